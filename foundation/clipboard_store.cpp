@@ -18,6 +18,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/run_token.h"
+
 extern char** environ;
 
 namespace tsl {
@@ -42,15 +44,6 @@ constexpr std::size_t kPathMax = 4096;
 // limit, is taken as hung and killed.
 constexpr int kToolIdleMs = 2000;
 constexpr int kToolTotalMs = 30000;
-
-// Gives up the run token for the length of a blocking call.
-class BlockingCall {
-public:
-    BlockingCall() {}
-    ~BlockingCall() {}
-    BlockingCall(const BlockingCall&) = delete;
-    BlockingCall& operator=(const BlockingCall&) = delete;
-};
 
 void PutLe32(std::uint8_t* p, std::uint32_t v)
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "foundation/clipboard_store.h"
 #include "foundation/progress.h"
+#include "foundation/run_token.h"
 #include "tests/support/temp_dir.h"
 
 namespace tsl {
@@ -676,6 +678,47 @@ TEST_F(ClipboardTest, DesktopToolGetsNoOpenFilesAndCannotHangTheReader)
         EXPECT_EQ(Describe(OpenClipboardForReading().Get()), Expected(kColumnBlock, 4, 5));
     }
     std::fclose(held);
+}
+
+// Another editor thread: it runs only while the test's thread has given the
+// token up, and answers the desktop tool's "started" with "flag".
+struct Neighbour {
+    std::string dir;
+    std::atomic<bool> stop{false};
+};
+
+void NeighbourLoop(void* argument)
+{
+    auto* n = static_cast<Neighbour*>(argument);
+    while (!n->stop.load()) {
+        Wait(5);
+        if (fs::exists(n->dir + "/started") && !fs::exists(n->dir + "/flag"))
+            std::ofstream(n->dir + "/flag").put('1');
+    }
+}
+
+TEST_F(ClipboardTest, RunTokenIsGivenUpWhileADesktopToolRuns)
+{
+    test::TempDir bin;
+    bin.WriteFile("xclip", "#!/bin/sh\n"
+                           "case \"$*\" in *-o*) exit 1;; esac\n"
+                           "d=$(dirname \"$0\"); : >\"$d/started\"; i=0\n"
+                           "while [ ! -e \"$d/flag\" ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
+                           "[ -e \"$d/flag\" ] && echo ok >\"$d/result\"\n"
+                           "exec cat >/dev/null\n");
+    fs::permissions(bin / "xclip", fs::perms::owner_all);
+    setenv("PATH", (bin.Path() + ":/usr/bin:/bin").c_str(), 1);
+    setenv("DISPLAY", ":99", 1);
+
+    Neighbour neighbour;
+    neighbour.dir = bin.Path();
+    ASSERT_TRUE(CreateThread(NeighbourLoop, &neighbour));
+    EXPECT_TRUE(Copy("text", kClipStream, 0));
+    bool answered = bin.Exists("result");
+    neighbour.stop = true;
+    while (ThreadCount() > 1)
+        Wait(5);
+    EXPECT_TRUE(answered) << "the other thread could not run while the tool ran";
 }
 
 // A real X server for the length of a test.
