@@ -475,7 +475,8 @@ public:
         return Text::kText;
     }
 
-    bool WriteText(const std::uint8_t* text, std::uint32_t size, std::uint32_t, std::uint32_t) override
+    bool WriteText(const std::uint8_t* text, std::uint32_t size, std::uint32_t,
+                   std::uint32_t) override
     {
         const Tool* tool = ChooseTool();
         if (!tool)

@@ -55,7 +55,8 @@ bool AppendStream(const std::string& added)
     }
     std::uint64_t old_size = record->Size();
     std::uint32_t width = 0;
-    std::uint32_t kind = AppendedClipboardKind(record->Kind(), record->Width(), kClipStream, 0, &width);
+    std::uint32_t kind =
+        AppendedClipboardKind(record->Kind(), record->Width(), kClipStream, 0, &width);
     return record->Resize(old_size + added.size(), kind, width) &&
            record->Write(old_size, added.data(), added.size()) && record->Commit();
 }
@@ -279,8 +280,9 @@ TEST_F(ClipboardTest, StoreHoldsTheTwelveByteRecordAndTheTextPrivately)
 TEST_F(ClipboardTest, StoreDirectoryOpenToOthersIsClosedBeforeUse)
 {
     fs::create_directory(StoreDir());
-    fs::permissions(StoreDir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
-                                    fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(StoreDir(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::others_read | fs::perms::group_exec |
+                                    fs::perms::others_exec);
     ASSERT_TRUE(Copy("x", kClipStream, 0));
     EXPECT_EQ(fs::symlink_status(StoreDir()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
@@ -313,7 +315,8 @@ TEST_F(ClipboardTest, DamagedOrForeignStoreReadsAsEmptyClipboard)
 
     // A readable-by-others file, a link and a directory are not ours either.
     WriteFileBytes(StoreFile(), good);
-    fs::permissions(StoreFile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(StoreFile(),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     EXPECT_EQ(Describe(OpenClipboardForReading().Get()), "none");
 
     fs::remove(StoreFile());
@@ -528,7 +531,8 @@ TEST(ClipboardKindTest, AppendingDecidesTheKindAsTheCopyCommandsNeed)
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.width << " + " << c.added_kind << "/"
                                         << c.added_width);
         std::uint32_t width = 99;
-        EXPECT_EQ(AppendedClipboardKind(c.kind, c.width, c.added_kind, c.added_width, &width), c.result);
+        EXPECT_EQ(AppendedClipboardKind(c.kind, c.width, c.added_kind, c.added_width, &width),
+                  c.result);
         EXPECT_EQ(width, c.result_width);
     }
 }
@@ -545,7 +549,8 @@ TEST_F(ClipboardTest, AnotherProcessAppendsToLinesAndTheKindStaysLines)
 {
     ASSERT_TRUE(Copy("first\nsecond\n", kClipLines, 0));
     ASSERT_EQ(RunChild("append:tail"), "");
-    EXPECT_EQ(Describe(OpenClipboardForReading().Get()), Expected("first\nsecond\ntail", kClipLines, 0));
+    EXPECT_EQ(Describe(OpenClipboardForReading().Get()),
+              Expected("first\nsecond\ntail", kClipLines, 0));
     ASSERT_TRUE(Copy("ab", kClipStream, 0));
     ASSERT_EQ(RunChild("append:cd"), "");
     EXPECT_EQ(RunChild("read"), Expected("abcd", kClipStream, 0));
@@ -599,9 +604,11 @@ TEST_F(ClipboardTest, DesktopTextDecidesWhetherTheStoredKindStillHolds)
         {"same text as the store", Text::kText, kColumnBlock, 0, 0, Expected(kColumnBlock, 4, 5)},
         {"another program's text", Text::kText, "abcde\r\nfg   \r\nhijkX\r\n", 0, 0,
          Expected("abcde\r\nfg   \r\nhijkX\r\n", 0, 0)},
-        {"cut at the first NUL", Text::kText, std::string("plain\0rest", 10), 0, 0, Expected("plain", 0, 0)},
+        {"cut at the first NUL", Text::kText, std::string("plain\0rest", 10), 0, 0,
+         Expected("plain", 0, 0)},
         {"nothing on the desktop", Text::kNone, "", 0, 0, Expected(kColumnBlock, 4, 5)},
-        {"desktop with its own record", Text::kTextWithRecord, "line\n", 3, 0, Expected("line\n", 3, 0)},
+        {"desktop with its own record", Text::kTextWithRecord, "line\n", 3, 0,
+         Expected("line\n", 3, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -730,7 +737,8 @@ public:
             return;
         // Xvfb picks a free display and names it on descriptor 3 once it
         // accepts clients; the shell names Xvfb's process.
-        FILE* pipe = popen("exec 3>&1; Xvfb -displayfd 3 -nolisten tcp >/dev/null 2>&1 & echo pid $!", "r");
+        FILE* pipe = popen(
+            "exec 3>&1; Xvfb -displayfd 3 -nolisten tcp >/dev/null 2>&1 & echo pid $!", "r");
         if (!pipe)
             return;
         char line[64];
