@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,12 +160,13 @@ bool LoadFrom(int dir, ClipboardContent* content)
 bool SaveTo(int dir, const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
             std::uint32_t width)
 {
-    static unsigned counter = 0;
+    // Threads save with the run token given up.
+    static std::atomic<unsigned> counter{0};
     char temp[64];
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         std::snprintf(temp, sizeof temp, "%s.%ld.%u", kStoreName, static_cast<long>(getpid()),
-                      ++counter);
+                      counter.fetch_add(1) + 1);
         fd = openat(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return false;
