@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "foundation/fault_signals.h"
+#include "foundation/run_token.h"
 
 namespace tsl {
 
@@ -11,7 +12,6 @@ namespace {
 
 std::atomic<FaultTextProvider> text_provider{nullptr};
 std::atomic<FaultTextSink> text_sink{nullptr};
-std::atomic<FaultThreadCheck> thread_check{nullptr};
 std::atomic<CrashSalvage> crash_salvage{nullptr};
 
 void OnFatalFault(int)
@@ -19,8 +19,9 @@ void OnFatalFault(int)
     FaultTextProvider provider = text_provider.load();
     if (!provider)
         return;
-    FaultThreadCheck check = thread_check.load();
-    if (check && !check())
+    // Another editor thread may be in the middle of changing what the
+    // salvage would read.
+    if (ThreadCount() > 1 && !CurrentHolder())
         return;
     const char* text = provider();
     if (FaultTextSink sink = text_sink.load())
@@ -36,8 +37,6 @@ void InstallFaultHandler(FaultTextProvider provider)
 }
 
 void SetFaultTextSink(FaultTextSink sink) { text_sink.store(sink); }
-
-void SetFaultThreadCheck(FaultThreadCheck check) { thread_check.store(check); }
 
 void SetCrashSalvage(CrashSalvage salvage) { crash_salvage.store(salvage); }
 

@@ -9,9 +9,6 @@ namespace tsl {
 using FaultTextProvider = const char* (*)();
 // Shows the text (tsl: standard output; tslw: a message box).
 using FaultTextSink = void (*)(const char* text);
-// Whether the faulting thread may run the provider: with several editor
-// threads only the holder of the run token may.
-using FaultThreadCheck = bool (*)();
 // Writes the salvage copies of modified documents.
 using CrashSalvage = void (*)();
 
@@ -19,10 +16,10 @@ inline constexpr char kFatalFaultText[] =
     "A fatal program fault has occurred.\nIt may be possible to salvage file data from *.chk files.";
 
 // Records the provider; the first call installs the handler for the process.
+// The provider runs on the faulting thread if it holds the run token or is
+// the only editor thread; otherwise the fault just ends the process.
 void InstallFaultHandler(FaultTextProvider provider);
 void SetFaultTextSink(FaultTextSink sink);
-// Without a check every faulting thread may run the provider.
-void SetFaultThreadCheck(FaultThreadCheck check);
 // The editing core hooks its salvage in here.
 void SetCrashSalvage(CrashSalvage salvage);
 

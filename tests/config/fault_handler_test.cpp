@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "foundation/fault_signals.h"
+#include "foundation/run_token.h"
 
 namespace tsl {
 namespace {
@@ -33,7 +34,6 @@ const char* FaultingProvider()
     return "never";
 }
 
-bool NotThisThread() { return false; }
 
 class FaultHandlerDeathTest : public ::testing::Test {
 protected:
@@ -67,7 +67,7 @@ TEST_F(FaultHandlerDeathTest, RunsTheSalvageShowsTheTextAndStillCrashes)
     }
 }
 
-TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnTheWrongThread)
+TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheToken)
 {
     EXPECT_EXIT(
         {
@@ -81,11 +81,30 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnTheWrongThread)
         {
             SetFaultTextSink(ErrorSink);
             SetCrashSalvage(Salvage);
-            SetFaultThreadCheck(NotThisThread);
             InstallFaultHandler(EditorFaultText);
-            std::abort();
+            // An editor thread that gave the token up faults.
+            CreateThread(
+                [](void*) {
+                    Leave();
+                    std::abort();
+                },
+                nullptr);
+            Wait(kInfinite);
         },
         ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
+}
+
+TEST_F(FaultHandlerDeathTest, AnEditorThreadHoldingTheTokenRunsTheSalvage)
+{
+    EXPECT_EXIT(
+        {
+            SetFaultTextSink(ErrorSink);
+            SetCrashSalvage(Salvage);
+            InstallFaultHandler(EditorFaultText);
+            CreateThread([](void*) { std::abort(); }, nullptr);
+            Wait(kInfinite);
+        },
+        ::testing::KilledBySignal(SIGABRT), HasSubstr("salvage ran\nsink:A fatal program fault"));
 }
 
 TEST_F(FaultHandlerDeathTest, AFaultDuringTheSalvageEndsTheProcess)
