@@ -21,8 +21,8 @@ Ref<Config> Config::FromLayers(ConfigStore* override_layer, ConfigStore* user_la
     config->override_ = Ref<ConfigStore>::Share(override_layer);
     config->user_ = Ref<ConfigStore>::Share(user_layer);
     config->default_ = Ref<ConfigStore>::Share(default_layer);
-    BoundedCopy(config->user_path_, sizeof config->user_path_, user_path);
-    BoundedCopy(config->default_path_, sizeof config->default_path_, default_path);
+    BoundedCopy(config->user_path_, sizeof config->user_path_, user_path ? user_path : "");
+    BoundedCopy(config->default_path_, sizeof config->default_path_, default_path ? default_path : "");
     return config;
 }
 

@@ -444,8 +444,6 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
 
     std::size_t line_length = name.length + (value_length ? 1 + value_length + (quoted ? 2 : 0) : 0) + 2;
     std::size_t insert_length = std::strlen(prefix) + (header ? section_name.length + 3 : 0) + line_length;
-    if (size_ - remove + insert_length >= kConfigSizeLimit)
-        return false;
     char* insert = new (std::nothrow) char[insert_length];
     if (!insert)
         return false;

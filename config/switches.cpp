@@ -112,7 +112,7 @@ void AppendSwitchHelp(Config* config, const char* program, const char* syntax, c
             BoundedAppend(buffer, size, program);
     }
     BoundedAppend(buffer, size, " ");
-    BoundedAppend(buffer, size, syntax);
+    BoundedAppend(buffer, size, syntax ? syntax : "");
     BoundedAppend(buffer, size, "\n");
     BoundedAppend(buffer, size, "valid switches:\n");
     for (const SwitchEntry* e = first_switch; e; e = e->next) {

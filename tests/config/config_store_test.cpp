@@ -136,6 +136,8 @@ TEST_F(ConfigStoreTest, SetStringChangesOnlyItsLine)
         {"[s]\r\na=1\r\n[t]\r\n[s]\r\nb=1\r\n", "s", "c", nullptr, "3",
          "[s]\r\na=1\r\nc=3\r\n[t]\r\n[s]\r\nb=1\r\n"},
         {"[s]\r\na=1\r\n[t]\r\n[s]\r\nb=1\r\n", "s", "b", nullptr, "2", "[s]\r\na=1\r\n[t]\r\n[s]\r\nb=2\r\n"},
+        {"[s]\r\na=1\r\n[t]\r\n[s]\r\nb=1\r\n[u]\r\n", "s", "c", nullptr, "3",
+         "[s]\r\na=1\r\nc=3\r\n[t]\r\n[s]\r\nb=1\r\n[u]\r\n"},
         // The unnamed section ends at the first header.
         {"[s]\r\nx=1\r\n", nullptr, "a", nullptr, "1", "a=1\r\n[s]\r\nx=1\r\n"},
         {"\r\n\r\n[s]\r\n", nullptr, "a", nullptr, "1", "a=1\r\n\r\n\r\n[s]\r\n"},
@@ -235,6 +237,7 @@ TEST_F(ConfigStoreTest, NumbersKeepTheirWrittenStyle)
         {"k=-0x10\r\n", kWidthU32, 255, "k=0xFF\r\n"},
         {"k=-3\r\n", kWidthU32, 5, "k=5\r\n"},
         {"k=3\r\n", kWidthS32, static_cast<std::uint64_t>(-7), "k=-7\r\n"},
+        {"k=-3\r\n", kWidthU64, ~0ull, "k=18446744073709551615\r\n"},  // the old sign is not kept
         {"k=yes\r\n", kWidthU32, 2, "k=2\r\n"},
         {"", kWidthU32, 12, "k=12\r\n"},
         {"", kWidthBool, 5, "k=1\r\n"},
@@ -441,6 +444,14 @@ TEST_F(ConfigStoreTest, ReloadsChangesOnDiskUnlessModified)
     store->Reload();
     ASSERT_TRUE(store->GetString(nullptr, "a", nullptr, value, sizeof value));
     EXPECT_STREQ(value, "22");
+
+    // A change of size alone is noticed too.
+    auto time = fs::last_write_time(Path());
+    dir_.WriteFile("t.cfg", "a=4444\r\n");
+    fs::last_write_time(Path(), time);
+    store->Reload();
+    ASSERT_TRUE(store->GetString(nullptr, "a", nullptr, value, sizeof value));
+    EXPECT_STREQ(value, "4444");
 
     // A change reloads first, so it builds on what is on disk.
     dir_.WriteFile("t.cfg", "a=333\r\nb=1\r\n");
