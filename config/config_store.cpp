@@ -292,10 +292,14 @@ bool ConfigStore::Save()
     if (ok && old_size > size_)
         ok = file::SetLength(file, size_);
     file::Close(file);
-    FileEntry entry;
-    if (file::LookUp(path_, &entry) && entry.size == size_) {
-        disk_size_ = entry.size;
-        disk_time_ = entry.time;
+    // Opened again rather than looked up: a path may hold wildcard characters.
+    if (FileHandle written = file::OpenRead(path_)) {
+        std::uint64_t size = file::Size(written);
+        if (size == size_) {
+            disk_size_ = size;
+            disk_time_ = file::LastWriteTime(written);
+        }
+        file::Close(written);
     }
     if (ok)
         modified_ = false;
