@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#if 0  // TEMP
 #include "foundation/page_store.h"
-#endif  // TEMP
 #include "foundation/progress.h"
 #include "text/paged_stream.h"
 
@@ -854,7 +852,6 @@ TEST_F(UndoLayerTest, InsertCopyFromItselfCopiesTheTextAsItWas)
     }
 }
 
-#if 0  // TEMP
 // Holds every free page of the page store and stops the store from getting
 // more memory, so that a stream needing a new page fails to grow.
 class PageDrought {
@@ -877,6 +874,29 @@ private:
     pages::ChunkHeap previous_;
     std::vector<pages::Handle> held_;
 };
+
+TEST_F(UndoLayerTest, AStreamThatCannotGrowFailsTheEditAndTakesBackItsRecord)
+{
+    // One full page: inserting a byte needs a second one. The record still
+    // fits in the log's front buffer, which is not in the page store.
+    const std::string full = Pattern(pages::kPageSize);
+    Load(full);
+    ASSERT_TRUE(Checkpoint({}));
+    const Bytes log = Log(LogKind::kUndo);
+    {
+        PageDrought drought;
+        EXPECT_FALSE(Type(100, "x"));
+    }
+    EXPECT_TRUE(Same(Text(), full));
+    EXPECT_EQ(Log(LogKind::kUndo), log);
+    EXPECT_FALSE(layer_->IsBroken());
+    ASSERT_TRUE(Type(100, "x"));
+    ASSERT_TRUE(Checkpoint({}));
+    bool applied = false;
+    Cursor got;
+    ASSERT_TRUE(Undo(&applied, &got));
+    EXPECT_TRUE(Same(Text(), full));
+}
 
 TEST_F(UndoLayerTest, AFailedCheckpointWriteBreaksTheLayerUntilClearHistory)
 {
@@ -927,8 +947,6 @@ TEST_F(UndoLayerTest, AFailedCheckpointWriteBreaksTheLayerUntilClearHistory)
     EXPECT_TRUE(applied);
     EXPECT_EQ(Text(), text);
 }
-
-#endif  // TEMP
 
 TEST_F(UndoLayerTest, UndoThroughAStreamThatBypassesTheLayerBreaksIt)
 {
