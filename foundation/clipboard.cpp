@@ -39,7 +39,8 @@ bool ReadSystemClipboard(ClipboardContent* result)
         return true;
     }
     // The block always ends in a NUL, so this stops inside it.
-    desktop.size = static_cast<std::uint32_t>(std::strlen(reinterpret_cast<char*>(desktop.text.get())));
+    desktop.size =
+        static_cast<std::uint32_t>(std::strlen(reinterpret_cast<char*>(desktop.text.get())));
     desktop.kind = kClipForeign;
     desktop.width = 0;
     *result = std::move(desktop);
@@ -117,7 +118,7 @@ public:
     bool CopyFrom(std::uint64_t offset, ByteStream* stream, std::uint64_t stream_offset,
                   std::uint64_t count, bool tabs_to_spaces) override
     {
-        if (!stream || !InBlock(offset, count)) 
+        if (!stream || !InBlock(offset, count))
             return false;
         std::uint64_t stream_size = stream->Size();
         if (stream_offset > stream_size || count > stream_size - stream_offset)

@@ -13,10 +13,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "foundation/run_token.h"
 
 extern char** environ;
 
@@ -42,15 +45,6 @@ constexpr std::size_t kPathMax = 4096;
 // limit, is taken as hung and killed.
 constexpr int kToolIdleMs = 2000;
 constexpr int kToolTotalMs = 30000;
-
-// Gives up the run token for the length of a blocking call.
-class BlockingCall {
-public:
-    BlockingCall() {}
-    ~BlockingCall() {}
-    BlockingCall(const BlockingCall&) = delete;
-    BlockingCall& operator=(const BlockingCall&) = delete;
-};
 
 void PutLe32(std::uint8_t* p, std::uint32_t v)
 {
@@ -166,12 +160,13 @@ bool LoadFrom(int dir, ClipboardContent* content)
 bool SaveTo(int dir, const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
             std::uint32_t width)
 {
-    static unsigned counter = 0;
+    // Threads save with the run token given up.
+    static std::atomic<unsigned> counter{0};
     char temp[64];
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         std::snprintf(temp, sizeof temp, "%s.%ld.%u", kStoreName, static_cast<long>(getpid()),
-                      ++counter);
+                      counter.fetch_add(1) + 1);
         fd = openat(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -482,7 +477,8 @@ public:
         return Text::kText;
     }
 
-    bool WriteText(const std::uint8_t* text, std::uint32_t size, std::uint32_t, std::uint32_t) override
+    bool WriteText(const std::uint8_t* text, std::uint32_t size, std::uint32_t,
+                   std::uint32_t) override
     {
         const Tool* tool = ChooseTool();
         if (!tool)

@@ -1,0 +1,35 @@
+// The fatal-fault handler of the editors: on a fatal fault the text provider
+// runs (the editors' provider writes the salvage files) and its text goes to
+// the sink, then the process ends as the crash it is.
+#pragma once
+
+namespace tsl {
+
+// Runs the salvage and returns the text to show.
+using FaultTextProvider = const char* (*)();
+// Shows the text (tsl: standard output; tslw: a message box).
+using FaultTextSink = void (*)(const char* text);
+// Whether the faulting thread may run the provider: with several editor
+// threads only the holder of the run token may.
+using FaultThreadCheck = bool (*)();
+// Writes the salvage copies of modified documents.
+using CrashSalvage = void (*)();
+
+inline constexpr char kFatalFaultText[] =
+    "A fatal program fault has occurred.\nIt may be possible to salvage file data from *.chk files.";
+
+// Records the provider; the first call installs the handler for the process.
+void InstallFaultHandler(FaultTextProvider provider);
+void SetFaultTextSink(FaultTextSink sink);
+// Without a check every faulting thread may run the provider.
+void SetFaultThreadCheck(FaultThreadCheck check);
+// The editing core hooks its salvage in here.
+void SetCrashSalvage(CrashSalvage salvage);
+
+// The editors' provider: runs the salvage (when one is set) and returns
+// kFatalFaultText.
+const char* EditorFaultText();
+// The console sink: the text and a line feed on standard output.
+void ConsoleFaultSink(const char* text);
+
+}  // namespace tsl

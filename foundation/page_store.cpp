@@ -1,0 +1,198 @@
+// The process-wide page store: a table of chunks, each a run of 32768-byte
+// pages with a bit set of its free pages, and two bit sets over the chunk
+// slots (chunks with a free page, empty slots).
+#include "foundation/page_store.h"
+
+#include "foundation/bit_set.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace tsl::pages {
+
+namespace {
+
+constexpr std::size_t kSmallChunkPages = 4;
+constexpr std::size_t kSmallChunks = 8;
+
+struct Chunk {
+    std::size_t free_pages;
+    std::size_t pages;
+    std::uint8_t* base;
+    void (*release)(void* memory, std::size_t bytes);  // of the heap it came from
+    std::uint64_t free_set[bits::WordsFor(kMaxChunkPages)];
+};
+
+void* DefaultAllocate(std::size_t bytes) { return std::aligned_alloc(4096, bytes); }
+void DefaultRelease(void* memory, std::size_t) { std::free(memory); }
+
+struct Store {
+    Chunk* chunks[kChunkSlots] = {};
+    std::uint64_t has_free[bits::WordsFor(kChunkSlots)] = {};
+    std::uint64_t empty_slots[bits::WordsFor(kChunkSlots)] = {};
+    bool initialised = false;
+    std::size_t chunks_in_use = 0;
+    std::size_t locked = 0;
+    std::size_t allocated = 0;
+    ChunkHeap heap{DefaultAllocate, DefaultRelease};
+};
+
+Store& TheStore()
+{
+    // Never destroyed: pages may still be released by objects that outlive
+    // static destruction.
+    static Store* store = new Store;
+    if (!store->initialised) {
+        bits::Fill(store->empty_slots, kChunkSlots);
+        store->initialised = true;
+    }
+    return *store;
+}
+
+// The chunk and page index a handle names, or nullptr.
+Chunk* ChunkOf(Store& s, Handle page, std::size_t* index)
+{
+    if (page < kMaxChunkPages)
+        return nullptr;
+    std::uint64_t slot = page / kMaxChunkPages - 1;
+    if (slot >= kChunkSlots)
+        return nullptr;
+    Chunk* chunk = s.chunks[slot];
+    std::size_t i = static_cast<std::size_t>(page % kMaxChunkPages);
+    if (!chunk || i >= chunk->pages || bits::Test(chunk->free_set, i))
+        return nullptr;
+    *index = i;
+    return chunk;
+}
+
+bool MakeChunk(Store& s, std::size_t* slot_out)
+{
+    std::size_t slot = bits::FirstSet(s.empty_slots, kChunkSlots);
+    if (slot >= kChunkSlots)
+        return false;
+    auto* chunk = new (std::nothrow) Chunk{};
+    if (!chunk)
+        return false;
+    std::size_t pages = s.chunks_in_use < kSmallChunks ? kSmallChunkPages : kMaxChunkPages;
+    void* memory = nullptr;
+    for (;;) {
+        memory = s.heap.allocate(pages * kPageSize);
+        if (memory || pages == 1)
+            break;
+        pages /= 2;
+    }
+    if (!memory) {
+        delete chunk;
+        return false;
+    }
+    chunk->pages = pages;
+    chunk->free_pages = pages;
+    chunk->base = static_cast<std::uint8_t*>(memory);
+    chunk->release = s.heap.release;
+    bits::Fill(chunk->free_set, pages);
+    s.chunks[slot] = chunk;
+    bits::Clear(s.empty_slots, slot);
+    bits::Set(s.has_free, slot);
+    ++s.chunks_in_use;
+    *slot_out = slot;
+    return true;
+}
+
+}  // namespace
+
+Handle Allocate()
+{
+    Store& s = TheStore();
+    std::size_t slot = bits::FirstSet(s.has_free, kChunkSlots);
+    if (slot >= kChunkSlots && !MakeChunk(s, &slot))
+        return 0;
+    Chunk* chunk = s.chunks[slot];
+    std::size_t i = bits::FirstSet(chunk->free_set, chunk->pages);
+    bits::Clear(chunk->free_set, i);
+    if (--chunk->free_pages == 0)
+        bits::Clear(s.has_free, slot);
+    ++s.allocated;
+    return (slot + 1) * kMaxChunkPages + i;
+}
+
+void Free(Handle page)
+{
+    Store& s = TheStore();
+    std::size_t i;
+    Chunk* chunk = ChunkOf(s, page, &i);
+    if (!chunk)
+        return;
+    std::size_t slot = static_cast<std::size_t>(page / kMaxChunkPages - 1);
+    bits::Set(chunk->free_set, i);
+    if (chunk->free_pages == 0)
+        bits::Set(s.has_free, slot);
+    ++chunk->free_pages;
+    --s.allocated;
+    if (chunk->free_pages == chunk->pages) {
+        chunk->release(chunk->base, chunk->pages * kPageSize);
+        s.chunks[slot] = nullptr;
+        bits::Clear(s.has_free, slot);
+        bits::Set(s.empty_slots, slot);
+        --s.chunks_in_use;
+        delete chunk;
+    }
+}
+
+std::uint8_t* Lock(Handle page, unsigned)
+{
+    Store& s = TheStore();
+    std::size_t i;
+    Chunk* chunk = ChunkOf(s, page, &i);
+    if (!chunk)
+        return nullptr;
+    ++s.locked;
+    return chunk->base + i * kPageSize;
+}
+
+void Unlock(Handle page)
+{
+    Store& s = TheStore();
+    std::size_t i;
+    if (ChunkOf(s, page, &i) && s.locked > 0)
+        --s.locked;
+}
+
+void ReadPage(Handle page, void* buffer)
+{
+    PageLock lock(page, 0);
+    if (lock.Bytes())
+        std::memcpy(buffer, lock.Bytes(), kPageSize);
+}
+
+void WritePage(Handle page, const void* buffer)
+{
+    PageLock lock(page, kLockWrite | kLockDiscard);
+    if (lock.Bytes())
+        std::memcpy(lock.Bytes(), buffer, kPageSize);
+}
+
+std::size_t ChunkCount() { return TheStore().chunks_in_use; }
+std::size_t LockedPages() { return TheStore().locked; }
+std::size_t AllocatedPages() { return TheStore().allocated; }
+
+std::size_t PagesInChunk(Handle page)
+{
+    Store& s = TheStore();
+    if (page < kMaxChunkPages)
+        return 0;
+    std::uint64_t slot = page / kMaxChunkPages - 1;
+    if (slot >= kChunkSlots || !s.chunks[slot])
+        return 0;
+    return s.chunks[slot]->pages;
+}
+
+ChunkHeap SetChunkHeap(ChunkHeap heap)
+{
+    Store& s = TheStore();
+    ChunkHeap previous = s.heap;
+    s.heap = heap;
+    return previous;
+}
+
+}  // namespace tsl::pages

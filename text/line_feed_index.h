@@ -1,0 +1,71 @@
+// Line-feed counting for the paged stream: fast scans over byte ranges, and
+// the process-wide block cache that keeps, for the pages used most recently,
+// a Fenwick tree of line-feed counts per 32-byte block of the raw page (gap
+// included), so the n-th line feed of a cached page is found with a short
+// descent and a scan of one block.
+//
+// The page's gap holds stale bytes; callers only ever ask about ranges that
+// lie inside text, and whole blocks inside such a range hold text only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/page_store.h"
+
+namespace tsl {
+
+namespace line_feeds {
+
+inline constexpr std::uint8_t kLineFeed = 10;
+
+std::size_t Count(const std::uint8_t* bytes, std::size_t length);
+// Position of the n-th line feed (n >= 1) in bytes[0, length); when there
+// are fewer, returns length. `found` gets how many of the n were found.
+std::size_t FindNth(const std::uint8_t* bytes, std::size_t length, std::size_t n,
+                    std::size_t* found);
+// Position of the n-th line feed (n >= 1) counted back from the end.
+std::size_t FindNthFromEnd(const std::uint8_t* bytes, std::size_t length, std::size_t n,
+                           std::size_t* found);
+
+}  // namespace line_feeds
+
+// The block cache, shared by every stream of the process.
+namespace line_feed_cache {
+
+inline constexpr int kEntries = 5;
+inline constexpr std::size_t kBlockBytes = 32;
+inline constexpr std::size_t kBlocks = pages::kPageSize / kBlockBytes;
+
+// Makes the cache on first use; false when it cannot be allocated.
+bool Acquire();
+
+// The raw bytes [start, start + length) of a page changed; a cached page
+// recounts the blocks they overlap.
+void PageChanged(pages::Handle page, const std::uint8_t* bytes, std::size_t start,
+                 std::size_t length);
+// The page goes back to the store.
+void PageFreed(pages::Handle page);
+
+// Whether the page has an entry, moving it to the front of the use order. A
+// page that has none gets one when it was also the page of the previous miss:
+// a page asked about once is cheaper to scan than to count whole.
+bool Use(pages::Handle page, const std::uint8_t* bytes);
+
+// Line feeds in the raw range [start, start + length) of the page (all of it
+// text). `bytes` is the locked page. The tree is used when the page is the
+// front entry (after Use), otherwise the range is scanned.
+std::uint64_t CountRange(pages::Handle page, const std::uint8_t* bytes, std::size_t start,
+                         std::size_t length);
+// Raw position of the n-th line feed (n >= 1) in the range; when there are
+// fewer, returns start + length. `found` gets how many were found.
+std::size_t FindNth(pages::Handle page, const std::uint8_t* bytes, std::size_t start,
+                    std::size_t length, std::size_t n, std::size_t* found);
+
+// Diagnostics: whether a page has an entry, and the pages in use order.
+bool Holds(pages::Handle page);
+void Contents(pages::Handle out[kEntries]);
+
+}  // namespace line_feed_cache
+
+}  // namespace tsl

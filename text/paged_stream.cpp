@@ -1,0 +1,569 @@
+// PagedStream: gap-buffer pages in a PageTree; edits, the lazy merging of
+// small pages around the page last worked on, and the line queries.
+#include "text/paged_stream.h"
+
+#include "foundation/progress.h"
+#include "text/line_feed_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace tsl {
+
+namespace {
+
+constexpr std::uint64_t kPage = pages::kPageSize;
+
+void FreePage(pages::Handle page)
+{
+    line_feed_cache::PageFreed(page);
+    pages::Free(page);
+}
+
+std::uint64_t CountIf(bool counting, const std::uint8_t* bytes, std::uint64_t length)
+{
+    return counting ? line_feeds::Count(bytes, length) : 0;
+}
+
+}  // namespace
+
+Ref<PagedStream> PagedStream::Create()
+{
+    if (!line_feed_cache::Acquire())
+        return nullptr;
+    auto* stream = new (std::nothrow) PagedStream;
+    if (!stream)
+        return nullptr;
+    stream->tree_ = PageTree::Create(pages::Allocate, FreePage);
+    if (!stream->tree_) {
+        stream->Release();
+        return nullptr;
+    }
+    return Ref<PagedStream>::Adopt(stream);
+}
+
+void PagedStream::Clear()
+{
+    std::uint64_t size = Size();
+    std::uint64_t line_feeds = tree_->Total(1);
+    tree_->Clear();
+    last_page_ = kNoPage;
+    if (observer_ && size > 0)
+        observer_->Deleted(0, size, 0, line_feeds);
+}
+
+Interface* PagedStream::Query(const char* name)
+{
+    if (!name || std::strcmp(name, kLineFeedIndexName) != 0)
+        return nullptr;
+    if (!counting_ && Size() > 0)
+        return nullptr;
+    counting_ = true;
+    return Hand<LineFeedIndex>(this);
+}
+
+void PagedStream::GetName(char* buffer, std::uint64_t size)
+{
+    if (buffer && size > 0)
+        buffer[0] = 0;
+}
+
+void PagedStream::Read(std::uint64_t offset, void* buffer, std::uint64_t count)
+{
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::uint64_t size = Size();
+    std::uint64_t left = offset < size ? std::min(count, size - offset) : 0;
+    if (left < count)
+        std::memset(out + left, 0, count - left);  // outside the text
+    if (left == 0)
+        return;
+    std::uint64_t page, pos, n;
+    tree_->Find(0, offset, &page, &pos, &n);
+    for (; left > 0; ++page, pos = 0) {
+        Entry e = tree_->At(page);
+        n = e.count[0];
+        if (pos == 0 && n == kPage && left >= kPage) {
+            pages::ReadPage(e.handle, out);
+            out += kPage;
+            left -= kPage;
+            continue;
+        }
+        pages::PageLock lock(e.handle, 0);
+        const std::uint8_t* bytes = lock.Bytes();
+        if (pos < e.gap) {
+            std::uint64_t c = std::min(e.gap - pos, left);
+            std::memcpy(out, bytes + pos, c);
+            out += c;
+            left -= c;
+            pos += c;
+        }
+        if (left > 0 && pos < n) {
+            std::uint64_t c = std::min(n - pos, left);
+            std::memcpy(out, bytes + pos + (kPage - n), c);
+            out += c;
+            left -= c;
+        }
+    }
+}
+
+std::uint8_t PagedStream::ByteAt(std::uint64_t offset)
+{
+    std::uint64_t page, pos, n;
+    if (!tree_->Find(0, offset, &page, &pos, &n))
+        return 0;
+    const Entry& e = tree_->At(page);
+    pages::PageLock lock(e.handle, 0);
+    return lock.Bytes()[pos < e.gap ? pos : pos + (kPage - n)];
+}
+
+void PagedStream::MoveGap(std::uint64_t page, const Entry& entry, std::uint8_t* bytes,
+                          std::uint64_t to)
+{
+    std::uint64_t g = entry.gap;
+    std::uint64_t free = kPage - entry.count[0];
+    if (to == g)
+        return;
+    if (free > 0) {
+        if (to < g) {
+            std::memmove(bytes + to + free, bytes + to, g - to);
+            line_feed_cache::PageChanged(entry.handle, bytes, to + free, g - to);
+        } else {
+            std::memmove(bytes + g, bytes + g + free, to - g);
+            line_feed_cache::PageChanged(entry.handle, bytes, g, to - g);
+        }
+    }
+    tree_->SetGap(page, to);
+}
+
+void PagedStream::Settle(std::uint64_t offset)
+{
+    if (last_page_ == kNoPage)
+        return;
+    std::uint64_t last = last_page_;
+    last_page_ = kNoPage;
+    std::uint64_t count = tree_->PageCount();
+    if (last >= count)
+        return;
+    std::uint64_t edit = count - 1;
+    std::uint64_t pos, n;
+    if (offset < Size())
+        tree_->Find(0, offset, &edit, &pos, &n);
+    // Merging page i with i + 1 removes i + 1 only, so the numbers of the
+    // lower pages stay valid through the sequence.
+    if (edit != last) {
+        if (last + 1 < count && edit != last + 1)
+            Merge(last);
+        if (last > 0 && edit != last - 1)
+            Merge(last - 1);
+    }
+    if (last > 1 && edit != last - 2 && edit != last - 1)
+        Merge(last - 2);
+}
+
+void PagedStream::Merge(std::uint64_t page)
+{
+    if (page + 1 >= tree_->PageCount())
+        return;
+    Entry a = tree_->At(page);
+    Entry b = tree_->At(page + 1);
+    std::uint64_t na = a.count[0], nb = b.count[0];
+    if (nb >= kPage || na + nb > kPage)
+        return;
+    {
+        pages::PageLock la(a.handle, pages::kLockWrite);
+        pages::PageLock lb(b.handle, 0);
+        std::uint8_t* dst = la.Bytes();
+        const std::uint8_t* src = lb.Bytes();
+        // Page a keeps its gap; its tail moves left to make room for all of
+        // b's text behind it.
+        std::uint64_t tail = na - a.gap;
+        std::uint64_t start = kPage - tail - nb;
+        std::memmove(dst + start, dst + kPage - tail, tail);
+        std::memcpy(dst + kPage - nb, src, b.gap);
+        std::memcpy(dst + kPage - nb + b.gap, src + kPage - (nb - b.gap), nb - b.gap);
+        line_feed_cache::PageChanged(a.handle, dst, start, tail + nb);
+    }
+    tree_->AddCounts(page, static_cast<std::int64_t>(nb), static_cast<std::int64_t>(b.count[1]));
+    tree_->RemovePages(page + 1, 1);
+}
+
+bool PagedStream::Write(std::uint64_t offset, const void* data, std::uint64_t count)
+{
+    if (count == 0)
+        return true;
+    std::uint64_t size = Size();
+    if (!data || offset > size)
+        return false;
+    const auto* in = static_cast<const std::uint8_t*>(data);
+    Settle(offset);
+    std::uint64_t line = observer_ && counting_ ? LinesBefore(offset) : 0;
+
+    if (tree_->PageCount() == 0) {
+        if (!Spread(0, false, 0, in, count))
+            return false;
+    } else {
+        std::uint64_t page, pos, n;
+        if (offset == size) {
+            page = tree_->PageCount() - 1;
+            pos = tree_->Count(page, 0);
+            n = pos;
+        } else {
+            tree_->Find(0, offset, &page, &pos, &n);
+        }
+        Entry e = tree_->At(page);
+        if (n + count <= kPage) {
+            pages::PageLock lock(e.handle, pages::kLockWrite);
+            std::uint8_t* bytes = lock.Bytes();
+            MoveGap(page, e, bytes, pos);
+            std::memcpy(bytes + pos, in, count);
+            line_feed_cache::PageChanged(e.handle, bytes, pos, count);
+            tree_->AddCounts(page, static_cast<std::int64_t>(count),
+                             static_cast<std::int64_t>(CountIf(counting_, in, count)));
+            tree_->SetGap(page, pos + count);
+            last_page_ = page;
+        } else {
+            {
+                pages::PageLock lock(e.handle, pages::kLockWrite);
+                MoveGap(page, e, lock.Bytes(), pos);
+            }
+            if (!Spread(page, true, pos, in, count))
+                return false;
+        }
+    }
+    if (observer_)
+        observer_->Inserted(offset, count, line, CountIf(counting_ && observer_, in, count));
+    return true;
+}
+
+// Spreads a page's text with the data inserted at `position` (where the gap
+// now is) over as many pages as it needs; with no page (an empty stream) the
+// data alone is spread over new pages.
+bool PagedStream::Spread(std::uint64_t page, bool have_page, std::uint64_t position,
+                         const std::uint8_t* data, std::uint64_t count)
+{
+    std::uint64_t n = 0, head = 0, tail = 0;
+    std::uint64_t head_lf = 0, tail_lf = 0;
+    pages::Handle original = 0;
+    if (have_page) {
+        Entry e = tree_->At(page);
+        original = e.handle;
+        n = e.count[0];
+        head = position;
+        tail = n - position;
+        if (counting_) {
+            pages::PageLock lock(original, 0);
+            if (head <= tail) {
+                head_lf = line_feeds::Count(lock.Bytes(), head);
+                tail_lf = e.count[1] - head_lf;
+            } else {
+                tail_lf = line_feeds::Count(lock.Bytes() + kPage - tail, tail);
+                head_lf = e.count[1] - tail_lf;
+            }
+        }
+    }
+    std::uint64_t k = (n + count + kPage - 1) / kPage;
+    if (!tree_->InsertPages(have_page ? page + 1 : page, have_page ? k - 1 : k)) {
+        progress::ReportLowMemory("editor\\xstream 1072");
+        return false;
+    }
+
+    // Page 0 keeps the head and is filled up with data; whole pages of data
+    // follow; the rest of the data goes in front of the tail on the last
+    // page when it fits there, else on a page of its own before it.
+    std::uint64_t first = std::min(count, kPage - head);
+    std::uint64_t rest = count - first;
+    std::uint64_t whole = rest / kPage;
+    std::uint64_t rem = rest % kPage;
+    bool rem_in_last = rem + tail <= kPage;
+    std::uint64_t last = page + k - 1;
+
+    // A short head is copied rather than a long tail: the original page
+    // then becomes the last page, its tail staying in place.
+    bool swap = have_page && head < tail;
+    if (swap) {
+        pages::Handle moved = tree_->PageHandle(last);
+        tree_->SetPageHandle(last, original);
+        tree_->SetPageHandle(page, moved);
+    }
+    pages::Handle first_handle = tree_->PageHandle(page);
+    pages::Handle last_handle = tree_->PageHandle(last);
+    // The tail leaves the original page before data lands there.
+    if (tail > 0 && !swap) {
+        pages::PageLock from(original, 0);
+        pages::PageLock to(last_handle, pages::kLockWrite);
+        std::memcpy(to.Bytes() + kPage - tail, from.Bytes() + kPage - tail, tail);
+    }
+
+    {
+        pages::PageLock lock(first_handle, pages::kLockWrite);
+        std::uint8_t* bytes = lock.Bytes();
+        if (swap) {
+            pages::PageLock from(original, 0);
+            std::memcpy(bytes, from.Bytes(), head);
+        }
+        std::memcpy(bytes + head, data, first);
+        if (first_handle == original)
+            line_feed_cache::PageChanged(original, bytes, head, first);
+    }
+    std::uint64_t first_n = head + first;
+    tree_->SetCounts(page, first_n, head_lf + CountIf(counting_, data, first));
+    tree_->SetGap(page, first_n);
+
+    const std::uint8_t* next = data + first;
+    for (std::uint64_t i = 0; i < whole; ++i, next += kPage) {
+        pages::WritePage(tree_->PageHandle(page + 1 + i), next);
+        tree_->SetCounts(page + 1 + i, kPage, CountIf(counting_, next, kPage));
+        tree_->SetGap(page + 1 + i, kPage);
+    }
+
+    std::uint64_t rem_lf = CountIf(counting_, next, rem);
+    if (rem > 0) {
+        std::uint64_t rem_page = rem_in_last ? last : page + 1 + whole;
+        pages::Handle h = tree_->PageHandle(rem_page);
+        pages::PageLock lock(h, pages::kLockWrite);
+        std::memcpy(lock.Bytes(), next, rem);
+        if (h == original)
+            line_feed_cache::PageChanged(original, lock.Bytes(), 0, rem);
+        if (!rem_in_last) {
+            tree_->SetCounts(rem_page, rem, rem_lf);
+            tree_->SetGap(rem_page, rem);
+        }
+    }
+    if (tail > 0 || (rem > 0 && rem_in_last)) {
+        std::uint64_t in_last = rem_in_last ? rem : 0;
+        tree_->SetCounts(last, in_last + tail, (rem_in_last ? rem_lf : 0) + tail_lf);
+        tree_->SetGap(last, in_last);
+    }
+
+    if (rem > 0)
+        last_page_ = rem_in_last ? last : page + 1 + whole;
+    else
+        last_page_ = page + whole;
+    return true;
+}
+
+void PagedStream::DeleteInPage(std::uint64_t page, std::uint64_t position, std::uint64_t count)
+{
+    Entry e = tree_->At(page);
+    pages::PageLock lock(e.handle, pages::kLockWrite);
+    std::uint8_t* bytes = lock.Bytes();
+    std::uint64_t lf = counting_ ? CountText(e, bytes, position, position + count) : 0;
+    // Bring the gap to whichever end of the range is nearer; then the range
+    // joins the gap without moving anything.
+    if (e.gap <= position)
+        MoveGap(page, e, bytes, position);
+    else if (e.gap >= position + count)
+        MoveGap(page, e, bytes, position + count);
+    tree_->SetGap(page, position);
+    tree_->AddCounts(page, -static_cast<std::int64_t>(count), -static_cast<std::int64_t>(lf));
+}
+
+bool PagedStream::Delete(std::uint64_t offset, std::uint64_t count)
+{
+    std::uint64_t size = Size();
+    if (offset > size)
+        return false;
+    count = std::min(count, size - offset);
+    if (count == 0)
+        return true;
+    std::uint64_t line = 0, line_feeds = 0;
+    if (observer_ && counting_) {
+        line = LinesBefore(offset);
+        line_feeds = LineFeedsIn(offset, count);
+    }
+    Settle(offset);
+
+    std::uint64_t left = count;
+    std::uint64_t page, pos, n;
+    tree_->Find(0, offset, &page, &pos, &n);
+    while (left > 0) {
+        n = tree_->Count(page, 0);
+        if (pos == 0 && left >= n) {
+            // Whole pages go without their bytes being touched; the rest of
+            // the range lies at the start of the page after them.
+            std::uint64_t end = offset + left;
+            std::uint64_t stop = tree_->PageCount(), stop_pos = 0, stop_n;
+            if (end < Size())
+                tree_->Find(0, end, &stop, &stop_pos, &stop_n);
+            tree_->RemovePages(page, stop - page);
+            left = stop_pos;
+            continue;
+        }
+        std::uint64_t d = std::min(left, n - pos);
+        DeleteInPage(page, pos, d);
+        left -= d;
+        ++page;
+        pos = 0;
+    }
+
+    size = Size();
+    if (size == 0)
+        last_page_ = kNoPage;
+    else if (offset >= size)
+        last_page_ = tree_->PageCount() - 1;
+    else
+        tree_->Find(0, offset, &last_page_, &pos, &n);
+    if (observer_)
+        observer_->Deleted(offset, count, line, line_feeds);
+    return true;
+}
+
+bool PagedStream::InsertFill(std::uint64_t offset, std::uint8_t byte, std::uint64_t count, bool undo)
+{
+    return streams::InsertFill(this, offset, byte, count, undo);
+}
+
+bool PagedStream::InsertCopy(std::uint64_t offset, ByteStream* source, std::uint64_t source_offset,
+                             std::uint64_t count, bool undo)
+{
+    return streams::InsertCopy(this, offset, source, source_offset, count, undo);
+}
+
+std::uint64_t PagedStream::CountText(const Entry& entry, const std::uint8_t* bytes,
+                                     std::uint64_t from, std::uint64_t to)
+{
+    if (from >= to)
+        return 0;
+    std::uint64_t n = entry.count[0];
+    std::uint64_t g = entry.gap;
+    std::uint64_t free = kPage - n;
+    auto raw = [&](std::uint64_t a, std::uint64_t b) -> std::uint64_t {
+        std::uint64_t sum = 0;
+        if (a < g) {
+            std::uint64_t e = std::min(b, g);
+            sum += line_feed_cache::CountRange(entry.handle, bytes, a, e - a);
+        }
+        if (b > g) {
+            std::uint64_t s = std::max(a, g);
+            sum += line_feed_cache::CountRange(entry.handle, bytes, s + free, b - s);
+        }
+        return sum;
+    };
+    // Without a cached tree, a long range is counted through its shorter
+    // complement in the page.
+    if (to - from > 64 && !line_feed_cache::Use(entry.handle, bytes) && counting_ &&
+        to - from > n / 2)
+        return entry.count[1] - raw(0, from) - raw(to, n);
+    return raw(from, to);
+}
+
+std::uint64_t PagedStream::FindInText(const Entry& entry, const std::uint8_t* bytes, std::uint64_t k)
+{
+    std::uint64_t n = entry.count[0];
+    std::uint64_t g = entry.gap;
+    std::uint64_t free = kPage - n;
+    std::uint64_t c = entry.count[1];
+    std::size_t found = 0, more = 0;
+    if (line_feed_cache::Use(entry.handle, bytes)) {
+        std::size_t pos = line_feed_cache::FindNth(entry.handle, bytes, 0, g, k, &found);
+        if (found == k)
+            return pos;
+        pos = line_feed_cache::FindNth(entry.handle, bytes, g + free, n - g, k - found, &more);
+        return pos - free;
+    }
+    if (k <= (c + 1) / 2) {
+        std::size_t pos = line_feeds::FindNth(bytes, g, k, &found);
+        if (found == k)
+            return pos;
+        return g + line_feeds::FindNth(bytes + g + free, n - g, k - found, &more);
+    }
+    std::uint64_t m = c - k + 1;
+    std::size_t pos = line_feeds::FindNthFromEnd(bytes + g + free, n - g, m, &found);
+    if (found == m)
+        return g + pos;
+    return line_feeds::FindNthFromEnd(bytes, g, m - found, &more);
+}
+
+std::uint64_t PagedStream::LineEnd(std::uint64_t line)
+{
+    std::uint64_t page, j, c;
+    if (!tree_->Find(1, line, &page, &j, &c))
+        return Size();
+    Entry e = tree_->At(page);
+    pages::PageLock lock(e.handle, 0);
+    return tree_->StartOf(page, 0) + FindInText(e, lock.Bytes(), j + 1);
+}
+
+std::uint64_t PagedStream::LineOf(std::uint64_t offset, std::uint64_t* end)
+{
+    std::uint64_t size = Size();
+    std::uint64_t page, pos, n;
+    if (!tree_->Find(0, offset, &page, &pos, &n)) {
+        if (end)
+            *end = size;
+        return tree_->Total(1);
+    }
+    Entry e = tree_->At(page);
+    std::uint64_t free = kPage - n;
+    std::uint64_t line, stop;
+    {
+        pages::PageLock lock(e.handle, 0);
+        const std::uint8_t* bytes = lock.Bytes();
+        const void* hit = nullptr;
+        std::uint64_t at = 0;
+        if (pos < e.gap && (hit = std::memchr(bytes + pos, line_feeds::kLineFeed, e.gap - pos)))
+            at = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - bytes);
+        if (!hit) {
+            std::uint64_t from = std::max(pos, e.gap);
+            if (from < n && (hit = std::memchr(bytes + from + free, line_feeds::kLineFeed, n - from)))
+                at = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - bytes) - free;
+        }
+        if (hit) {
+            line = tree_->StartOf(page, 1) + CountText(e, bytes, 0, at);
+            stop = tree_->StartOf(page, 0) + at;
+            if (end)
+                *end = stop;
+            return line;
+        }
+    }
+    line = tree_->EndOf(page, 1);
+    stop = size;
+    std::uint64_t next, j, c;
+    if (end) {
+        if (tree_->Find(1, line, &next, &j, &c)) {
+            Entry f = tree_->At(next);
+            pages::PageLock lock(f.handle, 0);
+            stop = tree_->StartOf(next, 0) + FindInText(f, lock.Bytes(), 1);
+        }
+        *end = stop;
+    }
+    return line;
+}
+
+std::uint64_t PagedStream::LinesBefore(std::uint64_t offset)
+{
+    if (!counting_)
+        return 0;
+    std::uint64_t page, pos, n;
+    if (!tree_->Find(0, offset, &page, &pos, &n))
+        return tree_->Total(1);
+    Entry e = tree_->At(page);
+    pages::PageLock lock(e.handle, 0);
+    return tree_->StartOf(page, 1) + CountText(e, lock.Bytes(), 0, pos);
+}
+
+std::uint64_t PagedStream::LineFeedsIn(std::uint64_t offset, std::uint64_t count)
+{
+    std::uint64_t size = Size();
+    if (!counting_ || offset >= size)
+        return 0;
+    std::uint64_t left = std::min(count, size - offset);
+    std::uint64_t page, pos, n, sum = 0;
+    tree_->Find(0, offset, &page, &pos, &n);
+    for (; left > 0; ++page, pos = 0) {
+        Entry e = tree_->At(page);
+        n = e.count[0];
+        std::uint64_t take = std::min(left, n - pos);
+        if (take == n) {
+            sum += e.count[1];
+        } else {
+            pages::PageLock lock(e.handle, 0);
+            sum += CountText(e, lock.Bytes(), pos, pos + take);
+        }
+        left -= take;
+    }
+    return sum;
+}
+
+}  // namespace tsl
