@@ -1,6 +1,8 @@
 // Fatal-fault signal handling on POSIX (sigaction on an alternate stack).
 #include "foundation/fault_signals.h"
 
+#include "foundation/run_token.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,13 +19,15 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr std::size_t kStackSize = 256 * 1024;
 
 std::atomic<FaultRoutine> fault_routine{nullptr};
-std::atomic<bool> fault_in_progress{false};
+std::atomic<bool> fault_seen{false};
 bool installed = false;
 
 void OnFault(int signal, siginfo_t*, void*)
 {
     bool expected = false;
-    if (fault_in_progress.compare_exchange_strong(expected, true)) {
+    if (fault_seen.compare_exchange_strong(expected, true)) {
+        // From here on the run token stays with this thread.
+        SetFaultInProgress(true);
         if (FaultRoutine routine = fault_routine.load())
             routine(signal);
     }
@@ -82,8 +86,6 @@ bool InstallFaultSignals(FaultRoutine routine)
     installed = true;
     return ok;
 }
-
-bool FaultInProgress() { return fault_in_progress.load(); }
 
 void WriteFaultText(int descriptor, const char* text)
 {

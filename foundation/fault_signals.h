@@ -16,9 +16,9 @@ bool InstallFaultSignals(FaultRoutine routine);
 // Gives the calling thread an alternate stack of its own for fault handling
 // (threads other than the installing one); false when none could be made.
 bool PrepareThreadFaultStack();
-// True from the moment a fatal fault is being handled. While it is set the
-// run token is no longer given up, so no other editor thread runs.
-bool FaultInProgress();
+// From the moment a fatal fault is being handled, FaultInProgress() of the
+// run token (foundation/run_token.h) is true: the token is no longer given
+// up, so no other editor thread runs.
 // Writes text to a descriptor (1 standard output, 2 standard error) with
 // calls that are safe inside a signal handler.
 void WriteFaultText(int descriptor, const char* text);

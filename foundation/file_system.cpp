@@ -129,9 +129,7 @@ bool Split(const char* path, PathSplit* split)
     while (start > 0 && path[start - 1] != '/')
         --start;
     split->name = path + start;
-    split->name_length = end - start;
-    if (split->name_length == 1 && path[start] == '/')
-        split->name_length = 0;  // the root itself
+    split->name_length = end - start;  // 0 for the root
     std::size_t dir_length = start;
     while (dir_length > 1 && path[dir_length - 1] == '/')
         --dir_length;

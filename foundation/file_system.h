@@ -58,7 +58,8 @@ std::uint64_t LastWriteTime(FileHandle handle);  // 0 on failure
 // Time 0 (a failed LastWriteTime) leaves the file's time alone.
 void SetLastWriteTimeAndClose(FileHandle handle, std::uint64_t time);
 
-// First entry matching `path` (wildcards allowed in its last part); a path
+// First entry matching `path` (wildcards "*" and "?" allowed in its last
+// part, matched case-sensitively, names starting with "." included); a path
 // naming a directory is reported as a directory with size and time 0.
 bool LookUp(const char* path, FileEntry* entry);
 // Attribute bits of `path`, or false when it cannot be found.
@@ -68,6 +69,7 @@ bool Delete(const char* path);
 bool Rename(const char* from, const char* to);
 
 // Entries of `directory` in the order the system gives, without "." and "..".
+// At most 256 searches are open at a time.
 SearchHandle BeginSearch(const char* directory);
 bool NextEntry(SearchHandle search, FileEntry* entry);
 void EndSearch(SearchHandle search);
