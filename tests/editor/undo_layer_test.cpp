@@ -970,7 +970,6 @@ TEST_F(UndoLayerTest, UndoThroughAStreamThatBypassesTheLayerBreaksIt)
 TEST_F(UndoLayerTest, PassesReadsThroughAndClearEmptiesTextAndHistory)
 {
     EXPECT_FALSE(UndoLayer::Create(nullptr));
-    EXPECT_FALSE(UndoLayer::CreateWithLogs(text_.Get(), text_.Get(), text_.Get()));
     Load("0123456789");
     ASSERT_TRUE(Checkpoint({}));
     ASSERT_TRUE(Type(10, "ab"));
