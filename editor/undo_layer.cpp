@@ -161,6 +161,8 @@ struct UndoLayer::Pending {
 
 Ref<UndoLayer> UndoLayer::Create(ByteStream* stream)
 {
+    if (!stream)
+        return nullptr;
     Ref<BufferedStream> undo_log = BufferedStream::Create(kLogBufferSize);
     Ref<BufferedStream> redo_log = BufferedStream::Create(kLogBufferSize);
     if (!undo_log || !redo_log)

@@ -46,10 +46,6 @@ public:
     // A layer over `stream` (referenced) with two fresh logs; null when the
     // stream is null or the logs cannot be made.
     static Ref<UndoLayer> Create(ByteStream* stream);
-    // The same with logs supplied by the caller (both referenced, both
-    // emptied first): lets a caller put the history into streams of its own.
-    static Ref<UndoLayer> CreateWithLogs(ByteStream* stream, ByteStream* undo_log,
-                                         ByteStream* redo_log);
 
     // Byte stream operations. Clear empties the stream and the history;
     // Write, Delete, InsertFill and InsertCopy are logged while logging is on.
@@ -131,6 +127,9 @@ private:
 
     UndoLayer() = default;
     ~UndoLayer() override;
+    // Both logs are referenced and emptied first.
+    static Ref<UndoLayer> CreateWithLogs(ByteStream* stream, ByteStream* undo_log,
+                                         ByteStream* redo_log);
 
     const Log& LogOf(LogKind kind) const { return kind == LogKind::kUndo ? undo_ : redo_; }
 

@@ -91,11 +91,7 @@ bool CopyFile(const char* source, const char* target)
     }
     const bool ok = CopyContents(in, out);
     if (ok) {
-        const std::uint64_t time = file::LastWriteTime(in);
-        if (time != 0)
-            file::SetLastWriteTimeAndClose(out, time);
-        else
-            file::Close(out);
+        file::SetLastWriteTimeAndClose(out, file::LastWriteTime(in));
     } else {
         file::Close(out);
         file::Delete(target);

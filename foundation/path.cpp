@@ -379,7 +379,7 @@ bool MakeAbsolutePath(const char* base, const char* path, char* output, std::siz
     if (path_length >= kPathSize)
         return false;
     if (path[0] == '/')
-        return NormalisePath(path, output, size);
+        return Normalise(path, path_length, output, size);
 
     char directory[kPathSize];
     if (!base || base[0] == '\0') {

@@ -12,6 +12,7 @@
 
 #include "foundation/path.h"
 #include "foundation/progress.h"
+#include "foundation/run_token.h"
 #include "foundation/strings.h"
 
 namespace tsl {
@@ -282,6 +283,8 @@ bool WildcardIterator::Expand(const std::atomic<int>* stop, int depth)
     char full[kPathSize + 4];
     bool ok = true;
     do {
+        // Lets a thread of higher priority (the user's input) run between entries.
+        Yield();
         if (Stopped(stop)) {
             ok = false;
             break;

@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#if 0  // TEMP
 #include "foundation/page_store.h"
-#endif  // TEMP
 #include "foundation/progress.h"
 #include "text/paged_stream.h"
 
@@ -180,6 +178,13 @@ public:
         Begin(true);
         ASSERT_TRUE(layer_->Write(offset, &c, 1));
         ++cursor.column;
+    }
+
+    // Any other edit command.
+    void Edit(const std::function<bool()>& change)
+    {
+        Begin(true);
+        ASSERT_TRUE(change());
     }
 
     void Move(const Cursor& to)
@@ -521,8 +526,14 @@ TEST_F(UndoLayerTest, IsModifiedFollowsTheHistorySinceTheLastClear)
              layer_->ClearHistory();
              ASSERT_TRUE(layer_->Delete(0, 1));
          }},
+        {"cleared, then a long checkpoint alone",
+         [&] {
+             layer_->ClearHistory();
+             ASSERT_TRUE(Checkpoint({0, 1, 0, 5, 0}));
+         }},
     };
-    const bool expected[] = {false, true, false, false, true, false, true, false, true, false, true};
+    const bool expected[] = {false, true, false, false, true, false,
+                             true,  false, true, false, true, false};
     ASSERT_EQ(std::size(expected), steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(steps[i].first);
@@ -749,7 +760,98 @@ TEST_F(UndoLayerTest, CancelledLongChangeIsUndoneOrStaysUndoable)
     }
 }
 
-#if 0  // TEMP
+
+TEST_F(UndoLayerTest, RunsOfEditsUndoAsOneChange)
+{
+    // Each run is one undo step; undoing it logs one record for the redo.
+    struct Case {
+        const char* name;
+        std::function<void(Worker&)> run;
+        std::string edited;
+        std::uint64_t redo_log_size;  // checkpoint + the one inverse record
+    };
+    const Case cases[] = {
+        {"typing forward",
+         [](Worker& w) {
+             for (std::uint64_t i = 0; i < 5; ++i)
+                 w.Type(4 + i, static_cast<char>('A' + i));
+         },
+         "0123ABCDE456789", 8 + 5 + 11},
+        {"delete key",
+         [this](Worker& w) {
+             for (int i = 0; i < 4; ++i)
+                 w.Edit([&] { return layer_->Delete(3, 1); });
+         },
+         "012789", 8 + 11},
+        {"backspace",
+         [this](Worker& w) {
+             for (int i = 7; i > 3; --i)
+                 w.Edit([&] { return layer_->Delete(i, 1); });
+         },
+         "012389", 8 + 11},
+        {"typed then rubbed out again",
+         [this](Worker& w) {
+             w.Type(2, 'x');
+             w.Type(3, 'y');
+             w.Edit([&] { return layer_->Delete(3, 1); });
+             w.Edit([&] { return layer_->Delete(2, 1); });
+             w.Type(2, 'z');
+         },
+         "01z23456789", 8 + 5 + 11 + 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Load("0123456789");
+        Worker w(layer_.Get());
+        c.run(w);
+        ASSERT_EQ(Text(), c.edited);
+        bool applied = false;
+        ASSERT_TRUE(w.Step(false, &applied));
+        EXPECT_TRUE(applied);
+        EXPECT_EQ(Text(), "0123456789");
+        EXPECT_EQ(layer_->LogSize(LogKind::kRedo), c.redo_log_size);
+        ASSERT_TRUE(w.Step(true, &applied));
+        EXPECT_EQ(Text(), c.edited);
+        ASSERT_TRUE(w.Step(false, &applied));
+        EXPECT_EQ(Text(), "0123456789");
+    }
+}
+
+TEST_F(UndoLayerTest, InsertCopyFromItselfCopiesTheTextAsItWas)
+{
+    // 150000 bytes go in three chunks; later chunks must still read the
+    // source bytes that the earlier ones pushed up.
+    const std::string original = Pattern(400000);
+    struct Case {
+        const char* name;
+        std::uint64_t at;
+        std::uint64_t from;
+    };
+    const Case cases[] = {
+        {"source in front", 300000, 1000},
+        {"source behind", 5, 100000},
+        {"insertion inside the source", 80000, 7},
+        {"insertion at the source start", 20000, 20000},
+    };
+    const std::uint64_t n = 150000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Load(original);
+        ASSERT_TRUE(Checkpoint({}));
+        ASSERT_TRUE(layer_->InsertCopy(c.at, layer_.Get(), c.from, n, false));
+        std::string want = original;
+        want.insert(c.at, original.substr(c.from, n));
+        EXPECT_TRUE(Same(Text(), want));
+        ASSERT_TRUE(Checkpoint({}));
+        bool applied = false;
+        Cursor got;
+        ASSERT_TRUE(Undo(&applied, &got));
+        EXPECT_TRUE(Same(Text(), original));
+    }
+}
+
 // Holds every free page of the page store and stops the store from getting
 // more memory, so that a stream needing a new page fails to grow.
 class PageDrought {
@@ -772,6 +874,29 @@ private:
     pages::ChunkHeap previous_;
     std::vector<pages::Handle> held_;
 };
+
+TEST_F(UndoLayerTest, AStreamThatCannotGrowFailsTheEditAndTakesBackItsRecord)
+{
+    // One full page: inserting a byte needs a second one. The record still
+    // fits in the log's front buffer, which is not in the page store.
+    const std::string full = Pattern(pages::kPageSize);
+    Load(full);
+    ASSERT_TRUE(Checkpoint({}));
+    const Bytes log = Log(LogKind::kUndo);
+    {
+        PageDrought drought;
+        EXPECT_FALSE(Type(100, "x"));
+    }
+    EXPECT_TRUE(Same(Text(), full));
+    EXPECT_EQ(Log(LogKind::kUndo), log);
+    EXPECT_FALSE(layer_->IsBroken());
+    ASSERT_TRUE(Type(100, "x"));
+    ASSERT_TRUE(Checkpoint({}));
+    bool applied = false;
+    Cursor got;
+    ASSERT_TRUE(Undo(&applied, &got));
+    EXPECT_TRUE(Same(Text(), full));
+}
 
 TEST_F(UndoLayerTest, AFailedCheckpointWriteBreaksTheLayerUntilClearHistory)
 {
@@ -823,8 +948,6 @@ TEST_F(UndoLayerTest, AFailedCheckpointWriteBreaksTheLayerUntilClearHistory)
     EXPECT_EQ(Text(), text);
 }
 
-#endif  // TEMP
-
 TEST_F(UndoLayerTest, UndoThroughAStreamThatBypassesTheLayerBreaksIt)
 {
     Load("abc");
@@ -840,12 +963,13 @@ TEST_F(UndoLayerTest, UndoThroughAStreamThatBypassesTheLayerBreaksIt)
     EXPECT_TRUE(layer_->IsBroken());
     EXPECT_TRUE(layer_->IsModified());
     EXPECT_FALSE(Type(0, "x"));
+    EXPECT_FALSE(Undo(&applied, &got));
+    EXPECT_FALSE(applied);
 }
 
 TEST_F(UndoLayerTest, PassesReadsThroughAndClearEmptiesTextAndHistory)
 {
     EXPECT_FALSE(UndoLayer::Create(nullptr));
-    EXPECT_FALSE(UndoLayer::CreateWithLogs(text_.Get(), text_.Get(), text_.Get()));
     Load("0123456789");
     ASSERT_TRUE(Checkpoint({}));
     ASSERT_TRUE(Type(10, "ab"));

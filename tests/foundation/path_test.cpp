@@ -202,6 +202,8 @@ TEST(PathTest, MakeAbsoluteLimitsOnlyTheResult)
     EXPECT_FALSE(MakeAbsolutePath(base2.c_str(), Repeat(98, 'n').c_str(), output, sizeof output));
     EXPECT_STREQ(output, "keep");
     EXPECT_FALSE(MakeAbsolutePath("/a", "b", output, 4));
+    ASSERT_TRUE(MakeAbsolutePath(nullptr, "/a/../b", output, 3));
+    EXPECT_STREQ(output, "/b");
 }
 
 class HomeTest : public ::testing::Test {
