@@ -449,6 +449,14 @@ bool Delete(const char* path)
     return unlink(OrCurrent(path)) == 0;
 }
 
+bool CreateDirectory(const char* path)
+{
+    if (!path || !path[0])
+        return false;
+    BlockingCall blocking;
+    return mkdir(path, 0777) == 0;
+}
+
 bool Rename(const char* from, const char* to)
 {
     if (!from || !to)
