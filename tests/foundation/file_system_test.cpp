@@ -387,6 +387,19 @@ TEST(FileSystemTest, DeleteAndRenameNeverReplace)
     EXPECT_FALSE(dir.Exists("c"));
 }
 
+TEST(FileSystemTest, CreateDirectoryMakesOneLevelOnly)
+{
+    TempDir dir;
+    EXPECT_TRUE(file::CreateDirectory((dir / "new").c_str()));
+    std::uint32_t attributes = 0;
+    ASSERT_TRUE(file::Attributes((dir / "new").c_str(), &attributes));
+    EXPECT_TRUE(attributes & kAttrDirectory);
+    EXPECT_FALSE(file::CreateDirectory((dir / "new").c_str()));  // exists
+    EXPECT_FALSE(file::CreateDirectory((dir / "x/y").c_str()));  // parent missing
+    EXPECT_FALSE(dir.Exists("x"));
+    EXPECT_FALSE(file::CreateDirectory(""));
+}
+
 TEST(FileSystemTest, LastWriteTimeRoundTripsInNanoseconds)
 {
     TempDir dir;
