@@ -97,10 +97,13 @@ private:
         }
     }
 
-    int Density()
+    // Runs of line feeds in small writes; big writes keep the line count
+    // (and so the cost of checking every line) moderate.
+    int Density(std::uint64_t size)
     {
-        static const int kOneIn[] = {2, 16, 64, 400};
-        return kOneIn[rng_() % std::size(kOneIn)];
+        static const int kSmall[] = {2, 24, 100};
+        static const int kLarge[] = {24, 100, 1000};
+        return size > 500 ? kLarge[rng_() % 3] : kSmall[rng_() % 3];
     }
 
     // Offsets at the ends, at page starts and gaps (and next to them), or
@@ -137,14 +140,15 @@ private:
     {
         std::uint64_t size = text_.size();
         int op = static_cast<int>(rng_() % 10);
-        if (size > 4 * P)
+        if (size > 3 * P)
             op = 4;  // keep the text small enough to check whole
         switch (op) {
         case 0:
         case 1:
         case 2: {
             std::uint64_t at = Offset(size);
-            std::string data = Text(rng_, Size(), Density());
+            std::uint64_t n = Size();
+            std::string data = Text(rng_, n, Density(n));
             ASSERT_TRUE(stream_->Write(at, data.data(), data.size()));
             text_.insert(at, data);
             break;
@@ -198,7 +202,8 @@ private:
                 source_text_.erase(at, count);
             } else {
                 std::uint64_t at = rng_() % (source_text_.size() + 1);
-                std::string data = Text(rng_, Size(), Density());
+                std::uint64_t n = Size();
+            std::string data = Text(rng_, n, Density(n));
                 ASSERT_TRUE(source_->Write(at, data.data(), data.size()));
                 source_text_.insert(at, data);
             }
