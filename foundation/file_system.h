@@ -39,29 +39,37 @@ enum class SeekOrigin { kStart, kCurrent, kEnd };
 
 namespace file {
 
+// An empty path means ".". Opening a directory fails.
 FileHandle OpenRead(const char* path);
 FileHandle OpenReadWrite(const char* path);
 // Fails when the file exists. With a template, the new file gets the
 // template's permission bits.
 FileHandle CreateNew(const char* path, const char* template_path);
 void Close(FileHandle handle);
+// Reads until `count` bytes or the end of the file; `read` gets the count
+// (0 on failure).
 bool Read(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t* read);
+// Writes all `count` bytes; `written` gets what was written.
 bool Write(FileHandle handle, const void* buffer, std::uint32_t count, std::uint32_t* written);
 bool Seek(FileHandle handle, std::int64_t position, SeekOrigin origin, std::uint64_t* position_out);
 std::uint64_t Size(FileHandle handle);  // 0 on failure
 bool SetLength(FileHandle handle, std::uint64_t length);
 std::uint64_t LastWriteTime(FileHandle handle);  // 0 on failure
+// Time 0 (a failed LastWriteTime) leaves the file's time alone.
 void SetLastWriteTimeAndClose(FileHandle handle, std::uint64_t time);
 
-// First entry matching `path` (wildcards allowed in its last part); a path
+// First entry matching `path` (wildcards "*" and "?" allowed in its last
+// part, matched case-sensitively, names starting with "." included); a path
 // naming a directory is reported as a directory with size and time 0.
 bool LookUp(const char* path, FileEntry* entry);
 // Attribute bits of `path`, or false when it cannot be found.
 bool Attributes(const char* path, std::uint32_t* attributes);
 bool Delete(const char* path);
+// Fails when `to` exists: an existing file is never replaced.
 bool Rename(const char* from, const char* to);
 
 // Entries of `directory` in the order the system gives, without "." and "..".
+// At most 256 searches are open at a time.
 SearchHandle BeginSearch(const char* directory);
 bool NextEntry(SearchHandle search, FileEntry* entry);
 void EndSearch(SearchHandle search);

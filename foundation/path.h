@@ -1,7 +1,8 @@
 // Path operations (split, normalise, join, make absolute, home directory)
-// and the two wildcard matchers. "/" is the only separator; a path is rooted
-// when it begins with "/". Every operation is bounded by the output size and
-// by kPathSize, and fails rather than overrun.
+// and the two wildcard matchers. "/" is the only separator ("\" is an
+// ordinary character); a path is rooted when it begins with "/". Every
+// operation is bounded by the output size and by kPathSize, fails rather than
+// overrun, leaves the output alone on failure, and may write over its input.
 #pragma once
 
 #include <cstddef>
@@ -12,14 +13,26 @@ struct PathParts {
     std::size_t root_length;  // always 0 on POSIX (no drive or network prefix)
     bool rooted;  // begins with "/"
     std::size_t directory_end;  // just after the last "/"
-    std::size_t extension_start;  // the last "." of the name, or the path's length
+    // The last "." of the name when the extension with its dot has at most 5
+    // characters and the dot does not begin the name; else the path's length.
+    std::size_t extension_start;
 };
 
+// Fails for a null path or one of kPathSize characters or more.
 bool SplitPath(const char* path, PathParts* parts);
+// Drops empty and "." components; a component of n dots (n >= 2) goes up
+// n - 1 levels. Levels above the root are dropped; levels above a relative
+// path stay as one prefix of (levels + 1) dots ("a/../../b" gives "../b").
+// Fails when the path's length is not below `size` (or kPathSize).
 bool NormalisePath(const char* path, char* output, std::size_t size);
+// The directory, "/" unless it is empty or ends with one, then the name with
+// one leading "/" skipped when the directory is not empty.
 bool JoinPath(const char* directory, const char* name, char* output, std::size_t size);
-// `base` may be null for the current directory.
+// A rooted path is only normalised; any other is joined to `base` (null or
+// empty: the current directory; a relative base is first made absolute) and
+// normalised. Only the result has to fit.
 bool MakeAbsolutePath(const char* base, const char* path, char* output, std::size_t size);
+// HOME, normalised; fails when it is unset or empty.
 bool HomeDirectory(char* output, std::size_t size);
 
 // "*" matches any run, "?" one character; both sides may hold wildcards, so
@@ -27,7 +40,10 @@ bool HomeDirectory(char* output, std::size_t size);
 // compared exactly (letter case counts).
 bool MatchName(const char* pattern, const char* name);
 // As MatchName, but "*" and "?" do not match "/", and "**/" matches any
-// number of whole directory levels, none included.
+// number of whole directory levels, none included. A "**" that ends the
+// pattern after a "/" (or alone) matches everything below, so "dir/**"
+// answers whether anything under dir can match. A "**" inside a name is an
+// ordinary star. There is no limit on the number of stars.
 bool MatchPath(const char* pattern, const char* path);
 
 }  // namespace tsl

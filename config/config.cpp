@@ -1,0 +1,223 @@
+// The layered configuration of a start and its build from the command line.
+#include "config/config.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "config/switches.h"
+#include "foundation/file_system.h"
+#include "foundation/path.h"
+#include "foundation/strings.h"
+
+namespace tsl {
+
+Ref<Config> Config::FromLayers(ConfigStore* override_layer, ConfigStore* user_layer, ConfigStore* default_layer,
+                               const char* user_path, const char* default_path)
+{
+    auto config = Ref<Config>::Adopt(new (std::nothrow) Config);
+    if (!config)
+        return nullptr;
+    config->override_ = Ref<ConfigStore>::Share(override_layer);
+    config->user_ = Ref<ConfigStore>::Share(user_layer);
+    config->default_ = Ref<ConfigStore>::Share(default_layer);
+    BoundedCopy(config->user_path_, sizeof config->user_path_, user_path ? user_path : "");
+    BoundedCopy(config->default_path_, sizeof config->default_path_, default_path ? default_path : "");
+    return config;
+}
+
+void Config::Reload()
+{
+    if (ConfigStore* layer = WritableLayer())
+        layer->Reload();
+}
+
+bool Config::Save()
+{
+    ConfigStore* layer = WritableLayer();
+    return layer && layer->Save();
+}
+
+const char* Config::FilePath()
+{
+    ConfigStore* layer = WritableLayer();
+    return layer ? layer->FilePath() : nullptr;
+}
+
+bool Config::GetString(const char* section, const char* key, const char* match, char* buffer, std::size_t size)
+{
+    for (ConfigStore* layer : {override_.Get(), user_.Get(), default_.Get()}) {
+        if (layer && layer->GetString(section, key, match, buffer, size))
+            return true;
+    }
+    return false;
+}
+
+bool Config::GetNumber(const char* section, const char* key, int width, void* out)
+{
+    for (ConfigStore* layer : {override_.Get(), user_.Get(), default_.Get()}) {
+        if (layer && layer->GetNumber(section, key, width, out))
+            return true;
+    }
+    return false;
+}
+
+bool Config::SetString(const char* section, const char* key, const char* match, const char* value)
+{
+    ConfigStore* layer = WritableLayer();
+    if (!layer || !layer->SetString(section, key, match, value))
+        return false;
+    // A definition would go on shadowing the value just written.
+    if (user_ && override_)
+        override_->Delete(section, key, nullptr);
+    return true;
+}
+
+bool Config::SetNumber(const char* section, const char* key, int width, std::uint64_t value)
+{
+    ConfigStore* layer = WritableLayer();
+    if (!layer || !layer->SetNumber(section, key, width, value))
+        return false;
+    if (user_ && override_)
+        override_->Delete(section, key, nullptr);
+    return true;
+}
+
+bool Config::Delete(const char* section, const char* key, const char* match)
+{
+    bool from_override = override_ && override_->Delete(section, key, match);
+    bool from_user = user_ && user_->Delete(section, key, match);
+    return from_override || from_user;
+}
+
+Ref<NameList> Config::ListKeys(const char* section)
+{
+    Ref<NameList> lists[3];
+    ConfigStore* layers[3] = {override_.Get(), user_.Get(), default_.Get()};
+    for (int i = 0; i < 3; ++i) {
+        if (layers[i] && !(lists[i] = layers[i]->ListKeys(section)))
+            return nullptr;
+    }
+    return ChainNameLists(lists[0].Get(), lists[1].Get(), lists[2].Get());
+}
+
+namespace {
+
+// $XDG_CONFIG_HOME/<name>, else ~/.config/<name>; an unset, empty or
+// relative XDG_CONFIG_HOME is ignored as the XDG rules say.
+bool PerUserPath(const char* name, char* output, std::size_t size)
+{
+    char directory[kPathSize];
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/' && std::strlen(xdg) < sizeof directory) {
+        BoundedCopy(directory, sizeof directory, xdg);
+    } else {
+        char home[kPathSize];
+        if (!HomeDirectory(home, sizeof home) || !JoinPath(home, ".config", directory, sizeof directory))
+            return false;
+    }
+    char joined[kPathSize];
+    return JoinPath(directory, name, joined, sizeof joined) && MakeAbsolutePath(nullptr, joined, output, size);
+}
+
+Ref<ConfigStore> OpenLayer(const char* path, bool read_only, bool may_create)
+{
+    if (read_only)
+        return ConfigStore::Open(path, StoreOpen::kReadOnly);
+    Ref<ConfigStore> store = ConfigStore::Open(path, StoreOpen::kReadWrite);
+    if (!store)
+        store = ConfigStore::Open(path, StoreOpen::kReadOnly);
+    if (!store && may_create)
+        store = ConfigStore::Open(path, StoreOpen::kCreate);
+    return store;
+}
+
+}  // namespace
+
+Ref<Config> BuildConfig(int argc, char** argv, unsigned flags, const char** files, std::size_t capacity,
+                        std::size_t* count)
+{
+    char program[kPathSize];
+    if (!file::ProgramPath(program, sizeof program)) {
+        if (count)
+            *count = 0;
+        if (files && capacity > 0)
+            files[0] = nullptr;
+        return nullptr;
+    }
+    return BuildConfigFor(program, argc, argv, flags, files, capacity, count);
+}
+
+Ref<Config> BuildConfigFor(const char* program_path, int argc, char** argv, unsigned flags, const char** files,
+                           std::size_t capacity, std::size_t* count)
+{
+    if (count)
+        *count = 0;
+    if (files && capacity > 0)
+        files[0] = nullptr;
+    if (!program_path || std::strlen(program_path) >= kPathSize)
+        return nullptr;
+    auto config = Ref<Config>::Adopt(new (std::nothrow) Config);
+    if (!config)
+        return nullptr;
+    const bool read_only = flags & kConfigReadOnly;
+
+    // The default file: the program's path with ".cfg" for its extension.
+    char* default_path = config->default_path_;
+    BoundedCopy(default_path, kPathSize, program_path);
+    PathParts parts;
+    if (!SplitPath(default_path, &parts))
+        return nullptr;
+    default_path[parts.extension_start] = '\0';
+    if (std::strlen(default_path) + 4 >= kPathSize)
+        return nullptr;
+    BoundedAppend(default_path, kPathSize, ".cfg");
+    const std::size_t name_start = parts.directory_end;
+    config->default_ = OpenLayer(default_path, read_only, false);
+
+    config->override_ = ConfigStore::MakeMemory();
+    if (!config->override_)
+        return nullptr;
+
+    std::size_t names = ProcessArguments(config.Get(), argc, argv, files, capacity);
+
+    bool per_user = false;
+    if (!(flags & kConfigNoPerUser))
+        per_user = ReadBoolean(config.Get(), nullptr, "PerUserConfig", true);
+
+    char* user_path = config->user_path_;
+    char named[kPathSize] = {};
+    config->GetString(nullptr, "ConfigFile", nullptr, named, sizeof named);
+    if (named[0] && !MakeAbsolutePath(nullptr, named, user_path, kPathSize))
+        user_path[0] = '\0';
+    if (!user_path[0] && per_user && !PerUserPath(default_path + name_start, user_path, kPathSize))
+        user_path[0] = '\0';
+
+    Ref<ConfigStore> user;
+    if (user_path[0])
+        user = OpenLayer(user_path, read_only, !read_only);
+    if (user) {
+        if (!per_user) {
+            // The named file replaces the default configuration.
+            config->default_ = nullptr;
+            default_path[0] = '\0';
+        }
+        config->user_ = std::move(user);
+    } else {
+        // The default file serves as the user's file.
+        BoundedCopy(user_path, kPathSize, default_path);
+        default_path[0] = '\0';
+        config->user_ = std::move(config->default_);
+        if (!config->user_) {
+            if (!read_only)
+                config->user_ = ConfigStore::Open(user_path, StoreOpen::kCreate);
+            if (!config->user_)
+                user_path[0] = '\0';
+        }
+    }
+    if (count)
+        *count = names;
+    return config;
+}
+
+}  // namespace tsl

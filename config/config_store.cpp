@@ -1,0 +1,579 @@
+// One configuration file in memory: lookup, change in place, save, reload.
+#include "config/config_store.h"
+
+#include <cstring>
+#include <new>
+
+#include "config/config_value.h"
+#include "foundation/strings.h"
+
+namespace tsl {
+
+namespace {
+
+constexpr std::size_t kSlack = 400;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool EqualNoCase(const char* a, std::size_t a_length, const char* b, std::size_t b_length)
+{
+    if (a_length != b_length)
+        return false;
+    for (std::size_t i = 0; i < a_length; ++i) {
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool ContainsNoCase(const char* text, std::size_t length, const char* needle, std::size_t needle_length)
+{
+    if (needle_length == 0)
+        return true;
+    for (std::size_t i = 0; i + needle_length <= length; ++i) {
+        if (EqualNoCase(text + i, needle_length, needle, needle_length))
+            return true;
+    }
+    return false;
+}
+
+// A name given by a caller, trimmed: null is the empty name.
+struct Name {
+    const char* text;
+    std::size_t length;
+};
+
+Name Trimmed(const char* text)
+{
+    if (!text)
+        return {"", 0};
+    while (IsBlank(*text))
+        ++text;
+    std::size_t length = std::strlen(text);
+    while (length > 0 && IsBlank(text[length - 1]))
+        --length;
+    return {text, length};
+}
+
+Name Section(const char* section) { return section ? Name{section, std::strlen(section)} : Name{"", 0}; }
+
+// One line of the text, classified.
+enum class LineKind { kBlank, kComment, kHeader, kSetting };
+
+struct Line {
+    std::size_t start;  // first byte
+    std::size_t next;  // start of the next line, or the end of the text
+    LineKind kind;
+    std::size_t name_start, name_end;  // header name or key
+    std::size_t equals;  // position of "=", or the trimmed end when there is none
+    std::size_t end;  // trimmed end
+    std::size_t value_start, value_end;
+};
+
+void ReadLine(const char* text, std::size_t size, std::size_t start, Line* line)
+{
+    line->start = start;
+    const void* lf = std::memchr(text + start, '\n', size - start);
+    std::size_t raw_end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : size;
+    line->next = lf ? raw_end + 1 : size;
+    std::size_t b = start, e = raw_end;
+    while (b < e && IsBlank(text[b]))
+        ++b;
+    while (e > b && IsBlank(text[e - 1]))
+        --e;
+    line->end = e;
+    line->equals = e;
+    line->value_start = line->value_end = e;
+    if (b == e) {
+        line->kind = LineKind::kBlank;
+        return;
+    }
+    if (text[b] == '#' || text[b] == ';') {
+        line->kind = LineKind::kComment;
+        return;
+    }
+    if (text[b] == '[') {
+        line->kind = LineKind::kHeader;
+        line->name_start = b + 1;
+        const void* close = std::memchr(text + b + 1, ']', e - b - 1);
+        line->name_end = close ? static_cast<std::size_t>(static_cast<const char*>(close) - text) : e;
+        return;
+    }
+    line->kind = LineKind::kSetting;
+    line->name_start = b;
+    const void* eq = std::memchr(text + b, '=', e - b);
+    std::size_t key_end = eq ? static_cast<std::size_t>(static_cast<const char*>(eq) - text) : e;
+    line->equals = key_end;
+    while (key_end > b && IsBlank(text[key_end - 1]))
+        --key_end;
+    line->name_end = key_end;
+    if (eq) {
+        std::size_t vb = line->equals + 1;
+        while (vb < e && IsBlank(text[vb]))
+            ++vb;
+        std::size_t ve = e;
+        if (ve - vb >= 2 && text[vb] == '"' && text[ve - 1] == '"') {
+            ++vb;
+            --ve;
+        }
+        line->value_start = vb;
+        line->value_end = ve;
+    }
+}
+
+// What a change may write: a key that reads back as the same key, a value
+// and a section name that stay on their one line.
+bool IsWritableKey(Name key)
+{
+    if (key.length == 0 || key.text[0] == '#' || key.text[0] == ';' || key.text[0] == '[')
+        return false;
+    return !std::memchr(key.text, '=', key.length) && !std::memchr(key.text, '\n', key.length);
+}
+
+bool IsWritableSection(Name section)
+{
+    return !std::memchr(section.text, ']', section.length) && !std::memchr(section.text, '\n', section.length);
+}
+
+struct CrcTable {
+    std::uint32_t entries[256];
+    constexpr CrcTable() : entries()
+    {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            entries[i] = c;
+        }
+    }
+};
+constexpr CrcTable kCrcTable;
+
+}  // namespace
+
+std::uint32_t Crc32(const void* data, std::size_t length)
+{
+    auto* p = static_cast<const unsigned char*>(data);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < length; ++i)
+        crc = kCrcTable.entries[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+struct ConfigStore::Hit {
+    bool found = false;
+    std::size_t line_start = 0, next_line = 0;
+    std::size_t value_start = 0, value_end = 0;
+    bool section_found = false;
+    std::size_t section_end = 0;
+};
+
+ConfigStore::~ConfigStore() { delete[] text_; }
+
+Ref<ConfigStore> ConfigStore::MakeMemory()
+{
+    auto store = Ref<ConfigStore>::Adopt(new (std::nothrow) ConfigStore);
+    if (!store)
+        return nullptr;
+    store->text_ = new (std::nothrow) char[kSlack];
+    if (!store->text_)
+        return nullptr;
+    store->capacity_ = kSlack;
+    return store;
+}
+
+Ref<ConfigStore> ConfigStore::Open(const char* path, StoreOpen mode)
+{
+    if (!path || !*path || std::strlen(path) >= kPathSize)
+        return nullptr;
+    auto store = Ref<ConfigStore>::Adopt(new (std::nothrow) ConfigStore);
+    if (!store)
+        return nullptr;
+    FileHandle file = 0;
+    switch (mode) {
+    case StoreOpen::kReadWrite:
+        file = file::OpenReadWrite(path);
+        break;
+    case StoreOpen::kReadOnly:
+        file = file::OpenRead(path);
+        break;
+    case StoreOpen::kCreate:
+        file = file::CreateNew(path, nullptr);
+        break;
+    }
+    if (!file)
+        return nullptr;
+    bool loaded = store->Load(file, mode != StoreOpen::kReadOnly);
+    file::Close(file);
+    if (!loaded)
+        return nullptr;
+    BoundedCopy(store->path_, sizeof store->path_, path);
+    store->has_path_ = true;
+    store->read_only_ = mode == StoreOpen::kReadOnly;
+    return store;
+}
+
+bool ConfigStore::Load(FileHandle file, bool writable)
+{
+    std::uint64_t size = file::Size(file);
+    if (size >= kConfigSizeLimit)
+        return false;
+    std::size_t capacity = static_cast<std::size_t>(size) + (writable ? kSlack : 0);
+    char* text = new (std::nothrow) char[capacity ? capacity : 1];
+    if (!text)
+        return false;
+    std::uint64_t position = 0;
+    std::size_t done = 0;
+    bool ok = file::Seek(file, 0, SeekOrigin::kStart, &position);
+    while (ok && done < size) {
+        std::uint32_t read = 0;
+        ok = file::Read(file, text + done, static_cast<std::uint32_t>(size - done), &read) && read > 0;
+        done += read;
+    }
+    if (!ok) {
+        delete[] text;
+        return false;
+    }
+    delete[] text_;
+    text_ = text;
+    size_ = done;
+    capacity_ = capacity;
+    disk_size_ = size;
+    disk_time_ = file::LastWriteTime(file);
+    return true;
+}
+
+void ConfigStore::Reload()
+{
+    if (!has_path_ || read_only_ || modified_)
+        return;
+    FileHandle file = file::OpenRead(path_);
+    if (!file)
+        return;
+    std::uint64_t size = file::Size(file);
+    std::uint64_t time = file::LastWriteTime(file);
+    // Load replaces the text only when the whole file was read.
+    if (size < kConfigSizeLimit && (size != disk_size_ || time != disk_time_))
+        Load(file, true);
+    file::Close(file);
+}
+
+bool ConfigStore::Save()
+{
+    if (!modified_ || !has_path_) {
+        modified_ = false;
+        return true;
+    }
+    if (size_ == first_change_size_ && Crc32(text_, size_) == first_change_crc_) {
+        // The changes cancelled out: the file keeps its bytes and its time.
+        modified_ = false;
+        return true;
+    }
+    FileHandle file = file::OpenReadWrite(path_);
+    if (!file)
+        file = file::CreateNew(path_, nullptr);
+    if (!file)
+        return false;
+    std::uint64_t old_size = file::Size(file);
+    if (old_size <= size_ && !file::SetLength(file, size_)) {
+        file::Close(file);
+        return false;
+    }
+    std::uint64_t position = 0;
+    bool ok = file::Seek(file, 0, SeekOrigin::kStart, &position);
+    std::size_t done = 0;
+    while (ok && done < size_) {
+        std::uint32_t written = 0;
+        ok = file::Write(file, text_ + done, static_cast<std::uint32_t>(size_ - done), &written) && written > 0;
+        done += written;
+    }
+    if (ok && old_size > size_)
+        ok = file::SetLength(file, size_);
+    file::Close(file);
+    // Opened again rather than looked up: a path may hold wildcard characters.
+    if (FileHandle written = file::OpenRead(path_)) {
+        std::uint64_t size = file::Size(written);
+        if (size == size_) {
+            disk_size_ = size;
+            disk_time_ = file::LastWriteTime(written);
+        }
+        file::Close(written);
+    }
+    if (ok)
+        modified_ = false;
+    return ok;
+}
+
+void ConfigStore::Find(const char* section, const char* key, const char* match, Hit* hit) const
+{
+    Name wanted_section = Section(section);
+    Name wanted_key = Trimmed(key);
+    std::size_t match_length = match ? std::strlen(match) : 0;
+    bool open = wanted_section.length == 0;
+    bool end_known = false;
+    hit->section_found = open;
+    Line line;
+    for (std::size_t at = 0; at < size_ && !(hit->found && end_known); at = line.next) {
+        ReadLine(text_, size_, at, &line);
+        if (line.kind == LineKind::kHeader) {
+            if (EqualNoCase(text_ + line.name_start, line.name_end - line.name_start, wanted_section.text,
+                            wanted_section.length)) {
+                open = true;
+                hit->section_found = true;
+            } else if (open) {
+                open = false;
+                if (!end_known) {
+                    hit->section_end = line.start;
+                    end_known = true;
+                }
+            }
+            continue;
+        }
+        if (line.kind != LineKind::kSetting || !open || hit->found)
+            continue;
+        if (line.name_end == line.name_start)
+            continue;
+        if (!EqualNoCase(text_ + line.name_start, line.name_end - line.name_start, wanted_key.text,
+                         wanted_key.length))
+            continue;
+        if (match && !ContainsNoCase(text_ + line.equals, line.end - line.equals, match, match_length))
+            continue;
+        hit->found = true;
+        hit->line_start = line.start;
+        hit->next_line = line.next;
+        hit->value_start = line.value_start;
+        hit->value_end = line.value_end;
+    }
+    if (hit->section_found && !end_known)
+        hit->section_end = size_;
+}
+
+bool ConfigStore::GetString(const char* section, const char* key, const char* match, char* buffer,
+                            std::size_t size)
+{
+    Hit hit;
+    Find(section, key, match, &hit);
+    if (!hit.found)
+        return false;
+    if (buffer && size > 0) {
+        std::size_t n = hit.value_end - hit.value_start;
+        if (n > size - 1)
+            n = size - 1;
+        std::memcpy(buffer, text_ + hit.value_start, n);
+        buffer[n] = '\0';
+    }
+    return true;
+}
+
+bool ConfigStore::GetNumber(const char* section, const char* key, int width, void* out)
+{
+    if (!IsValidWidth(width))
+        return false;
+    Hit hit;
+    Find(section, key, nullptr, &hit);
+    if (!hit.found)
+        return false;
+    std::uint64_t value = ParseValue(text_ + hit.value_start, hit.value_end - hit.value_start, nullptr);
+    return StoreByWidth(value, width, out);
+}
+
+bool ConfigStore::SetString(const char* section, const char* key, const char* match, const char* value)
+{
+    if (!value)
+        value = "";
+    std::size_t length = std::strlen(value);
+    bool quoted = length > 0 && (IsBlank(value[0]) || value[0] == '"' || IsBlank(value[length - 1]) ||
+                                 value[length - 1] == '"');
+    return WriteLine(section, key, match, value, length, quoted);
+}
+
+bool ConfigStore::SetNumber(const char* section, const char* key, int width, std::uint64_t value)
+{
+    Reload();
+    std::uint32_t style = 0;
+    value = FitToWidth(value, width, &style);
+    Hit hit;
+    Find(section, key, nullptr, &hit);
+    if (hit.found) {
+        std::uint32_t old_style = 0;
+        ParseValue(text_ + hit.value_start, hit.value_end - hit.value_start, &old_style);
+        style |= old_style & ~static_cast<std::uint32_t>(kStyleSigned);
+    }
+    char text[kValueTextSize];
+    FormatValue(value, style, text, sizeof text);
+    return WriteLine(section, key, nullptr, text, std::strlen(text), false);
+}
+
+bool ConfigStore::WriteLine(const char* section, const char* key, const char* match, const char* value,
+                            std::size_t value_length, bool quoted)
+{
+    Reload();
+    if (read_only_)
+        return false;
+    Name name = Trimmed(key);
+    Name section_name = Section(section);
+    if (!IsWritableKey(name) || !IsWritableSection(section_name) || std::memchr(value, '\n', value_length))
+        return false;
+    if (name.length + value_length + section_name.length >= kConfigSizeLimit)
+        return false;
+
+    Hit hit;
+    Find(section, key, match, &hit);
+    std::size_t at, remove = 0;
+    const char* prefix = "";
+    bool header = false;
+    if (hit.found) {
+        at = hit.line_start;
+        remove = hit.next_line - hit.line_start;
+    } else if (hit.section_found) {
+        // After the section's last non-blank line; blank lines that end the
+        // section stay after the new line.
+        std::size_t p = hit.section_end;
+        while (p > 0 && IsBlank(text_[p - 1]))
+            --p;
+        if (p > 0) {
+            const void* lf = std::memchr(text_ + p, '\n', hit.section_end - p);
+            p = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text_) + 1 : hit.section_end;
+        }
+        at = p;
+        if (at > 0 && text_[at - 1] != '\n')
+            prefix = "\r\n";
+    } else {
+        at = size_;
+        prefix = "\r\n[";
+        header = true;
+    }
+
+    std::size_t line_length = name.length + (value_length ? 1 + value_length + (quoted ? 2 : 0) : 0) + 2;
+    std::size_t insert_length = std::strlen(prefix) + (header ? section_name.length + 3 : 0) + line_length;
+    char* insert = new (std::nothrow) char[insert_length];
+    if (!insert)
+        return false;
+    char* p = insert;
+    auto put = [&p](const char* s, std::size_t n) {
+        std::memcpy(p, s, n);
+        p += n;
+    };
+    put(prefix, std::strlen(prefix));
+    if (header) {
+        put(section_name.text, section_name.length);
+        put("]\r\n", 3);
+    }
+    put(name.text, name.length);
+    if (value_length) {
+        put("=", 1);
+        if (quoted)
+            put("\"", 1);
+        put(value, value_length);
+        if (quoted)
+            put("\"", 1);
+    }
+    put("\r\n", 2);
+    bool ok = Splice(at, remove, insert, insert_length);
+    delete[] insert;
+    return ok;
+}
+
+bool ConfigStore::Delete(const char* section, const char* key, const char* match)
+{
+    Reload();
+    if (read_only_)
+        return false;
+    Hit hit;
+    Find(section, key, match, &hit);
+    if (!hit.found)
+        return false;
+    return Splice(hit.line_start, hit.next_line - hit.line_start, nullptr, 0);
+}
+
+void ConfigStore::NoteFirstChange()
+{
+    if (modified_)
+        return;
+    first_change_size_ = size_;
+    first_change_crc_ = Crc32(text_, size_);
+}
+
+bool ConfigStore::Splice(std::size_t at, std::size_t remove, const char* insert, std::size_t length)
+{
+    std::size_t new_size = size_ - remove + length;
+    if (new_size >= kConfigSizeLimit)
+        return false;
+    if (new_size > capacity_) {
+        std::size_t capacity = new_size + kSlack;
+        char* grown = new (std::nothrow) char[capacity];
+        if (!grown)
+            return false;
+        if (size_)
+            std::memcpy(grown, text_, size_);
+        delete[] text_;
+        text_ = grown;
+        capacity_ = capacity;
+    }
+    NoteFirstChange();
+    std::memmove(text_ + at + length, text_ + at + remove, size_ - at - remove);
+    if (length)
+        std::memcpy(text_ + at, insert, length);
+    size_ = new_size;
+    modified_ = true;
+    return true;
+}
+
+Ref<NameList> ConfigStore::ListSections()
+{
+    NameBuilder names;
+    Line line;
+    for (std::size_t at = 0; at < size_; at = line.next) {
+        ReadLine(text_, size_, at, &line);
+        if (line.kind == LineKind::kHeader && !names.Add(text_ + line.name_start, line.name_end - line.name_start))
+            return nullptr;
+    }
+    return names.Make();
+}
+
+Ref<NameList> ConfigStore::ListKeys(const char* section)
+{
+    Name wanted = Section(section);
+    bool open = wanted.length == 0;
+    NameBuilder names;
+    Line line;
+    for (std::size_t at = 0; at < size_; at = line.next) {
+        ReadLine(text_, size_, at, &line);
+        if (line.kind == LineKind::kHeader) {
+            open = EqualNoCase(text_ + line.name_start, line.name_end - line.name_start, wanted.text, wanted.length);
+        } else if (line.kind == LineKind::kSetting && open && line.name_end > line.name_start) {
+            if (!names.Add(text_ + line.name_start, line.name_end - line.name_start))
+                return nullptr;
+        }
+    }
+    return names.Make();
+}
+
+bool ApplyDefinition(Configuration* config, const char* definition)
+{
+    if (!config || !definition || !*definition)
+        return false;
+    const char* equals = std::strchr(definition, '=');
+    const char* value = equals ? equals + 1 : "";
+    std::size_t head_length = equals ? static_cast<std::size_t>(equals - definition) : std::strlen(definition);
+    char head[100];
+    if (head_length > sizeof head - 1)
+        head_length = sizeof head - 1;
+    std::memcpy(head, definition, head_length);
+    head[head_length] = '\0';
+    char* colon = std::strchr(head, ':');
+    const char* section = nullptr;
+    const char* key = head;
+    if (colon) {
+        *colon = '\0';
+        section = head;
+        key = colon + 1;
+    }
+    if (!*key)
+        return false;
+    return config->SetString(section, key, nullptr, value);
+}
+
+}  // namespace tsl

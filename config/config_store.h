@@ -1,0 +1,91 @@
+// ConfigStore: one configuration file held whole in memory, read and changed
+// line by line and saved in place so that every byte a change does not touch
+// stays as it was (comments, order, spacing, quoting, line ends).
+//
+// File format: lines end at a line feed; white space (a carriage return
+// included) at either end of a line is ignored. "#" or ";" first begins a
+// comment, "[" a section header (the name runs to the first "]"). Other lines
+// are "key=value" or a bare key; keys and section names ignore letter case,
+// the first line of a key wins, a value in double quotes loses them. Lines
+// the store writes end with a carriage return and a line feed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "config/configuration.h"
+#include "foundation/file_system.h"
+
+namespace tsl {
+
+// A store never holds this many bytes or more: larger files are refused and
+// a change that would reach the limit fails.
+inline constexpr std::size_t kConfigSizeLimit = 30000;
+
+enum class StoreOpen {
+    kReadWrite,  // an existing file, for reading and writing
+    kReadOnly,  // an existing file; every change fails
+    kCreate,  // a new, empty file; fails when the file exists
+};
+
+class ConfigStore final : public Object<Configuration> {
+public:
+    // Fails (none) when the file cannot be opened or read whole, or holds
+    // kConfigSizeLimit bytes or more.
+    static Ref<ConfigStore> Open(const char* path, StoreOpen mode);
+    // An empty store with no file (the layer of command-line definitions).
+    static Ref<ConfigStore> MakeMemory();
+
+    void Reload() override;
+    bool Save() override;
+    const char* FilePath() override { return has_path_ ? path_ : nullptr; }
+    bool GetString(const char* section, const char* key, const char* match, char* buffer,
+                   std::size_t size) override;
+    bool SetString(const char* section, const char* key, const char* match, const char* value) override;
+    bool Delete(const char* section, const char* key, const char* match) override;
+    bool GetNumber(const char* section, const char* key, int width, void* out) override;
+    bool SetNumber(const char* section, const char* key, int width, std::uint64_t value) override;
+    Ref<NameList> ListSections() override;
+    Ref<NameList> ListKeys(const char* section) override;
+    bool Reserved() override { return false; }
+
+    bool IsReadOnly() const { return read_only_; }
+    bool IsModified() const { return modified_; }
+    // The text as it would be saved (not NUL-terminated).
+    const char* Text() const { return text_; }
+    std::size_t TextSize() const { return size_; }
+
+private:
+    struct Hit;
+
+    ConfigStore() = default;
+    ~ConfigStore() override;
+
+    bool Load(FileHandle file, bool writable);
+    void Find(const char* section, const char* key, const char* match, Hit* hit) const;
+    bool WriteLine(const char* section, const char* key, const char* match, const char* value,
+                   std::size_t value_length, bool quoted);
+    bool Splice(std::size_t at, std::size_t remove, const char* insert, std::size_t length);
+    void NoteFirstChange();
+
+    char path_[kPathSize] = {};
+    bool has_path_ = false;
+    char* text_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    bool read_only_ = false;
+    bool modified_ = false;
+    std::size_t first_change_size_ = 0;
+    std::uint32_t first_change_crc_ = 0;
+    std::uint64_t disk_size_ = 0;
+    std::uint64_t disk_time_ = 0;
+};
+
+// Applies a definition "[<section>:]<key>=<value>" (the value with its "="
+// may be left out) to `config` with SetString. Fails for an empty text or key.
+bool ApplyDefinition(Configuration* config, const char* definition);
+
+// The CRC-32 of zlib and Ethernet.
+std::uint32_t Crc32(const void* data, std::size_t length);
+
+}  // namespace tsl

@@ -1,0 +1,834 @@
+// The undo layer: logging of changes, checkpoints, Undo and Redo.
+#include "editor/undo_layer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "foundation/progress.h"
+#include "text/buffered_stream.h"
+
+#define TSL_UNDO_STR2(x) #x
+#define TSL_UNDO_STR(x) TSL_UNDO_STR2(x)
+#define TSL_UNDO_HERE ("editor\\undo_layer " TSL_UNDO_STR(__LINE__))
+
+namespace tsl {
+
+namespace {
+
+constexpr std::uint64_t kShortCheckpointSize = 8;
+constexpr std::uint64_t kLongCheckpointSize = 42;
+constexpr std::uint64_t kLongTrailerSize = 11;  // offset u64, length u16, type
+// InsertFill and InsertCopy of at most this many bytes use a stack buffer.
+constexpr std::uint64_t kSmallTransfer = 300;
+
+void Put16(std::uint8_t* p, std::uint64_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Put64(std::uint8_t* p, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint64_t Get16(const std::uint8_t* p) { return p[0] | (std::uint64_t{p[1]} << 8); }
+
+std::uint64_t Get24(const std::uint8_t* p) { return Get16(p) | (std::uint64_t{p[2]} << 16); }
+
+std::uint64_t Get64(const std::uint8_t* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Short single-byte records: 4 bytes for an insertion, 5 for a removal.
+bool IsShortPiece(std::uint64_t offset, std::uint64_t count)
+{
+    return count == 1 && offset <= UndoLayer::kShortOffsetLimit;
+}
+
+// Caches a window of a log's tail so that records are parsed from memory
+// while Undo walks backwards through them.
+class TailReader {
+public:
+    TailReader(ByteStream* log, std::uint64_t floor) : log_(log), floor_(floor) {}
+
+    // Bytes [end - n, end) of the log; floor <= end - n and n <= kWindow.
+    const std::uint8_t* Get(std::uint64_t end, std::uint64_t n)
+    {
+        if (end - n < start_ || end > start_ + fill_) {
+            start_ = end - floor_ > kWindow ? end - kWindow : floor_;
+            fill_ = end - start_;
+            log_->Read(start_, buffer_, fill_);
+        }
+        return buffer_ + (end - n - start_);
+    }
+
+private:
+    static constexpr std::uint64_t kWindow = 4096;
+    ByteStream* log_;
+    std::uint64_t floor_;
+    std::uint64_t start_ = 0;
+    std::uint64_t fill_ = 0;
+    std::uint8_t buffer_[kWindow];
+};
+
+// A change record as read back from a log.
+struct Record {
+    std::uint8_t type = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::uint64_t start = 0;  // log offset of the record's first byte
+    std::uint8_t byte = 0;    // the removed byte of a single-byte removal
+};
+
+// Parses the change record that ends at `pos`; false for a damaged log.
+bool ParseRecord(TailReader& tail, std::uint64_t pos, std::uint64_t stop, Record* r)
+{
+    const std::uint64_t room = pos - stop;
+    r->type = tail.Get(pos, 1)[0];
+    switch (r->type) {
+    case UndoLayer::kInsertedByte: {
+        if (room < 4)
+            return false;
+        const std::uint8_t* p = tail.Get(pos, 4);
+        r->offset = Get24(p);
+        r->length = 1;
+        r->start = pos - 4;
+        return true;
+    }
+    case UndoLayer::kRemovedByte: {
+        if (room < 5)
+            return false;
+        const std::uint8_t* p = tail.Get(pos, 5);
+        r->byte = p[0];
+        r->offset = Get24(p + 1);
+        r->length = 1;
+        r->start = pos - 5;
+        return true;
+    }
+    case UndoLayer::kInsertedBytes:
+    case UndoLayer::kRemovedBytes: {
+        if (room < kLongTrailerSize)
+            return false;
+        const std::uint8_t* p = tail.Get(pos, kLongTrailerSize);
+        r->offset = Get64(p);
+        r->length = Get16(p + 8);
+        if (r->length == 0 || r->length > UndoLayer::kPieceSize)
+            return false;
+        r->start = pos - kLongTrailerSize;
+        if (r->type == UndoLayer::kRemovedBytes) {
+            if (room - kLongTrailerSize < r->length)
+                return false;
+            r->start -= r->length;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// Consecutive records whose inverse changes touch adjoining bytes are
+// applied as one change (typing a run of characters is undone with one
+// deletion). `data` holds the bytes of a pending insertion at
+// [lo, lo + length); it has room for a piece on either side of the middle.
+struct UndoLayer::Pending {
+    enum class Kind { kNone, kRemove, kInsert };
+    Kind kind = Kind::kNone;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::uint64_t log_start = 0;  // first log byte of the records gathered
+    std::uint8_t* data = nullptr;
+    std::uint64_t lo = 0;
+
+    ~Pending() { delete[] data; }
+
+    bool EnsureData()
+    {
+        if (!data)
+            data = new (std::nothrow) std::uint8_t[2 * kPieceSize];
+        return data != nullptr;
+    }
+};
+
+Ref<UndoLayer> UndoLayer::Create(ByteStream* stream)
+{
+    if (!stream)
+        return nullptr;
+    Ref<BufferedStream> undo_log = BufferedStream::Create(kLogBufferSize);
+    Ref<BufferedStream> redo_log = BufferedStream::Create(kLogBufferSize);
+    if (!undo_log || !redo_log)
+        return nullptr;
+    return CreateWithLogs(stream, undo_log.Get(), redo_log.Get());
+}
+
+Ref<UndoLayer> UndoLayer::CreateWithLogs(ByteStream* stream, ByteStream* undo_log,
+                                         ByteStream* redo_log)
+{
+    if (!stream || !undo_log || !redo_log || undo_log == redo_log)
+        return nullptr;
+    Ref<UndoLayer> layer = Ref<UndoLayer>::Adopt(new (std::nothrow) UndoLayer());
+    if (!layer)
+        return nullptr;
+    layer->stream_ = Ref<ByteStream>::Share(stream);
+    layer->undo_.stream = Ref<ByteStream>::Share(undo_log);
+    layer->redo_.stream = Ref<ByteStream>::Share(redo_log);
+    layer->ClearHistory();
+    return layer;
+}
+
+UndoLayer::~UndoLayer() = default;
+
+void UndoLayer::Clear()
+{
+    stream_->Clear();
+    ClearHistory();
+}
+
+std::uint64_t UndoLayer::Size() { return stream_->Size(); }
+
+void UndoLayer::Read(std::uint64_t offset, void* buffer, std::uint64_t count)
+{
+    stream_->Read(offset, buffer, count);
+}
+
+std::uint8_t UndoLayer::ByteAt(std::uint64_t offset) { return stream_->ByteAt(offset); }
+
+void UndoLayer::GetName(char* buffer, std::uint64_t size)
+{
+    if (buffer && size > 0)
+        buffer[0] = '\0';
+}
+
+bool UndoLayer::Write(std::uint64_t offset, const void* data, std::uint64_t count)
+{
+    return LoggedWrite(offset, static_cast<const std::uint8_t*>(data), count);
+}
+
+bool UndoLayer::Delete(std::uint64_t offset, std::uint64_t count)
+{
+    return LoggedDelete(offset, count);
+}
+
+UndoLayer::Log& UndoLayer::ActiveLog()
+{
+    if (undoing_)
+        return redo_;
+    // A new change ends the redo chain.
+    if (!redoing_ && redo_.size > 0)
+        Empty(redo_);
+    return undo_;
+}
+
+bool UndoLayer::Append(Log& log, const void* data, std::uint64_t count)
+{
+    if (log.stream->Write(log.size, data, count)) {
+        log.size += count;
+        return true;
+    }
+    CutBack(log, log.size);
+    return false;
+}
+
+void UndoLayer::CutBack(Log& log, std::uint64_t size)
+{
+    const std::uint64_t actual = log.stream->Size();
+    if (actual > size)
+        log.stream->Delete(size, actual - size);
+    log.size = std::min(actual, size);
+    if (log.checkpoint_end > log.size)
+        log.checkpoint_end = 0;
+}
+
+void UndoLayer::Empty(Log& log)
+{
+    log.stream->Clear();
+    log.size = 0;
+    log.checkpoint_end = 0;
+}
+
+bool UndoLayer::LoggedWrite(std::uint64_t offset, const std::uint8_t* data, std::uint64_t count)
+{
+    if (count == 0)
+        return true;
+    if (!data || offset > stream_->Size())
+        return false;
+    if (!logging_)
+        return stream_->Write(offset, data, count);
+    if (broken_)
+        return false;
+    Log& log = ActiveLog();
+    const int level = count > kPieceSize ? progress::PushLevel(count) : 0;
+    bool ok = true;
+    for (std::uint64_t done = 0; done < count;) {
+        if (progress::IsFailed()) {
+            ok = false;
+            break;
+        }
+        const std::uint64_t n = std::min(kPieceSize, count - done);
+        const std::uint64_t at = offset + done;
+        std::uint8_t record[kLongTrailerSize];
+        std::uint64_t size;
+        if (IsShortPiece(at, n)) {
+            Put16(record, at);
+            record[2] = static_cast<std::uint8_t>(at >> 16);
+            record[3] = kInsertedByte;
+            size = 4;
+        } else {
+            Put64(record, at);
+            Put16(record + 8, n);
+            record[10] = kInsertedBytes;
+            size = kLongTrailerSize;
+        }
+        const std::uint64_t before = log.size;
+        if (!Append(log, record, size)) {
+            ok = false;
+            break;
+        }
+        if (!stream_->Write(at, data + done, n)) {
+            // The pieces already made stay logged, so the log keeps matching
+            // the text.
+            CutBack(log, before);
+            ok = false;
+            break;
+        }
+        done += n;
+        ++changes_;
+        progress::SetLevelPosition(level, done);
+    }
+    progress::PopLevel(level);
+    return ok;
+}
+
+bool UndoLayer::LoggedDelete(std::uint64_t offset, std::uint64_t count)
+{
+    if (count == 0)
+        return true;
+    const std::uint64_t total = stream_->Size();
+    if (offset > total || count > total - offset)
+        return false;
+    if (!logging_)
+        return stream_->Delete(offset, count);
+    if (broken_)
+        return false;
+    Log& log = ActiveLog();
+
+    std::uint8_t local[256 + kLongTrailerSize];
+    std::uint8_t* buffer = local;
+    std::uint8_t* heap = nullptr;
+    const std::uint64_t largest = std::min(kPieceSize, count);
+    if (largest + kLongTrailerSize > sizeof local) {
+        heap = new (std::nothrow) std::uint8_t[largest + kLongTrailerSize];
+        if (!heap) {
+            progress::ReportLowMemory(TSL_UNDO_HERE);
+            return false;
+        }
+        buffer = heap;
+    }
+
+    const int level = count > kPieceSize ? progress::PushLevel(count) : 0;
+    bool ok = true;
+    // From the end of the range backwards: undoing the pieces in reverse
+    // order puts each back where it was.
+    for (std::uint64_t left = count; left > 0;) {
+        if (progress::IsFailed()) {
+            ok = false;
+            break;
+        }
+        const std::uint64_t n = std::min(kPieceSize, left);
+        const std::uint64_t at = offset + left - n;
+        std::uint64_t size;
+        if (IsShortPiece(at, n)) {
+            buffer[0] = stream_->ByteAt(at);
+            Put16(buffer + 1, at);
+            buffer[3] = static_cast<std::uint8_t>(at >> 16);
+            buffer[4] = kRemovedByte;
+            size = 5;
+        } else {
+            stream_->Read(at, buffer, n);
+            Put64(buffer + n, at);
+            Put16(buffer + n + 8, n);
+            buffer[n + 10] = kRemovedBytes;
+            size = n + kLongTrailerSize;
+        }
+        const std::uint64_t before = log.size;
+        if (!Append(log, buffer, size)) {
+            ok = false;
+            break;
+        }
+        if (!stream_->Delete(at, n)) {
+            CutBack(log, before);
+            ok = false;
+            break;
+        }
+        left -= n;
+        ++changes_;
+        progress::SetLevelPosition(level, count - left);
+    }
+    progress::PopLevel(level);
+    delete[] heap;
+    return ok;
+}
+
+bool UndoLayer::InsertFill(std::uint64_t offset, std::uint8_t byte, std::uint64_t count,
+                           bool undo)
+{
+    return InsertChunked(offset, count, undo, nullptr, 0, byte);
+}
+
+bool UndoLayer::InsertCopy(std::uint64_t offset, ByteStream* source, std::uint64_t source_offset,
+                           std::uint64_t count, bool undo)
+{
+    if (!source)
+        return false;
+    return InsertChunked(offset, count, undo, source, source_offset, 0);
+}
+
+bool UndoLayer::InsertChunked(std::uint64_t offset, std::uint64_t count, bool undo,
+                              ByteStream* source, std::uint64_t source_offset, std::uint8_t fill)
+{
+    if (count == 0)
+        return true;
+    if (offset > stream_->Size())
+        return false;
+    if (source) {
+        const std::uint64_t available = source->Size();
+        if (source_offset > available || count > available - source_offset)
+            return false;
+    }
+    std::uint8_t local[kSmallTransfer];
+    std::uint8_t* buffer = local;
+    std::uint8_t* heap = nullptr;
+    const std::uint64_t chunk = std::min(count, kPieceSize);
+    if (chunk > kSmallTransfer) {
+        heap = new (std::nothrow) std::uint8_t[chunk];
+        if (!heap) {
+            progress::ReportLowMemory(TSL_UNDO_HERE);
+            return false;
+        }
+        buffer = heap;
+    }
+    if (!source)
+        std::memset(buffer, fill, chunk);
+    // Copying from this very text: bytes at or after the insertion point
+    // move up by what has been inserted so far.
+    const bool same_text = source == this || source == stream_.Get();
+    Log* log = logging_ ? (undoing_ ? &redo_ : &undo_) : nullptr;
+    const std::uint64_t log_before = log ? log->size : 0;
+
+    const bool long_copy = count > kSmallTransfer;
+    const int level = long_copy ? progress::PushLevel(count) : 0;
+    bool ok = true;
+    std::uint64_t done = 0;
+    while (done < count) {
+        if (long_copy && progress::IsFailed()) {
+            ok = false;
+            break;
+        }
+        const std::uint64_t n = std::min(chunk, count - done);
+        if (source) {
+            const std::uint64_t from = source_offset + done;
+            if (same_text) {
+                const std::uint64_t below =
+                    from < offset ? std::min(n, offset - from) : 0;
+                if (below > 0)
+                    stream_->Read(from, buffer, below);
+                if (n > below)
+                    stream_->Read(from + below + done, buffer + below, n - below);
+            } else {
+                source->Read(from, buffer, n);
+            }
+        }
+        if (!LoggedWrite(offset + done, buffer, n)) {
+            ok = false;
+            break;
+        }
+        done += n;
+        progress::SetLevelPosition(level, done);
+    }
+    if (!ok && undo && done > 0) {
+        // Take back exactly what this call inserted, records included.
+        stream_->Delete(offset, done);
+        if (log)
+            CutBack(*log, log_before);
+    }
+    progress::PopLevel(level);
+    delete[] heap;
+    return ok;
+}
+
+bool UndoLayer::EndsWithCheckpoint(const Log& log) const
+{
+    return log.size > 0 && log.size == log.checkpoint_end;
+}
+
+bool UndoLayer::ReadCheckpoint(Log& log, Position* position, std::uint64_t* size,
+                               std::uint64_t* previous_end)
+{
+    if (log.size == 0)
+        return false;
+    std::uint8_t r[kLongCheckpointSize];
+    const std::uint8_t type = log.stream->ByteAt(log.size - 1);
+    Position p;
+    if (type == kShortCheckpoint) {
+        if (log.size < kShortCheckpointSize)
+            return false;
+        log.stream->Read(log.size - kShortCheckpointSize, r, kShortCheckpointSize);
+        const std::uint64_t distance = r[5];
+        if (distance < kShortCheckpointSize || distance > log.size)
+            return false;
+        p.line = Get16(r);
+        p.column = Get16(r + 2);
+        p.anchor_line = p.line;
+        const auto delta = static_cast<std::int8_t>(r[4]);
+        if (delta < 0 && p.column < static_cast<std::uint64_t>(-delta))
+            return false;
+        p.anchor_column = p.column + static_cast<std::uint64_t>(std::int64_t{delta});
+        p.mode = r[6];
+        *size = kShortCheckpointSize;
+        *previous_end = log.size - distance;
+    } else if (type == kLongCheckpoint) {
+        if (log.size < kLongCheckpointSize)
+            return false;
+        log.stream->Read(log.size - kLongCheckpointSize, r, kLongCheckpointSize);
+        p.line = Get64(r);
+        p.column = Get64(r + 8);
+        p.anchor_line = Get64(r + 16);
+        p.anchor_column = Get64(r + 24);
+        *previous_end = Get64(r + 32);
+        p.mode = r[40];
+        *size = kLongCheckpointSize;
+        if (*previous_end > log.size - kLongCheckpointSize)
+            return false;
+    } else {
+        return false;
+    }
+    if (position)
+        *position = p;
+    return true;
+}
+
+bool UndoLayer::RemoveCheckpoint(Log& log, Position* position)
+{
+    std::uint64_t size = 0;
+    std::uint64_t previous_end = 0;
+    if (!ReadCheckpoint(log, position, &size, &previous_end))
+        return false;
+    CutBack(log, log.size - size);
+    log.checkpoint_end = previous_end;
+    return true;
+}
+
+bool UndoLayer::AppendCheckpoint(Log& log, bool replace, const Position& p)
+{
+    if (broken_)
+        return false;
+    if (EndsWithCheckpoint(log)) {
+        if (!replace)
+            return true;
+        if (!RemoveCheckpoint(log, nullptr)) {
+            broken_ = true;
+            return false;
+        }
+    }
+    const std::uint64_t previous_end = log.checkpoint_end;
+    std::uint8_t r[kLongCheckpointSize];
+    std::uint64_t size;
+    const std::uint64_t distance = log.size + kShortCheckpointSize - previous_end;
+    const bool near_column =
+        p.anchor_column <= p.column + 127 && p.anchor_column + 128 >= p.column;
+    if (p.line == p.anchor_line && p.line < 65536 && p.column < 65536 && near_column &&
+        distance < 256) {
+        Put16(r, p.line);
+        Put16(r + 2, p.column);
+        r[4] = static_cast<std::uint8_t>(static_cast<std::int8_t>(
+            static_cast<std::int64_t>(p.anchor_column) - static_cast<std::int64_t>(p.column)));
+        r[5] = static_cast<std::uint8_t>(distance);
+        r[6] = p.mode;
+        r[7] = kShortCheckpoint;
+        size = kShortCheckpointSize;
+    } else {
+        Put64(r, p.line);
+        Put64(r + 8, p.column);
+        Put64(r + 16, p.anchor_line);
+        Put64(r + 24, p.anchor_column);
+        Put64(r + 32, previous_end);
+        r[40] = p.mode;
+        r[41] = kLongCheckpoint;
+        size = kLongCheckpointSize;
+    }
+    if (!Append(log, r, size)) {
+        broken_ = true;
+        return false;
+    }
+    log.checkpoint_end = log.size;
+    return true;
+}
+
+void UndoLayer::ClearHistory()
+{
+    Empty(undo_);
+    Empty(redo_);
+    broken_ = false;
+}
+
+void UndoLayer::BeginLoad()
+{
+    ClearHistory();
+    logging_ = false;
+}
+
+void UndoLayer::EndLoad() { logging_ = true; }
+
+bool UndoLayer::AddCheckpoint(bool replace, std::uint8_t mode, std::uint64_t line,
+                              std::uint64_t column, std::uint64_t anchor_line,
+                              std::uint64_t anchor_column)
+{
+    Position p;
+    p.mode = mode;
+    p.line = line;
+    p.column = column;
+    p.anchor_line = anchor_line;
+    p.anchor_column = anchor_column;
+    return AppendCheckpoint(undo_, replace, p);
+}
+
+void UndoLayer::MergeWithPrevious()
+{
+    if (EndsWithCheckpoint(undo_) && !RemoveCheckpoint(undo_, nullptr))
+        broken_ = true;
+}
+
+bool UndoLayer::HasStep(Log& log)
+{
+    if (log.size == 0)
+        return false;
+    if (!EndsWithCheckpoint(log))
+        return true;
+    std::uint64_t size = 0;
+    std::uint64_t previous_end = 0;
+    if (!ReadCheckpoint(log, nullptr, &size, &previous_end))
+        return true;  // damaged: let the step find it and fail
+    return log.size - size > previous_end;
+}
+
+bool UndoLayer::Undo(ByteStream* target, bool* applied, std::uint8_t* mode, std::uint64_t* line,
+                     std::uint64_t* column, std::uint64_t* anchor_line,
+                     std::uint64_t* anchor_column)
+{
+    return Step(undo_, redo_, &undoing_, target, applied, mode, line, column, anchor_line,
+                anchor_column);
+}
+
+bool UndoLayer::Redo(ByteStream* target, bool* applied, std::uint8_t* mode, std::uint64_t* line,
+                     std::uint64_t* column, std::uint64_t* anchor_line,
+                     std::uint64_t* anchor_column)
+{
+    return Step(redo_, undo_, &redoing_, target, applied, mode, line, column, anchor_line,
+                anchor_column);
+}
+
+bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* applied,
+                     std::uint8_t* mode, std::uint64_t* line, std::uint64_t* column,
+                     std::uint64_t* anchor_line, std::uint64_t* anchor_column)
+{
+    if (applied)
+        *applied = false;
+    if (broken_ || undoing_ || redoing_ || !logging_)
+        return false;
+    if (!HasStep(from))
+        return true;
+    if (!target)
+        target = this;
+    *flag = true;
+    bool ok = true;
+    if (EndsWithCheckpoint(from)) {
+        // The state after the step goes to the other log first, so that
+        // stepping back there returns to it.
+        Position after;
+        std::uint64_t size = 0;
+        std::uint64_t previous_end = 0;
+        ok = ReadCheckpoint(from, &after, &size, &previous_end) &&
+             AppendCheckpoint(to, false, after) && RemoveCheckpoint(from, nullptr);
+        if (!ok)
+            broken_ = true;
+    }
+    bool changed = false;
+    if (ok)
+        ok = ApplyRecords(from, target, &changed);
+    Position before;
+    if (ok && changed) {
+        ok = EndsWithCheckpoint(from) && RemoveCheckpoint(from, &before);
+        if (ok) {
+            if (mode)
+                *mode = before.mode;
+            if (line)
+                *line = before.line;
+            if (column)
+                *column = before.column;
+            if (anchor_line)
+                *anchor_line = before.anchor_line;
+            if (anchor_column)
+                *anchor_column = before.anchor_column;
+        }
+    }
+    *flag = false;
+    if (applied)
+        *applied = changed;
+    return ok;
+}
+
+bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
+{
+    using Kind = Pending::Kind;
+    const std::uint64_t stop = from.checkpoint_end;
+    const std::uint64_t end = from.size;
+    TailReader tail(from.stream.Get(), stop);
+    Pending pending;
+    std::uint64_t cut = end;  // the records in [cut, end) have been applied
+    std::uint64_t pos = end;
+    const int level = progress::PushLevel(end - stop);
+    bool ok = true;
+    while (pos > stop) {
+        if (progress::IsFailed()) {
+            ok = false;
+            break;
+        }
+        Record r;
+        if (!ParseRecord(tail, pos, stop, &r)) {
+            broken_ = true;
+            ok = false;
+            break;
+        }
+        const bool removal = r.type == kInsertedByte || r.type == kInsertedBytes;
+        const Kind kind = removal ? Kind::kRemove : Kind::kInsert;
+        bool joined = false;
+        if (pending.kind == kind && pending.length + r.length <= kPieceSize) {
+            if (removal) {
+                if (r.offset + r.length == pending.offset) {
+                    pending.offset = r.offset;
+                    joined = true;
+                } else {
+                    joined = r.offset == pending.offset;
+                }
+                if (joined)
+                    pending.length += r.length;
+            } else {
+                std::uint64_t at = 0;
+                if (r.offset == pending.offset) {
+                    pending.lo -= r.length;
+                    at = pending.lo;
+                    joined = true;
+                } else if (r.offset == pending.offset + pending.length) {
+                    at = pending.lo + pending.length;
+                    joined = true;
+                }
+                if (joined) {
+                    if (r.type == kRemovedByte)
+                        pending.data[at] = r.byte;
+                    else
+                        from.stream->Read(r.start, pending.data + at, r.length);
+                    pending.length += r.length;
+                }
+            }
+        }
+        if (!joined) {
+            if (pending.kind != Kind::kNone) {
+                if (!ApplyPending(pending, target)) {
+                    ok = false;
+                    break;
+                }
+                *applied = true;
+                cut = pending.log_start;
+            }
+            pending.kind = kind;
+            pending.offset = r.offset;
+            pending.length = r.length;
+            if (!removal) {
+                if (!pending.EnsureData()) {
+                    progress::ReportLowMemory(TSL_UNDO_HERE);
+                    ok = false;
+                    break;
+                }
+                pending.lo = kPieceSize;
+                if (r.type == kRemovedByte)
+                    pending.data[pending.lo] = r.byte;
+                else
+                    from.stream->Read(r.start, pending.data + pending.lo, r.length);
+            }
+        }
+        pending.log_start = r.start;
+        pos = r.start;
+        progress::SetLevelPosition(level, end - pos);
+    }
+    if (ok && pending.kind != Kind::kNone) {
+        ok = ApplyPending(pending, target);
+        if (ok) {
+            *applied = true;
+            cut = pending.log_start;
+        }
+    }
+    CutBack(from, cut);
+    progress::PopLevel(level);
+    return ok;
+}
+
+bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target)
+{
+    const std::uint64_t total = target->Size();
+    const std::uint64_t seen = changes_;
+    bool ok;
+    if (pending.kind == Pending::Kind::kRemove) {
+        if (pending.offset > total || pending.length > total - pending.offset) {
+            broken_ = true;
+            return false;
+        }
+        ok = target->Delete(pending.offset, pending.length);
+    } else {
+        if (pending.offset > total) {
+            broken_ = true;
+            return false;
+        }
+        ok = target->Write(pending.offset, pending.data + pending.lo, pending.length);
+    }
+    if (ok && changes_ == seen) {
+        // The target changed the text without this layer: the other log
+        // lacks the change, so the history can no longer be trusted.
+        broken_ = true;
+        progress::ReportError("Undo", "The undo history does not match the text.");
+        return false;
+    }
+    return ok;
+}
+
+bool UndoLayer::IsModified()
+{
+    // A broken history cannot prove the text unchanged.
+    if (broken_)
+        return true;
+    if (undo_.size == 0)
+        return false;
+    if (!EndsWithCheckpoint(undo_))
+        return true;
+    std::uint64_t size = 0;
+    std::uint64_t previous_end = 0;
+    if (!ReadCheckpoint(undo_, nullptr, &size, &previous_end))
+        return true;
+    return undo_.size > size;
+}
+
+void UndoLayer::ReadLog(LogKind kind, std::uint64_t offset, void* buffer, std::uint64_t count)
+{
+    Log& log = kind == LogKind::kUndo ? undo_ : redo_;
+    log.stream->Read(offset, buffer, count);
+}
+
+}  // namespace tsl

@@ -1,0 +1,168 @@
+// The undo layer: a byte stream over a document's stream that passes reads
+// through and records every change in an undo log, so that Undo and Redo can
+// restore the text together with the cursor and selection of the view.
+//
+// Both logs are byte streams of records read back from their end; the last
+// byte of every record is its type:
+//
+//   1  8 bytes   line u16, column u16, anchor column - column i8,
+//                distance back to the previous checkpoint end (this record
+//                included) u8, mode u8, type            short checkpoint
+//   2  42 bytes  line, column, anchor line, anchor column, previous
+//                checkpoint end (u64 each), mode u8, type  long checkpoint
+//   3  4 bytes   offset bits 0-15 u16, bits 16-23 u8, type   one byte inserted
+//   4  11 bytes  offset u64, length u16, type          length bytes inserted
+//   5  5 bytes   the removed byte, offset u16 + u8, type    one byte removed
+//   6  n + 11    the n removed bytes, offset u64, length u16, type
+//
+// All numbers are little-endian. The worker adds a checkpoint (cursor and
+// selection) before each command; the changes of one undo step lie between
+// two checkpoints, and checkpoints never follow one another.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/object.h"
+#include "text/byte_stream.h"
+
+namespace tsl {
+
+class UndoLayer final : public Object<ByteStream> {
+public:
+    // Record types, the value of a record's last byte.
+    static constexpr std::uint8_t kShortCheckpoint = 1;
+    static constexpr std::uint8_t kLongCheckpoint = 2;
+    static constexpr std::uint8_t kInsertedByte = 3;
+    static constexpr std::uint8_t kInsertedBytes = 4;
+    static constexpr std::uint8_t kRemovedByte = 5;
+    static constexpr std::uint8_t kRemovedBytes = 6;
+    // Longer changes are logged in pieces of at most this many bytes.
+    static constexpr std::uint64_t kPieceSize = 65000;
+    // Single-byte records hold offsets up to this value.
+    static constexpr std::uint64_t kShortOffsetLimit = 0xFFFFFF;
+    // Capacity hint of each log's prefix buffer.
+    static constexpr std::uint64_t kLogBufferSize = 4000;
+
+    // A layer over `stream` (referenced) with two fresh logs; null when the
+    // stream is null or the logs cannot be made.
+    static Ref<UndoLayer> Create(ByteStream* stream);
+
+    // Byte stream operations. Clear empties the stream and the history;
+    // Write, Delete, InsertFill and InsertCopy are logged while logging is on.
+    void Clear() override;
+    std::uint64_t Size() override;
+    void Read(std::uint64_t offset, void* buffer, std::uint64_t count) override;
+    bool Write(std::uint64_t offset, const void* data, std::uint64_t count) override;
+    bool Delete(std::uint64_t offset, std::uint64_t count) override;
+    std::uint8_t ByteAt(std::uint64_t offset) override;
+    bool InsertFill(std::uint64_t offset, std::uint8_t byte, std::uint64_t count,
+                    bool undo) override;
+    bool InsertCopy(std::uint64_t offset, ByteStream* source, std::uint64_t source_offset,
+                    std::uint64_t count, bool undo) override;
+    void GetName(char* buffer, std::uint64_t size) override;
+
+    // Empties both logs and repairs a broken layer.
+    void ClearHistory();
+    // Loading: the history is cleared and nothing is logged until EndLoad.
+    void BeginLoad();
+    void EndLoad();
+    // Appends a checkpoint to the undo log. When the log already ends with
+    // one, nothing happens without `replace`, and with it the old one is
+    // replaced. A checkpoint that cannot be written breaks the layer: every
+    // logged change then fails until ClearHistory. False when broken or
+    // when the write failed.
+    bool AddCheckpoint(bool replace, std::uint8_t mode, std::uint64_t line,
+                       std::uint64_t column, std::uint64_t anchor_line,
+                       std::uint64_t anchor_column);
+    // Drops a checkpoint at the end of the undo log, so that the next changes
+    // join the step before it.
+    void MergeWithPrevious();
+    // Undoes the last step. The inverse changes are made through `target`,
+    // which must be this layer or a stream that passes its Write and Delete
+    // unchanged to this layer (the edit text that owns it, so that it sees
+    // the changes); null means this layer. `applied` tells whether the text
+    // changed (also on failure). On success with something applied, the
+    // outputs get the cursor and selection from before the step; they are
+    // left alone otherwise. Nothing to undo is success with nothing applied.
+    // Fails when broken, cancelled, out of memory, on a damaged log, or when
+    // `target` does not lead to this layer; the text and both logs then stay
+    // consistent, so a later Undo or Redo carries on from there.
+    bool Undo(ByteStream* target, bool* applied, std::uint8_t* mode, std::uint64_t* line,
+              std::uint64_t* column, std::uint64_t* anchor_line, std::uint64_t* anchor_column);
+    // Redoes the last undone step; the outputs get the cursor and selection
+    // recorded when that step was undone. Otherwise as Undo.
+    bool Redo(ByteStream* target, bool* applied, std::uint8_t* mode, std::uint64_t* line,
+              std::uint64_t* column, std::uint64_t* anchor_line, std::uint64_t* anchor_column);
+    // True when the undo log holds a change: the text differs from what it
+    // was when the history was last cleared (saved or loaded), unless the
+    // same bytes were typed again by hand.
+    bool IsModified();
+
+    bool IsBroken() const { return broken_; }
+    bool IsLogging() const { return logging_; }
+
+    // Read-only view of the logs.
+    enum class LogKind { kUndo, kRedo };
+    std::uint64_t LogSize(LogKind kind) const { return LogOf(kind).size; }
+    // End of the log's last checkpoint record, 0 when it has none.
+    std::uint64_t LastCheckpointEnd(LogKind kind) const { return LogOf(kind).checkpoint_end; }
+    // Copies [offset, offset + count) of the log; callers stay within LogSize.
+    void ReadLog(LogKind kind, std::uint64_t offset, void* buffer, std::uint64_t count);
+
+private:
+    struct Log {
+        Ref<ByteStream> stream;
+        std::uint64_t size = 0;            // kept in step with stream->Size()
+        std::uint64_t checkpoint_end = 0;  // 0 when none
+    };
+    struct Position {
+        std::uint8_t mode = 0;
+        std::uint64_t line = 0;
+        std::uint64_t column = 0;
+        std::uint64_t anchor_line = 0;
+        std::uint64_t anchor_column = 0;
+    };
+    // One inverse change gathered from consecutive records.
+    struct Pending;
+
+    UndoLayer() = default;
+    ~UndoLayer() override;
+    // Both logs are referenced and emptied first.
+    static Ref<UndoLayer> CreateWithLogs(ByteStream* stream, ByteStream* undo_log,
+                                         ByteStream* redo_log);
+
+    const Log& LogOf(LogKind kind) const { return kind == LogKind::kUndo ? undo_ : redo_; }
+
+    Log& ActiveLog();
+    bool Append(Log& log, const void* data, std::uint64_t count);
+    void CutBack(Log& log, std::uint64_t size);
+    void Empty(Log& log);
+    bool EndsWithCheckpoint(const Log& log) const;
+    bool ReadCheckpoint(Log& log, Position* position, std::uint64_t* size,
+                        std::uint64_t* previous_end);
+    bool RemoveCheckpoint(Log& log, Position* position);
+    bool AppendCheckpoint(Log& log, bool replace, const Position& position);
+    bool HasStep(Log& log);
+    bool Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* applied,
+              std::uint8_t* mode, std::uint64_t* line, std::uint64_t* column,
+              std::uint64_t* anchor_line, std::uint64_t* anchor_column);
+    bool ApplyRecords(Log& from, ByteStream* target, bool* applied);
+    bool ApplyPending(Pending& pending, ByteStream* target);
+    bool LoggedWrite(std::uint64_t offset, const std::uint8_t* data, std::uint64_t count);
+    bool LoggedDelete(std::uint64_t offset, std::uint64_t count);
+    // InsertFill (without source) and InsertCopy, in logged chunks.
+    bool InsertChunked(std::uint64_t offset, std::uint64_t count, bool undo, ByteStream* source,
+                       std::uint64_t source_offset, std::uint8_t fill);
+
+    Ref<ByteStream> stream_;
+    Log undo_;
+    Log redo_;
+    // Logged changes made so far; tells Undo whether its target reached us.
+    std::uint64_t changes_ = 0;
+    bool undoing_ = false;
+    bool redoing_ = false;
+    bool logging_ = true;
+    bool broken_ = false;
+};
+
+}  // namespace tsl

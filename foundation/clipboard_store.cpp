@@ -1,0 +1,543 @@
+// The clipboard's platform layer: the per-user store file and the built-in
+// desktop clipboard that runs the window system's clipboard tools.
+#include "foundation/clipboard_store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "foundation/run_token.h"
+
+extern char** environ;
+
+namespace tsl {
+
+bool ClipboardContent::Allocate(std::uint32_t n)
+{
+    text.reset(new (std::nothrow) std::uint8_t[std::uint64_t{n} + 1]());
+    size = text ? n : 0;
+    return text != nullptr;
+}
+
+namespace {
+
+// The store file: this signature, the 12-byte record (size, kind, width as
+// little-endian 32-bit values), then exactly size bytes of text.
+constexpr char kSignature[16] = "TEX::TEXTINFO1";
+constexpr std::size_t kHeaderSize = sizeof(kSignature) + 12;
+constexpr char kStoreName[] = "clipboard";
+constexpr std::size_t kPathMax = 4096;
+
+// A tool that writes nothing for this long, or runs longer than the whole
+// limit, is taken as hung and killed.
+constexpr int kToolIdleMs = 2000;
+constexpr int kToolTotalMs = 30000;
+
+void PutLe32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t GetLe32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+// The store's directory: $XDG_RUNTIME_DIR/tsl when that directory is an
+// absolute path to a directory of this user that nobody else can write,
+// otherwise /tmp/tsl-<uid>.
+bool StoreDirectory(char* buffer, std::size_t size)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    int n;
+    if (runtime && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        n = std::snprintf(buffer, size, "%s/tsl", runtime);
+    else
+        n = std::snprintf(buffer, size, "/tmp/tsl-%lu", static_cast<unsigned long>(geteuid()));
+    return n > 0 && static_cast<std::size_t>(n) < size;
+}
+
+// Opens the store's directory, making it when asked. The directory must be
+// a real directory (not a link) owned by this user; group and other access
+// is taken away. Returns a descriptor or -1.
+int OpenStoreDirectory(bool create)
+{
+    char dir[kPathMax];
+    if (!StoreDirectory(dir, sizeof dir))
+        return -1;
+    if (create && mkdir(dir, 0700) != 0 && errno != EEXIST)
+        return -1;
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+        ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadAll(int fd, std::uint8_t* buffer, std::size_t count)
+{
+    while (count > 0) {
+        ssize_t n = read(fd, buffer, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        buffer += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t count)
+{
+    while (count > 0) {
+        ssize_t n = write(fd, data, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool LoadFrom(int dir, ClipboardContent* content)
+{
+    int fd = openat(dir, kStoreName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = false;
+    struct stat st;
+    std::uint8_t header[kHeaderSize];
+    // Only a regular file of this user that nobody else can touch, with the
+    // signature and exactly the length its record announces, is believed.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & 077) == 0 && st.st_size >= static_cast<off_t>(kHeaderSize) &&
+        ReadAll(fd, header, kHeaderSize) &&
+        std::memcmp(header, kSignature, sizeof kSignature) == 0) {
+        std::uint32_t size = GetLe32(header + 16);
+        std::uint8_t extra;
+        if (std::uint64_t{size} <= kClipboardMaxSize &&
+            static_cast<std::uint64_t>(st.st_size) == kHeaderSize + std::uint64_t{size} &&
+            content->Allocate(size) && ReadAll(fd, content->text.get(), size) &&
+            read(fd, &extra, 1) == 0) {
+            content->kind = GetLe32(header + 20);
+            content->width = GetLe32(header + 24);
+            ok = true;
+        }
+    }
+    close(fd);
+    if (!ok) {
+        content->text.reset();
+        content->size = 0;
+    }
+    return ok;
+}
+
+bool SaveTo(int dir, const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
+            std::uint32_t width)
+{
+    // Threads save with the run token given up.
+    static std::atomic<unsigned> counter{0};
+    char temp[64];
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        std::snprintf(temp, sizeof temp, "%s.%ld.%u", kStoreName, static_cast<long>(getpid()),
+                      counter.fetch_add(1) + 1);
+        fd = openat(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    std::uint8_t header[kHeaderSize];
+    std::memcpy(header, kSignature, sizeof kSignature);
+    PutLe32(header + 16, size);
+    PutLe32(header + 20, kind);
+    PutLe32(header + 24, width);
+    bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, header, kHeaderSize) &&
+              WriteAll(fd, text, size);
+    if (close(fd) != 0)
+        ok = false;
+    if (ok && renameat(dir, temp, dir, kStoreName) == 0)
+        return true;
+    unlinkat(dir, temp, 0);
+    return false;
+}
+
+// --- Running the desktop clipboard tools ------------------------------------
+
+struct Tool {
+    const char* read[6];
+    const char* write[6];
+};
+
+const Tool kWaylandTool = {{"wl-paste", "--no-newline", "--type", "text", nullptr},
+                           {"wl-copy", nullptr}};
+const Tool kXclipTool = {{"xclip", "-selection", "clipboard", "-o", nullptr},
+                         {"xclip", "-selection", "clipboard", "-i", nullptr}};
+const Tool kXselTool = {{"xsel", "--clipboard", "--output", nullptr},
+                        {"xsel", "--clipboard", "--input", nullptr}};
+
+bool InPath(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        path = "/usr/local/bin:/usr/bin:/bin";
+    char candidate[kPathMax];
+    while (*path) {
+        const char* end = std::strchr(path, ':');
+        std::size_t length = end ? static_cast<std::size_t>(end - path) : std::strlen(path);
+        // Empty and relative entries would search the current directory.
+        if (length > 0 && path[0] == '/' &&
+            length + 1 + std::strlen(name) < sizeof candidate) {
+            std::memcpy(candidate, path, length);
+            candidate[length] = '/';
+            std::strcpy(candidate + length + 1, name);
+            struct stat st;
+            if (stat(candidate, &st) == 0 && S_ISREG(st.st_mode) && access(candidate, X_OK) == 0)
+                return true;
+        }
+        if (!end)
+            break;
+        path = end + 1;
+    }
+    return false;
+}
+
+bool IsSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && value[0];
+}
+
+const Tool* ChooseTool()
+{
+    if (IsSet("WAYLAND_DISPLAY") && InPath("wl-paste") && InPath("wl-copy"))
+        return &kWaylandTool;
+    if (IsSet("DISPLAY")) {
+        if (InPath("xclip"))
+            return &kXclipTool;
+        if (InPath("xsel"))
+            return &kXselTool;
+    }
+    return nullptr;
+}
+
+std::int64_t NowMs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Milliseconds to wait for the next sign of life: the idle limit, cut to
+// what is left of the whole limit; 0 when that is used up.
+int WaitMs(std::int64_t deadline)
+{
+    std::int64_t left = deadline - NowMs();
+    if (left <= 0)
+        return 0;
+    return left < kToolIdleMs ? static_cast<int>(left) : kToolIdleMs;
+}
+
+// Grows a text buffer as the tool's output comes in.
+class OutputBuffer {
+public:
+    ~OutputBuffer() { delete[] data_; }
+    bool Reserve(std::uint64_t more)
+    {
+        if (size_ + more <= capacity_)
+            return true;
+        std::uint64_t capacity = capacity_ ? capacity_ * 2 : 4096;
+        while (capacity < size_ + more)
+            capacity *= 2;
+        if (capacity > kClipboardMaxSize)
+            capacity = kClipboardMaxSize;
+        if (size_ + more > capacity)
+            return false;
+        auto* data = new (std::nothrow) std::uint8_t[capacity];
+        if (!data)
+            return false;
+        if (size_)
+            std::memcpy(data, data_, size_);
+        delete[] data_;
+        data_ = data;
+        capacity_ = capacity;
+        return true;
+    }
+    std::uint8_t* End() { return data_ + size_; }
+    std::uint64_t Room() const { return capacity_ - size_; }
+    void Grow(std::uint64_t n) { size_ += n; }
+    bool MoveTo(ClipboardContent* content) const
+    {
+        if (!content->Allocate(static_cast<std::uint32_t>(size_)))
+            return false;
+        if (size_)
+            std::memcpy(content->text.get(), data_, size_);
+        return true;
+    }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::uint64_t capacity_ = 0;
+};
+
+void CloseIfOpen(int* fd)
+{
+    if (*fd >= 0)
+        close(*fd);
+    *fd = -1;
+}
+
+// Feeds `input` to the tool's standard input; nonblocking, so a tool that
+// stops reading cannot hold the caller beyond the limits.
+bool FeedInput(int fd, const std::uint8_t* input, std::uint64_t size, std::int64_t deadline)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    while (size > 0) {
+        struct pollfd p = {fd, POLLOUT, 0};
+        int wait = WaitMs(deadline);
+        if (wait == 0)
+            return false;
+        int r = poll(&p, 1, wait);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        // A socket, so that a tool that quit early makes this fail instead
+        // of raising SIGPIPE.
+        ssize_t n = send(fd, input, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        input += n;
+        size -= static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool CollectOutput(int fd, OutputBuffer* output, std::int64_t deadline)
+{
+    for (;;) {
+        struct pollfd p = {fd, POLLIN, 0};
+        int wait = WaitMs(deadline);
+        if (wait == 0)
+            return false;
+        int r = poll(&p, 1, wait);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        if (!output->Reserve(65536))
+            return false;
+        std::uint64_t room = output->Room();
+        ssize_t n = read(fd, output->End(), room < 65536 ? room : 65536);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        output->Grow(static_cast<std::uint64_t>(n));
+    }
+}
+
+// Waits for the tool to end; a tool that outlives the limit is killed.
+// True when it ended with status 0.
+bool Reap(pid_t pid, std::int64_t deadline)
+{
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (r < 0 && errno != EINTR)
+            return errno == ECHILD;  // reaped elsewhere: nothing more to learn
+        if (r == 0) {
+            if (deadline - NowMs() <= 0) {
+                kill(pid, SIGKILL);
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                return false;
+            }
+            struct timespec pause = {0, 2000000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+}
+
+// Runs argv (searched in PATH, no shell) with `input` on its standard input
+// and, when `output` is given, its standard output collected; the tool's
+// error output is dropped. True when all went through and it ended with 0.
+bool RunTool(const char* const* argv, const std::uint8_t* input, std::uint64_t input_size,
+             ClipboardContent* output)
+{
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    if (input && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0)
+        return false;
+    if (output && pipe2(out, O_CLOEXEC) != 0) {
+        CloseIfOpen(&in[0]);
+        CloseIfOpen(&in[1]);
+        return false;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    if (input)
+        posix_spawn_file_actions_adddup2(&actions, in[1], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (output)
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // A tool that stays behind to serve the selection must not keep the
+    // editor's files, pipes or terminal open.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    sigdelset(&signals, SIGKILL);
+    sigdelset(&signals, SIGSTOP);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    bool ok = posix_spawnp(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv),
+                           environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    CloseIfOpen(&in[1]);
+    CloseIfOpen(&out[1]);
+    if (!ok) {
+        CloseIfOpen(&in[0]);
+        CloseIfOpen(&out[0]);
+        return false;
+    }
+
+    std::int64_t deadline = NowMs() + kToolTotalMs;
+    OutputBuffer collected;
+    if (input)
+        ok = FeedInput(in[0], input, input_size, deadline);
+    CloseIfOpen(&in[0]);
+    if (ok && output)
+        ok = CollectOutput(out[0], &collected, deadline);
+    CloseIfOpen(&out[0]);
+    // Once its input is taken and its output given, a tool has the idle
+    // limit to end; a tool that failed is stopped at once.
+    std::int64_t end = NowMs() + kToolIdleMs;
+    if (!Reap(pid, !ok ? NowMs() : end < deadline ? end : deadline))
+        ok = false;
+    return ok && (!output || collected.MoveTo(output));
+}
+
+class ToolDesktopClipboard final : public DesktopClipboard {
+public:
+    bool IsAvailable() override { return ChooseTool() != nullptr; }
+
+    Text ReadText(ClipboardContent* content) override
+    {
+        const Tool* tool = ChooseTool();
+        if (!tool)
+            return Text::kNone;
+        BlockingCall outside;
+        if (!RunTool(tool->read, nullptr, 0, content) || content->size == 0)
+            return Text::kNone;
+        return Text::kText;
+    }
+
+    bool WriteText(const std::uint8_t* text, std::uint32_t size, std::uint32_t,
+                   std::uint32_t) override
+    {
+        const Tool* tool = ChooseTool();
+        if (!tool)
+            return false;
+        BlockingCall outside;
+        return RunTool(tool->write, text, size, nullptr);
+    }
+};
+
+ToolDesktopClipboard built_in_desktop;
+DesktopClipboard* installed_desktop = nullptr;
+
+}  // namespace
+
+DesktopClipboard* SetDesktopClipboard(DesktopClipboard* desktop)
+{
+    DesktopClipboard* previous = installed_desktop;
+    installed_desktop = desktop;
+    return previous;
+}
+
+DesktopClipboard* CurrentDesktopClipboard()
+{
+    return installed_desktop ? installed_desktop : &built_in_desktop;
+}
+
+namespace clipboard {
+
+bool StorePath(char* buffer, std::size_t size)
+{
+    char dir[kPathMax];
+    if (!StoreDirectory(dir, sizeof dir))
+        return false;
+    int n = std::snprintf(buffer, size, "%s/%s", dir, kStoreName);
+    return n > 0 && static_cast<std::size_t>(n) < size;
+}
+
+bool LoadStore(ClipboardContent* content)
+{
+    BlockingCall outside;
+    int dir = OpenStoreDirectory(false);
+    if (dir < 0)
+        return false;
+    bool ok = LoadFrom(dir, content);
+    close(dir);
+    return ok;
+}
+
+bool SaveStore(const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
+               std::uint32_t width)
+{
+    BlockingCall outside;
+    int dir = OpenStoreDirectory(true);
+    if (dir < 0)
+        return false;
+    bool ok = SaveTo(dir, text, size, kind, width);
+    close(dir);
+    return ok;
+}
+
+}  // namespace clipboard
+}  // namespace tsl

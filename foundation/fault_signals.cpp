@@ -1,0 +1,105 @@
+// Fatal-fault signal handling on POSIX (sigaction on an alternate stack).
+#include "foundation/fault_signals.h"
+
+#include "foundation/run_token.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace tsl {
+
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr std::size_t kStackSize = 256 * 1024;
+
+std::atomic<FaultRoutine> fault_routine{nullptr};
+std::atomic<bool> fault_seen{false};
+bool installed = false;
+
+void OnFault(int signal, siginfo_t*, void*)
+{
+    bool expected = false;
+    if (fault_seen.compare_exchange_strong(expected, true)) {
+        // From here on the run token stays with this thread.
+        SetFaultInProgress(true);
+        if (FaultRoutine routine = fault_routine.load())
+            routine(signal);
+    }
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal);
+}
+
+}  // namespace
+
+bool PrepareThreadFaultStack()
+{
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+        return true;
+    // Kept for the rest of the thread's life: a fault may come at any time.
+    void* memory = new (std::nothrow) char[kStackSize];
+    if (!memory)
+        return false;
+    stack_t stack;
+    std::memset(&stack, 0, sizeof stack);
+    stack.ss_sp = memory;
+    stack.ss_size = kStackSize;
+    if (sigaltstack(&stack, nullptr) != 0) {
+        delete[] static_cast<char*>(memory);
+        return false;
+    }
+    return true;
+}
+
+bool InstallFaultSignals(FaultRoutine routine)
+{
+    fault_routine.store(routine);
+    if (installed)
+        return true;
+    PrepareThreadFaultStack();
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = OnFault;
+    // No deferral: a second fault inside the routine re-enters the handler,
+    // which then goes straight to the default action.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    bool ok = true;
+    for (int signal : kSignals) {
+        if (sigaction(signal, &action, nullptr) != 0)
+            ok = false;
+    }
+    installed = true;
+    return ok;
+}
+
+void WriteFaultText(int descriptor, const char* text)
+{
+    std::size_t length = text ? std::strlen(text) : 0;
+    while (length > 0) {
+        ssize_t n = write(descriptor, text, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        text += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace tsl

@@ -1,0 +1,302 @@
+// The run token, the counting Wait/Wake and editor thread creation on POSIX
+// threads.
+//
+// The token mutex guards the holder, the queue and the priorities; a
+// record's mutex guards its wait count and its grant flag. Neither is held
+// while a thread blocks (the condition variables release their mutex), and
+// the token mutex is always taken before a record's mutex.
+#include "foundation/run_token.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+namespace tsl {
+
+namespace {
+
+std::mutex token_mutex;
+ThreadRecord first_record;
+// Set by the first CreateThread; before that the token operations do nothing.
+std::atomic<bool> active{false};
+ThreadRecord* holder = &first_record;
+ThreadRecord* queue_head = nullptr;
+int queue_length = 0;
+std::atomic<int> thread_count{1};
+std::atomic<bool> fault_in_progress{false};
+thread_local ThreadRecord* current_record = nullptr;
+
+void SetSignature(ThreadRecord* record) { std::memcpy(record->signature, "THRD", 4); }
+
+std::uint32_t SystemThreadId() { return static_cast<std::uint32_t>(gettid()); }
+
+// Under the token mutex: the first waiter (or nobody) becomes the holder.
+void HandOverLocked()
+{
+    ThreadRecord* next = queue_head;
+    if (next) {
+        queue_head = next->next;
+        next->next = nullptr;
+        --queue_length;
+    }
+    holder = next;
+    if (next) {
+        // Notify under the record's mutex: the waiter cannot return (and its
+        // record cannot go away) before we are done with it.
+        std::lock_guard<std::mutex> record_lock(next->mutex);
+        next->granted = true;
+        next->event.notify_all();
+    }
+}
+
+// Under the token mutex (released meanwhile): queue `record` behind every
+// waiter of greater or equal priority and block until it holds the token.
+void QueueAndWaitLocked(ThreadRecord* record, std::unique_lock<std::mutex>& lock)
+{
+    {
+        std::lock_guard<std::mutex> record_lock(record->mutex);
+        record->granted = false;
+    }
+    ThreadRecord** link = &queue_head;
+    while (*link && (*link)->priority >= record->priority)
+        link = &(*link)->next;
+    record->next = *link;
+    *link = record;
+    ++queue_length;
+    lock.unlock();
+    std::unique_lock<std::mutex> record_lock(record->mutex);
+    record->event.wait(record_lock, [record] { return record->granted; });
+}
+
+struct StartInfo {
+    ThreadFunction function;
+    void* argument;
+    std::mutex mutex;
+    std::condition_variable published_event;
+    ThreadRecord* published = nullptr;
+    bool done = false;
+};
+
+void* ThreadMain(void* raw)
+{
+    auto* info = static_cast<StartInfo*>(raw);
+    ThreadFunction function = info->function;
+    void* argument = info->argument;
+
+    ThreadRecord record;
+    SetSignature(&record);
+    record.thread_id = SystemThreadId();
+    current_record = &record;
+    TakeToken(&record);
+    thread_count.fetch_add(1);
+    {
+        // The creator may drop `info` as soon as it sees `done`.
+        std::lock_guard<std::mutex> lock(info->mutex);
+        info->published = &record;
+        info->done = true;
+        info->published_event.notify_all();
+    }
+
+    function(argument);
+
+    thread_count.fetch_sub(1);
+    GiveToken();
+    current_record = nullptr;
+    std::memset(record.signature, 0, sizeof record.signature);
+    return nullptr;
+}
+
+}  // namespace
+
+ThreadRecord* CurrentThreadRecord()
+{
+    if (current_record)
+        return current_record;
+    return active.load() ? nullptr : &first_record;
+}
+
+void TakeToken(ThreadRecord* record)
+{
+    if (!active.load() || !record)
+        return;
+    std::unique_lock<std::mutex> lock(token_mutex);
+    if (!holder) {
+        holder = record;
+        return;
+    }
+    if (holder == record)
+        return;
+    QueueAndWaitLocked(record, lock);
+}
+
+void GiveToken()
+{
+    if (!active.load())
+        return;
+    ThreadRecord* self = CurrentThreadRecord();
+    std::lock_guard<std::mutex> lock(token_mutex);
+    // Only the holder can give the token away.
+    if (self && holder == self)
+        HandOverLocked();
+}
+
+bool Yield()
+{
+    if (!active.load() || fault_in_progress.load())
+        return false;
+    ThreadRecord* self = CurrentThreadRecord();
+    if (!self)
+        return false;
+    bool given = false;
+    std::unique_lock<std::mutex> lock(token_mutex);
+    while (holder == self && queue_head && queue_head->priority > self->priority) {
+        HandOverLocked();
+        QueueAndWaitLocked(self, lock);
+        given = true;
+        lock.lock();
+    }
+    return given;
+}
+
+ThreadRecord* CurrentHolder()
+{
+    if (!active.load())
+        return holder;
+    ThreadRecord* self = CurrentThreadRecord();
+    std::lock_guard<std::mutex> lock(token_mutex);
+    if (thread_count.load() == 1)
+        return holder;
+    return holder && holder == self ? holder : nullptr;
+}
+
+std::int32_t SetPriority(std::int32_t priority)
+{
+    ThreadRecord* self = CurrentThreadRecord();
+    if (!self)
+        return 0;
+    std::int32_t old;
+    {
+        std::lock_guard<std::mutex> lock(token_mutex);
+        old = self->priority;
+        self->priority = priority;
+    }
+    Yield();
+    return old;
+}
+
+ThreadRecord* Leave()
+{
+    if (!active.load() || fault_in_progress.load())
+        return nullptr;
+    ThreadRecord* self = CurrentThreadRecord();
+    if (!self)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(token_mutex);
+    if (holder != self)
+        return nullptr;
+    HandOverLocked();
+    return self;
+}
+
+void Enter(ThreadRecord* record)
+{
+    if (record)
+        TakeToken(record);
+}
+
+bool Wait(std::uint32_t timeout_ms)
+{
+    ThreadRecord* self = CurrentThreadRecord();
+    if (!self)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        ++self->wait_count;
+    }
+    ThreadRecord* held = Leave();
+    bool woken = true;
+    {
+        std::unique_lock<std::mutex> lock(self->mutex);
+        auto is_woken = [self] { return self->wait_count <= 0; };
+        if (timeout_ms == kInfinite)
+            self->event.wait(lock, is_woken);
+        else
+            woken = self->event.wait_for(lock, std::chrono::milliseconds(timeout_ms), is_woken);
+    }
+    Enter(held);
+    if (!woken) {
+        // Take our count back; a Wake that came after the timeout stays
+        // pending for the next Wait.
+        std::lock_guard<std::mutex> lock(self->mutex);
+        --self->wait_count;
+    }
+    return woken;
+}
+
+void Wake(ThreadRecord* record)
+{
+    if (!record)
+        return;
+    std::lock_guard<std::mutex> lock(record->mutex);
+    if (--record->wait_count <= 0)
+        record->event.notify_all();
+}
+
+std::int32_t WaitCount(ThreadRecord* record)
+{
+    if (!record)
+        return 0;
+    std::lock_guard<std::mutex> lock(record->mutex);
+    return record->wait_count;
+}
+
+ThreadRecord* CreateThread(ThreadFunction function, void* argument)
+{
+    // A new thread could never take the token from a thread that keeps it.
+    if (!function || fault_in_progress.load())
+        return nullptr;
+    if (!active.load()) {
+        SetSignature(&first_record);
+        first_record.thread_id = SystemThreadId();
+        current_record = &first_record;
+        active.store(true);
+    }
+
+    StartInfo info{function, argument, {}, {}, nullptr, false};
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return nullptr;
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    int started = pthread_create(&thread, &attributes, ThreadMain, &info);
+    pthread_attr_destroy(&attributes);
+    if (started != 0)
+        return nullptr;
+
+    // The new thread queues for the token; let it run until it has
+    // published its record.
+    ThreadRecord* held = Leave();
+    {
+        std::unique_lock<std::mutex> lock(info.mutex);
+        info.published_event.wait(lock, [&info] { return info.done; });
+    }
+    Enter(held);
+    return info.published;
+}
+
+int ThreadCount() { return thread_count.load(); }
+
+int TokenQueueLength()
+{
+    std::lock_guard<std::mutex> lock(token_mutex);
+    return queue_length;
+}
+
+void SetFaultInProgress(bool in_progress) { fault_in_progress.store(in_progress); }
+
+bool FaultInProgress() { return fault_in_progress.load(); }
+
+}  // namespace tsl

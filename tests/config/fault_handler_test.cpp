@@ -1,0 +1,122 @@
+// The fatal-fault handler, in child processes that really crash.
+#include "config/fault_handler.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "foundation/fault_signals.h"
+#include "foundation/run_token.h"
+
+namespace tsl {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+void ErrorSink(const char* text)
+{
+    // The flag that keeps other threads out is set while the sink runs.
+    WriteFaultText(2, FaultInProgress() ? "sink:" : "sink without the flag:");
+    WriteFaultText(2, text);
+    WriteFaultText(2, "\n");
+}
+
+void Salvage() { WriteFaultText(2, "salvage ran\n"); }
+
+const char* FaultingProvider()
+{
+    WriteFaultText(2, "provider ran\n");
+    std::raise(SIGSEGV);  // a second fault while handling the first
+    return "never";
+}
+
+
+class FaultHandlerDeathTest : public ::testing::Test {
+protected:
+    FaultHandlerDeathTest() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(FaultHandlerDeathTest, RunsTheSalvageShowsTheTextAndStillCrashes)
+{
+    struct Case {
+        int signal;
+        void (*crash)();
+    } cases[] = {
+        {SIGABRT, [] { std::abort(); }},
+        {SIGSEGV, [] { std::raise(SIGSEGV); }},
+        {SIGFPE, [] { std::raise(SIGFPE); }},
+        {SIGBUS, [] { std::raise(SIGBUS); }},
+        {SIGILL, [] { std::raise(SIGILL); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                SetFaultTextSink(ErrorSink);
+                SetCrashSalvage(Salvage);
+                InstallFaultHandler(EditorFaultText);
+                c.crash();
+            },
+            ::testing::KilledBySignal(c.signal),
+            HasSubstr("salvage ran\nsink:A fatal program fault has occurred.\n"
+                      "It may be possible to salvage file data from *.chk files.\n"))
+            << c.signal;
+    }
+}
+
+TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheToken)
+{
+    EXPECT_EXIT(
+        {
+            SetFaultTextSink(ErrorSink);
+            SetCrashSalvage(Salvage);
+            InstallFaultHandler(nullptr);
+            std::abort();
+        },
+        ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
+    EXPECT_EXIT(
+        {
+            SetFaultTextSink(ErrorSink);
+            SetCrashSalvage(Salvage);
+            InstallFaultHandler(EditorFaultText);
+            // An editor thread that gave the token up faults.
+            CreateThread(
+                [](void*) {
+                    Leave();
+                    std::abort();
+                },
+                nullptr);
+            Wait(kInfinite);
+        },
+        ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
+}
+
+TEST_F(FaultHandlerDeathTest, AnEditorThreadHoldingTheTokenRunsTheSalvage)
+{
+    EXPECT_EXIT(
+        {
+            SetFaultTextSink(ErrorSink);
+            SetCrashSalvage(Salvage);
+            InstallFaultHandler(EditorFaultText);
+            CreateThread([](void*) { std::abort(); }, nullptr);
+            Wait(kInfinite);
+        },
+        ::testing::KilledBySignal(SIGABRT), HasSubstr("salvage ran\nsink:A fatal program fault"));
+}
+
+TEST_F(FaultHandlerDeathTest, AFaultDuringTheSalvageEndsTheProcess)
+{
+    EXPECT_EXIT(
+        {
+            SetFaultTextSink(ErrorSink);
+            InstallFaultHandler(FaultingProvider);
+            std::abort();
+        },
+        ::testing::KilledBySignal(SIGSEGV), AllOf(HasSubstr("provider ran\n"), Not(HasSubstr("sink:"))));
+}
+
+}  // namespace
+}  // namespace tsl

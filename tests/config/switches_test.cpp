@@ -1,0 +1,166 @@
+// The switch table: registration order, argument processing and the help.
+#include "config/switches.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+
+namespace tsl {
+namespace {
+
+bool RefuseFlag(Config*, const char*) { return false; }
+bool TakeFlag(Config* config, const char* parameter)
+{
+    return !parameter && config->OverrideLayer()->SetString(nullptr, "Flag", nullptr, "taken");
+}
+
+// This program's table: the editors' switches and tsl's "-m", then entries
+// that only this test has (no help lines). Among entries of one letter the
+// one registered last is tried first.
+const EditorSwitches editor_switches;
+const SwitchRegistration mono_switch(SwitchKind::kDefinition, 'm', "ForceMono=1", "-m  force monochrome display");
+const SwitchRegistration take_flag(SwitchKind::kFlag, 'K', nullptr, nullptr, TakeFlag);
+const SwitchRegistration refuse_flag(SwitchKind::kFlag, 'k', nullptr, nullptr, RefuseFlag);
+const SwitchRegistration first_x(SwitchKind::kDefinition, 'x', "Which=first", nullptr);
+const SwitchRegistration second_x(SwitchKind::kDefinition, 'x', "Which=second", nullptr);
+
+struct Processed {
+    std::string definitions;  // the override layer's text
+    std::vector<std::string> files;
+};
+
+Processed Process(std::vector<const char*> args, std::size_t capacity = kFileListCapacity)
+{
+    auto config = Config::FromLayers(ConfigStore::MakeMemory().Get(), nullptr, nullptr, nullptr, nullptr);
+    std::vector<char*> argv{const_cast<char*>("tsl")};
+    for (const char* a : args)
+        argv.push_back(const_cast<char*>(a));
+    std::vector<const char*> files(capacity + 1, "sentinel");
+    std::size_t count = ProcessArguments(config.Get(), static_cast<int>(argv.size()), argv.data(), files.data(),
+                                         capacity);
+    Processed result;
+    ConfigStore* layer = config->OverrideLayer();
+    result.definitions.assign(layer->Text(), layer->TextSize());
+    for (std::size_t i = 0; i < count; ++i)
+        result.files.push_back(files[i]);
+    EXPECT_EQ(files[count], nullptr);
+    return result;
+}
+
+TEST(SwitchesTest, TableIsOrderedByLetter)
+{
+    std::string letters;
+    for (const SwitchEntry* e = FirstSwitch(); e; e = e->next)
+        letters += e->letter;
+    EXPECT_EQ(letters, "?cdhikkmstvxx");
+    // The last registered of one letter comes first.
+    const SwitchEntry* e = FirstSwitch();
+    while (e->letter != 'x')
+        e = e->next;
+    EXPECT_STREQ(e->definition, "Which=second");
+}
+
+TEST(SwitchesTest, ProcessesArguments)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* definitions;
+        std::vector<std::string> files;
+    } cases[] = {
+        {{"-?"}, "ShowHelp=1\r\n", {}},
+        {{"-h"}, "ShowHelp=1\r\n", {}},
+        {{"-H"}, "ShowHelp=1\r\n", {}},
+        {{"-D", "x=1"}, "x=1\r\n", {}},
+        {{"-dx=1"}, "x=1\r\n", {}},
+        {{"-ds:k=v"}, "\r\n[s]\r\nk=v\r\n", {}},
+        {{"-i8"}, "TabSize=8\r\n", {}},
+        {{"-i", "8"}, "TabSize=8\r\n", {}},
+        {{"-i:8"}, "TabSize=8\r\n", {}},
+        {{"-i=8"}, "TabSize=8\r\n", {}},
+        {{"-I", "8", "f"}, "TabSize=8\r\n", {"f"}},
+        {{"-i"}, "TabSize\r\n", {}},
+        {{"-i="}, "TabSize\r\n", {}},
+        {{"-c", "-v"}, "ConfigFile=-v\r\n", {}},
+        {{"-calt.cfg"}, "ConfigFile=alt.cfg\r\n", {}},
+        {{"-v"}, "ShowVirtualSpace=1\r\n", {}},
+        {{"a", "-t", "b", "-s"}, "UseHardTabs=0\r\n", {"a", "b"}},
+        {{"-m"}, "ForceMono=1\r\n", {}},
+        {{"-x"}, "Which=second\r\n", {}},
+        {{"-k"}, "Flag=taken\r\n", {}},  // the refusing entry comes first, the next one takes it
+        {{"-kk"}, "", {"-kk"}},
+        {{"-vv"}, "", {"-vv"}},
+        {{"-q"}, "", {"-q"}},
+        {{"-"}, "", {"-"}},
+        {{"/d", "x=1"}, "", {"/d", "x=1"}},  // "/" begins a path, not a switch
+        {{"/tmp/file"}, "", {"/tmp/file"}},
+        {{"-d"}, "", {"-d"}},
+        {{"-d", "=v", "f"}, "", {"-d", "f"}},  // the consumed parameter is lost
+        {{"-ds:", "g"}, "", {"-ds:", "g"}},
+        {{"-d", "#k=1"}, "", {"-d"}},  // a key that would read back as a comment
+        {{"b", "a", "-?", "c"}, "ShowHelp=1\r\n", {"b", "a", "c"}},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const char* a : c.args)
+            line += std::string(a) + " ";
+        Processed p = Process(c.args);
+        EXPECT_EQ(p.definitions, c.definitions) << line;
+        EXPECT_EQ(p.files, c.files) << line;
+    }
+}
+
+TEST(SwitchesTest, KeepsTheFirstNamesThatFit)
+{
+    std::vector<std::string> names;
+    std::vector<const char*> args;
+    for (int i = 0; i < 60; ++i)
+        names.push_back("f" + std::to_string(i));
+    for (auto& n : names)
+        args.push_back(n.c_str());
+    Processed p = Process(args);
+    ASSERT_EQ(p.files.size(), 49u);
+    EXPECT_EQ(p.files.front(), "f0");
+    EXPECT_EQ(p.files.back(), "f48");
+    EXPECT_EQ(Process({"a", "b", "c"}, 3).files, (std::vector<std::string>{"a", "b"}));
+    // Switches after the dropped names still count.
+    args.push_back("-v");
+    EXPECT_EQ(Process(args).definitions, "ShowVirtualSpace=1\r\n");
+}
+
+TEST(SwitchesTest, HelpListsPathsSyntaxAndSwitchesInTableOrder)
+{
+    const std::string expected =
+        "default configuration from \"/opt/tsl/tsl.cfg\"\n"
+        "user configuration from \"/home/u/.config/tsl.cfg\"\n"
+        "syntax:  tsl [switches] [<filename> ...]\n"
+        "valid switches:\n"
+        "-? or -h  show this help information\n"
+        "-c<filename>  use alternate config file\n"
+        "-d[<section>:]<key>=<value>  define config setting\n"
+        "-i<tab width>  specify tab width\n"
+        "-m  force monochrome display\n"
+        "-s  indent with spaces\n"
+        "-t  indent with tabs\n"
+        "-v  make tabs and trailing space visible\n";
+    auto config = Config::FromLayers(nullptr, nullptr, nullptr, "/home/u/.config/tsl.cfg", "/opt/tsl/tsl.cfg");
+    char buffer[1200] = "";
+    AppendSwitchHelp(config.Get(), "/opt/tsl/tsl", "[switches] [<filename> ...]", buffer, sizeof buffer);
+    EXPECT_EQ(buffer, expected);
+
+    // Empty paths are left out; the program is named as typed, without its folder.
+    auto no_paths = Config::FromLayers(nullptr, nullptr, nullptr, nullptr, "");
+    buffer[0] = '\0';
+    AppendSwitchHelp(no_paths.Get(), "tsl", "[switches] [<filename> ...]", buffer, sizeof buffer);
+    EXPECT_EQ(buffer, expected.substr(expected.find("syntax:")));
+
+    // The text is cut at the buffer's end.
+    char small[40] = "";
+    AppendSwitchHelp(config.Get(), "/opt/tsl/tsl", "[switches] [<filename> ...]", small, sizeof small);
+    EXPECT_EQ(small, expected.substr(0, sizeof small - 1));
+}
+
+}  // namespace
+}  // namespace tsl

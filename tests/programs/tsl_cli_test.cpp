@@ -1,0 +1,156 @@
+// The editors' command lines end to end: the real programs, copied into a
+// temporary directory so that their default files lie there too, run with a
+// private HOME and XDG_CONFIG_HOME.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    CliTest()
+    {
+        fs::create_directories(dir_ / "bin");
+        fs::create_directories(dir_ / "home/.config");
+        fs::create_directories(dir_ / "xdg");
+        fs::create_directories(dir_ / "work");
+    }
+
+    std::string Bin(const std::string& program)
+    {
+        std::string path = dir_ / ("bin/" + program);
+        if (!fs::exists(path))
+            fs::copy_file(std::string(TSL_BUILD_DIR "/programs/") + program, path);
+        return path;
+    }
+
+    // Runs `program` in dir/work with the given arguments.
+    Result Start(const std::string& program, const std::vector<std::string>& args)
+    {
+        std::string command = "cd '" + dir_ / "work" + "' && HOME='" + dir_ / "home" + "' XDG_CONFIG_HOME='" +
+                              dir_ / "xdg" + "' '" + Bin(program) + "'";
+        for (const std::string& a : args)
+            command += " '" + a + "'";
+        command += " >'" + dir_ / "out" + "' 2>'" + dir_ / "err" + "'; echo $? >'" + dir_ / "status" + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return {dir_.ReadFile("out"), dir_.ReadFile("err"), std::stoi(dir_.ReadFile("status"))};
+    }
+
+    std::string Path(const std::string& relative) const { return dir_ / relative; }
+
+    tsl::test::TempDir dir_;
+};
+
+const char kTslSwitches[] =
+    "valid switches:\n"
+    "-? or -h  show this help information\n"
+    "-c<filename>  use alternate config file\n"
+    "-d[<section>:]<key>=<value>  define config setting\n"
+    "-i<tab width>  specify tab width\n"
+    "-m  force monochrome display\n"
+    "-s  indent with spaces\n"
+    "-t  indent with tabs\n"
+    "-v  make tabs and trailing space visible\n";
+
+const char kTslwSwitches[] =
+    "valid switches:\n"
+    "-? or -h  show this help information\n"
+    "-c<filename>  use alternate config file\n"
+    "-d[<section>:]<key>=<value>  define config setting\n"
+    "-i<tab width>  specify tab width\n"
+    "-m  open files in new window\n"
+    "-s  indent with spaces\n"
+    "-t  indent with tabs\n"
+    "-u  open files in existing window\n"
+    "-v  make tabs and trailing space visible\n";
+
+TEST_F(CliTest, HelpListsBannerPathsSyntaxAndSwitches)
+{
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* banner_end;
+        const char* switches;
+    } cases[] = {
+        {"tsl", {"-?"}, " - programmer's text editor for the terminal\n", kTslSwitches},
+        {"tsl", {"-h"}, " - programmer's text editor for the terminal\n", kTslSwitches},
+        {"tsl", {"file.txt", "-H", "-v"}, " - programmer's text editor for the terminal\n", kTslSwitches},
+        {"tsl", {"-dShowHelp=yes"}, " - programmer's text editor for the terminal\n", kTslSwitches},
+        {"tslw", {"-?"}, " - programmer's text editor for the desktop\n", kTslwSwitches},
+    };
+    for (const Case& c : cases) {
+        Result run = Start(c.program, c.args);
+        SCOPED_TRACE(run.out);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        std::string name = c.program;
+        std::size_t banner = run.out.find('\n') + 1;
+        EXPECT_EQ(run.out.substr(0, name.size() + 1), name + " ");
+        EXPECT_EQ(run.out.substr(0, banner).find(c.banner_end), banner - std::string(c.banner_end).size());
+        EXPECT_EQ(run.out.substr(banner),
+                  "default configuration from \"" + Path("bin/" + name + ".cfg") + "\"\n" +
+                      "user configuration from \"" + Path("xdg/" + name + ".cfg") + "\"\n" + "syntax:  " + name +
+                      " [switches] [<filename> ...]\n" + c.switches);
+    }
+}
+
+TEST_F(CliTest, ConfigurationSwitchesChooseTheFilesShown)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* default_line;  // relative to the temp dir, null: no line
+        const char* user_line;
+    } cases[] = {
+        {{"-c", "alt.cfg", "-?"}, "bin/tsl.cfg", "work/alt.cfg"},
+        {{"-?", "-c../other.cfg"}, "bin/tsl.cfg", "other.cfg"},
+        {{"-dPerUserConfig=0", "-calt.cfg", "-?"}, nullptr, "work/alt.cfg"},
+        {{"-?", "-dPerUserConfig=off"}, nullptr, "bin/tsl.cfg"},
+    };
+    for (const Case& c : cases) {
+        Result run = Start("tsl", c.args);
+        SCOPED_TRACE(run.out);
+        EXPECT_EQ(run.status, 0);
+        std::string expected;
+        if (c.default_line)
+            expected += "default configuration from \"" + Path(c.default_line) + "\"\n";
+        expected += "user configuration from \"" + Path(c.user_line) + "\"\n";
+        std::size_t start = run.out.find('\n') + 1;
+        EXPECT_EQ(run.out.substr(start, expected.size()), expected);
+        EXPECT_TRUE(fs::exists(Path(c.user_line)));
+    }
+}
+
+TEST_F(CliTest, WithoutTheConsoleFrontEndTheStartFailsHonestly)
+{
+    const std::string failure =
+        "ERROR:  the console front end is not part of this build\n"
+        "ERROR:  unable to initialize display\n";
+    struct Case {
+        std::vector<std::string> args;
+    } cases[] = {{{}}, {{"a.txt", "-v"}}, {{"-dx=1", "-i", "4"}}};
+    for (const Case& c : cases) {
+        Result run = Start("tsl", c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, failure);
+    }
+    // The per-user file was created; a ShowHelp in it asks for nothing.
+    EXPECT_EQ(dir_.ReadFile("xdg/tsl.cfg"), "");
+    dir_.WriteFile("xdg/tsl.cfg", "ShowHelp=1\r\n");
+    EXPECT_EQ(Start("tsl", {}).out, failure);
+}
+
+}  // namespace
