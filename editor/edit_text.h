@@ -1,0 +1,392 @@
+// EditText: the text of one document, reached by the interface name
+// "TEXTSTREAM".
+//
+// The file's bytes stay unchanged in a paged byte stream with a line-feed
+// index; an undo layer sits between the two so that every change is logged.
+// On top of the bytes the text offers what the editing commands need in terms
+// of lines and display columns: tab expansion, line lengths and indentation,
+// the characters shown on screen, word boundaries, insertion and deletion at
+// any column (past the end of a line and inside a tab too), per-line
+// operations for line and column selections, search and replace, and the
+// clipboard transfers.
+//
+// Text model: lines are separated by line feeds; a carriage return right
+// before a line feed belongs to the separator, anywhere else it is an
+// ordinary character. A text ending in a line feed has an empty last line.
+// A tab advances to the next multiple of the tab size, but only tabs that end
+// before column 256 are expanded (see LoadLine); every other byte takes one
+// column. Positions are (line, display column), both from 0.
+//
+// Only one line is cached at a time, in fixed buffers; any change forgets it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "editor/text_owner.h"
+#include "editor/undo_layer.h"
+#include "foundation/object.h"
+#include "foundation/progress.h"
+#include "text/byte_stream.h"
+
+namespace tsl {
+
+class ClipboardRecord;
+class ConfigSection;
+
+inline constexpr const char kTextStreamName[] = "TEXTSTREAM";
+
+class EditText final : public Object<ByteStream>, private ChangeObserver {
+public:
+    // Columns of a line laid out with its tabs expanded.
+    static constexpr std::uint32_t kExpandColumns = 256;
+    // A column past the end of any line ("the end of the line").
+    static constexpr std::uint64_t kEndColumn = ~std::uint64_t{0};
+    // Search options.
+    static constexpr std::uint32_t kIgnoreCase = 0x01;
+    static constexpr std::uint32_t kWholeWords = 0x02;
+    static constexpr std::uint32_t kReverse = 0x04;
+    // Longest search pattern.
+    static constexpr std::size_t kMaxPattern = 299;
+    // Columns read at a time by Search, and at most examined by the word
+    // movements.
+    static constexpr std::uint64_t kSearchWindow = 600;
+    static constexpr std::uint64_t kWordSpan = 500;
+    // Longest new-line sequence.
+    static constexpr std::size_t kMaxNewLine = 19;
+
+    // A text over a new paged stream with its undo layer; null when any part
+    // cannot be made.
+    static Ref<EditText> Create();
+
+    // --- Byte stream (changes go through the undo layer) ---------------------
+    // Empties the bytes and the undo history.
+    void Clear() override;
+    // Answers "TEXTSTREAM" with the text itself.
+    Interface* Query(const char* name) override;
+    std::uint64_t Size() override;
+    void Read(std::uint64_t offset, void* buffer, std::uint64_t count) override;
+    bool Write(std::uint64_t offset, const void* data, std::uint64_t count) override;
+    bool Delete(std::uint64_t offset, std::uint64_t count) override;
+    std::uint8_t ByteAt(std::uint64_t offset) override;
+    bool InsertFill(std::uint64_t offset, std::uint8_t byte, std::uint64_t count,
+                    bool undo) override;
+    bool InsertCopy(std::uint64_t offset, ByteStream* source, std::uint64_t source_offset,
+                    std::uint64_t count, bool undo) override;
+    void GetName(char* buffer, std::uint64_t size) override;
+
+    // --- Undo layer ----------------------------------------------------------
+    void ClearHistory();
+    void BeginLoad();
+    void EndLoad();
+    bool AddCheckpoint(bool replace, std::uint8_t mode, std::uint64_t line, std::uint64_t column,
+                       std::uint64_t anchor_line, std::uint64_t anchor_column);
+    void MergeWithPrevious();
+    // Undo and Redo make their inverse changes through this text, so that
+    // they are reported to the owner like any other change.
+    bool Undo(bool* applied, std::uint8_t* mode, std::uint64_t* line, std::uint64_t* column,
+              std::uint64_t* anchor_line, std::uint64_t* anchor_column);
+    bool Redo(bool* applied, std::uint8_t* mode, std::uint64_t* line, std::uint64_t* column,
+              std::uint64_t* anchor_line, std::uint64_t* anchor_column);
+    bool IsModified();
+
+    // --- Owner and settings --------------------------------------------------
+    // The owner (not referenced) hears of every change; null for none.
+    void SetOwner(TextOwner* owner) { owner_ = owner; }
+    // Reads "UseHardTabs", "StripTrailingSpace", "AutoLineFeed", "TabSize"
+    // and "LineFeed" from `settings`; null, or a key that is missing, means
+    // the default (true, true, true, 4, carriage return + line feed). With
+    // automatic line feed the new-line bytes follow the first line of the
+    // text when it has a separator. A tab size of 0 or above 256 counts as 4.
+    void ApplySettings(ConfigSection* settings);
+
+    bool UsesHardTabs() const { return hard_tabs_; }
+    std::uint32_t TabSize() const { return tab_size_; }
+    bool StripsTrailingSpace() const { return strip_; }
+    bool AutoLineFeed() const { return auto_line_feed_; }
+    const std::uint8_t* NewLine(std::size_t* length) const
+    {
+        *length = new_line_length_;
+        return new_line_;
+    }
+
+    // --- Lines and columns ---------------------------------------------------
+    std::uint64_t LineCount();
+    // Columns of the line, without its trailing blanks when trailing space is
+    // stripped; 0 past the last line.
+    std::uint64_t LineLength(std::uint64_t line);
+    // Column of the first non-blank character; 0 for a blank line.
+    std::uint64_t Indentation(std::uint64_t line);
+    // "rn" for a carriage return + line feed, "n" for a line feed; null for
+    // the last line and past it.
+    const char* LineFeedName(std::uint64_t line);
+    // Writes the characters shown in columns [first, first + count) of the
+    // line and returns how many there are. Tabs show as spaces. Without
+    // `glyphs` the line ends before its trailing blanks; with glyphs (three
+    // characters) the first column of a tab shows glyphs[0], its other
+    // columns glyphs[1], and trailing spaces glyphs[2].
+    std::uint64_t DisplayText(std::uint64_t line, std::uint64_t first, char* buffer,
+                              std::uint64_t count, const char* glyphs);
+    // The character shown at the column (without glyphs); a space past the
+    // end of the line.
+    char CharAt(std::uint64_t line, std::uint64_t column);
+    // Word characters are letters, digits, "_" and bytes 128 and up.
+    static bool IsWordChar(std::uint8_t c);
+    // Start of the run of same-class characters before the column (at most
+    // kWordSpan columns back); from past the end of the line, the end of its
+    // text.
+    std::uint64_t WordLeft(std::uint64_t line, std::uint64_t column);
+    // The column after the run of same-class characters at the column (at
+    // most kWordSpan); the column itself at or past the end of the line.
+    std::uint64_t WordRight(std::uint64_t line, std::uint64_t column);
+
+    // Text position of a byte offset; an offset inside a line's separator
+    // gives the end of that line.
+    void PositionOf(std::uint64_t offset, std::uint64_t* line, std::uint64_t* column);
+    // Byte offset of a column: inside a tab, the tab's offset; at or past the
+    // end of the line, the end of its bytes. False past the last line.
+    bool OffsetOf(std::uint64_t line, std::uint64_t column, std::uint64_t* offset);
+
+    // --- Search and replace --------------------------------------------------
+    // Matches on the display text of lines (tabs read as spaces); trailing
+    // spaces of the pattern may match the virtual space after a line.
+    // Forward: the first match starting at or after (line, column), then on
+    // the following lines. With kReverse: the rightmost match ending at or
+    // before the column (kEndColumn: the end of the line), then on the lines
+    // before. Stops when the current command is cancelled.
+    bool Search(std::uint64_t line, std::uint64_t column, const char* text, std::uint32_t options,
+                std::uint64_t* found_line, std::uint64_t* start_column,
+                std::uint64_t* end_column);
+    // Replaces every match from (line, column) on in the search direction.
+    // `column` gets the start column as it stands after the replacements,
+    // `count` the number made; false when a change failed or the command was
+    // cancelled (the replacements made so far stay).
+    bool ReplaceAll(std::uint64_t line, std::uint64_t column, const char* search,
+                    const char* replace, std::uint32_t options, std::uint64_t* new_column,
+                    std::uint64_t* count);
+
+    // --- Editing -------------------------------------------------------------
+    // Inserting at a column: past the end of the line the gap is filled with
+    // blanks, inside a tab the tab is split so that the text after it keeps
+    // its columns, and on the line after the last one the line is created.
+    // With trailing space stripped the line loses its trailing blanks first,
+    // and blanks typed at or past the end of its text are not inserted.
+    bool InsertText(std::uint64_t line, std::uint64_t column, const char* text);
+    bool InsertText(std::uint64_t line, std::uint64_t column, const char* text,
+                    std::uint64_t length);
+    bool InsertTextOnLines(std::uint64_t first_line, std::uint64_t column,
+                           std::uint64_t last_line, const char* text);
+    // Deletes the column's character, then inserts `c` there.
+    bool OverwriteChar(std::uint64_t line, std::uint64_t column, char c);
+    bool OverwriteCharOnLines(std::uint64_t first_line, std::uint64_t column,
+                              std::uint64_t last_line, char c);
+    bool DeleteColumns(std::uint64_t line, std::uint64_t first_column, std::uint64_t end_column);
+    // Deletes from (first_line, first_column) to (last_line, end_column).
+    // A start inside a tab or past the end of its line keeps its column (the
+    // gap is filled with blanks); an end inside a tab gives back the tab's
+    // columns after it as spaces.
+    bool DeleteRange(std::uint64_t first_line, std::uint64_t first_column,
+                     std::uint64_t last_line, std::uint64_t end_column);
+    bool DeleteColumnsOnLines(std::uint64_t first_line, std::uint64_t first_column,
+                              std::uint64_t last_line, std::uint64_t end_column);
+    // Whole lines with their separators; the last line of the text becomes
+    // empty instead of disappearing.
+    bool DeleteLines(std::uint64_t first_line, std::uint64_t last_line);
+    // The character at the column; on a tab, up to the tab's end.
+    bool DeleteChar(std::uint64_t line, std::uint64_t column);
+    // The character before the column (a tab from its first column);
+    // `new_column` gets where the cursor goes.
+    bool Backspace(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    // BackspaceToSpace at column + 1 on each line.
+    bool BackspaceOnLines(std::uint64_t first_line, std::uint64_t column,
+                          std::uint64_t last_line);
+    // Overwrite-mode backspace: the character before the column becomes a
+    // space.
+    bool BackspaceToSpace(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    // Breaks the line at the column (never inside its trailing blanks); the
+    // new line gets the indentation of the old one when the break was inside
+    // its text. `new_column` gets the cursor column on the new line.
+    bool SplitLine(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    // Appends the next line at max(column, end of the line's text), dropping
+    // as much of the next line's indentation as lies before `limit`.
+    bool JoinLine(std::uint64_t line, std::uint64_t column, std::uint64_t limit);
+    // A tab (hard tabs, next stop below 256) or spaces up to the next stop.
+    bool InsertTab(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    bool InsertTabOnLines(std::uint64_t first_line, std::uint64_t column,
+                          std::uint64_t last_line, std::uint64_t* new_column);
+    bool IndentLines(std::uint64_t first_line, std::uint64_t last_line);
+    // Removes the blanks between the previous tab stop and the column.
+    bool BackTab(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    // `new_column` gets the smallest column reached.
+    bool BackTabOnLines(std::uint64_t first_line, std::uint64_t column, std::uint64_t last_line,
+                        std::uint64_t* new_column);
+    // Removes up to one tab size of leading blank columns from each line.
+    bool UnindentLines(std::uint64_t first_line, std::uint64_t last_line);
+
+    // --- Clipboard -----------------------------------------------------------
+    // With `append` the copy goes after the clipboard's content and the kind
+    // follows the append rules; otherwise the clipboard gets a new record.
+    bool CopyStream(bool append, std::uint64_t first_line, std::uint64_t first_column,
+                    std::uint64_t last_line, std::uint64_t end_column);
+    // Rows of end_column - first_column characters (tabs as spaces, short
+    // lines padded), each followed by carriage return + line feed.
+    bool CopyColumns(bool append, std::uint64_t first_line, std::uint64_t first_column,
+                     std::uint64_t last_line, std::uint64_t end_column);
+    bool CopyLines(bool append, std::uint64_t first_line, std::uint64_t last_line);
+    bool CutStream(bool append, std::uint64_t first_line, std::uint64_t first_column,
+                   std::uint64_t last_line, std::uint64_t end_column);
+    bool CutColumns(bool append, std::uint64_t first_line, std::uint64_t first_column,
+                    std::uint64_t last_line, std::uint64_t end_column);
+    bool CutLines(bool append, std::uint64_t first_line, std::uint64_t last_line);
+    // Inserts the clipboard at (line, column): stream text there, whole lines
+    // at column 0 of the line, a column block row by row on the lines from
+    // `line` on. Reports the end of what was inserted and the kind (1, 3 or
+    // 4); an empty clipboard inserts nothing and reports kind 1.
+    bool Paste(std::uint64_t line, std::uint64_t column, std::uint64_t* end_line,
+               std::uint64_t* end_column, std::uint32_t* kind);
+
+private:
+    static constexpr std::uint64_t kNoLine = ~std::uint64_t{0};
+    static constexpr std::size_t kWindowSize = 16384;
+
+    // Where a column lies on the cached line.
+    struct Span {
+        std::uint64_t offset;  // of the byte that makes the column
+        std::uint64_t start;   // first column of that byte (of the tab)
+        std::uint64_t width;   // columns of the tab; 0 for any other byte
+        bool InTab(std::uint64_t column) const { return width > 0 && column > start; }
+    };
+    // What an insertion inserts: bytes, a repeated byte, a range of a stream
+    // or of a clipboard record.
+    struct Content {
+        enum Source : std::uint8_t { kBytes, kFill, kStream, kClip };
+        Source source = kBytes;
+        const std::uint8_t* bytes = nullptr;
+        std::uint8_t fill = 0;
+        ByteStream* stream = nullptr;
+        ClipboardRecord* clip = nullptr;
+        std::uint64_t offset = 0;  // in the stream or the record
+        std::uint64_t length = 0;
+    };
+    struct Pattern;
+
+    EditText() = default;
+    ~EditText() override;
+
+    // ChangeObserver.
+    void Inserted(std::uint64_t offset, std::uint64_t count, std::uint64_t line,
+                  std::uint64_t line_feeds) override;
+    void Deleted(std::uint64_t offset, std::uint64_t count, std::uint64_t line,
+                 std::uint64_t line_feeds) override;
+    void Forget();
+
+    std::uint64_t TotalSize();
+    // Fills the line cache; with `create`, the line after the last is made
+    // first. False past the text.
+    bool LoadLine(std::uint64_t line, bool create);
+    std::uint64_t FindLineFeed(std::uint64_t line, std::uint64_t from, std::uint64_t total);
+    // Copies bytes [index, index + count) of the cached line.
+    void ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t count);
+    void ExpandPrefix();
+    void CountTrailingBlanks();
+    std::uint64_t CachedIndentation();
+    // The column's byte on the cached line.
+    Span MapColumn(std::uint64_t column);
+    std::uint64_t ContentEnd() const { return width_ - trailing_columns_; }
+    bool IsBlank(std::uint8_t c) const { return c == ' ' || (c == '\t' && !hard_tabs_); }
+
+    // Change helpers (through the undo layer).
+    bool InsertBlanks(std::uint64_t offset, std::uint64_t start_column, std::uint64_t columns,
+                      std::uint64_t* bytes);
+    bool StripLine(std::uint64_t line);
+    bool InsertAt(std::uint64_t line, std::uint64_t column, const Content& content,
+                  bool stream, std::uint64_t* end_line, std::uint64_t* end_column);
+    std::uint64_t TrailingBlanksOf(const Content& content);
+    bool PutContent(std::uint64_t offset, const Content& content, std::uint64_t length);
+
+    template <class Step>
+    bool OnLines(std::uint64_t first_line, std::uint64_t last_line, Step step);
+
+    // Search helpers.
+    bool MatchLine(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                   std::uint64_t* start);
+    void LoadColumns(std::uint64_t line, std::uint64_t first, std::uint64_t count,
+                     std::uint8_t* buffer);
+
+    // Clipboard helpers.
+    struct StreamExtent;
+    bool StreamExtentOf(std::uint64_t first_line, std::uint64_t first_column,
+                        std::uint64_t last_line, std::uint64_t end_column, StreamExtent* extent);
+    template <class Writer>
+    bool PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width, std::uint64_t size,
+                        Writer writer);
+    bool WriteColumns(ClipboardRecord* record, std::uint64_t offset, std::uint64_t first_line,
+                      std::uint64_t first_column, std::uint64_t last_line, std::uint64_t width);
+
+    Ref<ByteStream> stream_;
+    Ref<LineFeedIndex> index_;
+    Ref<UndoLayer> undo_;
+    TextOwner* owner_ = nullptr;
+
+    // Settings.
+    bool hard_tabs_ = true;
+    std::uint32_t tab_size_ = 4;
+    bool strip_ = true;
+    bool auto_line_feed_ = true;
+    std::uint8_t new_line_[kMaxNewLine + 1] = {13, 10};
+    std::size_t new_line_length_ = 2;
+
+    // Sizes known since the last change (kNoLine when not).
+    std::uint64_t size_ = kNoLine;
+    std::uint64_t line_count_ = kNoLine;
+
+    // A window of the bytes read ahead, so that lines read in order need no
+    // index look-ups.
+    std::uint8_t* window_ = nullptr;
+    std::uint64_t window_start_ = 0;
+    std::uint64_t window_length_ = 0;
+
+    // The line cache.
+    std::uint64_t line_ = kNoLine;
+    std::uint64_t start_ = 0;   // offset of the line's first byte
+    std::uint64_t length_ = 0;  // bytes without the separator
+    std::uint64_t next_ = 0;    // offset after the separator
+    std::uint8_t separator_ = 0;  // bytes of the separator: 0, 1 or 2
+    std::uint32_t head_length_ = 0;  // bytes in head_: min(length, 256)
+    std::uint32_t prefix_bytes_ = 0;
+    std::uint32_t prefix_columns_ = 0;
+    std::uint64_t width_ = 0;
+    std::uint64_t trailing_bytes_ = 0;
+    std::uint64_t trailing_columns_ = 0;
+    std::uint64_t indentation_ = 0;
+    bool indentation_known_ = false;
+    std::uint8_t head_[kExpandColumns];      // the line's first bytes
+    std::uint8_t expanded_[kExpandColumns];  // the prefix with tabs as spaces
+    std::uint8_t map_[kExpandColumns];       // prefix column -> byte index
+    std::uint8_t scratch_[kExpandColumns];
+};
+
+// Runs `step` on each line from first to last in order, with a progress
+// level over the lines; stops at the first failing line or when the current
+// command is cancelled (which fails too).
+template <class Step>
+bool EditText::OnLines(std::uint64_t first_line, std::uint64_t last_line, Step step)
+{
+    if (last_line < first_line)
+        return true;
+    int level = progress::PushLevel(last_line - first_line + 1);
+    bool ok = true;
+    for (std::uint64_t line = first_line;; ++line) {
+        if (progress::IsFailed() || !step(line)) {
+            ok = false;
+            break;
+        }
+        progress::SetLevelPosition(level, line - first_line + 1);
+        if (line == last_line)
+            break;
+    }
+    progress::PopLevel(level);
+    return ok;
+}
+
+}  // namespace tsl

@@ -1,0 +1,250 @@
+// The edit text's clipboard transfers: copying and cutting a stream range,
+// a column block or whole lines (as a new clipboard record or appended to
+// the current one), and pasting each kind back.
+#include <algorithm>
+#include <cstring>
+
+#include "editor/edit_text.h"
+#include "foundation/clipboard.h"
+#include "foundation/clipboard_store.h"
+
+#define TSL_EDIT_TEXT_STR2(x) #x
+#define TSL_EDIT_TEXT_STR(x) TSL_EDIT_TEXT_STR2(x)
+#define TSL_EDIT_TEXT_HERE ("editor\\edit_text_clipboard " TSL_EDIT_TEXT_STR(__LINE__))
+
+namespace tsl {
+
+namespace {
+const std::uint8_t kRowEnd[2] = {13, 10};
+}
+
+// A stream range as spaces before, bytes of the text, spaces after.
+struct EditText::StreamExtent {
+    std::uint64_t head = 0;
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    std::uint64_t tail = 0;
+    std::uint64_t Size() const { return head + (to - from) + tail; }
+};
+
+bool EditText::StreamExtentOf(std::uint64_t first_line, std::uint64_t first_column,
+                              std::uint64_t last_line, std::uint64_t end_column,
+                              StreamExtent* extent)
+{
+    *extent = StreamExtent();
+    const std::uint64_t lines = LineCount();
+    if (first_line >= lines)
+        return false;
+    if (last_line >= lines) {
+        last_line = lines - 1;
+        end_column = LineLength(last_line);
+    }
+    if (last_line < first_line || (last_line == first_line && end_column <= first_column))
+        return true;
+    LoadLine(first_line, false);
+    Span begin = MapColumn(first_column);
+    extent->from = begin.offset;
+    if (begin.InTab(first_column)) {
+        // The tab's columns after the start come as spaces.
+        extent->from = begin.offset + 1;
+        extent->head = begin.start + begin.width - first_column;
+    }
+    LoadLine(last_line, false);
+    Span end = MapColumn(end_column);
+    extent->to = end.offset;
+    if (end.InTab(end_column) || end_column > width_)
+        extent->tail = end_column - end.start;
+    if (last_line == first_line && extent->to <= extent->from) {
+        // All of it lies in one tab or in virtual space.
+        extent->head = 0;
+        extent->from = extent->to = begin.offset;
+        extent->tail = end_column - first_column;
+    }
+    return true;
+}
+
+template <class Writer>
+bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width,
+                              std::uint64_t size, Writer writer)
+{
+    Ref<ClipboardRecord> record;
+    std::uint64_t base = 0;
+    if (append) {
+        record = OpenClipboardForReading();
+        if (record) {
+            base = record->Size();
+            if (size > kClipboardMaxSize - base) {
+                progress::ReportLowMemory(TSL_EDIT_TEXT_HERE);
+                return false;
+            }
+            std::uint32_t new_width = 0;
+            std::uint32_t new_kind =
+                AppendedClipboardKind(record->Kind(), record->Width(), kind, width, &new_width);
+            if (!record->Resize(base + size, new_kind, new_width))
+                return false;
+        }
+    }
+    if (!record) {
+        if (size > kClipboardMaxSize) {
+            progress::ReportLowMemory(TSL_EDIT_TEXT_HERE);
+            return false;
+        }
+        record = CreateClipboardForWriting(size, kind, width);
+        if (!record)
+            return false;
+    }
+    return writer(record.Get(), base) && record->Commit();
+}
+
+bool EditText::CopyStream(bool append, std::uint64_t first_line, std::uint64_t first_column,
+                          std::uint64_t last_line, std::uint64_t end_column)
+{
+    StreamExtent extent;
+    if (!StreamExtentOf(first_line, first_column, last_line, end_column, &extent))
+        return false;
+    return PutOnClipboard(
+        append, kClipStream, 0, extent.Size(), [&](ClipboardRecord* record, std::uint64_t at) {
+            std::uint64_t bytes = extent.to - extent.from;
+            return (extent.head == 0 || record->Fill(at, ' ', extent.head)) &&
+                   (bytes == 0 ||
+                    record->CopyFrom(at + extent.head, undo_.Get(), extent.from, bytes, false)) &&
+                   (extent.tail == 0 || record->Fill(at + extent.head + bytes, ' ', extent.tail));
+        });
+}
+
+bool EditText::CopyLines(bool append, std::uint64_t first_line, std::uint64_t last_line)
+{
+    const std::uint64_t lines = LineCount();
+    if (first_line >= lines || last_line < first_line)
+        return false;
+    last_line = std::min(last_line, lines - 1);
+    LoadLine(first_line, false);
+    const std::uint64_t from = start_;
+    std::uint64_t to;
+    std::uint64_t extra = 0;
+    if (last_line + 1 < lines) {
+        LoadLine(last_line + 1, false);
+        to = start_;
+    } else {
+        // The last line gets a separator of its own.
+        std::uint64_t length = LineLength(last_line);
+        to = MapColumn(length).offset;
+        extra = new_line_length_;
+    }
+    return PutOnClipboard(append, kClipLines, 0, to - from + extra,
+                          [&](ClipboardRecord* record, std::uint64_t at) {
+                              return (to == from ||
+                                      record->CopyFrom(at, undo_.Get(), from, to - from, false)) &&
+                                     (extra == 0 || record->Write(at + (to - from), new_line_,
+                                                                  extra));
+                          });
+}
+
+bool EditText::WriteColumns(ClipboardRecord* record, std::uint64_t offset,
+                            std::uint64_t first_line, std::uint64_t first_column,
+                            std::uint64_t last_line, std::uint64_t width)
+{
+    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+        std::uint64_t at = offset + (line - first_line) * (width + 2);
+        for (std::uint64_t done = 0; done < width;) {
+            std::uint64_t n = std::min<std::uint64_t>(width - done, kExpandColumns);
+            std::uint64_t shown =
+                DisplayText(line, first_column + done, reinterpret_cast<char*>(scratch_), n,
+                            nullptr);
+            std::memset(scratch_ + shown, ' ', n - shown);
+            if (!record->Write(at, scratch_, n))
+                return false;
+            at += n;
+            done += n;
+        }
+        return record->Write(at, kRowEnd, 2);
+    });
+}
+
+bool EditText::CopyColumns(bool append, std::uint64_t first_line, std::uint64_t first_column,
+                           std::uint64_t last_line, std::uint64_t end_column)
+{
+    if (last_line < first_line)
+        return false;
+    const std::uint64_t width = end_column > first_column ? end_column - first_column : 0;
+    const std::uint64_t rows = last_line - first_line + 1;
+    if (width > kClipboardMaxSize - 2 || rows > kClipboardMaxSize / (width + 2)) {
+        progress::ReportLowMemory(TSL_EDIT_TEXT_HERE);
+        return false;
+    }
+    return PutOnClipboard(append, kClipColumns, static_cast<std::uint32_t>(width),
+                          rows * (width + 2), [&](ClipboardRecord* record, std::uint64_t at) {
+                              return WriteColumns(record, at, first_line, first_column,
+                                                  last_line, width);
+                          });
+}
+
+bool EditText::CutStream(bool append, std::uint64_t first_line, std::uint64_t first_column,
+                         std::uint64_t last_line, std::uint64_t end_column)
+{
+    return CopyStream(append, first_line, first_column, last_line, end_column) &&
+           DeleteRange(first_line, first_column, last_line, end_column);
+}
+
+bool EditText::CutColumns(bool append, std::uint64_t first_line, std::uint64_t first_column,
+                          std::uint64_t last_line, std::uint64_t end_column)
+{
+    return CopyColumns(append, first_line, first_column, last_line, end_column) &&
+           DeleteColumnsOnLines(first_line, first_column, last_line, end_column);
+}
+
+bool EditText::CutLines(bool append, std::uint64_t first_line, std::uint64_t last_line)
+{
+    return CopyLines(append, first_line, last_line) && DeleteLines(first_line, last_line);
+}
+
+bool EditText::Paste(std::uint64_t line, std::uint64_t column, std::uint64_t* end_line,
+                     std::uint64_t* end_column, std::uint32_t* kind)
+{
+    *end_line = line;
+    *end_column = column;
+    *kind = kClipStream;
+    Ref<ClipboardRecord> record = OpenClipboardForReading();
+    if (!record)
+        return true;
+    const std::uint64_t size = record->Size();
+    std::uint32_t k = record->Kind();
+    if (k != kClipLines && k != kClipColumns)
+        k = kClipStream;
+    *kind = k;
+
+    Content content;
+    content.source = Content::kClip;
+    content.clip = record.Get();
+    if (k != kClipColumns) {
+        content.length = size;
+        bool ok = InsertAt(line, k == kClipLines ? 0 : column, content, true, end_line,
+                           end_column);
+        // Whole lines end at the start of the line after them; report the
+        // last line pasted instead.
+        if (ok && k == kClipLines && *end_column == 0 && *end_line > line)
+            --*end_line;
+        return ok;
+    }
+
+    const std::uint64_t width = record->Width();
+    const std::uint64_t rows = size / (width + 2);
+    if (rows == 0)
+        return true;
+    bool ok = OnLines(line, line + rows - 1, [&](std::uint64_t row) {
+        // Rows below the end of the text get lines of their own.
+        while (row >= LineCount())
+            if (!undo_->Write(TotalSize(), new_line_, new_line_length_))
+                return false;
+        content.offset = (row - line) * (width + 2);
+        content.length = width;
+        return InsertAt(row, column, content, false, nullptr, nullptr);
+    });
+    if (ok) {
+        *end_line = line + rows - 1;
+        *end_column = column + width;
+    }
+    return ok;
+}
+
+}  // namespace tsl

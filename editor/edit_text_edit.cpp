@@ -1,0 +1,446 @@
+// The edit text's changes at columns: insertion with filling and tab
+// splitting, deletion of ranges, characters and lines, splitting and joining
+// lines, tabs and back tabs, and their per-line forms. Every change goes
+// through the undo layer.
+#include <algorithm>
+#include <cstring>
+
+#include "editor/edit_text.h"
+#include "foundation/clipboard.h"
+
+namespace tsl {
+
+namespace {
+constexpr std::uint8_t kTab = 9;
+}
+
+// Fills `columns` blank columns starting at `start_column`: from column 0
+// with hard tabs, whole tabs first (only as many as stay expanded), then
+// spaces.
+bool EditText::InsertBlanks(std::uint64_t offset, std::uint64_t start_column,
+                            std::uint64_t columns, std::uint64_t* bytes)
+{
+    *bytes = 0;
+    std::uint64_t tabs = 0;
+    if (hard_tabs_ && start_column == 0 && columns >= tab_size_)
+        tabs = std::min<std::uint64_t>(columns, kExpandColumns - 1) / tab_size_;
+    std::uint64_t spaces = columns - tabs * tab_size_;
+    if (tabs > 0 && !undo_->InsertFill(offset, kTab, tabs, true))
+        return false;
+    if (spaces > 0 && !undo_->InsertFill(offset + tabs, ' ', spaces, true))
+        return false;
+    *bytes = tabs + spaces;
+    return true;
+}
+
+bool EditText::StripLine(std::uint64_t line)
+{
+    if (!LoadLine(line, false) || trailing_bytes_ == 0)
+        return true;
+    return undo_->Delete(start_ + length_ - trailing_bytes_, trailing_bytes_);
+}
+
+std::uint64_t EditText::TrailingBlanksOf(const Content& content)
+{
+    switch (content.source) {
+    case Content::kFill:
+        return IsBlank(content.fill) ? content.length : 0;
+    case Content::kBytes: {
+        std::uint64_t n = content.length;
+        while (n > 0 && IsBlank(content.bytes[n - 1]))
+            --n;
+        return content.length - n;
+    }
+    case Content::kStream:
+    case Content::kClip:
+        break;
+    }
+    // Of a stream only the last bytes are looked at.
+    std::uint64_t n = std::min<std::uint64_t>(content.length, kExpandColumns);
+    std::uint64_t from = content.offset + content.length - n;
+    if (content.source == Content::kStream)
+        content.stream->Read(from, scratch_, n);
+    else
+        content.clip->Read(from, scratch_, n);
+    std::uint64_t i = n;
+    while (i > 0 && IsBlank(scratch_[i - 1]))
+        --i;
+    return n - i;
+}
+
+bool EditText::PutContent(std::uint64_t offset, const Content& content, std::uint64_t length)
+{
+    switch (content.source) {
+    case Content::kBytes:
+        return undo_->Write(offset, content.bytes, length);
+    case Content::kFill:
+        return undo_->InsertFill(offset, content.fill, length, true);
+    case Content::kStream:
+        return undo_->InsertCopy(offset, content.stream == this ? undo_.Get() : content.stream,
+                                 content.offset, length, true);
+    case Content::kClip:
+        return content.clip->CopyTo(content.offset, undo_.Get(), offset, length);
+    }
+    return false;
+}
+
+bool EditText::InsertAt(std::uint64_t line, std::uint64_t column, const Content& content,
+                        bool stream, std::uint64_t* end_line, std::uint64_t* end_column)
+{
+    if (end_line) {
+        *end_line = line;
+        *end_column = column;
+    }
+    const std::uint64_t lines = LineCount();
+    if (line > lines)
+        return false;
+    std::uint64_t content_end = 0;
+    if (line < lines) {
+        if (strip_ && !StripLine(line))
+            return false;
+        LoadLine(line, false);
+        content_end = ContentEnd();
+    }
+    std::uint64_t length = content.length;
+    if (strip_ && column >= content_end)
+        length -= TrailingBlanksOf(content);
+    if (length == 0)
+        return true;
+
+    if (!LoadLine(line, true))
+        return false;
+    Span span = MapColumn(column);
+    std::uint64_t offset = span.offset;
+    std::uint64_t remainder = 0;
+    if (column > width_) {
+        std::uint64_t filled;
+        if (!InsertBlanks(offset, width_, column - width_, &filled))
+            return false;
+        offset += filled;
+    } else if (span.InTab(column)) {
+        // The tab is replaced by blanks before the column and, unless it ends
+        // the line, by spaces after the insertion, so the rest keeps its place.
+        if (span.offset - start_ + 1 < length_)
+            remainder = span.start + span.width - column;
+        if (!undo_->Delete(offset, 1))
+            return false;
+        std::uint64_t filled;
+        if (!InsertBlanks(offset, span.start, column - span.start, &filled))
+            return false;
+        offset += filled;
+    }
+    if (!PutContent(offset, content, length))
+        return false;
+    const std::uint64_t after = offset + length;
+    std::uint64_t last = line, last_column = column;
+    if (end_line || stream)
+        PositionOf(after, &last, &last_column);
+    if (stream && remainder == 0 && strip_ && !StripLine(last))
+        return false;
+    if (remainder > 0 && !undo_->InsertFill(after, ' ', remainder, true))
+        return false;
+    if (end_line) {
+        *end_line = last;
+        *end_column = last_column;
+    }
+    return true;
+}
+
+bool EditText::InsertText(std::uint64_t line, std::uint64_t column, const char* text)
+{
+    return InsertText(line, column, text, text ? std::strlen(text) : 0);
+}
+
+bool EditText::InsertText(std::uint64_t line, std::uint64_t column, const char* text,
+                          std::uint64_t length)
+{
+    Content content;
+    content.bytes = reinterpret_cast<const std::uint8_t*>(text);
+    content.length = text ? length : 0;
+    return InsertAt(line, column, content, false, nullptr, nullptr);
+}
+
+bool EditText::InsertTextOnLines(std::uint64_t first_line, std::uint64_t column,
+                                 std::uint64_t last_line, const char* text)
+{
+    return OnLines(first_line, last_line,
+                   [&](std::uint64_t line) { return InsertText(line, column, text); });
+}
+
+bool EditText::OverwriteChar(std::uint64_t line, std::uint64_t column, char c)
+{
+    return DeleteChar(line, column) && InsertText(line, column, &c, 1);
+}
+
+bool EditText::OverwriteCharOnLines(std::uint64_t first_line, std::uint64_t column,
+                                    std::uint64_t last_line, char c)
+{
+    return OnLines(first_line, last_line,
+                   [&](std::uint64_t line) { return OverwriteChar(line, column, c); });
+}
+
+bool EditText::DeleteColumns(std::uint64_t line, std::uint64_t first_column,
+                             std::uint64_t end_column)
+{
+    return DeleteRange(line, first_column, line, end_column);
+}
+
+bool EditText::DeleteRange(std::uint64_t first_line, std::uint64_t first_column,
+                           std::uint64_t last_line, std::uint64_t end_column)
+{
+    const std::uint64_t lines = LineCount();
+    if (first_line >= lines)
+        return true;
+    if (last_line >= lines) {
+        last_line = lines - 1;
+        end_column = kEndColumn;
+    }
+    if (last_line < first_line || (last_line == first_line && end_column <= first_column))
+        return true;
+
+    LoadLine(last_line, false);
+    Span end = MapColumn(end_column);
+    std::uint64_t to = end.offset;
+    std::uint64_t remainder = 0;
+    if (end.InTab(end_column)) {
+        ++to;
+        remainder = end.start + end.width - end_column;
+    }
+    LoadLine(first_line, false);
+    Span begin = MapColumn(first_column);
+    const std::uint64_t from = begin.offset;
+    std::uint64_t fill = 0;
+    if (first_column > width_ || begin.InTab(first_column))
+        fill = first_column - begin.start;
+    if (to <= from)
+        return true;
+
+    if (!undo_->Delete(from, to - from))
+        return false;
+    std::uint64_t at = from, filled = 0;
+    if (fill > 0 && !InsertBlanks(at, begin.start, fill, &filled))
+        return false;
+    at += filled;
+    if (remainder > 0 && !undo_->InsertFill(at, ' ', remainder, true))
+        return false;
+    // Blanks that the deletion left at the end of the line go too.
+    if (strip_ && LoadLine(first_line, false) && trailing_bytes_ > 0 &&
+        first_column >= ContentEnd())
+        return StripLine(first_line);
+    return true;
+}
+
+bool EditText::DeleteColumnsOnLines(std::uint64_t first_line, std::uint64_t first_column,
+                                    std::uint64_t last_line, std::uint64_t end_column)
+{
+    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+        return DeleteColumns(line, first_column, end_column);
+    });
+}
+
+bool EditText::DeleteLines(std::uint64_t first_line, std::uint64_t last_line)
+{
+    const std::uint64_t lines = LineCount();
+    if (first_line >= lines || last_line < first_line)
+        return true;
+    last_line = std::min(last_line, lines - 1);
+    LoadLine(first_line, false);
+    std::uint64_t from = start_;
+    std::uint64_t to = TotalSize();
+    if (last_line + 1 < lines) {
+        LoadLine(last_line + 1, false);
+        to = start_;
+    }
+    return to <= from || undo_->Delete(from, to - from);
+}
+
+bool EditText::DeleteChar(std::uint64_t line, std::uint64_t column)
+{
+    if (!LoadLine(line, false))
+        return true;
+    Span span = MapColumn(column);
+    std::uint64_t end = span.width > 0 ? span.start + span.width : column + 1;
+    return DeleteRange(line, column, line, end);
+}
+
+bool EditText::Backspace(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
+{
+    *new_column = column;
+    if (column == 0)
+        return true;
+    std::uint64_t from = column - 1;
+    if (LoadLine(line, false)) {
+        Span span = MapColumn(from);
+        if (span.width > 0)
+            from = span.start;
+    }
+    *new_column = from;
+    return DeleteRange(line, from, line, column);
+}
+
+bool EditText::BackspaceToSpace(std::uint64_t line, std::uint64_t column,
+                                std::uint64_t* new_column)
+{
+    *new_column = column;
+    if (column == 0)
+        return true;
+    *new_column = column - 1;
+    if (!LoadLine(line, false) || column - 1 >= width_)
+        return true;
+    Span span = MapColumn(column - 1);
+    // A tab's columns and a space are blank already.
+    if (span.width > 0 || undo_->ByteAt(span.offset) == ' ')
+        return true;
+    return OverwriteChar(line, column - 1, ' ');
+}
+
+bool EditText::BackspaceOnLines(std::uint64_t first_line, std::uint64_t column,
+                                std::uint64_t last_line)
+{
+    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+        std::uint64_t ignored;
+        return BackspaceToSpace(line, column + 1, &ignored);
+    });
+}
+
+bool EditText::SplitLine(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
+{
+    *new_column = column;
+    if (!LoadLine(line, false))
+        return false;
+    const std::uint64_t content_end = ContentEnd();
+    const std::uint64_t indentation = CachedIndentation();
+    const bool blank = trailing_columns_ == width_;
+    const bool had_trailing = trailing_bytes_ > 0;
+    const std::uint64_t at = std::min(column, content_end);
+    const bool space_before = at > 0 && CharAt(line, at - 1) == ' ';
+
+    Content content;
+    content.bytes = new_line_;
+    content.length = new_line_length_;
+    if (!InsertAt(line, at, content, false, nullptr, nullptr))
+        return false;
+    if (column < content_end) {
+        std::uint64_t filled;
+        if (!LoadLine(line + 1, false) ||
+            !InsertBlanks(start_, 0, std::min(column, indentation), &filled))
+            return false;
+    }
+    if (had_trailing && !StripLine(line + 1))
+        return false;
+    if (space_before && !StripLine(line))
+        return false;
+    *new_column = blank ? column : std::min(column, indentation);
+    return true;
+}
+
+bool EditText::JoinLine(std::uint64_t line, std::uint64_t column, std::uint64_t limit)
+{
+    if (line + 1 >= LineCount())
+        return true;
+    LoadLine(line, false);
+    std::uint64_t from = std::max(column, ContentEnd());
+    std::uint64_t to = std::min(limit, Indentation(line + 1));
+    return DeleteRange(line, from, line + 1, to);
+}
+
+bool EditText::InsertTab(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
+{
+    const std::uint64_t stop = column + tab_size_ - column % tab_size_;
+    *new_column = stop;
+    Content content;
+    if (hard_tabs_ && stop < kExpandColumns) {
+        content.source = Content::kFill;
+        content.fill = kTab;
+        content.length = 1;
+    } else {
+        content.source = Content::kFill;
+        content.fill = ' ';
+        content.length = stop - column;
+    }
+    return InsertAt(line, column, content, false, nullptr, nullptr);
+}
+
+bool EditText::InsertTabOnLines(std::uint64_t first_line, std::uint64_t column,
+                                std::uint64_t last_line, std::uint64_t* new_column)
+{
+    *new_column = column + tab_size_ - column % tab_size_;
+    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+        std::uint64_t ignored;
+        return InsertTab(line, column, &ignored);
+    });
+}
+
+bool EditText::IndentLines(std::uint64_t first_line, std::uint64_t last_line)
+{
+    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+        std::uint64_t ignored;
+        return InsertTab(line, 0, &ignored);
+    });
+}
+
+bool EditText::BackTab(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
+{
+    const std::uint64_t stop = column == 0 ? 0 : column - (column - 1) % tab_size_ - 1;
+    *new_column = stop;
+    if (!LoadLine(line, false))
+        return true;
+    std::uint64_t from = column > width_ ? std::max(stop, width_) : column;
+    std::uint64_t at = from;
+    while (at > stop) {
+        std::uint64_t col = at - 1;
+        if (col >= prefix_columns_) {
+            std::uint8_t c;
+            ReadLine(prefix_bytes_ + (col - prefix_columns_), &c, 1);
+            if (c != ' ' && c != kTab)
+                break;
+        } else if (expanded_[col] != ' ') {
+            break;
+        }
+        --at;
+    }
+    *new_column = at;
+    return at == from || DeleteRange(line, at, line, from);
+}
+
+bool EditText::BackTabOnLines(std::uint64_t first_line, std::uint64_t column,
+                              std::uint64_t last_line, std::uint64_t* new_column)
+{
+    *new_column = column;
+    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+        std::uint64_t reached;
+        if (!BackTab(line, column, &reached))
+            return false;
+        *new_column = std::min(*new_column, reached);
+        return true;
+    });
+}
+
+bool EditText::UnindentLines(std::uint64_t first_line, std::uint64_t last_line)
+{
+    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+        if (!LoadLine(line, false))
+            return true;
+        // Tabs of the prefix end on tab stops, so stopping at one tab size
+        // never splits a tab.
+        std::uint64_t at = 0;
+        while (at < tab_size_) {
+            if (at < prefix_columns_) {
+                if (expanded_[at] != ' ')
+                    break;
+            } else {
+                std::uint64_t index = prefix_bytes_ + (at - prefix_columns_);
+                std::uint8_t c;
+                if (index >= length_)
+                    break;
+                ReadLine(index, &c, 1);
+                if (c != ' ')
+                    break;
+            }
+            ++at;
+        }
+        return at == 0 || DeleteRange(line, 0, line, at);
+    });
+}
+
+}  // namespace tsl
