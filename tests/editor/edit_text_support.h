@@ -92,14 +92,17 @@ inline void CheckEdit(const EditRow& row)
         EXPECT_EQ(result, row.result);
     }
 
+    // As the worker does, every command starts with a checkpoint.
     bool applied = false;
     std::uint8_t mode;
     std::uint64_t l, c, al, ac;
+    ASSERT_TRUE(text->AddCheckpoint(true, 0, 1, 1, 1, 1));
     ASSERT_TRUE(text->Undo(&applied, &mode, &l, &c, &al, &ac));
     EXPECT_EQ(Bytes(text.Get()), row.before) << "after undo";
     if (row.after == row.before)
         return;
     EXPECT_TRUE(applied);
+    ASSERT_TRUE(text->AddCheckpoint(true, 0, 0, 0, 0, 0));
     ASSERT_TRUE(text->Redo(&applied, &mode, &l, &c, &al, &ac));
     EXPECT_EQ(Bytes(text.Get()), row.after) << "after redo";
 }

@@ -1,0 +1,298 @@
+// Edit text changes: every row gives the text before, the operation, the
+// text after and the column it reports; each change is also undone back to
+// the original bytes and redone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/edit_text.h"
+#include "tests/editor/edit_text_support.h"
+#include "tests/foundation/recording_tracker.h"
+
+namespace tsl {
+namespace {
+
+using test::Bytes;
+using test::CheckEdits;
+using test::EditRow;
+using test::kHard;
+using test::kKeep;
+using test::kSoft;
+using test::MakeText;
+using test::Op;
+using U = std::uint64_t;
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+Op Insert(U l, U c, std::string s)
+{
+    return [=](EditText& t, U*) { return t.InsertText(l, c, s.data(), s.size()); };
+}
+Op Overwrite(U l, U c, char ch)
+{
+    return [=](EditText& t, U*) { return t.OverwriteChar(l, c, ch); };
+}
+Op Range(U l1, U c1, U l2, U c2)
+{
+    return [=](EditText& t, U*) { return t.DeleteRange(l1, c1, l2, c2); };
+}
+Op Columns(U l, U c1, U c2)
+{
+    return [=](EditText& t, U*) { return t.DeleteColumns(l, c1, c2); };
+}
+Op Lines(U l1, U l2)
+{
+    return [=](EditText& t, U*) { return t.DeleteLines(l1, l2); };
+}
+Op Char(U l, U c)
+{
+    return [=](EditText& t, U*) { return t.DeleteChar(l, c); };
+}
+Op Back(U l, U c)
+{
+    return [=](EditText& t, U* r) { return t.Backspace(l, c, r); };
+}
+Op BackToSpace(U l, U c)
+{
+    return [=](EditText& t, U* r) { return t.BackspaceToSpace(l, c, r); };
+}
+Op Split(U l, U c)
+{
+    return [=](EditText& t, U* r) { return t.SplitLine(l, c, r); };
+}
+Op Join(U l, U c, U limit)
+{
+    return [=](EditText& t, U*) { return t.JoinLine(l, c, limit); };
+}
+Op Tab(U l, U c)
+{
+    return [=](EditText& t, U* r) { return t.InsertTab(l, c, r); };
+}
+Op BackTab(U l, U c)
+{
+    return [=](EditText& t, U* r) { return t.BackTab(l, c, r); };
+}
+Op InsertOnLines(U l1, U c, U l2, std::string s)
+{
+    return [=](EditText& t, U*) { return t.InsertTextOnLines(l1, c, l2, s.c_str()); };
+}
+Op OverwriteOnLines(U l1, U c, U l2, char ch)
+{
+    return [=](EditText& t, U*) { return t.OverwriteCharOnLines(l1, c, l2, ch); };
+}
+Op ColumnsOnLines(U l1, U c1, U l2, U c2)
+{
+    return [=](EditText& t, U*) { return t.DeleteColumnsOnLines(l1, c1, l2, c2); };
+}
+Op BackspaceOnLines(U l1, U c, U l2)
+{
+    return [=](EditText& t, U*) { return t.BackspaceOnLines(l1, c, l2); };
+}
+Op TabOnLines(U l1, U c, U l2)
+{
+    return [=](EditText& t, U* r) { return t.InsertTabOnLines(l1, c, l2, r); };
+}
+Op BackTabOnLines(U l1, U c, U l2)
+{
+    return [=](EditText& t, U* r) { return t.BackTabOnLines(l1, c, l2, r); };
+}
+Op Indent(U l1, U l2)
+{
+    return [=](EditText& t, U*) { return t.IndentLines(l1, l2); };
+}
+Op Unindent(U l1, U l2)
+{
+    return [=](EditText& t, U*) { return t.UnindentLines(l1, l2); };
+}
+
+TEST(EditTextEdit, InsertAndOverwrite)
+{
+    CheckEdits({
+        {"typing past the end of an empty line", kHard, "", Insert(0, 10, "x"), "\t\t  x"},
+        {"typing past the end of a line", kHard, "ab", Insert(0, 10, "x"), "ab        x"},
+        {"typing past the end, soft tabs", kSoft, "", Insert(0, 10, "x"), Repeat(' ', 10) + "x"},
+        {"typing inside a tab", kHard, "a\tb", Insert(0, 2, "y"), "a y  b"},
+        {"typing at the start of a tab", kHard, "a\tb", Insert(0, 1, "y"), "ay\tb"},
+        {"typing inside a leading tab", kHard, "\tb", Insert(0, 2, "y"), "  y  b"},
+        {"typing inside a tab that ends the line", kHard, "ab\t", Insert(0, 3, "y"), "ab y"},
+        {"a space at the end changes nothing", kHard, "abc", Insert(0, 3, " "), "abc"},
+        {"a space past the end changes nothing", kHard, "abc", Insert(0, 7, " "), "abc"},
+        {"a space stays when trailing space is kept", kKeep, "abc", Insert(0, 3, " "), "abc "},
+        {"trailing blanks of typed text are dropped", kHard, "abc", Insert(0, 3, "x  "), "abcx"},
+        {"blanks inside the line stay", kHard, "abc", Insert(0, 1, "x "), "ax bc"},
+        {"the line loses its trailing blanks first", kHard, "abc  ", Insert(0, 1, "x"), "axbc"},
+        {"a soft tab at the end is a blank", kSoft, "ab", Insert(0, 2, "\t"), "ab"},
+        {"a hard tab at the end stays", kHard, "ab", Insert(0, 2, "\t"), "ab\t"},
+        {"typing on the line after the last", kHard, "a", Insert(1, 0, "b"), "a\r\nb"},
+        {"the new line follows the text's line feeds", kHard, "a\nb", Insert(2, 2, "c"),
+         "a\nb\n  c"},
+        {"a blank on the line after the last", kHard, "a", Insert(1, 0, " "), "a"},
+        {"text with a line break", kHard, "ab", Insert(0, 1, "x\r\ny"), "ax\r\nyb"},
+        {"lone carriage returns stay bytes", kHard, "a\rb\r\nc", Insert(0, 3, "x"),
+         "a\rbx\r\nc"},
+        {"line feed text", kHard, "a\nb", Insert(1, 1, "x"), "a\nbx"},
+        {"overwrite a character", kHard, "abc", Overwrite(0, 1, 'x'), "axc"},
+        {"overwrite a tab", kHard, "a\tb", Overwrite(0, 1, 'x'), "axb"},
+        {"overwrite past the end", kHard, "ab", Overwrite(0, 4, 'x'), "ab  x"},
+        {"overwrite the last character with a space", kHard, "abc", Overwrite(0, 2, ' '), "ab"},
+    });
+}
+
+TEST(EditTextEdit, FillingPastTheExpandedColumns)
+{
+    // Only tabs that stay within the 256-column layout are used for filling,
+    // so the typed character lands on the column it was typed at.
+    CheckEdits({{"typing at column 300", kHard, "", Insert(0, 300, "x"),
+                 Repeat('\t', 63) + Repeat(' ', 48) + "x"}});
+    Ref<EditText> text = MakeText("");
+    ASSERT_TRUE(text->InsertText(0, 300, "x"));
+    EXPECT_EQ(text->CharAt(0, 300), 'x');
+    EXPECT_EQ(text->LineLength(0), 301u);
+}
+
+TEST(EditTextEdit, InsertPastTheTextFails)
+{
+    Ref<EditText> text = MakeText("a");
+    EXPECT_FALSE(text->InsertText(2, 0, "x"));
+    EXPECT_EQ(Bytes(text.Get()), "a");
+}
+
+TEST(EditTextEdit, Delete)
+{
+    CheckEdits({
+        {"range within a line", kHard, "abcdef", Range(0, 1, 0, 3), "adef"},
+        {"inside one tab", kHard, "a\tb", Columns(0, 2, 3), "a  b"},
+        {"from inside a tab to the end", kHard, "a\tb", Columns(0, 2, 5), "a"},
+        {"the same, trailing space kept", kKeep, "a\tb", Columns(0, 2, 5), "a "},
+        {"blanks left at the end go", kHard, "ab  cd", Columns(0, 4, 6), "ab"},
+        {"old trailing blanks after the text stay", kHard, "abcd  ", Columns(0, 1, 2), "acd  "},
+        {"deleting up to trailing blanks strips them", kHard, "abcd  ", Columns(0, 2, 4), "ab"},
+        {"an end inside a tab gives back its columns", kHard, "ab\tc", Columns(0, 1, 3), "a c"},
+        {"joining from virtual space", kHard, "ab\r\ncd", Range(0, 4, 1, 0), "ab  cd"},
+        {"joining an empty line from virtual space", kHard, "\r\ncd", Range(0, 9, 1, 0),
+         "\t\t cd"},
+        {"across lines", kHard, "abc\r\ndef\r\nghi", Range(0, 1, 2, 1), "ahi"},
+        {"an end past the text", kHard, "abc\r\ndef", Range(0, 1, 5, 0), "a"},
+        {"nothing in virtual space", kHard, "ab", Columns(0, 4, 6), "ab"},
+        {"an empty range", kHard, "ab", Columns(0, 1, 1), "ab"},
+        {"a character", kHard, "abc", Char(0, 1), "ac"},
+        {"a tab", kHard, "a\tb", Char(0, 1), "ab"},
+        {"inside a tab, to its end", kHard, "a\tb", Char(0, 2), "a b"},
+        {"the last character leaves no blank", kHard, "a b", Char(0, 2), "a"},
+        {"backspace a character", kHard, "abc", Back(0, 2), "ac", 1},
+        {"backspace after a tab", kHard, "a\tb", Back(0, 4), "ab", 1},
+        {"backspace inside a tab", kHard, "a\tb", Back(0, 3), "a b", 1},
+        {"backspace in virtual space", kHard, "ab", Back(0, 5), "ab", 4},
+        {"backspace at column 0", kHard, "ab", Back(0, 0), "ab", 0},
+        {"overwrite backspace", kHard, "abc", BackToSpace(0, 2), "a c", 1},
+        {"overwrite backspace of the last character", kHard, "abc", BackToSpace(0, 3), "ab", 2},
+        {"the same, trailing space kept", kKeep, "abc", BackToSpace(0, 3), "ab ", 2},
+        {"overwrite backspace in a tab", kHard, "a\tb", BackToSpace(0, 3), "a\tb", 2},
+        {"overwrite backspace of a space", kHard, "a b", BackToSpace(0, 2), "a b", 1},
+        {"lines in the middle", kHard, "a\r\nb\r\nc", Lines(1, 1), "a\r\nc"},
+        {"the last line stays, empty", kHard, "a\r\nb\r\nc", Lines(2, 2), "a\r\nb\r\n"},
+        {"every line", kHard, "a\r\nb\r\nc", Lines(0, 2), ""},
+        {"last line without a line feed", kHard, "a\nb", Lines(1, 1), "a\n"},
+        {"a last line past the end", kHard, "a\r\nb", Lines(1, 7), "a\r\n"},
+        {"lines past the text", kHard, "a", Lines(3, 4), "a"},
+    });
+}
+
+TEST(EditTextEdit, SplitAndJoin)
+{
+    CheckEdits({
+        {"Enter in the middle of an indented line", kHard, "    foo bar", Split(0, 8),
+         "    foo\r\n\tbar", 4},
+        {"Enter at the end of an indented line", kHard, "    foo bar", Split(0, 11),
+         "    foo bar\r\n", 4},
+        {"Enter past the end", kHard, "    foo bar", Split(0, 20), "    foo bar\r\n", 4},
+        {"soft tabs indent with spaces", kSoft, "    foo bar", Split(0, 8),
+         "    foo\r\n    bar", 4},
+        {"no indentation", kHard, "abcd", Split(0, 2), "ab\r\ncd", 0},
+        {"inside the indentation", kHard, "    foo", Split(0, 2), "\r\n    foo", 2},
+        {"a blank line", kHard, "   ", Split(0, 2), "\r\n", 2},
+        {"trailing blanks stay behind", kHard, "foo   ", Split(0, 6), "foo\r\n", 0},
+        {"kept trailing blanks do not follow", kKeep, "foo   ", Split(0, 6), "foo\r\n", 0},
+        {"a space before the split goes", kKeep, "foo bar", Split(0, 4), "foo\r\nbar", 0},
+        {"line feed text", kHard, "  a\nb", Split(0, 3), "  a\n\nb", 2},
+        {"inside a tab", kHard, "a\tb", Split(0, 2), "a\r\n  b", 0},
+        {"join up to the limit", kHard, "abc\r\n    def", Join(0, 3, 3), "abc def"},
+        {"limit 0 keeps the indentation", kHard, "abc\r\n    def", Join(0, 3, 0),
+         "abc    def"},
+        {"a large limit drops it", kHard, "abc\r\n    def", Join(0, 3, 100), "abcdef"},
+        {"join from virtual space", kHard, "abc\r\n    def", Join(0, 5, 5), "abc  def"},
+        {"a limit inside a tab", kHard, "ab\r\n\tcd", Join(0, 2, 2), "ab  cd"},
+        {"nothing on the last line", kHard, "abc", Join(0, 3, 3), "abc"},
+        {"join drops trailing blanks", kHard, "ab  \r\ncd", Join(0, 2, 0), "abcd"},
+        {"join a blank line", kHard, "ab\r\n   ", Join(0, 2, 2), "ab"},
+        {"join a line of hard tabs", kHard, "ab\r\n\t\t", Join(0, 2, 8), "ab"},
+    });
+}
+
+TEST(EditTextEdit, Tabs)
+{
+    const std::string before_b = Repeat('a', 253) + "b";
+    CheckEdits({
+        {"a hard tab", kHard, "ab", Tab(0, 1), "a\tb", 4},
+        {"a soft tab", kSoft, "ab", Tab(0, 1), "a   b", 4},
+        {"a soft tab at the end adds nothing", kSoft, "ab", Tab(0, 2), "ab", 4},
+        {"a stop at 256 gives spaces", kHard, before_b, Tab(0, 253),
+         Repeat('a', 253) + "   b", 256},
+        {"a stop below 256 gives a tab", kHard, Repeat('a', 300), Tab(0, 250),
+         Repeat('a', 250) + "\t" + Repeat('a', 50), 252},
+        {"a tab in virtual space", kHard, "", Tab(0, 5), "\t \t", 8},
+        {"tab size 8", test::TextSetup{true, 8, true}, "ab", Tab(0, 1), "a\tb", 8},
+        {"back over spaces", kHard, "a   b", BackTab(0, 4), "ab", 1},
+        {"back over a tab", kHard, "\tx", BackTab(0, 4), "x", 0},
+        {"back from inside a tab", kHard, "\tx", BackTab(0, 2), "  x", 0},
+        {"back in virtual space", kHard, "abc", BackTab(0, 9), "abc", 8},
+        {"back to the end of the text", kKeep, "ab  ", BackTab(0, 4), "ab", 2},
+        {"back to the previous stop", kHard, "x       y", BackTab(0, 8), "x   y", 4},
+        {"back at column 0", kHard, "ab", BackTab(0, 0), "ab", 0},
+        {"back from past the end stops at the text", kHard, "abcdef", BackTab(0, 7), "abcdef",
+         6},
+        {"unindent", kHard, "\tfoo\r\n    bar\r\n  baz\r\nqux", Unindent(0, 3),
+         "foo\r\nbar\r\nbaz\r\nqux"},
+        {"unindent one tab size", kHard, "        x", Unindent(0, 0), "    x"},
+        {"unindent a tab after a space", kHard, " \tx", Unindent(0, 0), "x"},
+        {"unindent a blank line", kHard, "      ", Unindent(0, 0), ""},
+        {"indent", kHard, "a\r\n\r\nb", Indent(0, 2), "\ta\r\n\t\r\n\tb"},
+        {"indent with soft tabs", kSoft, "a\r\n\r\nb", Indent(0, 2), "    a\r\n\r\n    b"},
+    });
+}
+
+TEST(EditTextEdit, ColumnOperationsOverShortLines)
+{
+    CheckEdits({
+        {"insert fills short lines", kHard, "abcdef\r\nab", InsertOnLines(0, 4, 1, "X"),
+         "abcdXef\r\nab  X"},
+        {"insert on an empty middle line", kHard, "ab\r\n\r\ncd", InsertOnLines(0, 1, 2, "X"),
+         "aXb\r\n X\r\ncXd"},
+        {"delete columns", kHard, "abcdef\r\nab\r\nabcd", ColumnsOnLines(0, 2, 2, 4),
+         "abef\r\nab\r\nab"},
+        {"overwrite on lines", kHard, "abc\r\nx\r\nxyz", OverwriteOnLines(0, 1, 2, 'Q'),
+         "aQc\r\nxQ\r\nxQz"},
+        {"overwrite backspace on lines", kHard, "abc\r\nxyz", BackspaceOnLines(0, 0, 1),
+         " bc\r\n yz"},
+        {"tab on lines", kHard, "ab\r\ncd", TabOnLines(0, 1, 1), "a\tb\r\nc\td", 4},
+        {"back tab on lines: the smallest column", kHard, "a   b\r\n    c",
+         BackTabOnLines(0, 4, 1), "ab\r\nc", 0},
+    });
+}
+
+TEST(EditTextEdit, PerLineOperationsStopWhenCancelled)
+{
+    Ref<EditText> text = MakeText("a\r\nb\r\nc\r\nd\r\ne");
+    test::RecordingTracker tracker;
+    tracker.cancel_after_steps = 2;
+    ScopedTracker scope(&tracker);
+    EXPECT_FALSE(text->IndentLines(0, 4));
+    EXPECT_EQ(Bytes(text.Get()), "\ta\r\n\tb\r\nc\r\nd\r\ne");
+    EXPECT_EQ(tracker.totals, std::vector<std::uint64_t>{5});
+    EXPECT_EQ(tracker.positions, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(tracker.pops, 1);
+}
+
+}  // namespace
+}  // namespace tsl
