@@ -193,6 +193,7 @@ TEST(EditTextLayout, Words)
         {"foo bar", 3, 0, 4},
         {"foo bar", 0, 0, 3},
         {"foo   ", 10, 3, 10},  // from virtual space: just after foo
+        {"foo", 4, 3, 4},
         {"a_b1\xE9 x", 0, 0, 5},
         {"a_b1\xE9 x", 5, 0, 6},
         {"(cat)", 1, 0, 4},

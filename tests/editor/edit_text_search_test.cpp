@@ -1,0 +1,175 @@
+// Edit text search and replace: matching on display text (tabs as spaces,
+// trailing pattern spaces against virtual space), case and whole-word
+// options, both directions, lines longer than one search window, and
+// ReplaceAll with its reported column and count.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/edit_text.h"
+#include "tests/editor/edit_text_support.h"
+#include "tests/foundation/recording_tracker.h"
+
+namespace tsl {
+namespace {
+
+using test::CheckEdits;
+using test::kHard;
+using test::MakeText;
+using test::Op;
+using U = std::uint64_t;
+
+constexpr std::uint32_t kCase = EditText::kIgnoreCase;
+constexpr std::uint32_t kWord = EditText::kWholeWords;
+constexpr std::uint32_t kBack = EditText::kReverse;
+constexpr U kEnd = EditText::kEndColumn;
+constexpr U kNone = ~U{0};
+
+struct SearchRow {
+    std::string name;
+    std::string text;
+    U line, column;
+    std::string pattern;
+    std::uint32_t options;
+    U found_line, start, end;  // found_line kNone: not found
+};
+
+void CheckSearches(const std::vector<SearchRow>& rows)
+{
+    for (const SearchRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ref<EditText> text = MakeText(row.text);
+        U l = 99, s = 99, e = 99;
+        bool found = text->Search(row.line, row.column, row.pattern.c_str(), row.options, &l, &s,
+                                  &e);
+        ASSERT_EQ(found, row.found_line != kNone);
+        if (found) {
+            EXPECT_EQ(l, row.found_line);
+            EXPECT_EQ(s, row.start);
+            EXPECT_EQ(e, row.end);
+        }
+    }
+}
+
+TEST(EditTextSearch, Matching)
+{
+    CheckSearches({
+        {"ignore case", "a foo", 0, 0, "FOO", kCase, 0, 2, 5},
+        {"case counts without the option", "FOO foo", 0, 0, "foo", 0, 0, 4, 7},
+        {"no match of another case", "FOO", 0, 0, "foo", 0, kNone, 0, 0},
+        {"only ASCII letters fold", "\xC9", 0, 0, "\xE9", kCase, kNone, 0, 0},
+        {"whole word after a longer word", "concatenate cat", 0, 0, "cat", kWord, 0, 12, 15},
+        {"no whole word before an underscore", "cat_s", 0, 0, "cat", kWord, kNone, 0, 0},
+        {"whole word before a period", "cat.", 0, 0, "cat", kWord, 0, 0, 3},
+        {"whole word in parentheses", "(cat)", 0, 0, "cat", kWord, 0, 1, 4},
+        {"high bytes are word characters", "\xE9"
+                                           "cat",
+         0, 0, "cat", kWord, kNone, 0, 0},
+        {"trailing space matches virtual space", "ax", 0, 0, "x ", 0, 0, 1, 3},
+        {"two trailing spaces", "ax", 0, 0, "x  ", 0, 0, 1, 4},
+        {"trailing spaces of the line are virtual too", "ax   ", 0, 0, "x  ", 0, 0, 1, 4},
+        {"a tab is not found", "a\tb", 0, 0, "\t", 0, kNone, 0, 0},
+        {"tabs read as spaces", "a\tb", 0, 0, "a   b", 0, 0, 0, 5},
+        {"from a column", "abab", 0, 1, "ab", 0, 0, 2, 4},
+        {"on a later line", "xx\r\nyab", 0, 0, "ab", 0, 1, 1, 3},
+        {"from past the end of a line", "ab\r\nab", 0, 5, "ab", 0, 1, 0, 2},
+        {"a carriage return is a character", "a\rb", 0, 0, "\rb", 0, 0, 1, 3},
+        {"from past the last line", "ab x", 5, 0, "x", 0, kNone, 0, 0},
+        {"back from the end", "abab", 0, kEnd, "ab", kBack, 0, 2, 4},
+        {"back: ends at or before the column", "abab", 0, 3, "ab", kBack, 0, 0, 2},
+        {"back: ending at the column", "abab", 0, 4, "ab", kBack, 0, 2, 4},
+        {"back to an earlier line", "ab\r\nxx", 1, 2, "ab", kBack, 0, 0, 2},
+        {"back with whole words", "cat concat", 0, kEnd, "cat", kBack | kWord, 0, 0, 3},
+        {"back into virtual space", "ax", 0, kEnd, "x ", kBack, 0, 1, 3},
+        {"back from past the last line", "ab x", 5, 0, "x", kBack, 0, 3, 4},
+        {"an empty pattern", "ab", 0, 0, "", 0, kNone, 0, 0},
+        {"a pattern too long", std::string(400, 'a'), 0, 0, std::string(300, 'a'), 0, kNone, 0,
+         0},
+        {"the longest pattern", std::string(400, 'a'), 0, 0, std::string(299, 'a'), 0, 0, 0,
+         299},
+    });
+}
+
+TEST(EditTextSearch, LongLines)
+{
+    // A 2000-column line; a window holds 600 columns, so with a pattern of 6
+    // the candidates of the first window end at column 592.
+    std::vector<SearchRow> rows;
+    for (U at : {0u, 591u, 592u, 593u, 594u, 1185u, 1186u, 1994u}) {
+        std::string line(2000, '.');
+        line.replace(at, 6, "needle");
+        const std::string where = " at " + std::to_string(at);
+        rows.push_back({"forward" + where, line, 0, 0, "needle", 0, 0, at, at + 6});
+        rows.push_back({"backward" + where, line, 0, kEnd, "needle", kBack, 0, at, at + 6});
+        rows.push_back({"whole word" + where, line, 0, 0, "needle", kWord, 0, at, at + 6});
+        if (at > 0) {
+            std::string glued = line;
+            glued[at - 1] = 'a';
+            rows.push_back({"glued" + where, glued, 0, 0, "needle", kWord, kNone, 0, 0});
+            rows.push_back({"glued backward" + where, glued, 0, kEnd, "needle", kWord | kBack,
+                            kNone, 0, 0});
+        }
+    }
+    // Tabs before the match shift its columns.
+    rows.push_back({"after tabs", "\t\t" + std::string(1000, '.') + "needle", 0, 0, "needle", 0,
+                    0, 1008, 1014});
+    CheckSearches(rows);
+}
+
+TEST(EditTextSearch, StopsWhenCancelled)
+{
+    Ref<EditText> text = MakeText("a\r\nb\r\nneedle");
+    test::RecordingTracker tracker;
+    ScopedTracker scope(&tracker);
+    U l, s, e;
+    ASSERT_TRUE(text->Search(0, 0, "needle", 0, &l, &s, &e));
+    EXPECT_EQ(tracker.totals, std::vector<U>{3});
+    tracker.cancel_after_steps = 1;
+    tracker.positions.clear();
+    EXPECT_FALSE(text->Search(0, 0, "needle", 0, &l, &s, &e));
+    EXPECT_EQ(tracker.positions.size(), 1u);
+}
+
+Op ReplaceAll(U line, U column, std::string search, std::string replace, std::uint32_t options,
+              U new_column, U count)
+{
+    return [=](EditText& t, U*) {
+        U c = 99, n = 99;
+        bool ok = t.ReplaceAll(line, column, search.c_str(), replace.c_str(), options, &c, &n);
+        EXPECT_EQ(c, new_column);
+        EXPECT_EQ(n, count);
+        return ok;
+    };
+}
+
+TEST(EditTextSearch, ReplaceAll)
+{
+    CheckEdits({
+        {"every match", kHard, "a cat and a cat", ReplaceAll(0, 0, "cat", "dog", 0, 0, 2),
+         "a dog and a dog"},
+        {"only after the start", kHard, "cat cat\r\ncat", ReplaceAll(0, 2, "cat", "dog", 0, 2, 2),
+         "cat dog\r\ndog"},
+        {"backward, only before the start", kHard, "cat cat\r\ncat",
+         ReplaceAll(1, 1, "cat", "dog", kBack, 1, 2), "dog dog\r\ncat"},
+        {"backward keeps the start in place", kHard, "cat cat x",
+         ReplaceAll(0, 9, "cat", "feline", kBack, 15, 2), "feline feline x"},
+        {"backward, shorter replacement", kHard, "cat cat x",
+         ReplaceAll(0, 9, "cat", "a", kBack, 5, 2), "a a x"},
+        {"a replacement holding the pattern", kHard, "a a", ReplaceAll(0, 0, "a", "aa", 0, 0, 2),
+         "aa aa"},
+        {"whole words", kHard, "cat concatenate cat",
+         ReplaceAll(0, 0, "cat", "dog", kWord, 0, 2), "dog concatenate dog"},
+        {"ignore case", kHard, "Cat CAT", ReplaceAll(0, 0, "cat", "dog", kCase, 0, 2), "dog dog"},
+        {"an empty replacement", kHard, "abcabc", ReplaceAll(0, 0, "b", "", 0, 0, 2), "acac"},
+        {"nothing found", kHard, "abc", ReplaceAll(0, 0, "x", "y", 0, 0, 0), "abc"},
+        {"trailing pattern space at the ends of lines", kHard, "ax\r\nbx",
+         ReplaceAll(0, 0, "x ", "y", 0, 0, 2), "ay\r\nby"},
+        {"tabs read as spaces", kHard, "a\tb", ReplaceAll(0, 0, "a  ", "x", 0, 0, 1), "x b"},
+        {"a replacement with a line break", kHard, "a,b,c",
+         ReplaceAll(0, 0, ",", "\r\n", 0, 0, 2), "a\r\nb\r\nc"},
+    });
+}
+
+}  // namespace
+}  // namespace tsl
