@@ -147,6 +147,7 @@ void EditText::Forget()
     size_ = kNoLine;
     line_count_ = kNoLine;
     window_length_ = 0;
+    start_hint_line_ = kNoLine;
 }
 
 void EditText::Inserted(std::uint64_t offset, std::uint64_t count, std::uint64_t line,
@@ -283,6 +284,8 @@ bool EditText::LoadLine(std::uint64_t line, bool create)
     std::uint64_t start;
     if (line_ != kNoLine && line == line_ + 1)
         start = next_;
+    else if (line == start_hint_line_)
+        start = start_hint_;
     else if (line == 0)
         start = 0;
     else
@@ -327,14 +330,22 @@ bool EditText::LoadLine(std::uint64_t line, bool create)
 void EditText::ExpandPrefix()
 {
     std::uint32_t columns = 0, bytes = 0, from = 0;
-    while (from < head_length_) {
-        const void* hit = std::memchr(head_ + from, kTab, head_length_ - from);
-        if (!hit)
-            break;
-        std::uint32_t tab = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(hit) - head_);
+    tail_tabs_ = length_ > head_length_;
+    for (;;) {
+        std::uint32_t tab = from;
+        // Tabs of the indentation come one after the other.
+        if (from >= head_length_ || head_[from] != kTab) {
+            const void* hit =
+                from < head_length_ ? std::memchr(head_ + from, kTab, head_length_ - from) : nullptr;
+            if (!hit)
+                break;
+            tab = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(hit) - head_);
+        }
         std::uint32_t before = tab - from;
-        if (columns + before + tab_size_ >= kExpandColumns)
+        if (columns + before + tab_size_ >= kExpandColumns) {
+            tail_tabs_ = true;
             break;
+        }
         std::memcpy(expanded_ + columns, head_ + from, before);
         for (std::uint32_t i = 0; i < before; ++i)
             map_[columns + i] = static_cast<std::uint8_t>(from + i);
@@ -358,6 +369,12 @@ void EditText::CountTrailingBlanks()
     std::uint64_t spaces = 0;
     std::uint64_t end = length_;
     const std::uint64_t floor = prefix_bytes_;
+    if (length_ <= head_length_) {
+        while (end > floor && head_[end - 1] == ' ')
+            --end;
+        spaces = length_ - end;
+        end = floor;
+    }
     while (end > floor) {
         std::uint64_t n = std::min(kBlankScan, end - floor);
         std::uint8_t block[kBlankScan];
@@ -520,7 +537,7 @@ std::uint64_t EditText::DisplayText(std::uint64_t line, std::uint64_t first, cha
         std::uint8_t* tail = out + done;
         ReadLine(prefix_bytes_ + (col - prefix_columns_), tail, n);
         std::uint8_t tab_shown = glyphs ? static_cast<std::uint8_t>(glyphs[0]) : ' ';
-        for (std::uint8_t* p = tail; (p = static_cast<std::uint8_t*>(
+        for (std::uint8_t* p = tail; tail_tabs_ && (p = static_cast<std::uint8_t*>(
                                           std::memchr(p, kTab, static_cast<std::size_t>(
                                                                    tail + n - p)))) != nullptr;)
             *p++ = tab_shown;

@@ -310,6 +310,11 @@ private:
     // Search helpers.
     bool MatchLine(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
                    std::uint64_t* start);
+    std::uint64_t LineStart(std::uint64_t line);
+    bool FindCandidate(std::uint64_t from, const Pattern& pattern, std::uint64_t* offset);
+    // Moves `line` on to the first line from it whose bytes may hold a
+    // match; false when no later line can.
+    bool SkipToCandidate(std::uint64_t* line, const Pattern& pattern);
     void LoadColumns(std::uint64_t line, std::uint64_t first, std::uint64_t count,
                      std::uint8_t* buffer);
 
@@ -346,6 +351,10 @@ private:
     std::uint64_t window_start_ = 0;
     std::uint64_t window_length_ = 0;
 
+    // Where a line starts, when a scan has just passed its start.
+    std::uint64_t start_hint_line_ = kNoLine;
+    std::uint64_t start_hint_ = 0;
+
     // The line cache.
     std::uint64_t line_ = kNoLine;
     std::uint64_t start_ = 0;   // offset of the line's first byte
@@ -360,6 +369,7 @@ private:
     std::uint64_t trailing_columns_ = 0;
     std::uint64_t indentation_ = 0;
     bool indentation_known_ = false;
+    bool tail_tabs_ = false;  // whether tabs may follow the prefix
     std::uint8_t head_[kExpandColumns];      // the line's first bytes
     std::uint8_t expanded_[kExpandColumns];  // the prefix with tabs as spaces
     std::uint8_t map_[kExpandColumns];       // prefix column -> byte index

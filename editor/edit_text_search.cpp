@@ -5,12 +5,27 @@
 #include <cstring>
 
 #include "editor/edit_text.h"
+#include "foundation/strings.h"
 
 namespace tsl {
 
 namespace {
 
 std::uint8_t Fold(std::uint8_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// How common a byte is in program text, higher for rarer ones: letters by
+// their frequency, common punctuation low, other bytes rare.
+int Rarity(std::uint8_t c)
+{
+    static const char kLetters[] = "etaoinsrhldcumfpgwybvkxjqz";
+    static const char kCommon[] = "(){};,=.*-+/_\"'<>&|!:#[]0123456789";
+    c = Fold(c);
+    if (const char* at = std::strchr(kLetters, c); at && c)
+        return 10 + static_cast<int>(at - kLetters);
+    if (std::strchr(kCommon, c) && c)
+        return 5;
+    return 30;
+}
 
 }  // namespace
 
@@ -23,6 +38,14 @@ struct EditText::Pattern {
     bool fold = false;
     bool whole = false;
     bool reverse = false;
+    // Candidates are found by the pattern's rarest character, the key (in
+    // either case when folding). A non-space key must be a byte of any line
+    // that holds a match, since tab and virtual columns read as spaces, so
+    // lines without it are skipped.
+    std::uint64_t key = 0;
+    std::uint8_t keys[2] = {};
+    int key_count = 1;
+    bool skip_lines = false;
 
     bool Make(const char* pattern, std::uint32_t options)
     {
@@ -40,15 +63,32 @@ struct EditText::Pattern {
         while (kept > 0 && text[kept - 1] == ' ')
             --kept;
         kept = std::max<std::uint64_t>(kept, 1);
+        int best = -1;
+        for (std::uint64_t i = 0; i < length; ++i)
+            if (text[i] != ' ' && Rarity(text[i]) > best) {
+                best = Rarity(text[i]);
+                key = i;
+            }
+        skip_lines = best >= 0;
+        keys[0] = text[key];
+        if (fold && keys[0] >= 'a' && keys[0] <= 'z')
+            keys[key_count++] = static_cast<std::uint8_t>(keys[0] - ('a' - 'A'));
         return true;
     }
+
+    bool IsKey(std::uint8_t c) const { return (fold ? Fold(c) : c) == keys[0]; }
 
     // `at` points at the candidate within a window that holds the column
     // before it and the one after the candidate.
     bool MatchesAt(const std::uint8_t* at) const
     {
-        if (std::memcmp(at, text, length) != 0)
+        if (fold) {
+            for (std::uint64_t i = 0; i < length; ++i)
+                if (Fold(at[i]) != text[i])
+                    return false;
+        } else if (std::memcmp(at, text, length) != 0) {
             return false;
+        }
         return !whole || (!IsWordChar(at[-1]) && !IsWordChar(at[length]));
     }
 };
@@ -80,9 +120,6 @@ bool EditText::MatchLine(std::uint64_t line, std::uint64_t column, const Pattern
         } else {
             LoadColumns(line, lo - 1, size, window);
         }
-        if (pattern.fold)
-            for (std::uint64_t i = 0; i < size; ++i)
-                window[i] = Fold(window[i]);
     };
 
     if (!pattern.reverse) {
@@ -92,16 +129,28 @@ bool EditText::MatchLine(std::uint64_t line, std::uint64_t column, const Pattern
         for (std::uint64_t lo = column; lo <= last;) {
             std::uint64_t hi = std::min(last, lo + span);
             load(lo, hi);
+            // Keys of the candidates starting at lo .. hi, in order.
             const std::uint8_t* first = window + 1;
-            const std::uint8_t* end = first + (hi - lo + 1);
-            for (const std::uint8_t* p = first;
-                 (p = static_cast<const std::uint8_t*>(std::memchr(
-                      p, pattern.text[0], static_cast<std::size_t>(end - p)))) != nullptr;
-                 ++p) {
-                if (pattern.MatchesAt(p)) {
-                    *start = lo + static_cast<std::uint64_t>(p - first);
+            const std::uint8_t* keys = first + pattern.key;
+            const std::size_t count = static_cast<std::size_t>(hi - lo + 1);
+            const std::uint8_t* end = keys + count;
+            auto next = [&](const std::uint8_t* from, std::uint8_t c) {
+                return static_cast<const std::uint8_t*>(
+                    std::memchr(from, c, static_cast<std::size_t>(end - from)));
+            };
+            const std::uint8_t* a = next(keys, pattern.keys[0]);
+            const std::uint8_t* b = pattern.key_count > 1 ? next(keys, pattern.keys[1]) : nullptr;
+            while (a || b) {
+                const bool take_a = a && (!b || a < b);
+                const std::uint8_t* p = take_a ? a : b;
+                if (pattern.MatchesAt(p - pattern.key)) {
+                    *start = lo + static_cast<std::uint64_t>(p - keys);
                     return true;
                 }
+                if (take_a)
+                    a = next(a + 1, pattern.keys[0]);
+                else
+                    b = next(b + 1, pattern.keys[1]);
             }
             lo = hi + 1;
         }
@@ -117,7 +166,7 @@ bool EditText::MatchLine(std::uint64_t line, std::uint64_t column, const Pattern
         load(lo, hi);
         for (std::uint64_t s = hi + 1; s-- > lo;) {
             const std::uint8_t* p = window + 1 + (s - lo);
-            if (*p == pattern.text[0] && pattern.MatchesAt(p)) {
+            if (pattern.IsKey(p[pattern.key]) && pattern.MatchesAt(p)) {
                 *start = s;
                 return true;
             }
@@ -126,6 +175,76 @@ bool EditText::MatchLine(std::uint64_t line, std::uint64_t column, const Pattern
             return false;
         hi = lo - 1;
     }
+}
+
+std::uint64_t EditText::LineStart(std::uint64_t line)
+{
+    if (line == line_)
+        return start_;
+    if (line_ != kNoLine && line == line_ + 1)
+        return next_;
+    return line == 0 ? 0 : index_->LineEnd(line - 1) + 1;
+}
+
+// The first offset from `from` on that holds the pattern's key; the text is read in blocks through the read-ahead window.
+bool EditText::FindCandidate(std::uint64_t from, const Pattern& pattern, std::uint64_t* offset)
+{
+    const std::uint64_t total = TotalSize();
+    while (from < total) {
+        if (progress::IsFailed())
+            return false;
+        if (from < window_start_ || from >= window_start_ + window_length_) {
+            window_start_ = from;
+            window_length_ = std::min<std::uint64_t>(kWindowSize, total - from);
+            undo_->Read(window_start_, window_, window_length_);
+        }
+        const std::uint8_t* begin = window_ + (from - window_start_);
+        std::size_t n = static_cast<std::size_t>(window_start_ + window_length_ - from);
+        const void* hit = std::memchr(begin, pattern.keys[0], n);
+        if (pattern.key_count > 1) {
+            std::size_t limit = hit ? static_cast<std::size_t>(
+                                          static_cast<const std::uint8_t*>(hit) - begin)
+                                    : n;
+            if (const void* other = std::memchr(begin, pattern.keys[1], limit))
+                hit = other;
+        }
+        if (hit) {
+            *offset = from + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) -
+                                                        begin);
+            return true;
+        }
+        from += n;
+    }
+    return false;
+}
+
+bool EditText::SkipToCandidate(std::uint64_t* line, const Pattern& pattern)
+{
+    if (!pattern.skip_lines)
+        return true;
+    const std::uint64_t from = LineStart(*line);
+    std::uint64_t candidate;
+    if (!FindCandidate(from, pattern, &candidate))
+        return false;
+    // A near candidate is placed by counting the line feeds passed; a far
+    // one through the index.
+    constexpr std::uint64_t kNear = 4096;
+    if (from >= window_start_ && candidate - from <= kNear) {
+        const std::uint8_t* base = window_ + (from - window_start_);
+        const std::size_t passed = static_cast<std::size_t>(candidate - from);
+        // Few lines lie between candidates: a memchr per line feed is
+        // quicker than a counting pass.
+        *line += CountByte(base, passed, '\n');
+        // The candidate's line starts after the last line feed passed.
+        std::size_t start = passed;
+        while (start > 0 && base[start - 1] != '\n')
+            --start;
+        start_hint_line_ = *line;
+        start_hint_ = from + start;
+    } else {
+        *line = index_->LineOf(candidate, nullptr);
+    }
+    return true;
 }
 
 bool EditText::Search(std::uint64_t line, std::uint64_t column, const char* text,
@@ -144,6 +263,12 @@ bool EditText::Search(std::uint64_t line, std::uint64_t column, const char* text
     int level = progress::PushLevel(total);
     bool found = false;
     for (std::uint64_t i = 0; i < total && !progress::IsFailed(); ++i) {
+        if (!pattern.reverse) {
+            std::uint64_t next = line + i;
+            if (!SkipToCandidate(&next, pattern))
+                break;
+            i = next - line;
+        }
         std::uint64_t l = pattern.reverse ? line - i : line + i;
         std::uint64_t c = i == 0 ? column : (pattern.reverse ? kEndColumn : 0);
         std::uint64_t s;
@@ -221,6 +346,8 @@ bool EditText::ReplaceAll(std::uint64_t line, std::uint64_t column, const char* 
             ++l;
             c = 0;
             if (l >= LineCount())
+                break;
+            if (!SkipToCandidate(&l, pattern))
                 break;
             progress::SetLevelPosition(level, l - line);
         }

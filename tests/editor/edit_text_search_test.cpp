@@ -119,7 +119,8 @@ TEST(EditTextSearch, LongLines)
 
 TEST(EditTextSearch, StopsWhenCancelled)
 {
-    Ref<EditText> text = MakeText("a\r\nb\r\nneedle");
+    // Line 0 cannot match and is skipped; line 1 is looked at in vain.
+    Ref<EditText> text = MakeText("a\r\nneedl\r\nneedle");
     test::RecordingTracker tracker;
     ScopedTracker scope(&tracker);
     U l, s, e;
