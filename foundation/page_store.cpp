@@ -61,22 +61,24 @@ struct Store {
     Chunk* chunks[kChunkSlots] = {};
     std::uint64_t has_free[bits::WordsFor(kChunkSlots)] = {};
     std::uint64_t empty_slots[bits::WordsFor(kChunkSlots)] = {};
-    bool initialised = false;
     std::size_t chunks_in_use = 0;
     std::size_t locked = 0;
     std::size_t allocated = 0;
     ChunkHeap heap{DefaultAllocate, DefaultRelease};
 };
 
+Store* MakeStore()
+{
+    auto* store = new Store;
+    bits::Fill(store->empty_slots, kChunkSlots);
+    return store;
+}
+
 Store& TheStore()
 {
     // Never destroyed: pages may still be released by objects that outlive
     // static destruction.
-    static Store* store = new Store;
-    if (!store->initialised) {
-        bits::Fill(store->empty_slots, kChunkSlots);
-        store->initialised = true;
-    }
+    static Store* store = MakeStore();
     return *store;
 }
 

@@ -14,6 +14,8 @@ namespace tsl {
 namespace {
 
 constexpr std::uint64_t kPage = pages::kPageSize;
+// More than the page store could ever hold; keeps page arithmetic exact.
+constexpr std::uint64_t kMaxInsert = std::uint64_t{1} << 48;
 
 void FreePage(pages::Handle page)
 {
@@ -196,6 +198,10 @@ bool PagedStream::Write(std::uint64_t offset, const void* data, std::uint64_t co
     std::uint64_t size = Size();
     if (!data || offset > size)
         return false;
+    if (count > kMaxInsert) {
+        progress::ReportLowMemory("editor\\xstream 1072");
+        return false;
+    }
     const auto* in = static_cast<const std::uint8_t*>(data);
     memo_.valid = false;
     Settle(offset);

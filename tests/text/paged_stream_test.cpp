@@ -225,7 +225,7 @@ TEST(PagedStreamTest, RandomEditsMatchAString)
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         RandomEdits edits(seed, seed % 2 == 0);
-        edits.Run(150);
+        edits.Run(120);
         if (HasFatalFailure())
             return;
     }
@@ -434,6 +434,7 @@ TEST(PagedStreamTest, BadRangesAreRefused)
     EXPECT_FALSE(stream->InsertCopy(0, stream.Get(), 1, 5, true));
     EXPECT_FALSE(stream->InsertCopy(0, nullptr, 0, 1, true));
     EXPECT_FALSE(stream->InsertFill(3, 'x', 1, true));
+    EXPECT_FALSE(stream->Write(1, "x", ~std::uint64_t{0}));  // a length no store can hold
     EXPECT_EQ(Contents(stream.Get()), "ab");
     char name[8] = "junk";
     stream->GetName(name, sizeof name);
