@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -432,6 +435,49 @@ TEST_F(ConfigStoreTest, SaveRecreatesARemovedFileAndFailsWhenItCannotWrite)
     fs::remove(Path());
     EXPECT_TRUE(store->Save());
     EXPECT_EQ(Disk(), "a=1\r\nb=2\r\nc=3\r\n");
+}
+
+// Files may grow only to `limit` bytes while it lives (writes beyond fail
+// with EFBIG instead of raising SIGXFSZ).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = limit;
+        ok_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, old_handler_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+TEST_F(ConfigStoreTest, SaveThatFailsMidwayLeavesTheOldFile)
+{
+    // The write stops after 100 of the new text's bytes: the user's file
+    // must not be left half old, half new.
+    const std::string before = "k=1\r\n#" + std::string(192, 'x') + "\r\n";
+    auto store = Open(before);
+    ASSERT_TRUE(store->Delete(nullptr, "k", nullptr));
+    {
+        FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_FALSE(store->Save());
+    }
+    EXPECT_TRUE(store->IsModified());
+    EXPECT_EQ(Disk(), before);
+    EXPECT_TRUE(store->Save());
+    EXPECT_EQ(Disk(), before.substr(5));
 }
 
 TEST_F(ConfigStoreTest, ReloadsChangesOnDiskUnlessModified)
