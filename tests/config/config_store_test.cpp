@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -576,6 +577,47 @@ TEST_F(ConfigStoreTest, AppliesDefinitions)
     std::string long_key(120, 'k');
     ASSERT_TRUE(ApplyDefinition(store.Get(), (long_key + "=1").c_str()));
     EXPECT_EQ(Text(store.Get()), long_key.substr(0, 99) + "=1\r\n");
+}
+
+TEST_F(ConfigStoreTest, RandomFilesReadAndChangeSafely)
+{
+    // Bytes that shape lines, NULs, lone CRs and high bytes, in random files:
+    // every lookup and change must stay in bounds, and what is set reads back.
+    static const char kBytes[] = "[]=#;\"\r\n\n \t\vab AB:s0x1h-\x00\x80\xff";
+    const char* sections[] = {nullptr, "", "s", "S", "a b"};
+    const char* keys[] = {"a", "B", " s ", "k:x"};
+    std::mt19937 random(20240611);
+    auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(pick(120), '\0');
+        for (char& c : text)
+            c = kBytes[pick(sizeof kBytes - 1)];
+        auto store = Open(text);
+        ASSERT_TRUE(store);
+        const char* section = sections[pick(5)];
+        const char* key = keys[pick(4)];
+        char value[40];
+        store->GetString(section, key, "=", value, sizeof value);
+        std::uint64_t number = 0;
+        store->GetNumber(section, key, kWidthU64, &number);
+        ASSERT_TRUE(store->ListSections());
+        ASSERT_TRUE(store->ListKeys(section));
+
+        std::string wanted(pick(8), '\0');
+        for (char& c : wanted)
+            c = kBytes[pick(sizeof kBytes - 1)];
+        wanted = wanted.c_str();  // up to a NUL
+        if (wanted.find('\n') != std::string::npos)
+            wanted.clear();
+        ASSERT_TRUE(store->SetString(section, key, nullptr, wanted.c_str())) << text;
+        ASSERT_TRUE(store->GetString(section, key, nullptr, value, sizeof value)) << text;
+        EXPECT_EQ(value, wanted) << text;
+        ASSERT_TRUE(store->SetNumber(section, "n", kWidthS32, 0));
+        EXPECT_TRUE(store->Delete(section, "n", nullptr)) << text;
+        EXPECT_TRUE(store->Delete(section, key, nullptr)) << text;
+        EXPECT_TRUE(store->Save());
+        EXPECT_EQ(Disk(), Text(store.Get()));
+    }
 }
 
 TEST(Crc32Test, MatchesTheCommonCheckValue)
