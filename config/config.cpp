@@ -120,6 +120,21 @@ bool PerUserPath(const char* name, char* output, std::size_t size)
     return JoinPath(directory, name, joined, sizeof joined) && MakeAbsolutePath(nullptr, joined, output, size);
 }
 
+// A fresh account may have no ~/.config yet; make the one missing level so
+// that settings go to the user's own file rather than beside the program.
+void MakeParentDirectory(const char* path)
+{
+    char directory[kPathSize];
+    PathParts parts;
+    if (!SplitPath(path, &parts) || parts.directory_end < 2)
+        return;
+    BoundedCopy(directory, sizeof directory, path);
+    directory[parts.directory_end - 1] = '\0';
+    std::uint32_t attributes = 0;
+    if (!file::Attributes(directory, &attributes))
+        file::CreateDirectory(directory);
+}
+
 Ref<ConfigStore> OpenLayer(const char* path, bool read_only, bool may_create)
 {
     if (read_only)
@@ -190,11 +205,17 @@ Ref<Config> BuildConfigFor(const char* program_path, int argc, char** argv, unsi
     config->GetString(nullptr, "ConfigFile", nullptr, named, sizeof named);
     if (named[0] && !MakeAbsolutePath(nullptr, named, user_path, kPathSize))
         user_path[0] = '\0';
-    if (!user_path[0] && per_user && !PerUserPath(default_path + name_start, user_path, kPathSize))
-        user_path[0] = '\0';
+    if (!user_path[0] && per_user) {
+        if (!PerUserPath(default_path + name_start, user_path, kPathSize))
+            user_path[0] = '\0';
+        else if (!read_only)
+            MakeParentDirectory(user_path);
+    }
 
     Ref<ConfigStore> user;
-    if (user_path[0])
+    // A second store of the default file would keep lines that the first
+    // one deletes: that file is the user's file alone.
+    if (user_path[0] && std::strcmp(user_path, default_path) != 0)
         user = OpenLayer(user_path, read_only, !read_only);
     if (user) {
         if (!per_user) {

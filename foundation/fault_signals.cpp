@@ -21,6 +21,7 @@ constexpr std::size_t kStackSize = 256 * 1024;
 std::atomic<FaultRoutine> fault_routine{nullptr};
 std::atomic<bool> fault_seen{false};
 bool installed = false;
+thread_local char* thread_stack = nullptr;  // made by PrepareThreadFaultStack
 
 void OnFault(int signal, siginfo_t*, void*)
 {
@@ -62,7 +63,21 @@ bool PrepareThreadFaultStack()
         delete[] static_cast<char*>(memory);
         return false;
     }
+    thread_stack = static_cast<char*>(memory);
     return true;
+}
+
+void ReleaseThreadFaultStack()
+{
+    if (!thread_stack)
+        return;
+    stack_t stack;
+    std::memset(&stack, 0, sizeof stack);
+    stack.ss_flags = SS_DISABLE;
+    if (sigaltstack(&stack, nullptr) == 0) {
+        delete[] thread_stack;
+        thread_stack = nullptr;
+    }
 }
 
 bool InstallFaultSignals(FaultRoutine routine)

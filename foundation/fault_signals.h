@@ -16,6 +16,9 @@ bool InstallFaultSignals(FaultRoutine routine);
 // Gives the calling thread an alternate stack of its own for fault handling
 // (threads other than the installing one); false when none could be made.
 bool PrepareThreadFaultStack();
+// Gives back the stack PrepareThreadFaultStack made for the calling thread,
+// before the thread ends.
+void ReleaseThreadFaultStack();
 // From the moment a fatal fault is being handled, FaultInProgress() of the
 // run token (foundation/run_token.h) is true: the token is no longer given
 // up, so no other editor thread runs.

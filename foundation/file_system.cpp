@@ -199,12 +199,15 @@ FileHandle OpenRead(const char* path)
     BlockingCall blocking;
     int fd;
     do
-        fd = open(OrCurrent(path), O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK, opening a FIFO waits for a writer forever.
+        fd = open(OrCurrent(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return 0;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return 0;
     }
@@ -447,6 +450,14 @@ bool Delete(const char* path)
         return false;
     BlockingCall blocking;
     return unlink(OrCurrent(path)) == 0;
+}
+
+bool CreateDirectory(const char* path)
+{
+    if (!path || !path[0])
+        return false;
+    BlockingCall blocking;
+    return mkdir(path, 0777) == 0;
 }
 
 bool Rename(const char* from, const char* to)

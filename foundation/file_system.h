@@ -65,6 +65,8 @@ bool LookUp(const char* path, FileEntry* entry);
 // Attribute bits of `path`, or false when it cannot be found.
 bool Attributes(const char* path, std::uint32_t* attributes);
 bool Delete(const char* path);
+// Makes one directory (mode 0777 less the umask); fails when it exists.
+bool CreateDirectory(const char* path);
 // Fails when `to` exists: an existing file is never replaced.
 bool Rename(const char* from, const char* to);
 

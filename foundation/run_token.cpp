@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "foundation/fault_signals.h"
+
 namespace tsl {
 
 namespace {
@@ -86,6 +88,8 @@ void* ThreadMain(void* raw)
     ThreadFunction function = info->function;
     void* argument = info->argument;
 
+    // Editor threads can fault too; the salvage needs a stack that still works.
+    PrepareThreadFaultStack();
     ThreadRecord record;
     SetSignature(&record);
     record.thread_id = SystemThreadId();
@@ -106,6 +110,7 @@ void* ThreadMain(void* raw)
     GiveToken();
     current_record = nullptr;
     std::memset(record.signature, 0, sizeof record.signature);
+    ReleaseThreadFaultStack();
     return nullptr;
 }
 

@@ -9,6 +9,8 @@ void BoundedAppend(char* destination, std::size_t size, const char* source)
 {
     if (size == 0)
         return;
+    if (!source)
+        source = "";
     std::size_t used = strnlen(destination, size);
     if (used >= size) {
         // An unterminated buffer is cut at its last byte.
@@ -16,7 +18,7 @@ void BoundedAppend(char* destination, std::size_t size, const char* source)
         return;
     }
     std::size_t room = size - 1 - used;
-    std::size_t length = source ? strnlen(source, room) : 0;
+    std::size_t length = strnlen(source, room);
     std::memcpy(destination + used, source, length);
     std::memset(destination + used + length, 0, size - used - length);
 }
