@@ -213,7 +213,9 @@ Ref<Config> BuildConfigFor(const char* program_path, int argc, char** argv, unsi
     }
 
     Ref<ConfigStore> user;
-    if (user_path[0])
+    // A second store of the default file would keep lines that the first
+    // one deletes: that file is the user's file alone.
+    if (user_path[0] && std::strcmp(user_path, default_path) != 0)
         user = OpenLayer(user_path, read_only, !read_only);
     if (user) {
         if (!per_user) {

@@ -1,6 +1,7 @@
 // Cascades of section views.
 #include "config/config_cascade.h"
 
+#include <cstring>
 #include <new>
 
 namespace tsl {
@@ -50,21 +51,22 @@ public:
         return false;
     }
     // The first view's line goes only once the second view holds the value,
-    // so a failed write loses nothing.
+    // so a failed write loses nothing. When both views show the same section
+    // that delete takes the new line too, and it is written once more.
     bool SetString(const char* key, const char* match, const char* value) override
     {
         if (!views_[1] || !views_[1]->SetString(key, match, value))
             return false;
-        if (views_[0])
-            views_[0]->Delete(key, match);
+        if (views_[0] && TakesSecondLine(key, match))
+            return views_[1]->SetString(key, match, value);
         return true;
     }
     bool SetNumber(const char* key, int width, std::uint64_t value) override
     {
         if (!views_[1] || !views_[1]->SetNumber(key, width, value))
             return false;
-        if (views_[0])
-            views_[0]->Delete(key, nullptr);
+        if (views_[0] && TakesSecondLine(key, nullptr))
+            return views_[1]->SetNumber(key, width, value);
         return true;
     }
     bool Delete(const char* key, const char* match) override
@@ -84,6 +86,18 @@ public:
     }
 
 private:
+    // Deletes the key from the first view; true when that changed what the
+    // second view reads, i.e. removed the line it had just been given.
+    bool TakesSecondLine(const char* key, const char* match)
+    {
+        char before[400], after[400];
+        bool had = views_[1]->GetString(key, match, before, sizeof before);
+        views_[0]->Delete(key, match);
+        if (!had)
+            return false;
+        return !views_[1]->GetString(key, match, after, sizeof after) || std::strcmp(before, after) != 0;
+    }
+
     Ref<ConfigSection> views_[3];
 };
 

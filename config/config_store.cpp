@@ -277,12 +277,20 @@ bool ConfigStore::Save()
     if (!file)
         return false;
     std::uint64_t old_size = file::Size(file);
-    if (old_size <= size_ && !file::SetLength(file, size_)) {
+    // The bytes the text will overwrite, so that a write that stops midway
+    // (disk full, quota, I/O error) can put the user's file back as it was.
+    std::size_t kept = old_size < size_ ? static_cast<std::size_t>(old_size) : size_;
+    char* old_bytes = kept ? new (std::nothrow) char[kept] : nullptr;
+    std::uint64_t position = 0;
+    std::uint32_t read = 0;
+    bool ok = kept == 0 || (old_bytes && file::Seek(file, 0, SeekOrigin::kStart, &position) &&
+                            file::Read(file, old_bytes, static_cast<std::uint32_t>(kept), &read) && read == kept);
+    if (!ok || (old_size <= size_ && !file::SetLength(file, size_))) {
+        delete[] old_bytes;
         file::Close(file);
         return false;
     }
-    std::uint64_t position = 0;
-    bool ok = file::Seek(file, 0, SeekOrigin::kStart, &position);
+    ok = file::Seek(file, 0, SeekOrigin::kStart, &position);
     std::size_t done = 0;
     while (ok && done < size_) {
         std::uint32_t written = 0;
@@ -291,6 +299,15 @@ bool ConfigStore::Save()
     }
     if (ok && old_size > size_)
         ok = file::SetLength(file, size_);
+    if (!ok) {
+        std::size_t damaged = done < kept ? done : kept;
+        std::uint32_t written = 0;
+        if (damaged && file::Seek(file, 0, SeekOrigin::kStart, &position))
+            file::Write(file, old_bytes, static_cast<std::uint32_t>(damaged), &written);
+        if (old_size < size_)
+            file::SetLength(file, old_size);
+    }
+    delete[] old_bytes;
     file::Close(file);
     // Opened again rather than looked up: a path may hold wildcard characters.
     if (FileHandle written = file::OpenRead(path_)) {

@@ -16,6 +16,9 @@ constexpr std::size_t kMaxChunkBytes = 2147483647;
 
 Ref<BlockPool> BlockPool::Create(std::size_t block_size, std::size_t blocks_per_chunk)
 {
+    // Checked before rounding, which would wrap around near SIZE_MAX.
+    if (block_size > kMaxChunkBytes)
+        return nullptr;
     if (block_size < 16)
         block_size = 16;
     // Keep blocks 8-byte aligned so the link word is always aligned.

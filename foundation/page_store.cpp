@@ -1,10 +1,15 @@
 // The process-wide page store: a table of chunks, each a run of 32768-byte
 // pages with a bit set of its free pages, and two bit sets over the chunk
-// slots (chunks with a free page, empty slots).
+// slots (chunks with a free page, empty slots). Large chunks are mapped from
+// the system on 2 MiB boundaries and asked to use huge pages, which makes
+// faulting in and walking through gigabytes of text much cheaper.
 #include "foundation/page_store.h"
 
 #include "foundation/bit_set.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -24,29 +29,56 @@ struct Chunk {
     std::uint64_t free_set[bits::WordsFor(kMaxChunkPages)];
 };
 
-void* DefaultAllocate(std::size_t bytes) { return std::aligned_alloc(4096, bytes); }
-void DefaultRelease(void* memory, std::size_t) { std::free(memory); }
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
+void* DefaultAllocate(std::size_t bytes)
+{
+    if (bytes < kHugePage)
+        return std::aligned_alloc(4096, bytes);
+    std::size_t span = bytes + kHugePage;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    auto base = reinterpret_cast<std::uintptr_t>(mapped);
+    std::uintptr_t aligned = (base + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+    if (aligned > base)
+        munmap(mapped, aligned - base);
+    if (base + span > aligned + bytes)
+        munmap(reinterpret_cast<void*>(aligned + bytes), base + span - (aligned + bytes));
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void DefaultRelease(void* memory, std::size_t bytes)
+{
+    if (bytes < kHugePage)
+        std::free(memory);
+    else
+        munmap(memory, bytes);
+}
 
 struct Store {
     Chunk* chunks[kChunkSlots] = {};
     std::uint64_t has_free[bits::WordsFor(kChunkSlots)] = {};
     std::uint64_t empty_slots[bits::WordsFor(kChunkSlots)] = {};
-    bool initialised = false;
     std::size_t chunks_in_use = 0;
     std::size_t locked = 0;
     std::size_t allocated = 0;
     ChunkHeap heap{DefaultAllocate, DefaultRelease};
 };
 
+Store* MakeStore()
+{
+    auto* store = new Store;
+    bits::Fill(store->empty_slots, kChunkSlots);
+    return store;
+}
+
 Store& TheStore()
 {
     // Never destroyed: pages may still be released by objects that outlive
     // static destruction.
-    static Store* store = new Store;
-    if (!store->initialised) {
-        bits::Fill(store->empty_slots, kChunkSlots);
-        store->initialised = true;
-    }
+    static Store* store = MakeStore();
     return *store;
 }
 

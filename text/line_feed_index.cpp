@@ -59,6 +59,23 @@ inline std::uint64_t Mask64(const std::uint8_t* p)
 }
 #endif
 
+// Asks for the bytes a long scan reaches soon; the address may lie outside
+// the range (prefetching never faults), so it is formed as an integer.
+inline void Prefetch(const std::uint8_t* bytes, std::ptrdiff_t at)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(bytes) + at));
+}
+
+// Bits set in a mask, without relying on a popcount instruction (which the
+// baseline x86-64 target lacks and would turn into a library call).
+inline std::size_t Bits(std::uint64_t m)
+{
+    m = m - ((m >> 1) & 0x5555555555555555ull);
+    m = (m & 0x3333333333333333ull) + ((m >> 2) & 0x3333333333333333ull);
+    m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<std::size_t>((m * 0x0101010101010101ull) >> 56);
+}
+
 // Index of the n-th (n >= 1) set bit of a mask that has at least n.
 inline int NthBit(std::uint64_t mask, std::size_t n)
 {
@@ -84,8 +101,9 @@ std::size_t FindNth(const std::uint8_t* bytes, std::size_t length, std::size_t n
     std::size_t i = 0;
 #if defined(__SSE2__)
     for (; length - i >= 64; i += 64) {
+        Prefetch(bytes, static_cast<std::ptrdiff_t>(i) + 1024);
         std::uint64_t mask = Mask64(bytes + i);
-        auto c = static_cast<std::size_t>(std::popcount(mask));
+        std::size_t c = Bits(mask);
         if (c >= left) {
             *found = n;
             return i + static_cast<std::size_t>(NthBit(mask, left));
@@ -110,8 +128,9 @@ std::size_t FindNthFromEnd(const std::uint8_t* bytes, std::size_t length, std::s
     std::size_t end = length;
 #if defined(__SSE2__)
     for (; end >= 64; end -= 64) {
+        Prefetch(bytes, static_cast<std::ptrdiff_t>(end) - 1024);
         std::uint64_t mask = Mask64(bytes + end - 64);
-        auto c = static_cast<std::size_t>(std::popcount(mask));
+        std::size_t c = Bits(mask);
         if (c >= left) {
             *found = n;
             return end - 64 + static_cast<std::size_t>(NthBitFromTop(mask, left));

@@ -14,6 +14,8 @@ namespace tsl {
 namespace {
 
 constexpr std::uint64_t kPage = pages::kPageSize;
+// More than the page store could ever hold; keeps page arithmetic exact.
+constexpr std::uint64_t kMaxInsert = std::uint64_t{1} << 48;
 
 void FreePage(pages::Handle page)
 {
@@ -47,6 +49,7 @@ void PagedStream::Clear()
 {
     std::uint64_t size = Size();
     std::uint64_t line_feeds = tree_->Total(1);
+    memo_.valid = false;
     tree_->Clear();
     last_page_ = kNoPage;
     if (observer_ && size > 0)
@@ -195,7 +198,12 @@ bool PagedStream::Write(std::uint64_t offset, const void* data, std::uint64_t co
     std::uint64_t size = Size();
     if (!data || offset > size)
         return false;
+    if (count > kMaxInsert) {
+        progress::ReportLowMemory("editor\\xstream 1072");
+        return false;
+    }
     const auto* in = static_cast<const std::uint8_t*>(data);
+    memo_.valid = false;
     Settle(offset);
     std::uint64_t line = observer_ && counting_ ? LinesBefore(offset) : 0;
 
@@ -372,6 +380,7 @@ bool PagedStream::Delete(std::uint64_t offset, std::uint64_t count)
         line = LinesBefore(offset);
         line_feeds = LineFeedsIn(offset, count);
     }
+    memo_.valid = false;
     Settle(offset);
 
     std::uint64_t left = count;
@@ -475,59 +484,177 @@ std::uint64_t PagedStream::FindInText(const Entry& entry, const std::uint8_t* by
     return line_feeds::FindNthFromEnd(bytes, g, m - found, &more);
 }
 
+namespace {
+
+// Line feeds in the text [from, to) of a page, scanned.
+std::uint64_t CountDirect(const PageTree::Entry& e, const std::uint8_t* bytes, std::uint64_t from,
+                          std::uint64_t to)
+{
+    std::uint64_t sum = 0;
+    std::uint64_t free = kPage - e.count[0];
+    if (from < e.gap) {
+        std::uint64_t stop = std::min(to, e.gap);
+        sum += line_feeds::Count(bytes + from, stop - from);
+    }
+    if (to > e.gap) {
+        std::uint64_t begin = std::max(from, e.gap);
+        sum += line_feeds::Count(bytes + begin + free, to - begin);
+    }
+    return sum;
+}
+
+// Text position of the first line feed at or after `from` in a page, or the
+// page's byte count.
+std::uint64_t FirstFrom(const PageTree::Entry& e, const std::uint8_t* bytes, std::uint64_t from)
+{
+    std::uint64_t n = e.count[0];
+    std::uint64_t free = kPage - n;
+    if (from < e.gap) {
+        if (const void* hit = std::memchr(bytes + from, line_feeds::kLineFeed, e.gap - from))
+            return static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - bytes);
+    }
+    std::uint64_t begin = std::max(from, e.gap);
+    if (begin < n) {
+        if (const void* hit = std::memchr(bytes + begin + free, line_feeds::kLineFeed, n - begin))
+            return static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - bytes) - free;
+    }
+    return n;
+}
+
+constexpr std::uint64_t kScanBytes = 4096;
+constexpr int kScanPages = 8;
+
+}  // namespace
+
+bool PagedStream::ScanForward(std::uint64_t page, std::uint64_t page_start, std::uint64_t from,
+                              std::uint64_t offset, std::uint64_t* before, LineMemo* found)
+{
+    if (offset - from > kScanBytes)
+        return false;
+    std::uint64_t count = 0;
+    std::uint64_t pages = tree_->PageCount();
+    for (int visited = 0; page < pages; ++visited) {
+        if (visited == kScanPages)
+            return false;
+        const Entry& e = tree_->At(page);
+        std::uint64_t n = e.count[0];
+        std::uint64_t pos = from - page_start;
+        if (pos < n && e.count[1] > 0) {
+            pages::PageLock lock(e.handle, 0);
+            const std::uint8_t* bytes = lock.Bytes();
+            std::uint64_t rel = offset > page_start ? offset - page_start : 0;
+            if (rel > pos) {
+                count += CountDirect(e, bytes, pos, std::min(rel, n));
+                pos = std::min(rel, n);
+            }
+            std::uint64_t at = FirstFrom(e, bytes, pos);
+            if (at < n) {
+                *before = count;
+                found->end = page_start + at;
+                found->page = page;
+                found->page_start = page_start;
+                return true;
+            }
+        }
+        page_start += n;
+        from = page_start;
+        ++page;
+    }
+    *before = count;
+    found->end = Size();
+    found->page = pages;
+    found->page_start = found->end;
+    return true;
+}
+
 std::uint64_t PagedStream::LineEnd(std::uint64_t line)
 {
-    std::uint64_t page, j, c;
-    if (!tree_->Find(1, line, &page, &j, &c))
+    if (line >= tree_->Total(1))
         return Size();
+    if (memo_.valid) {
+        if (line == memo_.line)
+            return memo_.end;
+        LineMemo next;
+        std::uint64_t before;
+        if (line == memo_.line + 1 &&
+            ScanForward(memo_.page, memo_.page_start, memo_.end + 1, memo_.end + 1, &before, &next)) {
+            next.valid = true;
+            next.line = line;
+            next.start = memo_.end + 1;
+            memo_ = next;
+            return memo_.end;
+        }
+    }
+    std::uint64_t page, j, c;
+    tree_->Find(1, line, &page, &j, &c);
     Entry e = tree_->At(page);
+    std::uint64_t page_start = tree_->StartOf(page, 0);
     pages::PageLock lock(e.handle, 0);
-    return tree_->StartOf(page, 0) + FindInText(e, lock.Bytes(), j + 1);
+    std::uint64_t end = page_start + FindInText(e, lock.Bytes(), j + 1);
+    memo_ = LineMemo{true, line, end, end, page, page_start};
+    return end;
 }
 
 std::uint64_t PagedStream::LineOf(std::uint64_t offset, std::uint64_t* end)
 {
     std::uint64_t size = Size();
-    std::uint64_t page, pos, n;
-    if (!tree_->Find(0, offset, &page, &pos, &n)) {
+    if (offset >= size) {
         if (end)
             *end = size;
         return tree_->Total(1);
     }
+    if (memo_.valid) {
+        if (offset >= memo_.start && offset <= memo_.end) {
+            if (end)
+                *end = memo_.end;
+            return memo_.line;
+        }
+        LineMemo next;
+        std::uint64_t before;
+        if (offset > memo_.end && memo_.end < size &&
+            ScanForward(memo_.page, memo_.page_start, memo_.end + 1, offset, &before, &next)) {
+            next.valid = true;
+            next.line = memo_.line + 1 + before;
+            next.start = before == 0 ? memo_.end + 1 : offset;
+            memo_ = next;
+            if (end)
+                *end = memo_.end;
+            return memo_.line;
+        }
+    }
+
+    std::uint64_t page, pos, n;
+    tree_->Find(0, offset, &page, &pos, &n);
     Entry e = tree_->At(page);
-    std::uint64_t free = kPage - n;
-    std::uint64_t line, stop;
+    std::uint64_t page_start = tree_->StartOf(page, 0);
+    std::uint64_t line;
     {
         pages::PageLock lock(e.handle, 0);
         const std::uint8_t* bytes = lock.Bytes();
-        const void* hit = nullptr;
-        std::uint64_t at = 0;
-        if (pos < e.gap && (hit = std::memchr(bytes + pos, line_feeds::kLineFeed, e.gap - pos)))
-            at = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - bytes);
-        if (!hit) {
-            std::uint64_t from = std::max(pos, e.gap);
-            if (from < n && (hit = std::memchr(bytes + from + free, line_feeds::kLineFeed, n - from)))
-                at = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - bytes) - free;
-        }
-        if (hit) {
+        std::uint64_t at = FirstFrom(e, bytes, pos);
+        if (at < n) {
             line = tree_->StartOf(page, 1) + CountText(e, bytes, 0, at);
-            stop = tree_->StartOf(page, 0) + at;
+            memo_ = LineMemo{true, line, offset, page_start + at, page, page_start};
             if (end)
-                *end = stop;
+                *end = memo_.end;
             return line;
         }
     }
+    // No line feed in the rest of the page: the line ends at the next page's
+    // first line feed, if there is one.
     line = tree_->EndOf(page, 1);
-    stop = size;
+    memo_ = LineMemo{true, line, offset, size, tree_->PageCount(), size};
     std::uint64_t next, j, c;
-    if (end) {
-        if (tree_->Find(1, line, &next, &j, &c)) {
-            Entry f = tree_->At(next);
-            pages::PageLock lock(f.handle, 0);
-            stop = tree_->StartOf(next, 0) + FindInText(f, lock.Bytes(), 1);
-        }
-        *end = stop;
+    if (tree_->Find(1, line, &next, &j, &c)) {
+        Entry f = tree_->At(next);
+        std::uint64_t next_start = tree_->StartOf(next, 0);
+        pages::PageLock lock(f.handle, 0);
+        memo_.end = next_start + FirstFrom(f, lock.Bytes(), 0);
+        memo_.page = next;
+        memo_.page_start = next_start;
     }
+    if (end)
+        *end = memo_.end;
     return line;
 }
 

@@ -79,7 +79,25 @@ private:
     // of a page.
     std::uint64_t FindInText(const Entry& entry, const std::uint8_t* bytes, std::uint64_t n);
 
+    // The line last answered: walking through neighbouring lines then scans
+    // forward from its line feed instead of searching again. Every edit
+    // forgets it.
+    struct LineMemo {
+        bool valid = false;
+        std::uint64_t line = 0;
+        std::uint64_t start = 0;       // an offset known to lie in the line, at or before `end`
+        std::uint64_t end = 0;         // its line feed, or the length for the last line
+        std::uint64_t page = 0;        // the page holding `end`
+        std::uint64_t page_start = 0;  // and its first offset
+    };
+    // From `from` (inside page `page` that starts at `page_start`, or at its
+    // end) counts the line feeds before `offset` and finds the first one at
+    // or after it. False when the answer is too far away.
+    bool ScanForward(std::uint64_t page, std::uint64_t page_start, std::uint64_t from,
+                     std::uint64_t offset, std::uint64_t* before, LineMemo* found);
+
     Ref<PageTree> tree_;
+    LineMemo memo_;
     ChangeObserver* observer_ = nullptr;
     bool counting_ = false;
     std::uint64_t last_page_ = kNoPage;

@@ -123,6 +123,22 @@ TEST(ConfigCascadeTest, ReadsInOrderAndWritesTheSecondView)
     EXPECT_TRUE(none->Save());
 }
 
+TEST(ConfigCascadeTest, WritesStayWhenBothViewsShowTheSameSection)
+{
+    // A file without a type reads its settings from the unnamed section
+    // over the unnamed section.
+    auto store = ConfigStore::MakeMemory();
+    ApplyDefinition(store.Get(), "UseHardTabs=yes");
+    auto first = MakeConfigSection(store.Get(), nullptr);
+    auto second = MakeConfigSection(store.Get(), "");
+    auto cascade = MakeConfigCascade(first.Get(), second.Get(), nullptr);
+    EXPECT_TRUE(cascade->SetString("TabSize", nullptr, "2"));
+    EXPECT_TRUE(cascade->SetNumber("UseHardTabs", kWidthBool, 0));
+    EXPECT_EQ(Get(cascade.Get(), "TabSize"), "2");
+    EXPECT_EQ(Get(cascade.Get(), "UseHardTabs"), "0");
+    EXPECT_EQ(Text(store.Get()), "TabSize=2\r\nUseHardTabs=0\r\n");
+}
+
 TEST(ConfigCascadeTest, SaveNeedsEveryViewToSave)
 {
     auto memory = ConfigStore::MakeMemory();

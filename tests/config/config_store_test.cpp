@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -434,6 +438,49 @@ TEST_F(ConfigStoreTest, SaveRecreatesARemovedFileAndFailsWhenItCannotWrite)
     EXPECT_EQ(Disk(), "a=1\r\nb=2\r\nc=3\r\n");
 }
 
+// Files may grow only to `limit` bytes while it lives (writes beyond fail
+// with EFBIG instead of raising SIGXFSZ).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = limit;
+        ok_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, old_handler_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+TEST_F(ConfigStoreTest, SaveThatFailsMidwayLeavesTheOldFile)
+{
+    // The write stops after 100 of the new text's bytes: the user's file
+    // must not be left half old, half new.
+    const std::string before = "k=1\r\n#" + std::string(192, 'x') + "\r\n";
+    auto store = Open(before);
+    ASSERT_TRUE(store->Delete(nullptr, "k", nullptr));
+    {
+        FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_FALSE(store->Save());
+    }
+    EXPECT_TRUE(store->IsModified());
+    EXPECT_EQ(Disk(), before);
+    EXPECT_TRUE(store->Save());
+    EXPECT_EQ(Disk(), before.substr(5));
+}
+
 TEST_F(ConfigStoreTest, ReloadsChangesOnDiskUnlessModified)
 {
     auto store = Open("a=1\r\n");
@@ -530,6 +577,47 @@ TEST_F(ConfigStoreTest, AppliesDefinitions)
     std::string long_key(120, 'k');
     ASSERT_TRUE(ApplyDefinition(store.Get(), (long_key + "=1").c_str()));
     EXPECT_EQ(Text(store.Get()), long_key.substr(0, 99) + "=1\r\n");
+}
+
+TEST_F(ConfigStoreTest, RandomFilesReadAndChangeSafely)
+{
+    // Bytes that shape lines, NULs, lone CRs and high bytes, in random files:
+    // every lookup and change must stay in bounds, and what is set reads back.
+    static const char kBytes[] = "[]=#;\"\r\n\n \t\vab AB:s0x1h-\x00\x80\xff";
+    const char* sections[] = {nullptr, "", "s", "S", "a b"};
+    const char* keys[] = {"a", "B", " s ", "k:x"};
+    std::mt19937 random(20240611);
+    auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(pick(120), '\0');
+        for (char& c : text)
+            c = kBytes[pick(sizeof kBytes - 1)];
+        auto store = Open(text);
+        ASSERT_TRUE(store);
+        const char* section = sections[pick(5)];
+        const char* key = keys[pick(4)];
+        char value[40];
+        store->GetString(section, key, "=", value, sizeof value);
+        std::uint64_t number = 0;
+        store->GetNumber(section, key, kWidthU64, &number);
+        ASSERT_TRUE(store->ListSections());
+        ASSERT_TRUE(store->ListKeys(section));
+
+        std::string wanted(pick(8), '\0');
+        for (char& c : wanted)
+            c = kBytes[pick(sizeof kBytes - 1)];
+        wanted = wanted.c_str();  // up to a NUL
+        if (wanted.find('\n') != std::string::npos)
+            wanted.clear();
+        ASSERT_TRUE(store->SetString(section, key, nullptr, wanted.c_str())) << text;
+        ASSERT_TRUE(store->GetString(section, key, nullptr, value, sizeof value)) << text;
+        EXPECT_EQ(value, wanted) << text;
+        ASSERT_TRUE(store->SetNumber(section, "n", kWidthS32, 0));
+        EXPECT_TRUE(store->Delete(section, "n", nullptr)) << text;
+        EXPECT_TRUE(store->Delete(section, key, nullptr)) << text;
+        EXPECT_TRUE(store->Save());
+        EXPECT_EQ(Disk(), Text(store.Get()));
+    }
 }
 
 TEST(Crc32Test, MatchesTheCommonCheckValue)

@@ -124,6 +124,8 @@ TEST(ConfigFilesTest, ChoosesTheFilesOfAStart)
          "alt.cfg", "bin/tsl.cfg", "default", {"alt.cfg"}},
         {"-c alone", {"-dPerUserConfig=0", "-c@/alt.cfg"}, "k=default\r\n", "k=user\r\n", "xdg", 0, "alt.cfg",
          "", "<none>", {"alt.cfg"}},
+        {"-c naming the default file", {"-c", "@/bin/tsl.cfg"}, "k=default\r\n", "k=user\r\n", "xdg", 0,
+         "bin/tsl.cfg", "", "default", {}},
         {"ConfigFile in the default file", {}, "ConfigFile=@/alt.cfg\r\nk=default\r\n", "k=user\r\n", "xdg", 0,
          "alt.cfg", "bin/tsl.cfg", "default", {"alt.cfg"}},
         {"PerUserConfig off in the file", {}, "PerUserConfig=no\r\nk=default\r\n", "k=user\r\n", "xdg", 0,

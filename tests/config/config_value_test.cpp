@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <random>
 
 namespace tsl {
 namespace {
@@ -98,6 +100,29 @@ TEST(ConfigValueTest, FormatsInTheGivenStyle)
     char small[4];
     FormatValue(123456, 0, small, sizeof small);
     EXPECT_STREQ(small, "123");
+}
+
+TEST(ConfigValueTest, RandomNumbersReadBackAndRandomBytesStayInBounds)
+{
+    std::mt19937_64 random(7);
+    static const char kBytes[] = "0123456789abcdefxXhH+- \t\r\nyYnNoOfFtT\x00\xff";
+    for (int round = 0; round < 3000; ++round) {
+        std::uint64_t value = random() >> (random() % 64);
+        for (std::uint32_t style : {0u, 1u, 2u, 3u}) {
+            char text[kValueTextSize];
+            FormatValue(value, style, text, sizeof text);
+            std::uint32_t read_style = 0;
+            EXPECT_EQ(ParseValue(text, kNulTerminated, &read_style), value) << text;
+        }
+        // Exactly `length` bytes on the heap: a read past them shows under the sanitizer.
+        std::size_t length = random() % 12;
+        auto bytes = std::make_unique<char[]>(length ? length : 1);
+        for (std::size_t i = 0; i < length; ++i)
+            bytes[i] = kBytes[random() % (sizeof kBytes - 1)];
+        std::uint32_t style = 0;
+        ParseValue(bytes.get(), length, &style);
+        EXPECT_EQ(style & ~31u, 0u);
+    }
 }
 
 TEST(ConfigValueTest, StoresAndFitsByWidthCode)

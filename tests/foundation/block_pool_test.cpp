@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -24,6 +25,12 @@ TEST(BlockPoolTest, SizesFollowTheCreationRules)
 
     Ref<BlockPool> huge = BlockPool::Create(1 << 20, 1 << 20);
     EXPECT_EQ(huge->BlocksPerChunk(), 2147483647u / (1 << 20));
+
+    // Sizes that no chunk can hold are refused, also where rounding up to a
+    // multiple of 8 would wrap around.
+    for (std::size_t size : {std::size_t{2147483648u}, SIZE_MAX - 6, SIZE_MAX})
+        for (std::size_t per_chunk : {std::size_t{0}, std::size_t{5}})
+            EXPECT_FALSE(BlockPool::Create(size, per_chunk)) << size << " " << per_chunk;
 }
 
 TEST(BlockPoolTest, AllocateGivesZeroedDistinctBlocksAndFreeMarksThem)

@@ -387,6 +387,35 @@ TEST(FileSystemTest, DeleteAndRenameNeverReplace)
     EXPECT_FALSE(dir.Exists("c"));
 }
 
+// Opening a FIFO nobody writes to must not hang the editor (a configuration
+// path or a file name can name one). The open runs in a child so that a hang
+// shows as a failure, not as a stuck test program.
+TEST(FileSystemTest, OpenReadOfAFifoWithoutWriterDoesNotBlock)
+{
+    TempDir dir;
+    std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FileHandle h = file::OpenRead(fifo.c_str());
+        char byte;
+        std::uint32_t read = 99;
+        bool ok = h != 0 && file::Read(h, &byte, 1, &read) && read == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) == 0; ++i)
+        usleep(10000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "OpenRead blocked on a FIFO";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(FileSystemTest, CreateDirectoryMakesOneLevelOnly)
 {
     TempDir dir;

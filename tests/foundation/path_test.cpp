@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "foundation/file_system.h"
@@ -331,6 +332,153 @@ TEST(PathTest, PathMatcher)
     };
     for (const MatchCase& c : cases)
         CheckBothWays(MatchPath, c);
+}
+
+// Reference matchers by plain backtracking, for short inputs only.
+
+// Can `p` (from i) and `n` (from j) name the same string? A star on either
+// side either ends or takes one character of the other side; two stars
+// facing each other need no more than that.
+bool ReferenceName(const std::string& p, std::size_t i, const std::string& n, std::size_t j)
+{
+    if (i == p.size() && j == n.size())
+        return true;
+    if (i < p.size() && p[i] == '*' && ReferenceName(p, i + 1, n, j))
+        return true;
+    if (j < n.size() && n[j] == '*' && ReferenceName(p, i, n, j + 1))
+        return true;
+    if (i == p.size() || j == n.size())
+        return false;
+    if (p[i] == '*')
+        return ReferenceName(p, i, n, j + 1);
+    if (n[j] == '*')
+        return ReferenceName(p, i + 1, n, j);
+    return (p[i] == '?' || n[j] == '?' || p[i] == n[j]) && ReferenceName(p, i + 1, n, j + 1);
+}
+
+// Does the path pattern `p` (from i) match the plain path `s` (from j)?
+bool ReferencePath(const std::string& p, std::size_t i, const std::string& s, std::size_t j)
+{
+    if (i == p.size())
+        return j == s.size();
+    if (p[i] == '*') {
+        std::size_t run = 1;
+        while (i + run < p.size() && p[i + run] == '*')
+            ++run;
+        const bool component_start = i == 0 || p[i - 1] == '/';
+        if (run >= 2 && component_start && i + run == p.size())
+            return true;  // everything below
+        if (run >= 2 && component_start && p[i + run] == '/') {
+            // Whole levels "name/", none included.
+            if (ReferencePath(p, i + run + 1, s, j))
+                return true;
+            for (std::size_t k = j; k < s.size() && s[k] != '/'; ++k)
+                if (k + 1 < s.size() && s[k + 1] == '/' && ReferencePath(p, i, s, k + 2))
+                    return true;
+            return false;
+        }
+        for (std::size_t k = j;; ++k) {
+            if (ReferencePath(p, i + run, s, k))
+                return true;
+            if (k == s.size() || s[k] == '/')
+                return false;
+        }
+    }
+    if (j == s.size())
+        return false;
+    if (p[i] == '?')
+        return s[j] != '/' && ReferencePath(p, i + 1, s, j + 1);
+    return p[i] == s[j] && ReferencePath(p, i + 1, s, j + 1);
+}
+
+std::string RandomText(std::mt19937& random, const char* alphabet, std::size_t max_length)
+{
+    const std::size_t letters = std::strlen(alphabet);
+    std::string text(random() % (max_length + 1), ' ');
+    for (char& c : text)
+        c = alphabet[random() % letters];
+    return text;
+}
+
+TEST(PathTest, NameMatcherAgreesWithBacktracking)
+{
+    std::mt19937 random(1234);
+    for (int round = 0; round < 4000; ++round) {
+        const std::string p = RandomText(random, "ab*?", 6);
+        const std::string n = RandomText(random, "ab*?", 6);
+        EXPECT_EQ(MatchName(p.c_str(), n.c_str()), ReferenceName(p, 0, n, 0)) << p << " ~ " << n;
+    }
+}
+
+TEST(PathTest, PathMatcherAgreesWithBacktracking)
+{
+    std::mt19937 random(99);
+    // Against plain paths: exactly the backtracking answer.
+    for (int round = 0; round < 4000; ++round) {
+        const std::string p = RandomText(random, "ab/*?", 8);
+        const std::string s = RandomText(random, "ab/", 7);
+        EXPECT_EQ(MatchPath(p.c_str(), s.c_str()), ReferencePath(p, 0, s, 0)) << p << " ~ " << s;
+    }
+    // Two patterns: every plain path both match shows that they can meet.
+    std::vector<std::string> paths{""};
+    for (std::size_t first = 0; paths[first].size() < 6; ++first)
+        for (char c : {'a', 'b', '/'})
+            paths.push_back(paths[first] + c);
+    for (int round = 0; round < 300; ++round) {
+        const std::string p = RandomText(random, "a/*?", 6);
+        const std::string q = RandomText(random, "a/*?", 6);
+        bool meet = false;
+        for (const std::string& s : paths)
+            if (ReferencePath(p, 0, s, 0) && ReferencePath(q, 0, s, 0)) {
+                meet = true;
+                break;
+            }
+        if (meet) {
+            EXPECT_TRUE(MatchPath(p.c_str(), q.c_str())) << p << " ~ " << q;
+        }
+        EXPECT_EQ(MatchPath(p.c_str(), q.c_str()), MatchPath(q.c_str(), p.c_str())) << p << " ~ " << q;
+    }
+}
+
+// Random text through every operation: nothing may crash, overrun or break
+// the shape of a normalised path.
+TEST(PathTest, RandomInputKeepsThePathRules)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string path = RandomText(random, "ab./\\*?", round % 10 == 0 ? 320 : 14);
+        const std::string other = RandomText(random, "ab./*?", 14);
+        char output[kPathSize];
+        PathParts parts{};
+        if (SplitPath(path.c_str(), &parts)) {
+            EXPECT_LE(parts.directory_end, parts.extension_start) << path;
+            EXPECT_LE(parts.extension_start, path.size()) << path;
+        }
+        if (NormalisePath(path.c_str(), output, sizeof output)) {
+            const std::string normal = output;
+            EXPECT_EQ(normal.find("//"), std::string::npos) << path;
+            EXPECT_EQ(("/" + normal + "/").find("/./"), std::string::npos) << path;
+            ASSERT_TRUE(NormalisePath(normal.c_str(), output, sizeof output)) << path;
+            EXPECT_EQ(output, normal) << path;
+        }
+        if (MakeAbsolutePath("/base/dir", path.c_str(), output, sizeof output)) {
+            EXPECT_EQ(output[0], '/') << path;
+            // No component of dots alone is left in an absolute path.
+            const std::string absolute = std::string(output) + "/";
+            for (std::size_t at = 1, next; at < absolute.size(); at = next + 1) {
+                next = absolute.find('/', at);
+                if (next > at) {
+                    EXPECT_LT(absolute.find_first_not_of('.', at), next) << path;
+                }
+            }
+        }
+        char small[8];
+        if (JoinPath(other.c_str(), path.c_str(), small, sizeof small)) {
+            EXPECT_LT(std::strlen(small), sizeof small);
+        }
+        MatchName(path.c_str(), other.c_str());
+        MatchPath(path.c_str(), other.c_str());
+    }
 }
 
 }  // namespace

@@ -112,19 +112,31 @@ TEST(LineFeedIndexTest, LineFeedsAtPageAndGapEdges)
     text.erase(P + 400, 100);
     ASSERT_EQ(s.stream->PageGap(1), 400u);
     ASSERT_EQ(text[P + 400], '\n');
+    struct Query {
+        bool line_of;
+        std::uint64_t arg;  // line for LineEnd, offset for LineOf
+        std::uint64_t line, end;
+    };
+    const std::vector<Query> queries = {
+        {false, 0, 0, P - 1},          {true, P - 1, 0, P - 1},
+        {true, P, 1, P + 400},         {false, 1, 1, P + 400},
+        {true, P + 399, 1, P + 400},   {true, P + 400, 1, P + 400},
+        {true, P + 401, 2, P + 29900}, {false, 2, 2, P + 29900},
+    };
+    // In order (each answer found from the one before), then backwards twice
+    // (each searched for: once scanned, then through the cached page).
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        EXPECT_EQ(s.index->LineEnd(0), P - 1);
-        EXPECT_EQ(s.index->LineEnd(1), P + 400);
-        EXPECT_EQ(s.index->LineEnd(2), P + 29900);
-        std::uint64_t end = 0;
-        EXPECT_EQ(s.index->LineOf(P - 1, &end), 0u);
-        EXPECT_EQ(end, P - 1);
-        EXPECT_EQ(s.index->LineOf(P, &end), 1u);
-        EXPECT_EQ(end, P + 400);
-        EXPECT_EQ(s.index->LineOf(P + 399, &end), 1u);
-        EXPECT_EQ(s.index->LineOf(P + 401, &end), 2u);
-        EXPECT_EQ(end, P + 29900);
+        for (std::size_t i = 0; i < queries.size(); ++i) {
+            const Query& q = queries[round == 0 ? i : queries.size() - 1 - i];
+            if (q.line_of) {
+                std::uint64_t end = 0;
+                EXPECT_EQ(s.index->LineOf(q.arg, &end), q.line) << q.arg;
+                EXPECT_EQ(end, q.end) << q.arg;
+            } else {
+                EXPECT_EQ(s.index->LineEnd(q.arg), q.end) << q.arg;
+            }
+        }
     }
     EXPECT_TRUE(line_feed_cache::Holds(s.stream->PageHandle(1)));
     ExpectLines(s.index.Get(), text);
@@ -146,13 +158,16 @@ TEST(LineFeedIndexTest, CacheKeepsTheFivePagesUsedLast)
     for (std::uint64_t p = 0; p < 7; ++p)
         handle.push_back(s.stream->PageHandle(p));
 
+    // Two lines of the page that are not neighbours, so that the second is
+    // searched for rather than found from the first.
     auto use = [&](std::uint64_t page) {
-        std::uint64_t line = s.stream->Tree()->StartOf(page, 1) + 3;
+        std::uint64_t line = s.stream->Tree()->StartOf(page, 1);
         std::uint64_t at = text.find('\n', s.stream->Tree()->StartOf(page, 0));
-        for (std::uint64_t k = 0; k < 3; ++k)
+        std::uint64_t first = at;
+        for (std::uint64_t k = 0; k < 5; ++k)
             at = text.find('\n', at + 1);
-        EXPECT_EQ(s.index->LineEnd(line), at);
-        EXPECT_EQ(s.index->LineEnd(line), at);
+        EXPECT_EQ(s.index->LineEnd(line + 5), at);
+        EXPECT_EQ(s.index->LineEnd(line), first);
     };
     for (std::uint64_t p = 0; p < 6; ++p)
         use(p);

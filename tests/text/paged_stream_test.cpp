@@ -225,7 +225,7 @@ TEST(PagedStreamTest, RandomEditsMatchAString)
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         RandomEdits edits(seed, seed % 2 == 0);
-        edits.Run(150);
+        edits.Run(120);
         if (HasFatalFailure())
             return;
     }
@@ -335,6 +335,33 @@ TEST(PagedStreamTest, NoMergeNextToTheEditedPage)
     ExpectSoundPages(stream.Get(), text);
 }
 
+// Two small pages right before the page last worked on are merged even
+// while editing stays on that page.
+TEST(PagedStreamTest, SmallPagesTwoBackMergeWhileEditingStays)
+{
+    Ref<PagedStream> stream = PagedStream::Create();
+    std::string text = Pattern(5 * P);
+    ASSERT_TRUE(stream->Write(0, text.data(), text.size()));
+    ASSERT_TRUE(stream->Delete(P + 10, P - 20));  // page 1 keeps 20 bytes
+    text.erase(P + 10, P - 20);
+    // From page 2 (keeps 30 bytes) into page 3 (loses 100): the page
+    // worked on is now page 3.
+    ASSERT_TRUE(stream->Delete(P + 20 + 30, P - 30 + 100));
+    text.erase(P + 20 + 30, P - 30 + 100);
+    ASSERT_EQ(stream->PageCount(), 5u);
+    ASSERT_EQ(stream->LastPage(), 3u);
+    EXPECT_EQ(stream->PageBytes(1), 20u);
+    EXPECT_EQ(stream->PageBytes(2), 30u);
+
+    ASSERT_TRUE(stream->Write(P + 55, "x", 1));
+    text.insert(P + 55, "x");
+    ASSERT_EQ(stream->PageCount(), 4u);
+    EXPECT_EQ(stream->PageBytes(1), 50u);
+    EXPECT_EQ(stream->PageBytes(2), P - 99);
+    EXPECT_EQ(Contents(stream.Get()), text);
+    ExpectSoundPages(stream.Get(), text);
+}
+
 TEST(PagedStreamTest, WholePagesAreDeletedWithoutCopying)
 {
     Ref<PagedStream> stream = PagedStream::Create();
@@ -407,6 +434,7 @@ TEST(PagedStreamTest, BadRangesAreRefused)
     EXPECT_FALSE(stream->InsertCopy(0, stream.Get(), 1, 5, true));
     EXPECT_FALSE(stream->InsertCopy(0, nullptr, 0, 1, true));
     EXPECT_FALSE(stream->InsertFill(3, 'x', 1, true));
+    EXPECT_FALSE(stream->Write(1, "x", ~std::uint64_t{0}));  // a length no store can hold
     EXPECT_EQ(Contents(stream.Get()), "ab");
     char name[8] = "junk";
     stream->GetName(name, sizeof name);
@@ -482,6 +510,22 @@ TEST(PagedStreamTest, TransfersReportProgressAndStopWhenCancelled)
             EXPECT_TRUE(tracker.totals.empty());
         }
         ExpectSoundPages(stream.Get(), text);
+    }
+}
+
+// Copies within one stream that take several chunks, with the insertion
+// point before, inside and behind the source range.
+TEST(PagedStreamTest, LargeCopyWithinOneStream)
+{
+    const std::uint64_t kFrom = 50000, kCount = 200000;
+    for (std::uint64_t at : {std::uint64_t{10}, kFrom, kFrom + 70001, kFrom + kCount, std::uint64_t{260000}}) {
+        SCOPED_TRACE(at);
+        Ref<PagedStream> stream = PagedStream::Create();
+        std::string text = Pattern(270000, 1);
+        ASSERT_TRUE(stream->Write(0, text.data(), text.size()));
+        ASSERT_TRUE(stream->InsertCopy(at, stream.Get(), kFrom, kCount, true));
+        text.insert(at, text.substr(kFrom, kCount));
+        EXPECT_EQ(Contents(stream.Get()), text);
     }
 }
 

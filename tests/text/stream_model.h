@@ -136,17 +136,20 @@ inline void ExpectSoundPages(PagedStream* stream, const std::string& text)
 }
 
 // Every line's end, the line of every line's first and last byte and of its
-// line feed, and the line of the end of the text.
+// line feed, and the line of the end of the text. Lines are visited in order
+// (as a view walks them) and then backwards, so that each query is answered
+// both from the line before and by a search of its own.
 inline void ExpectLines(LineFeedIndex* index, const std::string& text)
 {
     std::vector<std::uint64_t> ends;
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n')
             ends.push_back(i);
-    ASSERT_EQ(index->LineFeedCount(), ends.size());
-    std::uint64_t start = 0;
-    for (std::size_t line = 0; line <= ends.size(); ++line) {
-        std::uint64_t end = line < ends.size() ? ends[line] : text.size();
+    ends.push_back(text.size());
+    ASSERT_EQ(index->LineFeedCount(), ends.size() - 1);
+    auto start_of = [&](std::size_t line) { return line == 0 ? 0 : ends[line - 1] + 1; };
+    for (std::size_t line = 0; line < ends.size(); ++line) {
+        std::uint64_t start = start_of(line), end = ends[line];
         ASSERT_EQ(index->LineEnd(line), end) << "line " << line;
         std::uint64_t probes[] = {start, end, start + (end - start) / 2};
         for (std::uint64_t at : std::span(probes, line % 8 == 0 ? 3 : 2)) {
@@ -154,10 +157,16 @@ inline void ExpectLines(LineFeedIndex* index, const std::string& text)
             ASSERT_EQ(index->LineOf(at, &got_end), line) << "offset " << at;
             ASSERT_EQ(got_end, end) << "offset " << at;
         }
-        start = end + 1;
     }
-    ASSERT_EQ(index->LineEnd(ends.size() + 7), text.size());
-    ASSERT_EQ(index->LineOf(text.size() + 3, nullptr), ends.size());
+    for (std::size_t line = ends.size(); line-- > 0;) {
+        std::uint64_t start = start_of(line), end = ends[line];
+        ASSERT_EQ(index->LineEnd(line), end) << "line " << line;
+        std::uint64_t got_end = ~std::uint64_t{0};
+        ASSERT_EQ(index->LineOf(start + (end - start) / 2, &got_end), line) << "line " << line;
+        ASSERT_EQ(got_end, end) << "line " << line;
+    }
+    ASSERT_EQ(index->LineEnd(ends.size() + 6), text.size());
+    ASSERT_EQ(index->LineOf(text.size() + 3, nullptr), ends.size() - 1);
 }
 
 }  // namespace tsl::test
