@@ -100,16 +100,6 @@ public:
     // text when it has a separator. A tab size of 0 or above 256 counts as 4.
     void ApplySettings(ConfigSection* settings);
 
-    bool UsesHardTabs() const { return hard_tabs_; }
-    std::uint32_t TabSize() const { return tab_size_; }
-    bool StripsTrailingSpace() const { return strip_; }
-    bool AutoLineFeed() const { return auto_line_feed_; }
-    const std::uint8_t* NewLine(std::size_t* length) const
-    {
-        *length = new_line_length_;
-        return new_line_;
-    }
-
     // --- Lines and columns ---------------------------------------------------
     std::uint64_t LineCount();
     // Columns of the line, without its trailing blanks when trailing space is
@@ -130,8 +120,6 @@ public:
     // The character shown at the column (without glyphs); a space past the
     // end of the line.
     char CharAt(std::uint64_t line, std::uint64_t column);
-    // Word characters are letters, digits, "_" and bytes 128 and up.
-    static bool IsWordChar(std::uint8_t c);
     // Start of the run of same-class characters before the column (at most
     // kWordSpan columns back); from past the end of the line, the end of its
     // text.
@@ -140,14 +128,7 @@ public:
     // most kWordSpan); the column itself at or past the end of the line.
     std::uint64_t WordRight(std::uint64_t line, std::uint64_t column);
 
-    // Text position of a byte offset; an offset inside a line's separator
-    // gives the end of that line.
-    void PositionOf(std::uint64_t offset, std::uint64_t* line, std::uint64_t* column);
-    // Byte offset of a column: inside a tab, the tab's offset; at or past the
-    // end of the line, the end of its bytes. False past the last line.
-    bool OffsetOf(std::uint64_t line, std::uint64_t column, std::uint64_t* offset);
-
-    // --- Search and replace --------------------------------------------------
+    // --- Search -------------------------------------------------------------
     // Matches on the display text of lines (tabs read as spaces); trailing
     // spaces of the pattern may match the virtual space after a line.
     // Forward: the first match starting at or after (line, column), then on
@@ -157,14 +138,6 @@ public:
     bool Search(std::uint64_t line, std::uint64_t column, const char* text, std::uint32_t options,
                 std::uint64_t* found_line, std::uint64_t* start_column,
                 std::uint64_t* end_column);
-    // Replaces every match from (line, column) on in the search direction.
-    // `column` gets the start column as it stands after the replacements,
-    // `count` the number made; false when a change failed or the command was
-    // cancelled (the replacements made so far stay).
-    bool ReplaceAll(std::uint64_t line, std::uint64_t column, const char* search,
-                    const char* replace, std::uint32_t options, std::uint64_t* new_column,
-                    std::uint64_t* count);
-
     // --- Editing -------------------------------------------------------------
     // Inserting at a column: past the end of the line the gap is filled with
     // blanks, inside a tab the tab is split so that the text after it keeps
@@ -180,6 +153,13 @@ public:
     bool OverwriteChar(std::uint64_t line, std::uint64_t column, char c);
     bool OverwriteCharOnLines(std::uint64_t first_line, std::uint64_t column,
                               std::uint64_t last_line, char c);
+    // Replaces every match from (line, column) on in the search direction.
+    // `column` gets the start column as it stands after the replacements,
+    // `count` the number made; false when a change failed or the command was
+    // cancelled (the replacements made so far stay).
+    bool ReplaceAll(std::uint64_t line, std::uint64_t column, const char* search,
+                    const char* replace, std::uint32_t options, std::uint64_t* new_column,
+                    std::uint64_t* count);
     bool DeleteColumns(std::uint64_t line, std::uint64_t first_column, std::uint64_t end_column);
     // Deletes from (first_line, first_column) to (last_line, end_column).
     // A start inside a tab or past the end of its line keeps its column (the
@@ -244,6 +224,28 @@ public:
     // 4); an empty clipboard inserts nothing and reports kind 1.
     bool Paste(std::uint64_t line, std::uint64_t column, std::uint64_t* end_line,
                std::uint64_t* end_column, std::uint32_t* kind);
+
+    // --- Helpers outside the text interface ---------------------------------
+    // The settings in force.
+    bool UsesHardTabs() const { return hard_tabs_; }
+    std::uint32_t TabSize() const { return tab_size_; }
+    bool StripsTrailingSpace() const { return strip_; }
+    bool AutoLineFeed() const { return auto_line_feed_; }
+    const std::uint8_t* NewLine(std::size_t* length) const
+    {
+        *length = new_line_length_;
+        return new_line_;
+    }
+
+    // Text position of a byte offset; an offset inside a line's separator
+    // gives the end of that line.
+    void PositionOf(std::uint64_t offset, std::uint64_t* line, std::uint64_t* column);
+    // Byte offset of a column: inside a tab, the tab's offset; at or past the
+    // end of the line, the end of its bytes. False past the last line.
+    bool OffsetOf(std::uint64_t line, std::uint64_t column, std::uint64_t* offset);
+
+    // Word characters are letters, digits, "_" and bytes 128 and up.
+    static bool IsWordChar(std::uint8_t c);
 
 private:
     static constexpr std::uint64_t kNoLine = ~std::uint64_t{0};

@@ -111,6 +111,17 @@ TEST(EditTextSearch, LongLines)
                             kNone, 0, 0});
         }
     }
+    // Lines longer than the read-ahead window, with the match after them or
+    // deep inside one.
+    const std::string longest(40000, 'y');
+    rows.push_back({"after a very long line", "a\r\n" + longest + "\r\nb needle", 0, 0, "needle", 0,
+                    2, 2, 8});
+    std::string deep = longest;
+    deep.replace(39000, 6, "needle");
+    rows.push_back({"deep in a very long line", "a\r\n" + deep + "\r\nneedle", 0, 1, "needle", 0,
+                    1, 39000, 39006});
+    rows.push_back({"deep in a very long line, backward", "needle\r\n" + deep, 1, kEnd, "needle",
+                    kBack, 1, 39000, 39006});
     // Tabs before the match shift its columns.
     rows.push_back({"after tabs", "\t\t" + std::string(1000, '.') + "needle", 0, 0, "needle", 0,
                     0, 1008, 1014});

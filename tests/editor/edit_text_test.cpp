@@ -69,6 +69,101 @@ TEST(EditTextLayout, LengthAndIndentation)
     }
 }
 
+// A plain model of the layout with hard tabs: lines, the expanded prefix
+// (tabs ending before column 256), the one-to-one tail and trailing spaces.
+// Returns the line as shown with the glyphs "^~." and its stripped length.
+std::vector<std::pair<std::string, std::uint64_t>> ModelLayout(const std::string& text,
+                                                                unsigned tab_size)
+{
+    std::vector<std::pair<std::string, std::uint64_t>> lines;
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t feed = text.find('\n', from);
+        std::string bytes = text.substr(from, feed == std::string::npos ? std::string::npos
+                                                                          : feed - from);
+        if (feed != std::string::npos && !bytes.empty() && bytes.back() == '\r')
+            bytes.pop_back();
+        std::string shown;
+        std::size_t prefix = 0;
+        const std::size_t head = std::min<std::size_t>(bytes.size(), 256);
+        for (std::size_t i = 0; i < head; ++i) {
+            if (bytes[i] != '\t')
+                continue;
+            std::size_t column = shown.size() + (i - prefix);
+            if (column + tab_size >= 256)
+                break;
+            shown += bytes.substr(prefix, i - prefix);
+            std::size_t spaces = tab_size - shown.size() % tab_size;
+            shown += '^';
+            shown += std::string(spaces - 1, '~');
+            prefix = i + 1;
+        }
+        std::string tail = bytes.substr(prefix);
+        std::size_t blanks = 0;
+        while (blanks < tail.size() && tail[tail.size() - 1 - blanks] == ' ')
+            ++blanks;
+        for (std::size_t i = 0; i < tail.size(); ++i)
+            if (tail[i] == '\t')
+                tail[i] = '^';
+            else if (i >= tail.size() - blanks)
+                tail[i] = '.';
+        shown += tail;
+        lines.push_back({shown, shown.size() - blanks});
+        if (feed == std::string::npos)
+            return lines;
+        from = feed + 1;
+    }
+}
+
+TEST(EditTextLayout, LinesMatchAPlainModel)
+{
+    // Random texts of short and long pieces, lines read in order and then in
+    // a scattered order; lines longer than the read-ahead window included.
+    const std::vector<std::string> pieces = {
+        "a", "bc", " ", "  ", "\t", "\t\t", "\r", "\r\n", "\n", "\n", "word ", "\r\n\r\n",
+        Repeat('x', 250), Repeat('y', 20000), Repeat(' ', 300), Repeat('\t', 70)};
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 33;
+    };
+    for (int round = 0; round < 60; ++round) {
+        // Every fifth text holds a line longer than the read-ahead window.
+        std::string bytes = round % 5 == 0 ? "ab\t\r\n" + Repeat('y', 20000) + "\t  " : "";
+        const int count = 1 + static_cast<int>(next() % 40);
+        for (int i = 0; i < count; ++i) {
+            const std::string& piece = pieces[next() % pieces.size()];
+            // The long pieces are rarer.
+            if (piece.size() > 1000 && next() % 4 != 0)
+                continue;
+            bytes += piece;
+        }
+        const unsigned tab_size = round % 3 == 0 ? 8 : 4;
+        Ref<EditText> text = MakeText(bytes, TextSetup{true, tab_size, true});
+        const auto model = ModelLayout(bytes, tab_size);
+        ASSERT_EQ(text->LineCount(), model.size()) << "round " << round;
+        std::vector<std::uint64_t> order;
+        for (std::uint64_t line = 0; line < model.size(); ++line)
+            order.push_back(line);
+        std::vector<std::uint64_t> scattered = order;
+        for (std::uint64_t i = 0; i < scattered.size(); ++i)
+            std::swap(scattered[i], scattered[next() % scattered.size()]);
+        order.insert(order.end(), scattered.begin(), scattered.end());
+        for (std::uint64_t line : order) {
+            SCOPED_TRACE("round " + std::to_string(round) + " line " + std::to_string(line));
+            std::string shown(model[line].first.size() + 10, '#');
+            shown.resize(text->DisplayText(line, 0, shown.data(), shown.size(), "^~."));
+            ASSERT_EQ(shown, model[line].first);
+            ASSERT_EQ(text->LineLength(line), model[line].second);
+            if (shown.size() > 20005) {
+                char piece[6] = {};
+                ASSERT_EQ(text->DisplayText(line, 20000, piece, 5, "^~."), 5u);
+                EXPECT_EQ(std::string(piece, 5), model[line].first.substr(20000, 5));
+            }
+        }
+    }
+}
+
 TEST(EditTextLayout, DisplayText)
 {
     struct Row {
