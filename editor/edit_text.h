@@ -105,7 +105,9 @@ public:
     // Columns of the line, without its trailing blanks when trailing space is
     // stripped; 0 past the last line.
     std::uint64_t LineLength(std::uint64_t line);
-    // Column of the first non-blank character; 0 for a blank line.
+    // Column of the first character after the leading spaces and tabs; 0 for
+    // a line that is all trailing blanks (with hard tabs, tabs are not
+    // trailing blanks, so a line of tabs gives its width).
     std::uint64_t Indentation(std::uint64_t line);
     // "rn" for a carriage return + line feed, "n" for a line feed; null for
     // the last line and past it.
