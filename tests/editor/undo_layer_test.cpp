@@ -969,6 +969,29 @@ TEST_F(UndoLayerTest, UndoThroughAStreamThatBypassesTheLayerBreaksIt)
     EXPECT_FALSE(applied);
 }
 
+// A fill longer than the page store can ever hold fails at once as out of
+// memory: nothing is written or logged, and the tracker (which would cancel
+// a fill that had started) is never asked.
+TEST_F(UndoLayerTest, FillLongerThanAnyStoreFailsAtOnce)
+{
+    Load("abc");
+    ASSERT_TRUE(Checkpoint({}));
+    const Bytes log = Log(LogKind::kUndo);
+    for (std::uint64_t count : {std::uint64_t{1} << 40, ~std::uint64_t{0}}) {
+        SCOPED_TRACE(count);
+        FailingTracker tracker(2);
+        {
+            ScopedTracker scope(&tracker);
+            EXPECT_FALSE(layer_->InsertFill(1, 'x', count, true));
+        }
+        EXPECT_EQ(tracker.low_memory_, 1);
+        EXPECT_EQ(tracker.depth_, 0);
+        EXPECT_EQ(Text(), "abc");
+        EXPECT_TRUE(Same(Log(LogKind::kUndo), log));
+        EXPECT_FALSE(layer_->IsModified());
+    }
+}
+
 TEST_F(UndoLayerTest, PassesReadsThroughAndClearEmptiesTextAndHistory)
 {
     EXPECT_FALSE(UndoLayer::Create(nullptr));
