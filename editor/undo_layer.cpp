@@ -404,6 +404,10 @@ bool UndoLayer::InsertChunked(std::uint64_t offset, std::uint64_t count, bool un
         if (source_offset > available || count > available - source_offset)
             return false;
     }
+    if (count > streams::kMaxTransfer) {
+        progress::ReportLowMemory(TSL_UNDO_HERE);
+        return false;
+    }
     std::uint8_t local[kSmallTransfer];
     std::uint8_t* buffer = local;
     std::uint8_t* heap = nullptr;

@@ -55,6 +55,10 @@ bool Transfer(ByteStream* target, std::uint64_t offset, ByteStream* source,
     }
     if (count == 0)
         return true;
+    if (count > kMaxTransfer) {
+        progress::ReportLowMemory("editor\\xstream 1072");
+        return false;
+    }
 
     std::uint8_t small[kSmallBytes];
     if (count <= kSmallBytes) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/object.h"
+#include "foundation/page_store.h"
 
 namespace tsl {
 
@@ -74,6 +75,12 @@ protected:
 // they fail. Copying within one stream is allowed, also into the source
 // range.
 namespace streams {
+
+// More bytes than the page store can ever hold (every chunk slot with a full
+// chunk). A transfer of more fails at once as out of memory instead of
+// taking all memory first.
+inline constexpr std::uint64_t kMaxTransfer =
+    std::uint64_t{pages::kChunkSlots} * pages::kMaxChunkPages * pages::kPageSize;
 
 bool InsertFill(ByteStream* target, std::uint64_t offset, std::uint8_t byte, std::uint64_t count,
                 bool undo);

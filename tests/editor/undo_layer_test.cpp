@@ -13,6 +13,8 @@
 
 #include "foundation/page_store.h"
 #include "foundation/progress.h"
+#include "tests/text/stream_model.h"
+#include "text/buffered_stream.h"
 #include "text/paged_stream.h"
 
 namespace tsl {
@@ -967,6 +969,29 @@ TEST_F(UndoLayerTest, UndoThroughAStreamThatBypassesTheLayerBreaksIt)
     EXPECT_FALSE(applied);
 }
 
+// A fill longer than the page store can ever hold fails at once as out of
+// memory: nothing is written or logged, and the tracker (which would cancel
+// a fill that had started) is never asked.
+TEST_F(UndoLayerTest, FillLongerThanAnyStoreFailsAtOnce)
+{
+    Load("abc");
+    ASSERT_TRUE(Checkpoint({}));
+    const Bytes log = Log(LogKind::kUndo);
+    for (std::uint64_t count : {std::uint64_t{1} << 40, ~std::uint64_t{0}}) {
+        SCOPED_TRACE(count);
+        FailingTracker tracker(2);
+        {
+            ScopedTracker scope(&tracker);
+            EXPECT_FALSE(layer_->InsertFill(1, 'x', count, true));
+        }
+        EXPECT_EQ(tracker.low_memory_, 1);
+        EXPECT_EQ(tracker.depth_, 0);
+        EXPECT_EQ(Text(), "abc");
+        EXPECT_TRUE(Same(Log(LogKind::kUndo), log));
+        EXPECT_FALSE(layer_->IsModified());
+    }
+}
+
 TEST_F(UndoLayerTest, PassesReadsThroughAndClearEmptiesTextAndHistory)
 {
     EXPECT_FALSE(UndoLayer::Create(nullptr));
@@ -985,6 +1010,234 @@ TEST_F(UndoLayerTest, PassesReadsThroughAndClearEmptiesTextAndHistory)
     EXPECT_EQ(text_->Size(), 0u);
     EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 0u);
     EXPECT_FALSE(layer_->IsModified());
+}
+
+// Follows the stream like a view: a mirror of the text checked on every
+// report, and the line count rebuilt from the reported line feeds alone.
+class LineCountingObserver final : public ChangeObserver {
+public:
+    explicit LineCountingObserver(ByteStream* stream) : mirror_(stream) {}
+
+    void Inserted(std::uint64_t offset, std::uint64_t count, std::uint64_t line,
+                  std::uint64_t line_feeds) override
+    {
+        mirror_.Inserted(offset, count, line, line_feeds);
+        lines += line_feeds;
+    }
+    void Deleted(std::uint64_t offset, std::uint64_t count, std::uint64_t line,
+                 std::uint64_t line_feeds) override
+    {
+        mirror_.Deleted(offset, count, line, line_feeds);
+        lines -= line_feeds;
+    }
+    const std::string& Mirror() const { return mirror_.mirror; }
+
+    std::uint64_t lines = 0;
+
+private:
+    test::MirrorObserver mirror_;
+};
+
+// The worker's commands on a layer over a stream that counts line feeds:
+// random edits (copies from the text itself and from a buffered stream
+// among them) with undo and redo mixed in, each checked against a model of
+// the text and of the two histories, and the stream's line answers and
+// change reports checked after every command.
+TEST(UndoLayerLinesTest, RandomCommandsKeepTextLinesAndReportsExact)
+{
+    constexpr std::uint64_t P = pages::kPageSize;
+    std::mt19937_64 rng(0x11feed5);
+    auto pick = [&](std::uint64_t lo, std::uint64_t hi) {
+        return std::uniform_int_distribution<std::uint64_t>(lo, hi)(rng);
+    };
+    Ref<PagedStream> stream = PagedStream::Create();
+    ASSERT_TRUE(stream);
+    Ref<LineFeedIndex> index =
+        QueryAs<LineFeedIndex>(static_cast<ByteStream*>(stream.Get()), kLineFeedIndexName);
+    ASSERT_TRUE(index);
+    LineCountingObserver observer(stream.Get());
+    index->SetObserver(&observer);
+    Ref<UndoLayer> layer = UndoLayer::Create(stream.Get());
+    Ref<BufferedStream> source = BufferedStream::Create(3000);
+    ASSERT_TRUE(layer && source);
+
+    std::string text;
+    std::string source_text;
+    struct Step {
+        std::string text;  // before the step (undo) or after it (redo)
+        Cursor cursor;     // what Undo or Redo gives back
+    };
+    std::vector<Step> undo, redo;
+
+    auto size = [&]() -> std::uint64_t {
+        static const std::uint64_t kSizes[] = {1, 2, 31, 32, 33, 299, 300, 301,
+                                               P - 1, P, P + 1, 65000, 65001};
+        switch (pick(0, 3)) {
+        case 0:
+            return kSizes[pick(0, std::size(kSizes) - 1)];
+        case 1:
+            return pick(1, 2 * P);
+        default:
+            return pick(1, 40);
+        }
+    };
+    auto bytes = [&](std::uint64_t n) {
+        const std::uint64_t one_in = n > 500 ? 200 : pick(0, 1) ? 3 : 30;
+        std::string s(n, '\0');
+        for (char& c : s) {
+            const std::uint64_t r = rng();
+            c = r % one_in == 0 ? '\n' : static_cast<char>('a' + (r >> 32) % 26);
+        }
+        return s;
+    };
+    // The ends, page starts and gaps and their neighbours, or anywhere.
+    auto offset = [&](std::uint64_t top) {
+        std::uint64_t at = 0;
+        const std::uint64_t pages = stream->PageCount();
+        switch (pick(0, 4)) {
+        case 0:
+            at = pick(0, 1) ? 0 : top;
+            break;
+        case 1:
+            if (pages)
+                at = stream->Tree()->StartOf(pick(0, pages - 1), 0);
+            break;
+        case 2:
+            if (pages) {
+                const std::uint64_t p = pick(0, pages - 1);
+                at = stream->Tree()->StartOf(p, 0) + stream->PageGap(p);
+            }
+            break;
+        default:
+            at = pick(0, top);
+        }
+        at = at + pick(0, 2) - 1;
+        return at > top ? (pick(0, 1) ? top : 0) : at;
+    };
+
+    // One logged change; false when there was nothing to change.
+    auto edit = [&]() -> bool {
+        const std::uint64_t n = size();
+        switch (text.size() > 2 * P ? 1 : pick(0, 6)) {
+        case 0: {
+            const std::uint64_t at = offset(text.size());
+            const std::string data = bytes(n);
+            EXPECT_TRUE(layer->Write(at, data.data(), n));
+            text.insert(at, data);
+            return true;
+        }
+        case 1: {
+            if (text.empty())
+                return false;
+            const std::uint64_t at = offset(text.size() - 1);
+            const std::uint64_t count = std::min(n, text.size() - at);
+            EXPECT_TRUE(layer->Delete(at, count));
+            text.erase(at, count);
+            return true;
+        }
+        case 2: {
+            const std::uint64_t at = offset(text.size());
+            // Long runs of line feeds would make checking every line slow.
+            const char fill = n <= 300 && pick(0, 1) ? '\n' : 'f';
+            EXPECT_TRUE(layer->InsertFill(at, static_cast<std::uint8_t>(fill), n, true));
+            text.insert(at, n, fill);
+            return true;
+        }
+        case 3:
+        case 4: {
+            // From the text itself, through the layer or the stream below it.
+            if (text.empty())
+                return false;
+            const std::uint64_t from = pick(0, text.size() - 1);
+            const std::uint64_t count = std::min(n, text.size() - from);
+            const std::uint64_t at = offset(text.size());
+            ByteStream* from_stream = pick(0, 1) ? static_cast<ByteStream*>(layer.Get())
+                                                 : static_cast<ByteStream*>(stream.Get());
+            EXPECT_TRUE(layer->InsertCopy(at, from_stream, from, count, true));
+            text.insert(at, text.substr(from, count));
+            return true;
+        }
+        default: {
+            // From a buffered stream, after an edit of it that may straddle
+            // its buffer's fill.
+            if (source_text.size() > 2 * P || (!source_text.empty() && pick(0, 2) == 0)) {
+                const std::uint64_t at = pick(0, source_text.size() - 1);
+                const std::uint64_t count = std::min(size(), source_text.size() - at);
+                EXPECT_TRUE(source->Delete(at, count));
+                source_text.erase(at, count);
+            } else {
+                const std::uint64_t fill = source->BufferFill();
+                std::uint64_t at = pick(0, 1) ? fill - std::min<std::uint64_t>(fill, pick(0, 3))
+                                              : pick(0, source_text.size());
+                at = std::min<std::uint64_t>(at, source_text.size());
+                const std::string data = bytes(size());
+                EXPECT_TRUE(source->Write(at, data.data(), data.size()));
+                source_text.insert(at, data);
+            }
+            EXPECT_EQ(test::Contents(source.Get()), source_text);
+            if (source_text.empty())
+                return false;
+            const std::uint64_t from = pick(0, source_text.size() - 1);
+            const std::uint64_t count = std::min(n, source_text.size() - from);
+            const std::uint64_t at = offset(text.size());
+            EXPECT_TRUE(layer->InsertCopy(at, source.Get(), from, count, true));
+            text.insert(at, source_text.substr(from, count));
+            return true;
+        }
+        }
+    };
+
+    bool previous_edit = false;
+    for (int command = 0; command < 200; ++command) {
+        SCOPED_TRACE(command);
+        const Cursor c = RandomCursor(rng);
+        ASSERT_TRUE(layer->AddCheckpoint(true, c.mode, c.line, c.column, c.anchor_line,
+                                         c.anchor_column));
+        const std::uint64_t kind = pick(0, 9);
+        if (kind < 6) {
+            const bool merge = previous_edit && pick(0, 2) == 0;
+            if (merge)
+                layer->MergeWithPrevious();
+            const std::string before = text;
+            bool changed = false;
+            for (int op = static_cast<int>(pick(1, 3)); op > 0; --op)
+                changed = edit() || changed;
+            if (changed) {
+                if (!merge)
+                    undo.push_back({before, c});
+                redo.clear();
+            }
+            previous_edit = changed;
+        } else if (kind != 9) {
+            const bool redoing = kind == 8;
+            std::vector<Step>& from = redoing ? redo : undo;
+            std::vector<Step>& to = redoing ? undo : redo;
+            bool applied = true;
+            Cursor got;
+            ASSERT_TRUE(redoing ? layer->Redo(nullptr, &applied, &got.mode, &got.line,
+                                              &got.column, &got.anchor_line, &got.anchor_column)
+                                : layer->Undo(nullptr, &applied, &got.mode, &got.line,
+                                              &got.column, &got.anchor_line, &got.anchor_column));
+            ASSERT_EQ(applied, !from.empty());
+            if (applied) {
+                EXPECT_EQ(got, from.back().cursor);
+                to.push_back({text, c});
+                text = from.back().text;
+                from.pop_back();
+            }
+            previous_edit = false;
+        } else {
+            previous_edit = false;  // a command that moves only
+        }
+        ASSERT_TRUE(Same(test::Contents(stream.Get()), text));
+        ASSERT_TRUE(Same(observer.Mirror(), text));
+        ASSERT_EQ(observer.lines, test::LineFeeds(text, 0, text.size()));
+        EXPECT_EQ(layer->IsModified(), !undo.empty());
+        test::ExpectSoundPages(stream.Get(), text);
+        test::ExpectLines(index.Get(), text);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 }  // namespace

@@ -513,6 +513,36 @@ TEST(PagedStreamTest, TransfersReportProgressAndStopWhenCancelled)
     }
 }
 
+// A fill longer than the page store can ever hold fails at once as out of
+// memory, before it takes any memory or asks for progress; the tracker
+// would cancel a fill that had started.
+TEST(PagedStreamTest, FillLongerThanAnyStoreFailsAtOnce)
+{
+    const std::uint64_t kHuge[] = {std::uint64_t{1} << 40, ~std::uint64_t{0}};
+    for (bool buffered : {false, true}) {
+        for (std::uint64_t count : kHuge) {
+            SCOPED_TRACE(buffered ? "buffered" : "paged");
+            SCOPED_TRACE(count);
+            Ref<ByteStream> stream;
+            if (buffered)
+                stream = BufferedStream::Create(3000);
+            else
+                stream = PagedStream::Create();
+            ASSERT_TRUE(stream->Write(0, "abc", 3));
+            const std::size_t allocated = pages::AllocatedPages();
+            FailingTracker tracker(2);
+            {
+                ScopedTracker scope(&tracker);
+                EXPECT_FALSE(stream->InsertFill(1, 'x', count, true));
+            }
+            EXPECT_EQ(tracker.low_memory, std::vector<std::string>{"editor\\xstream 1072"});
+            EXPECT_TRUE(tracker.totals.empty());
+            EXPECT_EQ(Contents(stream.Get()), "abc");
+            EXPECT_EQ(pages::AllocatedPages(), allocated);
+        }
+    }
+}
+
 // Copies within one stream that take several chunks, with the insertion
 // point before, inside and behind the source range.
 TEST(PagedStreamTest, LargeCopyWithinOneStream)
