@@ -9,7 +9,7 @@
 
 #include "editor/edit_text.h"
 #include "tests/editor/edit_text_support.h"
-#include "tests/foundation/recording_tracker.h"
+#include "tests/support/recording_tracker.h"
 
 namespace tsl {
 namespace {

@@ -16,6 +16,7 @@
 #include "tests/text/stream_model.h"
 #include "text/buffered_stream.h"
 #include "text/paged_stream.h"
+#include "tests/support/recording_tracker.h"
 
 namespace tsl {
 namespace {
@@ -78,35 +79,6 @@ testing::AssertionResult Same(const Bytes& got, const Bytes& want)
 }
 
 void AppendText(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
-
-// A tracker whose IsFailed answers true from its (calls + 1)-th question on.
-class FailingTracker final : public ProgressTracker {
-public:
-    explicit FailingTracker(long calls) : left_(calls) {}
-    void Fail() override { failed_ = true; }
-    void ClearFailure() override { failed_ = false; }
-    bool IsFailed() override
-    {
-        if (!failed_ && left_-- <= 0)
-            failed_ = true;
-        return failed_;
-    }
-    void ReportError(const char*, const char*) override { ++errors_; }
-    void ReportLowMemory(const char*) override { ++low_memory_; }
-    int PushLevel(std::uint64_t) override { return ++depth_; }
-    void SetLevelPosition(int, std::uint64_t) override {}
-    void PopLevel(int) override { --depth_; }
-    void BeginWait() override {}
-    void EndWait() override {}
-
-    int depth_ = 0;
-    int errors_ = 0;
-    int low_memory_ = 0;
-
-private:
-    long left_;
-    bool failed_ = false;
-};
 
 class UndoLayerTest : public ::testing::Test {
 protected:
@@ -691,11 +663,11 @@ TEST_F(UndoLayerTest, CancelledUndoOrRedoLeavesAConsistentHistory)
         }
         const std::string start = Text();
         {
-            FailingTracker tracker(c.answers);
+            test::RecordingTracker tracker(c.answers);
             ScopedTracker scope(&tracker);
             EXPECT_FALSE(c.cancel_redo ? Redo(&applied, &got) : Undo(&applied, &got));
             EXPECT_EQ(applied, Text() != start);
-            EXPECT_EQ(tracker.depth_, 0) << "every level popped";
+            EXPECT_EQ(tracker.depth, 0) << "every level popped";
         }
         // Carry on without the tracker: the text ends exactly where it would.
         const std::string target = c.cancel_redo ? edited : original;
@@ -742,10 +714,10 @@ TEST_F(UndoLayerTest, CancelledLongChangeIsUndoneOrStaysUndoable)
         ASSERT_TRUE(Checkpoint({}));
         const std::uint64_t log_before = layer_->LogSize(LogKind::kUndo);
         {
-            FailingTracker tracker(2);
+            test::RecordingTracker tracker(2);
             ScopedTracker scope(&tracker);
             EXPECT_FALSE(c.act(*layer_));
-            EXPECT_EQ(tracker.depth_, 0);
+            EXPECT_EQ(tracker.depth, 0);
         }
         if (c.takes_itself_back) {
             EXPECT_TRUE(Same(Text(), original));
@@ -958,10 +930,10 @@ TEST_F(UndoLayerTest, UndoThroughAStreamThatBypassesTheLayerBreaksIt)
     ASSERT_TRUE(Checkpoint({}));
     bool applied = false;
     Cursor got;
-    FailingTracker tracker(1000);
+    test::RecordingTracker tracker(1000);
     ScopedTracker scope(&tracker);
     EXPECT_FALSE(Undo(&applied, &got, text_.Get()));
-    EXPECT_EQ(tracker.errors_, 1);
+    EXPECT_EQ(static_cast<int>(tracker.errors.size()), 1);
     EXPECT_TRUE(layer_->IsBroken());
     EXPECT_TRUE(layer_->IsModified());
     EXPECT_FALSE(Type(0, "x"));
@@ -979,13 +951,13 @@ TEST_F(UndoLayerTest, FillLongerThanAnyStoreFailsAtOnce)
     const Bytes log = Log(LogKind::kUndo);
     for (std::uint64_t count : {std::uint64_t{1} << 40, ~std::uint64_t{0}}) {
         SCOPED_TRACE(count);
-        FailingTracker tracker(2);
+        test::RecordingTracker tracker(2);
         {
             ScopedTracker scope(&tracker);
             EXPECT_FALSE(layer_->InsertFill(1, 'x', count, true));
         }
-        EXPECT_EQ(tracker.low_memory_, 1);
-        EXPECT_EQ(tracker.depth_, 0);
+        EXPECT_EQ(tracker.low_memory.size(), 1);
+        EXPECT_EQ(tracker.depth, 0);
         EXPECT_EQ(Text(), "abc");
         EXPECT_TRUE(Same(Log(LogKind::kUndo), log));
         EXPECT_FALSE(layer_->IsModified());

@@ -18,6 +18,7 @@
 #include "foundation/progress.h"
 #include "foundation/run_token.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/recording_tracker.h"
 
 namespace tsl {
 namespace {
@@ -115,43 +116,6 @@ std::string Expected(const std::string& text, std::uint32_t kind, std::uint32_t 
 }
 
 // --- Helpers -------------------------------------------------------------------
-
-class TestTracker final : public ProgressTracker {
-public:
-    // IsFailed answers false `steps` times, then true; -1: never.
-    explicit TestTracker(int steps = -1) : steps_(steps) {}
-
-    void Fail() override { failed_ = true; }
-    void ClearFailure() override { failed_ = false; }
-    bool IsFailed() override
-    {
-        if (steps_ >= 0 && checks_++ >= steps_)
-            failed_ = true;
-        return failed_;
-    }
-    void ReportError(const char*, const char* message) override { errors.push_back(message); }
-    void ReportLowMemory(const char* location) override { low_memory.push_back(location); }
-    int PushLevel(std::uint64_t total) override
-    {
-        totals.push_back(total);
-        return static_cast<int>(totals.size());
-    }
-    void SetLevelPosition(int, std::uint64_t position) override { positions.push_back(position); }
-    void PopLevel(int) override { ++pops; }
-    void BeginWait() override {}
-    void EndWait() override {}
-
-    std::vector<std::string> errors;
-    std::vector<std::string> low_memory;
-    std::vector<std::uint64_t> totals;
-    std::vector<std::uint64_t> positions;
-    int pops = 0;
-
-private:
-    int steps_;
-    int checks_ = 0;
-    bool failed_ = false;
-};
 
 bool Copy(const std::string& text, std::uint32_t kind, std::uint32_t width)
 {
@@ -345,7 +309,7 @@ TEST_F(ClipboardTest, StoreOwnedByAnotherUserIsNotTrusted)
 
     chown = "chown 65534 '" + StoreDir() + "'";
     ASSERT_EQ(std::system(chown.c_str()), 0);
-    TestTracker tracker;
+    test::RecordingTracker tracker;
     ScopedTracker scope(&tracker);
     EXPECT_FALSE(Copy("mine", kClipStream, 0));
     EXPECT_EQ(tracker.low_memory, std::vector<std::string>{"editor\\clipbrdw 326"});
@@ -355,7 +319,7 @@ TEST_F(ClipboardTest, StoreDirectoryThatIsALinkIsRefused)
 {
     fs::create_directory(runtime_ / "target");
     fs::create_directory_symlink(runtime_ / "target", StoreDir());
-    TestTracker tracker;
+    test::RecordingTracker tracker;
     ScopedTracker scope(&tracker);
     EXPECT_FALSE(Copy("secret", kClipStream, 0));
     EXPECT_EQ(tracker.low_memory, std::vector<std::string>{"editor\\clipbrdw 326"});
@@ -442,7 +406,7 @@ TEST_F(ClipboardTest, AccessOutsideTheBlockIsRefusedAndReadsAsZero)
 
 TEST_F(ClipboardTest, SizesBeyondThirtyTwoBitsReportLowMemory)
 {
-    TestTracker tracker;
+    test::RecordingTracker tracker;
     ScopedTracker scope(&tracker);
     EXPECT_FALSE(CreateClipboardForWriting(kClipboardMaxSize + 1, kClipStream, 0));
     Ref<ClipboardRecord> record = CreateClipboardForWriting(1, kClipStream, 0);
@@ -472,7 +436,7 @@ TEST_F(ClipboardTest, FillRunsInStepsAndStopsWhenCancelled)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestTracker tracker(c.steps_before_cancel);
+        test::RecordingTracker tracker(c.steps_before_cancel);
         ScopedTracker scope(&tracker);
         Ref<ClipboardRecord> record = CreateClipboardForWriting(c.count + 2, kClipStream, 0);
         ASSERT_TRUE(record);
@@ -493,7 +457,7 @@ TEST_F(ClipboardTest, CancelledResizeLeavesTheRecordAsItWas)
     Ref<ClipboardRecord> record = CreateClipboardForWriting(kSize, kClipLines, 0);
     ASSERT_TRUE(record->Fill(0, 'a', kSize));
     ASSERT_TRUE(record->Commit());
-    TestTracker tracker(1);
+    test::RecordingTracker tracker(1);
     ScopedTracker scope(&tracker);
     EXPECT_FALSE(record->Resize(kSize + 10, kClipStream, 0));
     EXPECT_EQ(tracker.positions, std::vector<std::uint64_t>{131072});
@@ -637,7 +601,7 @@ TEST_F(ClipboardTest, CommitSucceedsWhenEitherTheStoreOrTheDesktopTookTheText)
     EXPECT_EQ(Describe(OpenClipboardForReading().Get()), Expected("only on the desktop", 0, 0));
 
     desktop.takes_writes = false;
-    TestTracker tracker;
+    test::RecordingTracker tracker;
     ScopedTracker scope(&tracker);
     EXPECT_FALSE(Copy("nowhere", kClipStream, 0));
     EXPECT_EQ(tracker.low_memory, std::vector<std::string>{"editor\\clipbrdw 326"});

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/foundation/failing_allocator.h"
-#include "tests/foundation/recording_tracker.h"
+#include "tests/support/recording_tracker.h"
 #include "tests/support/temp_dir.h"
 
 namespace tsl {

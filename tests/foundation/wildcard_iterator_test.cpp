@@ -15,7 +15,7 @@
 #include "foundation/path.h"
 #include "foundation/strings.h"
 #include "tests/foundation/failing_allocator.h"
-#include "tests/foundation/recording_tracker.h"
+#include "tests/support/recording_tracker.h"
 #include "tests/support/temp_dir.h"
 
 namespace tsl {

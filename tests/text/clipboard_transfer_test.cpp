@@ -11,45 +11,12 @@
 #include "foundation/progress.h"
 #include "tests/support/temp_dir.h"
 #include "text/paged_stream.h"
+#include "tests/support/recording_tracker.h"
 
 namespace tsl {
 namespace {
 
 constexpr std::uint64_t kStep = 131072;
-
-class TestTracker final : public ProgressTracker {
-public:
-    // IsFailed answers false `steps` times, then true; -1: never.
-    explicit TestTracker(int steps = -1) : steps_(steps) {}
-
-    void Fail() override { failed_ = true; }
-    void ClearFailure() override { failed_ = false; }
-    bool IsFailed() override
-    {
-        if (steps_ >= 0 && checks_++ >= steps_)
-            failed_ = true;
-        return failed_;
-    }
-    void ReportError(const char*, const char*) override {}
-    void ReportLowMemory(const char*) override {}
-    int PushLevel(std::uint64_t total) override
-    {
-        totals.push_back(total);
-        return static_cast<int>(totals.size());
-    }
-    void SetLevelPosition(int, std::uint64_t position) override { positions.push_back(position); }
-    void PopLevel(int) override {}
-    void BeginWait() override {}
-    void EndWait() override {}
-
-    std::vector<std::uint64_t> totals;
-    std::vector<std::uint64_t> positions;
-
-private:
-    int steps_;
-    int checks_ = 0;
-    bool failed_ = false;
-};
 
 // Text of n bytes over several pages, with tabs and line ends in it.
 std::string Sample(std::uint64_t n)
@@ -132,7 +99,7 @@ TEST(ClipboardTransferTest, CopyFromAStreamRunsInStepsAndTurnsTabsIntoSpacesOnRe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestTracker tracker(c.steps_before_cancel);
+        test::RecordingTracker tracker(c.steps_before_cancel);
         ScopedTracker scope(&tracker);
         Ref<ClipboardRecord> record = CreateClipboardForWriting(count + 3, kClipStream, 0);
         ASSERT_TRUE(record);
@@ -171,7 +138,7 @@ TEST(ClipboardTransferTest, CopyToAStreamInsertsInStepsAndKeepsOnlyWholeStepsWhe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestTracker tracker(c.steps_before_cancel);
+        test::RecordingTracker tracker(c.steps_before_cancel);
         ScopedTracker scope(&tracker);
         Ref<PagedStream> paged = StreamOf("[]");
         Ref<ByteStream> target = paged;

@@ -21,7 +21,7 @@ namespace {
 using test::Contents;
 using test::ExpectLines;
 using test::ExpectSoundPages;
-using test::FailingTracker;
+using test::RecordingTracker;
 using test::MirrorObserver;
 
 constexpr std::uint64_t P = pages::kPageSize;
@@ -487,7 +487,7 @@ TEST(PagedStreamTest, TransfersReportProgressAndStopWhenCancelled)
         Ref<PagedStream> stream = PagedStream::Create();
         std::string text = Pattern(70000, 9);
         ASSERT_TRUE(stream->Write(0, text.data(), text.size()));
-        FailingTracker tracker(c.fail_after);
+        RecordingTracker tracker(c.fail_after);
         bool ok;
         {
             ScopedTracker scope(&tracker);
@@ -530,7 +530,7 @@ TEST(PagedStreamTest, FillLongerThanAnyStoreFailsAtOnce)
                 stream = PagedStream::Create();
             ASSERT_TRUE(stream->Write(0, "abc", 3));
             const std::size_t allocated = pages::AllocatedPages();
-            FailingTracker tracker(2);
+            RecordingTracker tracker(2);
             {
                 ScopedTracker scope(&tracker);
                 EXPECT_FALSE(stream->InsertFill(1, 'x', count, true));
@@ -603,7 +603,7 @@ TEST(PagedStreamTest, OutOfPagesReportsLowMemoryAndChangesNothing)
     while (pages::Handle h = pages::Allocate())
         hoard.push_back(h);
 
-    FailingTracker tracker(-1);
+    RecordingTracker tracker(-1);
     {
         ScopedTracker scope(&tracker);
         std::string data = Pattern(3 * P);

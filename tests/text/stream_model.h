@@ -15,6 +15,7 @@
 #include "foundation/progress.h"
 #include "text/byte_stream.h"
 #include "text/paged_stream.h"
+#include "tests/support/recording_tracker.h"
 
 namespace tsl::test {
 
@@ -62,52 +63,6 @@ public:
 
 private:
     ByteStream* stream_;
-};
-
-// Answers IsFailed with true from the (fail_after + 1)-th check on; records
-// levels, positions and low-memory reports.
-class FailingTracker final : public ProgressTracker {
-public:
-    explicit FailingTracker(int fail_after) : fail_after_(fail_after) {}
-
-    void Fail() override { failed_ = true; }
-    void ClearFailure() override { failed_ = false; }
-    bool IsFailed() override
-    {
-        if (fail_after_ >= 0 && checks_++ >= fail_after_)
-            failed_ = true;
-        return failed_;
-    }
-    void ReportError(const char*, const char* message) override { errors.push_back(message); }
-    void ReportLowMemory(const char* location) override { low_memory.push_back(location); }
-    int PushLevel(std::uint64_t total) override
-    {
-        totals.push_back(total);
-        return ++depth;
-    }
-    void SetLevelPosition(int level, std::uint64_t position) override
-    {
-        EXPECT_EQ(level, depth);
-        positions.push_back(position);
-    }
-    void PopLevel(int level) override
-    {
-        EXPECT_EQ(level, depth);
-        --depth;
-    }
-    void BeginWait() override {}
-    void EndWait() override {}
-
-    int depth = 0;
-    std::vector<std::uint64_t> totals;
-    std::vector<std::uint64_t> positions;
-    std::vector<std::string> low_memory;
-    std::vector<std::string> errors;
-
-private:
-    int fail_after_;
-    int checks_ = 0;
-    bool failed_ = false;
 };
 
 // Every page holds 1 to 32768 bytes with its gap inside the text, its
