@@ -16,45 +16,15 @@
 #include <vector>
 
 #include "foundation/run_token.h"
+#include "tests/support/token_threads.h"
 
 namespace tsl {
 namespace {
 
-bool AwaitQueueLength(int length)
-{
-    for (int i = 0; i < 20000; ++i) {
-        if (TokenQueueLength() == length)
-            return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return false;
-}
-
-struct Worker {
-    std::function<void()> body;
-    ThreadRecord* starter = nullptr;
-    ThreadRecord* record = nullptr;
-};
-
-void RunWorker(void* raw)
-{
-    auto* worker = static_cast<Worker*>(raw);
-    worker->body();
-    Wake(worker->starter);  // tells the starter that this thread is done
-}
-
-ThreadRecord* Start(Worker* worker)
-{
-    worker->starter = CurrentThreadRecord();
-    worker->record = CreateThread(RunWorker, worker);
-    return worker->record;
-}
-
-void Finish(int count)
-{
-    for (int i = 0; i < count; ++i)
-        ASSERT_TRUE(Wait(kInfinite));
-}
+using test::AwaitQueueLength;
+using test::Finish;
+using test::Start;
+using test::Worker;
 
 class GateTest : public ::testing::Test {
 protected:

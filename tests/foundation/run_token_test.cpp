@@ -22,49 +22,16 @@
 
 #include "foundation/file_system.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/token_threads.h"
 
 namespace tsl {
 namespace {
 
-// Polls, keeping the token, until `length` threads queue for it.
-bool AwaitQueueLength(int length)
-{
-    for (int i = 0; i < 20000; ++i) {
-        if (TokenQueueLength() == length)
-            return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return false;
-}
-
-// A started thread runs `body` and then Wakes the thread that started it,
-// which learns this way that the thread has finished.
-struct Worker {
-    std::function<void()> body;
-    ThreadRecord* starter = nullptr;
-    ThreadRecord* record = nullptr;
-};
-
-void RunWorker(void* raw)
-{
-    auto* worker = static_cast<Worker*>(raw);
-    worker->body();
-    Wake(worker->starter);
-}
-
-ThreadRecord* Start(Worker* worker)
-{
-    worker->starter = CurrentThreadRecord();
-    worker->record = CreateThread(RunWorker, worker);
-    return worker->record;
-}
-
-// Waits for `count` workers to finish.
-void Finish(int count)
-{
-    for (int i = 0; i < count; ++i)
-        ASSERT_TRUE(Wait(kInfinite));
-}
+using test::AwaitQueueLength;
+using test::Finish;
+using test::RunWorker;
+using test::Start;
+using test::Worker;
 
 class RunTokenTest : public ::testing::Test {
 protected:
