@@ -143,6 +143,39 @@ TEST(EditTextSearch, StopsWhenCancelled)
     EXPECT_EQ(tracker.positions.size(), 1u);
 }
 
+// Cancelled by the user while the command runs: the tracker turns failed
+// at its n-th question and stays so.
+class CancelledAtCall : public test::RecordingTracker {
+public:
+    explicit CancelledAtCall(int n) : n_(n) {}
+    bool IsFailed() override
+    {
+        if (++calls_ >= n_)
+            seen = true;
+        return seen;
+    }
+    bool seen = false;
+
+private:
+    int n_;
+    int calls_ = 0;
+};
+
+TEST(EditTextSearch, ReplaceAllReportsACancelWhereverItLands)
+{
+    // The cancel lands on each question in turn: in the changes, between
+    // lines and while looking for the next line that can match.
+    for (int n = 1; n <= 12; ++n) {
+        SCOPED_TRACE("cancelled at question " + std::to_string(n));
+        Ref<EditText> text = MakeText("cat\r\nx\r\nx\r\ncat cat\r\nx\r\ncat");
+        CancelledAtCall tracker(n);
+        ScopedTracker scope(&tracker);
+        U column = 99, count = 99;
+        const bool ok = text->ReplaceAll(0, 0, "cat", "dog", 0, &column, &count);
+        EXPECT_EQ(ok, !tracker.seen) << count << " replaced";
+    }
+}
+
 Op ReplaceAll(U line, U column, std::string search, std::string replace, std::uint32_t options,
               U new_column, U count)
 {
