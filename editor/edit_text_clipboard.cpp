@@ -7,6 +7,7 @@
 #include "editor/edit_text.h"
 #include "foundation/clipboard.h"
 #include "foundation/clipboard_store.h"
+#include "foundation/strings.h"
 
 #define TSL_EDIT_TEXT_STR2(x) #x
 #define TSL_EDIT_TEXT_STR(x) TSL_EDIT_TEXT_STR2(x)
@@ -15,8 +16,35 @@
 namespace tsl {
 
 namespace {
+
 const std::uint8_t kRowEnd[2] = {13, 10};
+
+// Whether the clipboard's text is laid out as a column block: rows of
+// `width` bytes, each followed by carriage return and line feed, with no
+// other line feed. The store keeps whatever width it was given, so a block
+// that does not fit it is pasted as the text it holds.
+bool IsColumnBlock(ClipboardRecord* record, std::uint64_t size, std::uint64_t width)
+{
+    const std::uint64_t row = width + 2;
+    if (size == 0 || size % row != 0)
+        return false;
+    for (std::uint64_t end = width; end < size; end += row) {
+        std::uint8_t pair[2];
+        record->Read(end, pair, 2);
+        if (pair[0] != kRowEnd[0] || pair[1] != kRowEnd[1])
+            return false;
+    }
+    std::uint64_t feeds = 0;
+    std::uint8_t block[256];
+    for (std::uint64_t at = 0; at < size; at += sizeof block) {
+        const std::uint64_t n = std::min<std::uint64_t>(sizeof block, size - at);
+        record->Read(at, block, n);
+        feeds += CountByte(block, static_cast<std::size_t>(n), '\n');
+    }
+    return feeds == size / row;
 }
+
+}  // namespace
 
 // A stream range as spaces before, bytes of the text, spaces after.
 struct EditText::StreamExtent {
@@ -210,6 +238,8 @@ bool EditText::Paste(std::uint64_t line, std::uint64_t column, std::uint64_t* en
     const std::uint64_t size = record->Size();
     std::uint32_t k = record->Kind();
     if (k != kClipLines && k != kClipColumns)
+        k = kClipStream;
+    if (k == kClipColumns && !IsColumnBlock(record.Get(), size, record->Width()))
         k = kClipStream;
     *kind = k;
 

@@ -347,8 +347,12 @@ bool EditText::ReplaceAll(std::uint64_t line, std::uint64_t column, const char* 
             c = 0;
             if (l >= LineCount())
                 break;
-            if (!SkipToCandidate(&l, pattern))
+            if (!SkipToCandidate(&l, pattern)) {
+                // The scan for the next line stops when the command is
+                // cancelled, as well as at the end of the text.
+                ok = !progress::IsFailed();
                 break;
+            }
             progress::SetLevelPosition(level, l - line);
         }
     }

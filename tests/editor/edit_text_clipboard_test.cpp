@@ -266,6 +266,20 @@ TEST_F(EditTextClipboard, PasteEachKind)
         {{"   \r\nxyz\r\n", kClipColumns, 3},
          {"rows below the text", kHard, "ab", PasteAt(1, 0, 2, 3, kClipColumns),
           "ab\r\n\r\nxyz"}},
+        // The clipboard store keeps whatever width it was given; a block whose
+        // rows do not match its width is pasted as the text it holds.
+        {{"xyz\r\nuv", kClipColumns, 5},
+         {"a width that cuts rows apart", kHard, "ab\r\ncd", PasteAt(0, 1, 1, 2, kClipStream),
+          "axyz\r\nuvb\r\ncd"}},
+        {{"xyz\r\nuv", kClipColumns, 100},
+         {"a width larger than the text", kHard, "ab\r\ncd", PasteAt(0, 1, 1, 2, kClipStream),
+          "axyz\r\nuvb\r\ncd"}},
+        {{"xyz\r\nuvw\r\n", kClipColumns, 0},
+         {"a width smaller than the rows", kHard, "ab", PasteAt(0, 1, 2, 0, kClipStream),
+          "axyz\r\nuvw\r\nb"}},
+        {{"x\ny\r\n", kClipColumns, 3},
+         {"a line feed inside a row", kHard, "ab", PasteAt(0, 1, 2, 0, kClipStream),
+          "ax\ny\r\nb"}},
     };
     for (const Row& row : rows) {
         Put(row.clip);

@@ -3,10 +3,12 @@
 // the original bytes and redone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "editor/edit_text.h"
+#include "foundation/clipboard.h"
 #include "tests/editor/edit_text_support.h"
 #include "tests/support/recording_tracker.h"
 
@@ -279,6 +281,161 @@ TEST(EditTextEdit, ColumnOperationsOverShortLines)
         {"back tab on lines: the smallest column", kHard, "a   b\r\n    c",
          BackTabOnLines(0, 4, 1), "ab\r\nc", 0},
     });
+}
+
+// What a text shows, computed plainly from its bytes: each line with its
+// tabs as spaces (a tab that would reach column 256 takes one column) and
+// its length, without trailing blanks when they are stripped.
+struct ModelLine {
+    std::string shown;
+    U length;
+};
+
+std::vector<ModelLine> Model(const std::string& text, const test::TextSetup& setup)
+{
+    std::vector<ModelLine> lines;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t feed = text.find('\n', from);
+        std::string bytes =
+            text.substr(from, feed == std::string::npos ? std::string::npos : feed - from);
+        if (feed != std::string::npos && !bytes.empty() && bytes.back() == '\r')
+            bytes.pop_back();
+        std::string shown;
+        std::size_t prefix = 0;
+        for (std::size_t i = 0; i < std::min<std::size_t>(bytes.size(), 256); ++i) {
+            if (bytes[i] != '\t')
+                continue;
+            if (shown.size() + (i - prefix) + setup.tab_size >= 256)
+                break;
+            shown += bytes.substr(prefix, i - prefix);
+            shown.append(setup.tab_size - shown.size() % setup.tab_size, ' ');
+            prefix = i + 1;
+        }
+        const std::size_t prefix_columns = shown.size();
+        const std::string tail = bytes.substr(prefix);
+        for (char c : tail)
+            shown += c == '\t' ? ' ' : c;
+        std::size_t blanks = 0;
+        while (blanks < tail.size() && tail[tail.size() - 1 - blanks] == ' ')
+            ++blanks;
+        // Soft tabs are blanks too: the count goes on into the prefix.
+        if (!setup.hard_tabs && blanks == tail.size()) {
+            std::size_t column = prefix_columns;
+            while (column > 0 && shown[column - 1] == ' ')
+                --column;
+            blanks += prefix_columns - column;
+        }
+        lines.push_back({shown, setup.strip ? shown.size() - blanks : shown.size()});
+        if (feed == std::string::npos)
+            return lines;
+        from = feed + 1;
+    }
+}
+
+// Counts the changes the text reports, to know which operations made an
+// undo step.
+class ChangeCounter : public TextOwner {
+public:
+    void LinesChanged(int, U, U, U, U) override { ++changes; }
+    int changes = 0;
+};
+
+TEST(EditTextEdit, RandomChangesUndoAndMatchAPlainModel)
+{
+    // Short random texts under random settings, a few random changes each;
+    // after every change the lines match the model, then the changes are
+    // undone one by one back to the original bytes and redone.
+    test::PrivateClipboard clipboard;
+    std::uint64_t seed = 2024;
+    auto next = [&seed](U n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % n;
+    };
+    const std::vector<std::string> pieces = {
+        "a", "xy", " ", "  ", "\t", "\t\t", "\r\n", "\n", "\r", "foo ", "  x",
+        Repeat('x', 250), Repeat('\t', 70), Repeat(' ', 260)};
+    const std::vector<std::string> texts = {"x", " ", "\t", "ab", "a b", "\r\n", "z\r\nq",
+                                            " \r\n", "\n", "y  "};
+    for (int round = 0; round < 1500; ++round) {
+        const test::TextSetup setup{next(2) == 0, static_cast<unsigned>(1 + next(8)),
+                                    next(2) == 0};
+        std::string bytes;
+        for (U i = next(10); i > 0; --i)
+            bytes += pieces[next(pieces.size())];
+        Ref<EditText> text = MakeText(bytes, setup);
+        ASSERT_TRUE(text);
+        ChangeCounter counter;
+        text->SetOwner(&counter);
+        std::vector<std::string> states = {bytes};
+        std::string done;
+        for (U step = 1 + next(5); step > 0; --step) {
+            ASSERT_TRUE(text->AddCheckpoint(true, 0, step, 0, 0, 0));
+            counter.changes = 0;
+            const U lines = text->LineCount();
+            const U l = next(lines + 1), l2 = std::min(lines - 1, l + next(3));
+            const U c = next(3) == 0 ? 240 + next(30) : next(14), c2 = c + next(8);
+            const std::string& s = texts[next(texts.size())];
+            U column, count, end_line, end_column;
+            std::uint32_t kind;
+            const int op = static_cast<int>(next(22));
+            switch (op) {
+            case 0: text->InsertText(l, c, s.c_str()); break;
+            case 1: text->InsertTab(l, c, &column); break;
+            case 2: text->BackTab(l, c, &column); break;
+            case 3: text->Backspace(l, c, &column); break;
+            case 4: text->BackspaceToSpace(l, c, &column); break;
+            case 5: text->DeleteChar(l, c); break;
+            case 6: text->DeleteRange(l, c, l2, c2); break;
+            case 7: text->DeleteLines(l, l2); break;
+            case 8: text->SplitLine(l, c, &column); break;
+            case 9: text->JoinLine(l, c, next(10)); break;
+            case 10: text->OverwriteChar(l, c, s[0]); break;
+            case 11: text->UnindentLines(l, l2); break;
+            case 12: text->IndentLines(l, l2); break;
+            case 13: text->InsertTextOnLines(l, c, l2, s.c_str()); break;
+            case 14: text->DeleteColumnsOnLines(l, c, l2, c2); break;
+            case 15:
+                text->ReplaceAll(l, c, next(2) ? "a" : " ", s.c_str(),
+                                 next(2) ? EditText::kReverse : 0, &column, &count);
+                break;
+            case 16: text->CutStream(false, l, c, l2, c2); break;
+            case 17: text->CutColumns(false, l, c, l2, c2); break;
+            case 18: text->CutLines(false, l, l2); break;
+            case 19: text->Paste(l, c, &end_line, &end_column, &kind); break;
+            case 20: text->BackspaceOnLines(l, c, l2); break;
+            default: text->BackTabOnLines(l, c, l2, &column); break;
+            }
+            done += " op " + std::to_string(op) + " at " + std::to_string(l) + "," +
+                    std::to_string(c) + "-" + std::to_string(l2) + "," + std::to_string(c2);
+            const std::string now = Bytes(text.Get());
+            SCOPED_TRACE("round " + std::to_string(round) + ":" + done);
+            // An operation that changed nothing made no undo step.
+            if (counter.changes > 0)
+                states.push_back(now);
+            const std::vector<ModelLine> model = Model(now, setup);
+            ASSERT_EQ(text->LineCount(), model.size());
+            for (U line = 0; line < model.size(); ++line) {
+                std::string shown(4096, '#');
+                shown.resize(text->DisplayText(line, 0, shown.data(), shown.size(), "   "));
+                ASSERT_EQ(shown, model[line].shown) << "line " << line;
+                ASSERT_EQ(text->LineLength(line), model[line].length) << "line " << line;
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ":" + done);
+        bool applied;
+        std::uint8_t mode;
+        U line, column, anchor_line, anchor_column;
+        for (std::size_t i = states.size() - 1; i > 0; --i) {
+            ASSERT_TRUE(text->AddCheckpoint(true, 0, 0, 0, 0, 0));
+            ASSERT_TRUE(text->Undo(&applied, &mode, &line, &column, &anchor_line, &anchor_column));
+            ASSERT_EQ(Bytes(text.Get()), states[i - 1]) << "undo " << i;
+        }
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            ASSERT_TRUE(text->Redo(&applied, &mode, &line, &column, &anchor_line, &anchor_column));
+            ASSERT_EQ(Bytes(text.Get()), states[i]) << "redo " << i;
+        }
+    }
 }
 
 TEST(EditTextEdit, PerLineOperationsStopWhenCancelled)

@@ -4,6 +4,8 @@
 // ReplaceAll with its reported column and count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,92 @@ TEST(EditTextSearch, LongLines)
     CheckSearches(rows);
 }
 
+TEST(EditTextSearch, RandomTextsMatchAPlainSearch)
+{
+    // Random lines of letters, blanks, tabs and line ends, with long lines
+    // now and then; every search is checked against a plain scan of each
+    // line's display text, padded with the virtual spaces a pattern may use.
+    std::uint64_t seed = 99;
+    auto next = [&seed](U n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % n;
+    };
+    const std::vector<std::string> pieces = {"a",  "A",  "b",    "ab",   "aB",  " ",
+                                             "  ", "\t", "\r\n", "\n",   "\r",  "_",
+                                             "\xE9", "Ab ", std::string(700, '.')};
+    const std::vector<std::string> patterns = {"a", "ab", "b a", "a ", "A  ", "  ", "ba", "AB"};
+    auto word = [](unsigned char c) { return std::isalnum(c) || c == '_' || c >= 128; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        for (U i = next(20); i > 0; --i) {
+            const std::string& piece = pieces[next(pieces.size())];
+            if (piece.size() < 100 || next(5) == 0)
+                bytes += piece;
+        }
+        Ref<EditText> text = MakeText(bytes, {true, static_cast<unsigned>(1 + next(8)), true});
+        const std::string pattern = patterns[next(patterns.size())];
+        const std::uint32_t options = static_cast<std::uint32_t>(next(8));
+        const U line = next(text->LineCount() + 1), column = next(4) == 0 ? kEnd : next(30);
+        const bool reverse = options & kBack;
+        const U n = pattern.size();
+        U kept = n;
+        while (kept > 1 && pattern[kept - 1] == ' ')
+            --kept;
+        auto matches = [&](const std::string& shown, U start) {
+            for (U i = 0; i < n; ++i) {
+                unsigned char a = shown[start + i], b = pattern[i];
+                if ((options & kCase) && a < 128 && b < 128) {
+                    a = static_cast<unsigned char>(std::tolower(a));
+                    b = static_cast<unsigned char>(std::tolower(b));
+                }
+                if (a != b)
+                    return false;
+            }
+            return !(options & kWord) ||
+                   (!(start > 0 && word(shown[start - 1])) && !word(shown[start + n]));
+        };
+        U l = line, c = column;
+        if (l >= text->LineCount()) {
+            l = text->LineCount() - 1;
+            c = reverse ? kEnd : text->LineLength(l);
+        }
+        U want_line = kNone, want_start = 0;
+        for (U i = 0; want_line == kNone && (reverse ? i <= l : l + i < text->LineCount());
+             ++i) {
+            const U at = reverse ? l - i : l + i;
+            const U from = i == 0 ? c : (reverse ? kEnd : 0);
+            const U length = text->LineLength(at);
+            std::string shown(length + n + 1, ' ');
+            text->DisplayText(at, 0, shown.data(), length, nullptr);
+            if (!reverse) {
+                for (U s = from; length >= kept && s <= length - kept; ++s)
+                    if (matches(shown, s)) {
+                        want_line = at, want_start = s;
+                        break;
+                    }
+            } else {
+                const U end = std::min(from, length + (n - kept));
+                for (U s = end >= n ? end - n + 1 : 0; s-- > 0;)
+                    if (matches(shown, s)) {
+                        want_line = at, want_start = s;
+                        break;
+                    }
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + " pattern \"" + pattern + "\" options " +
+                     std::to_string(options));
+        U found_line = 99, start = 99, end = 99;
+        const bool found =
+            text->Search(line, column, pattern.c_str(), options, &found_line, &start, &end);
+        ASSERT_EQ(found, want_line != kNone);
+        if (found) {
+            EXPECT_EQ(found_line, want_line);
+            EXPECT_EQ(start, want_start);
+            EXPECT_EQ(end, want_start + n);
+        }
+    }
+}
+
 TEST(EditTextSearch, StopsWhenCancelled)
 {
     // Line 0 cannot match and is skipped; line 1 is looked at in vain.
@@ -141,6 +229,39 @@ TEST(EditTextSearch, StopsWhenCancelled)
     tracker.positions.clear();
     EXPECT_FALSE(text->Search(0, 0, "needle", 0, &l, &s, &e));
     EXPECT_EQ(tracker.positions.size(), 1u);
+}
+
+// Cancelled by the user while the command runs: the tracker turns failed
+// at its n-th question and stays so.
+class CancelledAtCall : public test::RecordingTracker {
+public:
+    explicit CancelledAtCall(int n) : n_(n) {}
+    bool IsFailed() override
+    {
+        if (++calls_ >= n_)
+            seen = true;
+        return seen;
+    }
+    bool seen = false;
+
+private:
+    int n_;
+    int calls_ = 0;
+};
+
+TEST(EditTextSearch, ReplaceAllReportsACancelWhereverItLands)
+{
+    // The cancel lands on each question in turn: in the changes, between
+    // lines and while looking for the next line that can match.
+    for (int n = 1; n <= 12; ++n) {
+        SCOPED_TRACE("cancelled at question " + std::to_string(n));
+        Ref<EditText> text = MakeText("cat\r\nx\r\nx\r\ncat cat\r\nx\r\ncat");
+        CancelledAtCall tracker(n);
+        ScopedTracker scope(&tracker);
+        U column = 99, count = 99;
+        const bool ok = text->ReplaceAll(0, 0, "cat", "dog", 0, &column, &count);
+        EXPECT_EQ(ok, !tracker.seen) << count << " replaced";
+    }
 }
 
 Op ReplaceAll(U line, U column, std::string search, std::string replace, std::uint32_t options,
