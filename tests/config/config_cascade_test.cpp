@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "config/config_store.h"
 #include "config/config_value.h"
+#include "tests/config/name_lists.h"
 
 namespace tsl {
 namespace {
@@ -21,14 +22,7 @@ std::string Get(ConfigSection* view, const char* key)
     return view->GetString(key, nullptr, value, sizeof value) ? value : "<none>";
 }
 
-std::vector<std::string> Names(NameList* list)
-{
-    std::vector<std::string> names;
-    char name[64];
-    while (list && list->Next(name, sizeof name))
-        names.push_back(name);
-    return names;
-}
+using test::Names;
 
 TEST(ConfigSectionTest, FixesOneSection)
 {

@@ -16,6 +16,7 @@
 
 #include "config/config_value.h"
 #include "tests/support/temp_dir.h"
+#include "tests/config/name_lists.h"
 
 namespace tsl {
 namespace {
@@ -39,14 +40,7 @@ protected:
         fs::last_write_time(Path(), old);
         return old;
     }
-    static std::vector<std::string> Names(NameList* list)
-    {
-        std::vector<std::string> names;
-        char name[64];
-        while (list && list->Next(name, sizeof name))
-            names.push_back(name);
-        return names;
-    }
+    static std::vector<std::string> Names(NameList* list) { return test::Names(list); }
 
     test::TempDir dir_;
 };

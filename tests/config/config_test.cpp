@@ -13,6 +13,8 @@
 #include "config/config_value.h"
 #include "config/switches.h"
 #include "tests/support/temp_dir.h"
+#include "tests/config/name_lists.h"
+#include "tests/support/scoped_env.h"
 
 namespace tsl {
 namespace {
@@ -21,44 +23,13 @@ namespace fs = std::filesystem;
 
 const EditorSwitches editor_switches;
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::Names;
+using test::ScopedEnv;
 
 std::string Get(Configuration* config, const char* section, const char* key)
 {
     char value[300];
     return config->GetString(section, key, nullptr, value, sizeof value) ? value : "<none>";
-}
-
-std::vector<std::string> Names(NameList* list)
-{
-    std::vector<std::string> names;
-    char name[64];
-    while (list && list->Next(name, sizeof name))
-        names.push_back(name);
-    return names;
 }
 
 class ConfigBuildTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 
 #include "config/switches.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/scoped_env.h"
 
 namespace tsl {
 namespace {
@@ -63,20 +64,6 @@ public:
 
 class StartupTest : public ::testing::Test {
 protected:
-    StartupTest()
-    {
-        // The per-user file goes into the temporary directory.
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            old_xdg_ = old;
-        setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
-    }
-    ~StartupTest() override
-    {
-        if (old_xdg_)
-            setenv("XDG_CONFIG_HOME", old_xdg_->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
 
     StartResult Run(std::vector<const char*> args, std::size_t size = 1200)
     {
@@ -93,7 +80,8 @@ protected:
     void WriteUserFile(const std::string& text) const { dir_.WriteFile("config_startup_test.cfg", text); }
 
     test::TempDir dir_;
-    std::optional<std::string> old_xdg_;
+    // The per-user file goes into the temporary directory.
+    test::ScopedEnv xdg_{"XDG_CONFIG_HOME", dir_.Path().c_str()};
     RecordingFrontEnd front_end_;
     std::vector<char> buffer_;
 };
