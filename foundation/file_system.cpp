@@ -1,9 +1,9 @@
 // Files, directory search, the process's paths, standard output, Ctrl+C and
 // the tick count on POSIX.
 //
-// A file handle is the descriptor plus one, so that descriptor 0 stays a
-// valid file and handle 0 always means "no file". Every system call that may
-// block runs with the run token given up.
+// A file handle names a slot of a handle table, so that descriptor 0 stays a
+// valid file, handle 0 always means "no file" and a stale handle fails.
+// Every system call that may block runs with the run token given up.
 #include "foundation/file_system.h"
 
 #include <dirent.h>
@@ -27,9 +27,70 @@ namespace {
 
 constexpr std::uint32_t kMaxIo = 0x40000000;  // largest single read or write
 
-int ToFd(FileHandle handle) { return handle == 0 ? -1 : static_cast<int>(handle - 1); }
+// Open files, named by slot index plus one in the low 16 bits and the
+// slot's generation (never 0) in the high 16 bits, so that a closed or
+// made-up handle never reaches a descriptor that now belongs to another file.
+constexpr int kMaxFiles = 4096;
+struct FileSlot {
+    int fd = -1;
+    std::uint16_t generation = 0;
+};
+std::mutex file_mutex;
+FileSlot file_slots[kMaxFiles];
+int next_file_slot = 0;  // slots are taken in turn to make reuse rare
 
-FileHandle ToHandle(int fd) { return fd < 0 ? 0 : static_cast<FileHandle>(fd) + 1; }
+// The slot a handle names while it is open, else none; under file_mutex.
+FileSlot* SlotLocked(FileHandle handle)
+{
+    std::uint32_t index = (handle & 0xFFFFu) - 1;
+    std::uint32_t generation = handle >> 16;
+    if (generation == 0 || index >= static_cast<std::uint32_t>(kMaxFiles))
+        return nullptr;
+    FileSlot* slot = &file_slots[index];
+    return slot->fd >= 0 && slot->generation == generation ? slot : nullptr;
+}
+
+int ToFd(FileHandle handle)
+{
+    std::lock_guard<std::mutex> lock(file_mutex);
+    FileSlot* slot = SlotLocked(handle);
+    return slot ? slot->fd : -1;
+}
+
+// Forgets the handle and returns its descriptor for closing (-1 if none).
+int ReleaseFd(FileHandle handle)
+{
+    std::lock_guard<std::mutex> lock(file_mutex);
+    FileSlot* slot = SlotLocked(handle);
+    if (!slot)
+        return -1;
+    int fd = slot->fd;
+    slot->fd = -1;
+    return fd;
+}
+
+// Gives `fd` a handle; closes it and returns 0 when every slot is taken.
+FileHandle ToHandle(int fd)
+{
+    if (fd < 0)
+        return 0;
+    {
+        std::lock_guard<std::mutex> lock(file_mutex);
+        for (int i = 0; i < kMaxFiles; ++i) {
+            int index = (next_file_slot + i) % kMaxFiles;
+            FileSlot& slot = file_slots[index];
+            if (slot.fd >= 0)
+                continue;
+            if (++slot.generation == 0)
+                slot.generation = 1;
+            slot.fd = fd;
+            next_file_slot = (index + 1) % kMaxFiles;
+            return static_cast<FileHandle>(slot.generation) << 16 | static_cast<FileHandle>(index + 1);
+        }
+    }
+    close(fd);
+    return 0;
+}
 
 const char* OrCurrent(const char* path) { return path && *path ? path : "."; }
 
@@ -250,7 +311,7 @@ FileHandle CreateNew(const char* path, const char* template_path)
 
 void Close(FileHandle handle)
 {
-    int fd = ToFd(handle);
+    int fd = ReleaseFd(handle);
     if (fd < 0)
         return;
     BlockingCall blocking;
@@ -369,7 +430,7 @@ std::uint64_t LastWriteTime(FileHandle handle)
 
 void SetLastWriteTimeAndClose(FileHandle handle, std::uint64_t time)
 {
-    int fd = ToFd(handle);
+    int fd = ReleaseFd(handle);
     if (fd < 0)
         return;
     BlockingCall blocking;
