@@ -236,17 +236,31 @@ std::once_flag break_handler_once;
 
 void OnInterrupt(int) { break_pressed.store(true); }
 
-// Open directory searches, named by index plus one.
+// Open directory searches, named like file handles: index plus one in the
+// low 16 bits, the slot's generation (never 0) in the high 16 bits.
 constexpr int kMaxSearches = 256;
 std::mutex search_mutex;
 DIR* searches[kMaxSearches];
+std::uint16_t search_generations[kMaxSearches];
+
+// The slot index a search handle names while it is open, else -1; under
+// search_mutex.
+int SearchIndexLocked(SearchHandle search)
+{
+    std::uint32_t index = (search & 0xFFFFu) - 1;
+    std::uint32_t generation = search >> 16;
+    if (generation == 0 || index >= static_cast<std::uint32_t>(kMaxSearches))
+        return -1;
+    if (!searches[index] || search_generations[index] != generation)
+        return -1;
+    return static_cast<int>(index);
+}
 
 DIR* SearchDir(SearchHandle search)
 {
-    if (search == 0 || search > kMaxSearches)
-        return nullptr;
     std::lock_guard<std::mutex> lock(search_mutex);
-    return searches[search - 1];
+    int index = SearchIndexLocked(search);
+    return index < 0 ? nullptr : searches[index];
 }
 
 }  // namespace
@@ -552,7 +566,9 @@ SearchHandle BeginSearch(const char* directory)
     for (int i = 0; i < kMaxSearches; ++i) {
         if (!searches[i]) {
             searches[i] = dir;
-            return static_cast<SearchHandle>(i + 1);
+            if (++search_generations[i] == 0)
+                search_generations[i] = 1;
+            return static_cast<SearchHandle>(search_generations[i]) << 16 | static_cast<SearchHandle>(i + 1);
         }
     }
     closedir(dir);
@@ -582,10 +598,13 @@ bool NextEntry(SearchHandle search, FileEntry* entry)
 void EndSearch(SearchHandle search)
 {
     DIR* dir = nullptr;
-    if (search != 0 && search <= kMaxSearches) {
+    {
         std::lock_guard<std::mutex> lock(search_mutex);
-        dir = searches[search - 1];
-        searches[search - 1] = nullptr;
+        int index = SearchIndexLocked(search);
+        if (index >= 0) {
+            dir = searches[index];
+            searches[index] = nullptr;
+        }
     }
     if (dir)
         closedir(dir);

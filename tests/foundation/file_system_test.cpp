@@ -388,6 +388,15 @@ TEST(FileSystemTest, DirectorySearchSkipsDotEntries)
         {"a", {false, 1}}, {".b", {false, 2}}, {"c", {true, 0}}};
     EXPECT_EQ(seen, expected);
 
+    // The ended search's handle does not reach a search begun after it.
+    SearchHandle later = file::BeginSearch((dir / "c").c_str());
+    ASSERT_NE(later, 0u);
+    EXPECT_FALSE(file::NextEntry(search, &entry));
+    file::EndSearch(search);
+    ASSERT_TRUE(file::NextEntry(later, &entry));
+    EXPECT_STREQ(entry.name, "d");
+    file::EndSearch(later);
+
     // An empty directory has no entries; the empty path is ".".
     SearchHandle empty = file::BeginSearch((dir / "c/..").c_str());
     ASSERT_NE(empty, 0u);
