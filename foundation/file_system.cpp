@@ -206,12 +206,10 @@ bool Split(const char* path, PathSplit* split)
 }
 
 // First entry of the split's directory that matches its last part (a
-// pattern; wildcards are allowed in the last part only). The caller gives
-// up the run token.
+// pattern; wildcards count in the last part only, so "*" and "?" in the
+// directory are characters of its name). The caller gives up the run token.
 bool FirstMatch(const PathSplit& split, FileEntry* entry)
 {
-    if (HasWildcards(split.directory, std::strlen(split.directory)))
-        return false;
     DIR* dir = opendir(split.directory);
     if (!dir)
         return false;

@@ -315,6 +315,7 @@ TEST(FileSystemTest, LookUpFilesPatternsAndDirectories)
     dir.WriteFile("notes.txt", "12345");
     dir.WriteFile("data.bin", "xy");
     dir.WriteFile("sub/deep.txt", "");
+    dir.WriteFile("odd*?/x", "abc");  // wildcard characters in a folder's own name
     FileHandle h = file::OpenRead((dir / "notes.txt").c_str());
     ASSERT_NE(h, 0u);
     const std::uint64_t notes_time = file::LastWriteTime(h);
@@ -336,6 +337,8 @@ TEST(FileSystemTest, LookUpFilesPatternsAndDirectories)
         {dir / "sub/", "sub", true, 0},
         {dir / "s*", "sub", true, 0},
         {dir / "sub/*", "deep.txt", false, 0},
+        {dir / "odd*?/x", "x", false, 3},
+        {dir / "odd*?/?", "x", false, 3},
     };
     for (const Case& c : cases) {
         FileEntry entry;
