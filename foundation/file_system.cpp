@@ -1,9 +1,9 @@
 // Files, directory search, the process's paths, standard output, Ctrl+C and
 // the tick count on POSIX.
 //
-// A file handle is the descriptor plus one, so that descriptor 0 stays a
-// valid file and handle 0 always means "no file". Every system call that may
-// block runs with the run token given up.
+// A file handle names a slot of a handle table, so that descriptor 0 stays a
+// valid file, handle 0 always means "no file" and a stale handle fails.
+// Every system call that may block runs with the run token given up.
 #include "foundation/file_system.h"
 
 #include <dirent.h>
@@ -27,9 +27,70 @@ namespace {
 
 constexpr std::uint32_t kMaxIo = 0x40000000;  // largest single read or write
 
-int ToFd(FileHandle handle) { return handle == 0 ? -1 : static_cast<int>(handle - 1); }
+// Open files, named by slot index plus one in the low 16 bits and the
+// slot's generation (never 0) in the high 16 bits, so that a closed or
+// made-up handle never reaches a descriptor that now belongs to another file.
+constexpr int kMaxFiles = 4096;
+struct FileSlot {
+    int fd = -1;
+    std::uint16_t generation = 0;
+};
+std::mutex file_mutex;
+FileSlot file_slots[kMaxFiles];
+int next_file_slot = 0;  // slots are taken in turn to make reuse rare
 
-FileHandle ToHandle(int fd) { return fd < 0 ? 0 : static_cast<FileHandle>(fd) + 1; }
+// The slot a handle names while it is open, else none; under file_mutex.
+FileSlot* SlotLocked(FileHandle handle)
+{
+    std::uint32_t index = (handle & 0xFFFFu) - 1;
+    std::uint32_t generation = handle >> 16;
+    if (generation == 0 || index >= static_cast<std::uint32_t>(kMaxFiles))
+        return nullptr;
+    FileSlot* slot = &file_slots[index];
+    return slot->fd >= 0 && slot->generation == generation ? slot : nullptr;
+}
+
+int ToFd(FileHandle handle)
+{
+    std::lock_guard<std::mutex> lock(file_mutex);
+    FileSlot* slot = SlotLocked(handle);
+    return slot ? slot->fd : -1;
+}
+
+// Forgets the handle and returns its descriptor for closing (-1 if none).
+int ReleaseFd(FileHandle handle)
+{
+    std::lock_guard<std::mutex> lock(file_mutex);
+    FileSlot* slot = SlotLocked(handle);
+    if (!slot)
+        return -1;
+    int fd = slot->fd;
+    slot->fd = -1;
+    return fd;
+}
+
+// Gives `fd` a handle; closes it and returns 0 when every slot is taken.
+FileHandle ToHandle(int fd)
+{
+    if (fd < 0)
+        return 0;
+    {
+        std::lock_guard<std::mutex> lock(file_mutex);
+        for (int i = 0; i < kMaxFiles; ++i) {
+            int index = (next_file_slot + i) % kMaxFiles;
+            FileSlot& slot = file_slots[index];
+            if (slot.fd >= 0)
+                continue;
+            if (++slot.generation == 0)
+                slot.generation = 1;
+            slot.fd = fd;
+            next_file_slot = (index + 1) % kMaxFiles;
+            return static_cast<FileHandle>(slot.generation) << 16 | static_cast<FileHandle>(index + 1);
+        }
+    }
+    close(fd);
+    return 0;
+}
 
 const char* OrCurrent(const char* path) { return path && *path ? path : "."; }
 
@@ -145,12 +206,10 @@ bool Split(const char* path, PathSplit* split)
 }
 
 // First entry of the split's directory that matches its last part (a
-// pattern; wildcards are allowed in the last part only). The caller gives
-// up the run token.
+// pattern; wildcards count in the last part only, so "*" and "?" in the
+// directory are characters of its name). The caller gives up the run token.
 bool FirstMatch(const PathSplit& split, FileEntry* entry)
 {
-    if (HasWildcards(split.directory, std::strlen(split.directory)))
-        return false;
     DIR* dir = opendir(split.directory);
     if (!dir)
         return false;
@@ -175,17 +234,31 @@ std::once_flag break_handler_once;
 
 void OnInterrupt(int) { break_pressed.store(true); }
 
-// Open directory searches, named by index plus one.
+// Open directory searches, named like file handles: index plus one in the
+// low 16 bits, the slot's generation (never 0) in the high 16 bits.
 constexpr int kMaxSearches = 256;
 std::mutex search_mutex;
 DIR* searches[kMaxSearches];
+std::uint16_t search_generations[kMaxSearches];
+
+// The slot index a search handle names while it is open, else -1; under
+// search_mutex.
+int SearchIndexLocked(SearchHandle search)
+{
+    std::uint32_t index = (search & 0xFFFFu) - 1;
+    std::uint32_t generation = search >> 16;
+    if (generation == 0 || index >= static_cast<std::uint32_t>(kMaxSearches))
+        return -1;
+    if (!searches[index] || search_generations[index] != generation)
+        return -1;
+    return static_cast<int>(index);
+}
 
 DIR* SearchDir(SearchHandle search)
 {
-    if (search == 0 || search > kMaxSearches)
-        return nullptr;
     std::lock_guard<std::mutex> lock(search_mutex);
-    return searches[search - 1];
+    int index = SearchIndexLocked(search);
+    return index < 0 ? nullptr : searches[index];
 }
 
 }  // namespace
@@ -250,7 +323,7 @@ FileHandle CreateNew(const char* path, const char* template_path)
 
 void Close(FileHandle handle)
 {
-    int fd = ToFd(handle);
+    int fd = ReleaseFd(handle);
     if (fd < 0)
         return;
     BlockingCall blocking;
@@ -369,7 +442,7 @@ std::uint64_t LastWriteTime(FileHandle handle)
 
 void SetLastWriteTimeAndClose(FileHandle handle, std::uint64_t time)
 {
-    int fd = ToFd(handle);
+    int fd = ReleaseFd(handle);
     if (fd < 0)
         return;
     BlockingCall blocking;
@@ -491,7 +564,9 @@ SearchHandle BeginSearch(const char* directory)
     for (int i = 0; i < kMaxSearches; ++i) {
         if (!searches[i]) {
             searches[i] = dir;
-            return static_cast<SearchHandle>(i + 1);
+            if (++search_generations[i] == 0)
+                search_generations[i] = 1;
+            return static_cast<SearchHandle>(search_generations[i]) << 16 | static_cast<SearchHandle>(i + 1);
         }
     }
     closedir(dir);
@@ -521,10 +596,13 @@ bool NextEntry(SearchHandle search, FileEntry* entry)
 void EndSearch(SearchHandle search)
 {
     DIR* dir = nullptr;
-    if (search != 0 && search <= kMaxSearches) {
+    {
         std::lock_guard<std::mutex> lock(search_mutex);
-        dir = searches[search - 1];
-        searches[search - 1] = nullptr;
+        int index = SearchIndexLocked(search);
+        if (index >= 0) {
+            dir = searches[index];
+            searches[index] = nullptr;
+        }
     }
     if (dir)
         closedir(dir);

@@ -39,7 +39,8 @@ enum class SeekOrigin { kStart, kCurrent, kEnd };
 
 namespace file {
 
-// An empty path means ".". Opening a directory fails.
+// An empty path means ".". Opening a directory fails. At most 4096 files are
+// open at a time; a closed handle fails every operation.
 FileHandle OpenRead(const char* path);
 FileHandle OpenReadWrite(const char* path);
 // Fails when the file exists. With a template, the new file gets the

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -166,6 +167,59 @@ TEST(FileSystemTest, FailuresReportTheirResult)
     EXPECT_FALSE(dir.Exists("other"));
 }
 
+// A handle that was closed, or that was never given out, must fail every
+// operation without touching the file that now has its descriptor.
+TEST(FileSystemTest, StaleAndForeignHandlesTouchNoFile)
+{
+    TempDir dir;
+    dir.WriteFile("old", "old");
+    dir.WriteFile("live", "live data");
+    FileHandle stale = file::OpenRead((dir / "old").c_str());
+    ASSERT_NE(stale, 0u);
+    file::Close(stale);
+    // Takes the descriptor the closed handle had.
+    FileHandle live = file::OpenReadWrite((dir / "live").c_str());
+    ASSERT_NE(live, 0u);
+    // A descriptor this layer never handed out (another component's).
+    int foreign = open((dir / "live").c_str(), O_RDWR);
+    ASSERT_GE(foreign, 0);
+
+    const std::vector<std::pair<const char*, FileHandle>> handles = {
+        {"closed", stale},
+        {"foreign", static_cast<FileHandle>(foreign) + 1},
+        {"live plus one", live + 1},
+        {"top bit", 0x80000000u},
+        {"all bits", 0xFFFFFFFFu},
+    };
+    char buffer[16];
+    const std::vector<std::pair<const char*, std::function<bool(FileHandle)>>> operations = {
+        {"read", [&](FileHandle h) { std::uint32_t got = 7; return !file::Read(h, buffer, 4, &got) && got == 0; }},
+        {"write", [](FileHandle h) { std::uint32_t put = 0; return !file::Write(h, "XX", 2, &put) && put == 0; }},
+        {"seek", [](FileHandle h) { return !file::Seek(h, 4, SeekOrigin::kStart, nullptr); }},
+        {"size", [](FileHandle h) { return file::Size(h) == 0; }},
+        {"set length", [](FileHandle h) { return !file::SetLength(h, 1); }},
+        {"last write time", [](FileHandle h) { return file::LastWriteTime(h) == 0; }},
+        {"set time and close", [](FileHandle h) { file::SetLastWriteTimeAndClose(h, 1000000000ull); return true; }},
+        {"close", [](FileHandle h) { file::Close(h); return true; }},
+    };
+    for (const auto& [handle_name, handle] : handles) {
+        for (const auto& [operation_name, failed] : operations) {
+            SCOPED_TRACE(std::string(handle_name) + " " + operation_name);
+            EXPECT_TRUE(failed(handle));
+            EXPECT_EQ(file::Size(live), 9u);
+            EXPECT_GE(fcntl(foreign, F_GETFD), 0);
+        }
+    }
+    std::uint64_t position = 99;
+    EXPECT_TRUE(file::Seek(live, 0, SeekOrigin::kCurrent, &position));
+    EXPECT_EQ(position, 0u);
+    EXPECT_EQ(ReadAll(live), "live data");
+    EXPECT_NE(file::LastWriteTime(live), 1000000000ull);
+    file::Close(live);
+    close(foreign);
+    EXPECT_EQ(dir.ReadFile("live"), "live data");
+}
+
 TEST(FileSystemTest, CreateNewFailsWhenTheFileExistsAndCopiesTemplateBits)
 {
     TempDir dir;
@@ -261,6 +315,7 @@ TEST(FileSystemTest, LookUpFilesPatternsAndDirectories)
     dir.WriteFile("notes.txt", "12345");
     dir.WriteFile("data.bin", "xy");
     dir.WriteFile("sub/deep.txt", "");
+    dir.WriteFile("odd*?/x", "abc");  // wildcard characters in a folder's own name
     FileHandle h = file::OpenRead((dir / "notes.txt").c_str());
     ASSERT_NE(h, 0u);
     const std::uint64_t notes_time = file::LastWriteTime(h);
@@ -282,6 +337,8 @@ TEST(FileSystemTest, LookUpFilesPatternsAndDirectories)
         {dir / "sub/", "sub", true, 0},
         {dir / "s*", "sub", true, 0},
         {dir / "sub/*", "deep.txt", false, 0},
+        {dir / "odd*?/x", "x", false, 3},
+        {dir / "odd*?/?", "x", false, 3},
     };
     for (const Case& c : cases) {
         FileEntry entry;
@@ -333,6 +390,15 @@ TEST(FileSystemTest, DirectorySearchSkipsDotEntries)
     const std::map<std::string, std::pair<bool, std::uint64_t>> expected = {
         {"a", {false, 1}}, {".b", {false, 2}}, {"c", {true, 0}}};
     EXPECT_EQ(seen, expected);
+
+    // The ended search's handle does not reach a search begun after it.
+    SearchHandle later = file::BeginSearch((dir / "c").c_str());
+    ASSERT_NE(later, 0u);
+    EXPECT_FALSE(file::NextEntry(search, &entry));
+    file::EndSearch(search);
+    ASSERT_TRUE(file::NextEntry(later, &entry));
+    EXPECT_STREQ(entry.name, "d");
+    file::EndSearch(later);
 
     // An empty directory has no entries; the empty path is ".".
     SearchHandle empty = file::BeginSearch((dir / "c/..").c_str());
@@ -448,9 +514,12 @@ TEST(FileSystemTest, LastWriteTimeRoundTripsInNanoseconds)
         EXPECT_EQ(file::LastWriteTime(h), time);
         file::Close(h);
     }
-    // The handle is closed: its descriptor is free again.
+    // The handle is closed: its descriptor (the lowest free one) is free again.
+    int fd = dup(0);
+    ASSERT_GE(fd, 0);
+    close(fd);
     FileHandle h = file::OpenRead((dir / "f").c_str());
-    int fd = static_cast<int>(h) - 1;
+    ASSERT_GE(fcntl(fd, F_GETFD), 0);
     file::SetLastWriteTimeAndClose(h, 5000000000ull);
     EXPECT_LT(fcntl(fd, F_GETFD), 0);
 }
