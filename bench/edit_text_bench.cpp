@@ -114,6 +114,16 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
+// The figure of a run: the edit text's time over the baseline's, both summed
+// over the iterations, and the mean of each in milliseconds.
+void ReportRatio(benchmark::State& state, double baseline, double measured)
+{
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ratio"] = measured / baseline;
+    state.counters["baseline_ms"] = baseline / n * 1e3;
+    state.counters["text_ms"] = measured / n * 1e3;
+}
+
 void BM_DisplayTextAllLines(benchmark::State& state)
 {
     Corpus& corpus = TheCorpus();
@@ -149,10 +159,7 @@ void BM_DisplayTextAllLines(benchmark::State& state)
         measured += Seconds(t1, t2);
         state.SetIterationTime(Seconds(t1, t2));
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ratio"] = measured / baseline;
-    state.counters["baseline_ms"] = baseline / n * 1e3;
-    state.counters["text_ms"] = measured / n * 1e3;
+    ReportRatio(state, baseline, measured);
     state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_DisplayTextAllLines)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -184,10 +191,7 @@ void BM_SearchAbsentWord(benchmark::State& state)
         measured += Seconds(t1, t2);
         state.SetIterationTime(Seconds(t1, t2));
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ratio"] = measured / baseline;
-    state.counters["baseline_ms"] = baseline / n * 1e3;
-    state.counters["text_ms"] = measured / n * 1e3;
+    ReportRatio(state, baseline, measured);
 }
 BENCHMARK(BM_SearchAbsentWord)
     ->ArgsProduct({{0, EditText::kIgnoreCase}, {0, 1}})

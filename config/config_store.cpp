@@ -15,14 +15,12 @@ constexpr std::size_t kSlack = 400;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool EqualNoCase(const char* a, std::size_t a_length, const char* b, std::size_t b_length)
 {
     if (a_length != b_length)
         return false;
     for (std::size_t i = 0; i < a_length; ++i) {
-        if (Lower(a[i]) != Lower(b[i]))
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
     }
     return true;

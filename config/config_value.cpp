@@ -11,8 +11,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 // True when the `length` bytes at `text` begin with `word` (letter case ignored).
 bool BeginsWith(const char* text, std::size_t length, const char* word)
 {
@@ -20,7 +18,7 @@ bool BeginsWith(const char* text, std::size_t length, const char* word)
     if (length < n)
         return false;
     for (std::size_t i = 0; i < n; ++i) {
-        if (Lower(text[i]) != word[i])
+        if (AsciiLower(text[i]) != word[i])
             return false;
     }
     return true;
@@ -30,7 +28,7 @@ int DigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
-    c = Lower(c);
+    c = AsciiLower(c);
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
@@ -57,7 +55,7 @@ std::uint64_t ParseValue(const char* text, std::size_t length, std::uint32_t* st
     if (length == 0)
         return 0;
 
-    switch (Lower(text[0])) {
+    switch (AsciiLower(text[0])) {
     case 'f':
         if (length == 1 || BeginsWith(text, length, "false")) {
             *style = kStyleTrueFalse;

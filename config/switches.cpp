@@ -14,8 +14,6 @@ namespace {
 // Constant-initialised, so it is empty before any registration runs.
 SwitchEntry* first_switch = nullptr;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool ApplyToOverride(Config* config, const char* definition)
 {
     return config && ApplyDefinition(config->OverrideLayer(), definition);
@@ -33,7 +31,7 @@ void RegisterSwitch(SwitchEntry* entry, SwitchKind kind, char letter, const char
                     SwitchHandler handler)
 {
     entry->kind = kind;
-    entry->letter = Lower(letter);
+    entry->letter = AsciiLower(letter);
     entry->definition = definition;
     entry->help = help;
     entry->handler = handler;
@@ -55,7 +53,7 @@ std::size_t ProcessArguments(Config* config, int argc, char** argv, const char**
             continue;
         bool taken = false;
         if (argument[0] == '-' && argument[1] != '\0') {
-            char letter = Lower(argument[1]);
+            char letter = AsciiLower(argument[1]);
             bool bare = argument[2] == '\0';
             const char* parameter = nullptr;
             for (const SwitchEntry* e = first_switch; e && !taken; e = e->next) {

@@ -11,15 +11,13 @@ namespace tsl {
 
 namespace {
 
-std::uint8_t Fold(std::uint8_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
 // How common a byte is in program text, higher for rarer ones: letters by
 // their frequency, common punctuation low, other bytes rare.
 int Rarity(std::uint8_t c)
 {
     static const char kLetters[] = "etaoinsrhldcumfpgwybvkxjqz";
     static const char kCommon[] = "(){};,=.*-+/_\"'<>&|!:#[]0123456789";
-    c = Fold(c);
+    c = AsciiLower(c);
     if (const char* at = std::strchr(kLetters, c); at && c)
         return 10 + static_cast<int>(at - kLetters);
     if (std::strchr(kCommon, c) && c)
@@ -57,7 +55,7 @@ struct EditText::Pattern {
         reverse = (options & kReverse) != 0;
         for (std::uint64_t i = 0; i < length; ++i) {
             auto c = static_cast<std::uint8_t>(pattern[i]);
-            text[i] = fold ? Fold(c) : c;
+            text[i] = fold ? AsciiLower(c) : c;
         }
         kept = length;
         while (kept > 0 && text[kept - 1] == ' ')
@@ -76,7 +74,7 @@ struct EditText::Pattern {
         return true;
     }
 
-    bool IsKey(std::uint8_t c) const { return (fold ? Fold(c) : c) == keys[0]; }
+    bool IsKey(std::uint8_t c) const { return (fold ? AsciiLower(c) : c) == keys[0]; }
 
     // `at` points at the candidate within a window that holds the column
     // before it and the one after the candidate.
@@ -84,7 +82,7 @@ struct EditText::Pattern {
     {
         if (fold) {
             for (std::uint64_t i = 0; i < length; ++i)
-                if (Fold(at[i]) != text[i])
+                if (AsciiLower(at[i]) != text[i])
                     return false;
         } else if (std::memcmp(at, text, length) != 0) {
             return false;

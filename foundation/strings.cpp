@@ -43,14 +43,10 @@ void AppendNumber(char* destination, std::size_t size, std::uint64_t value)
     BoundedAppend(destination, size, p);
 }
 
-namespace {
-inline unsigned char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-}  // namespace
-
 bool StartsWithNoCase(const char* text, const char* prefix)
 {
     for (; *prefix; ++text, ++prefix) {
-        if (Lower(static_cast<unsigned char>(*text)) != Lower(static_cast<unsigned char>(*prefix)))
+        if (AsciiLower(static_cast<unsigned char>(*text)) != AsciiLower(static_cast<unsigned char>(*prefix)))
             return false;
     }
     return true;
@@ -59,8 +55,8 @@ bool StartsWithNoCase(const char* text, const char* prefix)
 int CompareNoCase(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
-        int ca = Lower(static_cast<unsigned char>(*a));
-        int cb = Lower(static_cast<unsigned char>(*b));
+        int ca = AsciiLower(static_cast<unsigned char>(*a));
+        int cb = AsciiLower(static_cast<unsigned char>(*b));
         if (ca != cb || ca == 0)
             return ca - cb;
     }

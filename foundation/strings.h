@@ -17,6 +17,13 @@ void BoundedCopy(char* destination, std::size_t size, const char* source);
 // Appends `value` in unsigned decimal.
 void AppendNumber(char* destination, std::size_t size, std::uint64_t value);
 
+// ASCII letters only: bytes 128 and up are never folded.
+constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+constexpr unsigned char AsciiLower(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
 // True if `text` begins with `prefix`, letters compared without case.
 bool StartsWithNoCase(const char* text, const char* prefix);
 // ASCII comparison without case: <0, 0 or >0 like strcmp.
