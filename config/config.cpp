@@ -130,9 +130,7 @@ void MakeParentDirectory(const char* path)
         return;
     BoundedCopy(directory, sizeof directory, path);
     directory[parts.directory_end - 1] = '\0';
-    std::uint32_t attributes = 0;
-    if (!file::Attributes(directory, &attributes))
-        file::CreateDirectory(directory);
+    file::CreateDirectory(directory);  // fails harmlessly when it exists
 }
 
 Ref<ConfigStore> OpenLayer(const char* path, bool read_only, bool may_create)
