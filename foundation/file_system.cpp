@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/fault_signals.h"
 #include "foundation/run_token.h"
 
 namespace tsl {
@@ -639,18 +640,8 @@ void WriteStdout(const char* text)
 {
     if (!text)
         return;
-    std::size_t length = std::strlen(text);
     BlockingCall blocking;
-    while (length > 0) {
-        ssize_t n = write(STDOUT_FILENO, text, length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        text += n;
-        length -= static_cast<std::size_t>(n);
-    }
+    WriteFaultText(STDOUT_FILENO, text);
 }
 
 bool BreakState()
