@@ -19,8 +19,6 @@ namespace {
 constexpr std::uint64_t kShortCheckpointSize = 8;
 constexpr std::uint64_t kLongCheckpointSize = 42;
 constexpr std::uint64_t kLongTrailerSize = 11;  // offset u64, length u16, type
-// InsertFill and InsertCopy of at most this many bytes use a stack buffer.
-constexpr std::uint64_t kSmallTransfer = 300;
 
 void Put16(std::uint8_t* p, std::uint64_t v)
 {
@@ -397,75 +395,29 @@ bool UndoLayer::InsertChunked(std::uint64_t offset, std::uint64_t count, bool un
 {
     if (count == 0)
         return true;
-    if (offset > stream_->Size())
-        return false;
-    if (source) {
-        const std::uint64_t available = source->Size();
-        if (source_offset > available || count > available - source_offset)
-            return false;
-    }
     if (count > streams::kMaxTransfer) {
         progress::ReportLowMemory(TSL_UNDO_HERE);
         return false;
     }
-    std::uint8_t local[kSmallTransfer];
-    std::uint8_t* buffer = local;
-    std::uint8_t* heap = nullptr;
-    const std::uint64_t chunk = std::min(count, kPieceSize);
-    if (chunk > kSmallTransfer) {
-        heap = new (std::nothrow) std::uint8_t[chunk];
-        if (!heap) {
-            progress::ReportLowMemory(TSL_UNDO_HERE);
-            return false;
-        }
-        buffer = heap;
-    }
-    if (!source)
-        std::memset(buffer, fill, chunk);
-    // Copying from this very text: bytes at or after the insertion point
-    // move up by what has been inserted so far.
-    const bool same_text = source == this || source == stream_.Get();
+    // The stream below shows the same bytes as this layer: as a source it
+    // counts as this text, so bytes moved by the insertion are read right.
+    if (source == stream_.Get())
+        source = this;
     Log* log = logging_ ? (undoing_ ? &redo_ : &undo_) : nullptr;
     const std::uint64_t log_before = log ? log->size : 0;
+    const std::uint64_t size_before = stream_->Size();
 
-    const bool long_copy = count > kSmallTransfer;
-    const int level = long_copy ? progress::PushLevel(count) : 0;
-    bool ok = true;
-    std::uint64_t done = 0;
-    while (done < count) {
-        if (long_copy && progress::IsFailed()) {
-            ok = false;
-            break;
-        }
-        const std::uint64_t n = std::min(chunk, count - done);
-        if (source) {
-            const std::uint64_t from = source_offset + done;
-            if (same_text) {
-                const std::uint64_t below =
-                    from < offset ? std::min(n, offset - from) : 0;
-                if (below > 0)
-                    stream_->Read(from, buffer, below);
-                if (n > below)
-                    stream_->Read(from + below + done, buffer + below, n - below);
-            } else {
-                source->Read(from, buffer, n);
-            }
-        }
-        if (!LoggedWrite(offset + done, buffer, n)) {
-            ok = false;
-            break;
-        }
-        done += n;
-        progress::SetLevelPosition(level, done);
-    }
-    if (!ok && undo && done > 0) {
-        // Take back exactly what this call inserted, records included.
-        stream_->Delete(offset, done);
+    // Through this layer, so every chunk is logged like a Write. The take-back
+    // on failure is the layer's own: the shared one would log it as removals.
+    const bool ok = source ? streams::InsertCopy(this, offset, source, source_offset, count, false)
+                           : streams::InsertFill(this, offset, fill, count, false);
+    if (!ok && undo) {
+        const std::uint64_t inserted = stream_->Size() - size_before;
+        if (inserted > 0)
+            stream_->Delete(offset, inserted);
         if (log)
             CutBack(*log, log_before);
     }
-    progress::PopLevel(level);
-    delete[] heap;
     return ok;
 }
 

@@ -809,12 +809,16 @@ TEST_F(UndoLayerTest, InsertCopyFromItselfCopiesTheTextAsItWas)
         {"insertion at the source start", 20000, 20000},
     };
     const std::uint64_t n = 150000;
+    // The stream below the layer shows the same bytes, so it is the same
+    // source as far as the copy is concerned.
+    for (bool from_below : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (from_below ? ", from the stream below" : ""));
         SetUp();
         Load(original);
         ASSERT_TRUE(Checkpoint({}));
-        ASSERT_TRUE(layer_->InsertCopy(c.at, layer_.Get(), c.from, n, false));
+        ByteStream* source = from_below ? static_cast<ByteStream*>(text_.Get()) : layer_.Get();
+        ASSERT_TRUE(layer_->InsertCopy(c.at, source, c.from, n, false));
         std::string want = original;
         want.insert(c.at, original.substr(c.from, n));
         EXPECT_TRUE(Same(Text(), want));
