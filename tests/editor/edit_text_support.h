@@ -15,7 +15,7 @@
 #include "config/config_section.h"
 #include "config/config_store.h"
 #include "editor/edit_text.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/private_clipboard.h"
 
 namespace tsl::test {
 
@@ -112,45 +112,5 @@ inline void CheckEdits(const std::vector<EditRow>& rows)
     for (const EditRow& row : rows)
         CheckEdit(row);
 }
-
-// Gives each test a clipboard store of its own and keeps the desktop
-// clipboard out of reach.
-class PrivateClipboard {
-public:
-    PrivateClipboard()
-    {
-        Keep("XDG_RUNTIME_DIR");
-        Keep("DISPLAY");
-        Keep("WAYLAND_DISPLAY");
-        setenv("XDG_RUNTIME_DIR", dir_.Path().c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-    }
-    ~PrivateClipboard()
-    {
-        for (const auto& [name, value, had] : saved_) {
-            if (had)
-                setenv(name.c_str(), value.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    PrivateClipboard(const PrivateClipboard&) = delete;
-    PrivateClipboard& operator=(const PrivateClipboard&) = delete;
-
-private:
-    struct Saved {
-        std::string name, value;
-        bool had;
-    };
-    void Keep(const char* name)
-    {
-        const char* value = std::getenv(name);
-        saved_.push_back({name, value ? value : "", value != nullptr});
-    }
-
-    TempDir dir_;
-    std::vector<Saved> saved_;
-};
 
 }  // namespace tsl::test

@@ -19,6 +19,7 @@
 #include "foundation/run_token.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/recording_tracker.h"
+#include "tests/support/private_clipboard.h"
 
 namespace tsl {
 namespace {
@@ -151,44 +152,17 @@ const std::string kColumnBlock = "abcde\r\nfg   \r\nhijkl\r\n";  // 3 rows of wi
 // and no desktop clipboard unless it starts one.
 class ClipboardTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Keep("XDG_RUNTIME_DIR");
-        Keep("DISPLAY");
-        Keep("WAYLAND_DISPLAY");
-        Keep("PATH");
-        setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-    }
-    void TearDown() override
-    {
-        SetDesktopClipboard(nullptr);
-        for (auto& [name, value, set] : kept_) {
-            if (set)
-                setenv(name.c_str(), value.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
+    void TearDown() override { SetDesktopClipboard(nullptr); }
 
     std::string StoreDir() const { return runtime_ / "tsl"; }
     std::string StoreFile() const { return runtime_ / "tsl/clipboard"; }
 
-    test::TempDir runtime_;
+    test::PrivateClipboard clipboard_;
+    const test::TempDir& runtime_ = clipboard_.Runtime();
 
 private:
-    void Keep(const char* name)
-    {
-        const char* value = std::getenv(name);
-        kept_.push_back({name, value ? value : "", value != nullptr});
-    }
-    struct Kept {
-        std::string name;
-        std::string value;
-        bool set;
-    };
-    std::vector<Kept> kept_;
+    // Tests that put fake desktop tools on the search path get it back.
+    test::ScopedEnv path_{"PATH", std::getenv("PATH")};
 };
 
 // --- Records -------------------------------------------------------------------

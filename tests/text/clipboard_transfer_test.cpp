@@ -12,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 #include "text/paged_stream.h"
 #include "tests/support/recording_tracker.h"
+#include "tests/support/private_clipboard.h"
 
 namespace tsl {
 namespace {
@@ -169,10 +170,7 @@ TEST(ClipboardTransferTest, TransfersOutsideTheRecordOrTheStreamAreRefused)
 // (the store only: no desktop clipboard).
 TEST(ClipboardTransferTest, ColumnBlockCopiedFromOneStreamPastesIntoAnother)
 {
-    test::TempDir runtime;
-    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    test::PrivateClipboard clipboard;
     const std::string block = "abcde\r\nfg\t  \r\nhijkl\r\n";
     Ref<PagedStream> source = StreamOf("xx" + block + "yy");
     Ref<ClipboardRecord> copy = CreateClipboardForWriting(block.size(), kClipColumns, 5);
