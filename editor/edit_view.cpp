@@ -9,6 +9,7 @@
 #include "editor/edit_text.h"
 #include "foundation/strings.h"
 #include "text/buffered_stream.h"
+#include "editor/undo_layer.h"
 
 namespace tsl {
 
@@ -131,7 +132,6 @@ EditView::~EditView()
             Wait(kInfinite);
     }
     WriteSettings();
-    delete[] args_buffer_;
 }
 
 void EditView::ReadSettings()
@@ -377,21 +377,21 @@ void EditView::WorkerLoop()
 
 bool EditView::GrowArguments(std::size_t size)
 {
-    if (size <= args_capacity_)
+    if (size <= args_buffer_.Count())
         return true;
-    char* buffer = new (std::nothrow) char[size];
-    if (!buffer)
+    HeapArray<char> grown;
+    if (!grown.Allocate(size))
         return false;
     // Arguments already read move along with their pointers.
-    if (args_buffer_) {
-        std::memcpy(buffer, args_buffer_, args_capacity_);
+    const char* old = args_buffer_.Get();
+    std::size_t old_size = args_buffer_.Count();
+    if (old) {
+        std::memcpy(grown.Get(), old, old_size);
         for (const char*& arg : args_)
-            if (arg >= args_buffer_ && arg < args_buffer_ + args_capacity_)
-                arg = buffer + (arg - args_buffer_);
+            if (arg >= old && arg < old + old_size)
+                arg = grown.Get() + (arg - old);
     }
-    delete[] args_buffer_;
-    args_buffer_ = buffer;
-    args_capacity_ = size;
+    args_buffer_.Swap(grown);
     return true;
 }
 
@@ -421,13 +421,13 @@ EditView::Decoded EditView::DecodeFront(const CommandRecord** command, std::uint
         if (at + length > available)
             return Decoded::kDamaged;
         if (count < kMaxCommandArguments) {
-            if (text + length + 1 > args_capacity_ && !GrowArguments(2 * (text + length + 1))) {
+            if (text + length + 1 > args_buffer_.Count() && !GrowArguments(2 * (text + length + 1))) {
                 *size = at + length;
                 return Decoded::kNoMemory;
             }
-            queue_->Read(at, args_buffer_ + text, length);
+            queue_->Read(at, args_buffer_.Get() + text, length);
             args_buffer_[text + length] = 0;
-            args_[1 + count] = args_buffer_ + text;
+            args_[1 + count] = args_buffer_.Get() + text;
             text += length + 1;
         }
         ++count;
@@ -485,9 +485,9 @@ void EditView::Run(const CommandRecord* command)
 {
     Ref<EditText> text = QueryAs<EditText>(view_.Get(), kTextStreamName);
     if (text) {
-        std::uint64_t line = 0, column = 0, anchor_line = 0, anchor_column = 0;
-        std::uint32_t mode = view_->GetCursor(&line, &column, &anchor_line, &anchor_column);
-        text->AddCheckpoint(false, static_cast<std::uint8_t>(mode), line, column, anchor_line, anchor_column);
+        CursorRecord state;
+        state.mode = static_cast<std::uint8_t>(view_->GetCursor(&state.cursor, &state.anchor));
+        text->AddCheckpoint(false, state);
     }
     current_edited_ = false;
     CommandContext context{this, view_.Get(), text.Get(), command, args_, arg_count_};
