@@ -117,6 +117,8 @@ Ref<EditView> EditView::Create(View* view, ProgressTracker* tracker)
 
 EditView::~EditView()
 {
+    // Waiting for the worker needs a thread record and the token.
+    TokenScope token;
     if (worker_ && !worker_done_) {
         // A command waiting in a question or dialog must come back first: the
         // failure tells it to stop, and the view ends the modal box.
