@@ -313,7 +313,7 @@ void EditView::ToggleRecording()
     } else {
         Ref<ChunkQueue> recording = ChunkQueue::Create();
         if (!recording) {
-            progress::ReportLowMemory("editor\\edit_view 1");
+            progress::ReportLowMemory(TSL_HERE);
             return;
         }
         recording_ = std::move(recording);
@@ -481,7 +481,7 @@ void EditView::RunOne()
         }
         queue_->Delete(0, size);
         if (decoded == Decoded::kNoMemory)
-            tracker_->ReportLowMemory("editor\\edit_view 2");
+            tracker_->ReportLowMemory(TSL_HERE);
         else if (decoded == Decoded::kTooManyArguments)
             tracker_->ReportError(command->name, "Too many command arguments.");
         else if (!tracker_->IsFailed())
