@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "foundation/bytes.h"
 #include "foundation/clipboard_store.h"
 #include "foundation/progress.h"
 
@@ -61,16 +62,15 @@ bool WriteSystemClipboard(const std::uint8_t* text, std::uint32_t size, std::uin
 template <class Move>
 bool InSteps(std::uint64_t count, Move move)
 {
-    int level = progress::PushLevel(count);
+    ProgressLevel level(count);
     std::uint64_t done = 0;
     while (done < count && !progress::IsFailed()) {
         std::uint64_t n = std::min(count - done, kClipboardStep);
         if (!move(done, n))
             break;
         done += n;
-        progress::SetLevelPosition(level, done);
+        level.SetPosition(done);
     }
-    progress::PopLevel(level);
     return done == count;
 }
 
@@ -127,7 +127,7 @@ public:
             std::uint8_t* to = block_.get() + offset + done;
             stream->Read(stream_offset + done, to, n);
             if (tabs_to_spaces)
-                std::replace(to, to + n, std::uint8_t{9}, std::uint8_t{' '});
+                std::replace(to, to + n, kTab, kSpace);
             return true;
         });
     }
