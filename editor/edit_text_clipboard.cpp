@@ -81,7 +81,7 @@ bool EditText::StreamExtentOf(std::uint64_t first_line, std::uint64_t first_colu
     LoadLine(last_line, false);
     Span end = MapColumn(end_column);
     extent->to = end.offset;
-    if (end.InTab(end_column) || end_column > width_)
+    if (end.InTab(end_column) || end_column > Width())
         extent->tail = end_column - end.start;
     if (last_line == first_line && extent->to <= extent->from) {
         // All of it lies in one tab or in virtual space.

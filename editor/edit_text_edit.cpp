@@ -35,9 +35,9 @@ bool EditText::InsertBlanks(std::uint64_t offset, std::uint64_t start_column,
 
 bool EditText::StripLine(std::uint64_t line)
 {
-    if (!LoadLine(line, false) || trailing_bytes_ == 0)
+    if (!LoadLine(line, false) || layout_.TrailingBytes() == 0)
         return true;
-    return undo_->Delete(start_ + length_ - trailing_bytes_, trailing_bytes_);
+    return undo_->Delete(start_ + length_ - layout_.TrailingBytes(), layout_.TrailingBytes());
 }
 
 std::uint64_t EditText::TrailingBlanksOf(const Content& content)
@@ -112,9 +112,9 @@ bool EditText::InsertAt(std::uint64_t line, std::uint64_t column, const Content&
     Span span = MapColumn(column);
     std::uint64_t offset = span.offset;
     std::uint64_t remainder = 0;
-    if (column > width_) {
+    if (column > Width()) {
         std::uint64_t filled;
-        if (!InsertBlanks(offset, width_, column - width_, &filled))
+        if (!InsertBlanks(offset, Width(), column - Width(), &filled))
             return false;
         offset += filled;
     } else if (span.InTab(column)) {
@@ -226,7 +226,7 @@ bool EditText::DeleteBetween(std::uint64_t first_line, std::uint64_t first_colum
     Span begin = MapColumn(first_column);
     const std::uint64_t from = begin.offset;
     std::uint64_t fill = 0;
-    if (first_column > width_ || begin.InTab(first_column))
+    if (first_column > Width() || begin.InTab(first_column))
         fill = first_column - begin.start;
     if (to <= from)
         return true;
@@ -240,7 +240,7 @@ bool EditText::DeleteBetween(std::uint64_t first_line, std::uint64_t first_colum
     if (remainder > 0 && !undo_->InsertFill(at, ' ', remainder, true))
         return false;
     // Blanks that the deletion left at the end of the line go too.
-    if (strip_ && LoadLine(first_line, false) && trailing_bytes_ > 0 &&
+    if (strip_ && LoadLine(first_line, false) && layout_.TrailingBytes() > 0 &&
         first_column >= ContentEnd())
         return StripLine(first_line);
     return true;
@@ -317,7 +317,7 @@ bool EditText::BackspaceToSpaceAt(std::uint64_t line, std::uint64_t column,
     if (column == 0)
         return true;
     *new_column = column - 1;
-    if (!LoadLine(line, false) || column - 1 >= width_)
+    if (!LoadLine(line, false) || column - 1 >= Width())
         return true;
     Span span = MapColumn(column - 1);
     // A tab's columns and a space are blank already.
@@ -343,8 +343,8 @@ bool EditText::SplitLine(Position position, Column* new_column)
         return false;
     const std::uint64_t content_end = ContentEnd();
     const std::uint64_t indentation = CachedIndentation();
-    const bool blank = trailing_columns_ == width_;
-    const bool had_trailing = trailing_bytes_ > 0;
+    const bool blank = layout_.IsBlank();
+    const bool had_trailing = layout_.TrailingBytes() > 0;
     const std::uint64_t at = std::min(column, content_end);
     const bool space_before = at > 0 && ShownChar(line, at - 1) == ' ';
 
@@ -437,16 +437,16 @@ bool EditText::BackTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t
     *new_column = stop;
     if (!LoadLine(line, false))
         return true;
-    std::uint64_t from = column > width_ ? std::max(stop, width_) : column;
+    std::uint64_t from = column > Width() ? std::max(stop, Width()) : column;
     std::uint64_t at = from;
     while (at > stop) {
         std::uint64_t col = at - 1;
-        if (col >= prefix_columns_) {
+        if (col >= layout_.PrefixColumns()) {
             std::uint8_t c;
-            ReadLine(prefix_bytes_ + (col - prefix_columns_), &c, 1);
+            ReadLine(layout_.PrefixBytes() + (col - layout_.PrefixColumns()), &c, 1);
             if (c != ' ' && c != kTab)
                 break;
-        } else if (expanded_[col] != ' ') {
+        } else if (layout_.ExpandedAt(col) != ' ') {
             break;
         }
         --at;
@@ -477,11 +477,11 @@ bool EditText::UnindentLines(Line first_line, Line last_line)
         // never splits a tab.
         std::uint64_t at = 0;
         while (at < tab_size_) {
-            if (at < prefix_columns_) {
-                if (expanded_[at] != ' ')
+            if (at < layout_.PrefixColumns()) {
+                if (layout_.ExpandedAt(at) != ' ')
                     break;
             } else {
-                std::uint64_t index = prefix_bytes_ + (at - prefix_columns_);
+                std::uint64_t index = layout_.PrefixBytes() + (at - layout_.PrefixColumns());
                 std::uint8_t c;
                 if (index >= length_)
                     break;

@@ -107,6 +107,10 @@ public:
     bool IsModified();
 
     bool IsBroken() const { return broken_; }
+    // Whether the logs agree with their records: each log's size is its
+    // stream's, and its last checkpoint end lies within it at the end of a
+    // checkpoint record. A self-check for tests.
+    bool Consistent();
     bool IsLogging() const { return logging_; }
 
     // Read-only view of the logs.
@@ -120,8 +124,12 @@ public:
 private:
     struct Log {
         Ref<ByteStream> stream;
-        std::uint64_t size = 0;            // kept in step with stream->Size()
-        std::uint64_t checkpoint_end = 0;  // 0 when none
+        // Always stream->Size(); kept here so that appends need no call.
+        std::uint64_t size = 0;
+        // End of the last checkpoint record (its type byte is at
+        // checkpoint_end - 1), 0 when the log holds none; <= size. The log
+        // ends with a checkpoint exactly when size == checkpoint_end > 0.
+        std::uint64_t checkpoint_end = 0;
     };
     // One inverse change gathered from consecutive records.
     struct Pending;

@@ -620,6 +620,7 @@ TEST_F(UndoLayerTest, RandomEditsUndoToTheOriginalAndRedoToTheFinal)
             }
         }
         previous_edit = true;
+        ASSERT_TRUE(layer_->Consistent());
     }
     const std::string final_text = model;
     ASSERT_TRUE(Same(Text(), final_text));
@@ -633,6 +634,7 @@ TEST_F(UndoLayerTest, RandomEditsUndoToTheOriginalAndRedoToTheFinal)
         ASSERT_TRUE(Undo(&applied, &got, layer_.Get()));
         ASSERT_TRUE(applied);
         EXPECT_EQ(got, before[i]) << "step " << i;
+        ASSERT_TRUE(layer_->Consistent());
         if (i == middle_steps) {
             EXPECT_TRUE(Same(Text(), middle));
         }
@@ -1223,6 +1225,7 @@ TEST(UndoLayerLinesTest, RandomCommandsKeepTextLinesAndReportsExact)
         ASSERT_TRUE(Same(observer.Mirror(), text));
         ASSERT_EQ(observer.lines, test::LineFeeds(text, 0, text.size()));
         EXPECT_EQ(layer->IsModified(), !undo.empty());
+        EXPECT_TRUE(layer->Consistent());
         test::ExpectSoundPages(stream.Get(), text);
         test::ExpectLines(index.Get(), text);
         if (HasFatalFailure())
