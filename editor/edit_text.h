@@ -91,6 +91,8 @@ public:
     bool Undo(bool* applied, CursorRecord* state);
     bool Redo(bool* applied, CursorRecord* state);
     bool IsModified();
+    // The undo layer below, to look at its logs.
+    const UndoLayer& History() const { return *undo_; }
 
     // --- Owner and settings --------------------------------------------------
     // The owner (not referenced) hears of every change; null for none.
@@ -146,7 +148,9 @@ public:
 
     // --- Editing -------------------------------------------------------------
     // Every edit returns false when a change of the bytes failed (out of
-    // memory, cancelled, a broken undo layer).
+    // memory, cancelled, a broken undo layer). A failed edit takes back what
+    // it had changed, so the text and its undo history are as before it
+    // (see UndoLayer::RollBack for the one case where that fails too).
     //
     // Inserting at a column: past the end of the line the gap is filled with
     // blanks, inside a tab the tab is split so that the text after it keeps
@@ -157,8 +161,9 @@ public:
     bool InsertText(Position at, const char* text, std::uint64_t length);
     // Per-line operations (the ...OnLines forms, IndentLines, UnindentLines)
     // run the single-line operation on each line from first to last; a last
-    // line past the text counts as the line after the last one. They stop
-    // at the first failing line or when the command is cancelled.
+    // line past the text counts as the last line. They stop at the first
+    // failing line or when the command is cancelled: the lines before it
+    // keep their change, the failing line is as before.
     bool InsertTextOnLines(Line first_line, Column column, Line last_line, const char* text);
     // Deletes the column's character, then inserts `c` there.
     bool OverwriteChar(Position at, char c);
@@ -324,6 +329,7 @@ private:
                        std::uint64_t last_line, std::uint64_t end_column);
     bool DeleteLineRange(std::uint64_t first_line, std::uint64_t last_line);
     bool DeleteCharAt(std::uint64_t line, std::uint64_t column);
+    bool SplitAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
     bool BackspaceToSpaceAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
     bool InsertTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
     bool BackTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
@@ -337,6 +343,9 @@ private:
     std::uint64_t TrailingBlanksOf(const Content& content);
     bool PutContent(std::uint64_t offset, const Content& content, std::uint64_t length);
 
+    // Runs one edit; when it fails, what it changed is taken back.
+    template <class Change>
+    bool Atomic(Change change);
     template <class Step>
     bool OnLines(std::uint64_t first_line, std::uint64_t last_line, Step step);
 
@@ -420,9 +429,23 @@ private:
     std::uint8_t scratch_[kExpandColumns];
 };
 
+template <class Change>
+bool EditText::Atomic(Change change)
+{
+    const std::uint64_t mark = undo_->Mark();
+    if (change())
+        return true;
+    if (!undo_->RollBack(mark)) {
+        // Out of memory again: the stream below has reported it, and what
+        // could not be taken back stays in the undo log for Undo.
+    }
+    return false;
+}
+
 // Runs `step` on each line from first to last in order, with a progress
-// level over the lines; stops at the first failing line or when the current
-// command is cancelled (which fails too).
+// level over the lines; stops at the first failing line (whose own change
+// is taken back) or when the current command is cancelled (which fails
+// too).
 template <class Step>
 bool EditText::OnLines(std::uint64_t first_line, std::uint64_t last_line, Step step)
 {
@@ -431,7 +454,7 @@ bool EditText::OnLines(std::uint64_t first_line, std::uint64_t last_line, Step s
     int level = progress::PushLevel(last_line - first_line + 1);
     bool ok = true;
     for (std::uint64_t line = first_line;; ++line) {
-        if (progress::IsFailed() || !step(line)) {
+        if (progress::IsFailed() || !Atomic([&] { return step(line); })) {
             ok = false;
             break;
         }

@@ -257,8 +257,10 @@ bool EditText::PasteAt(std::uint64_t line, std::uint64_t column, std::uint64_t* 
     content.clip = record.Get();
     if (k != kClipColumns) {
         content.length = size;
-        bool ok = InsertAt(line, k == kClipLines ? 0 : column, content, true, end_line,
-                           end_column);
+        bool ok = Atomic([&] {
+            return InsertAt(line, k == kClipLines ? 0 : column, content, true, end_line,
+                            end_column);
+        });
         // Whole lines end at the start of the line after them; report the
         // last line pasted instead.
         if (ok && k == kClipLines && *end_column == 0 && *end_line > line)

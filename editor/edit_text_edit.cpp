@@ -153,7 +153,7 @@ bool EditText::InsertText(Position at, const char* text)
 
 bool EditText::InsertText(Position at, const char* text, std::uint64_t length)
 {
-    return InsertBytes(at.line.Get(), at.column.Get(), text, length);
+    return Atomic([&] { return InsertBytes(at.line.Get(), at.column.Get(), text, length); });
 }
 
 bool EditText::InsertBytes(std::uint64_t line, std::uint64_t column, const char* text,
@@ -176,7 +176,7 @@ bool EditText::InsertTextOnLines(Line first_line, Column column, Line last_line,
 
 bool EditText::OverwriteChar(Position at, char c)
 {
-    return OverwriteAt(at.line.Get(), at.column.Get(), c);
+    return Atomic([&] { return OverwriteAt(at.line.Get(), at.column.Get(), c); });
 }
 
 bool EditText::OverwriteAt(std::uint64_t line, std::uint64_t column, char c)
@@ -192,13 +192,17 @@ bool EditText::OverwriteCharOnLines(Line first_line, Column column, Line last_li
 
 bool EditText::DeleteColumns(Line line, Column first_column, Column end_column)
 {
-    return DeleteBetween(line.Get(), first_column.Get(), line.Get(), end_column.Get());
+    return Atomic([&] {
+        return DeleteBetween(line.Get(), first_column.Get(), line.Get(), end_column.Get());
+    });
 }
 
 bool EditText::DeleteRange(const Range& range)
 {
-    return DeleteBetween(range.begin.line.Get(), range.begin.column.Get(), range.end.line.Get(),
-                         range.end.column.Get());
+    return Atomic([&] {
+        return DeleteBetween(range.begin.line.Get(), range.begin.column.Get(),
+                             range.end.line.Get(), range.end.column.Get());
+    });
 }
 
 bool EditText::DeleteBetween(std::uint64_t first_line, std::uint64_t first_column,
@@ -255,7 +259,7 @@ bool EditText::DeleteColumnsOnLines(const Range& block)
 
 bool EditText::DeleteLines(Line first, Line last)
 {
-    return DeleteLineRange(first.Get(), last.Get());
+    return Atomic([&] { return DeleteLineRange(first.Get(), last.Get()); });
 }
 
 bool EditText::DeleteLineRange(std::uint64_t first_line, std::uint64_t last_line)
@@ -274,7 +278,10 @@ bool EditText::DeleteLineRange(std::uint64_t first_line, std::uint64_t last_line
     return to <= from || undo_->Delete(from, to - from);
 }
 
-bool EditText::DeleteChar(Position at) { return DeleteCharAt(at.line.Get(), at.column.Get()); }
+bool EditText::DeleteChar(Position at)
+{
+    return Atomic([&] { return DeleteCharAt(at.line.Get(), at.column.Get()); });
+}
 
 bool EditText::DeleteCharAt(std::uint64_t line, std::uint64_t column)
 {
@@ -299,13 +306,14 @@ bool EditText::Backspace(Position at, Column* new_column)
             from = span.start;
     }
     *new_column = Column{from};
-    return DeleteBetween(line, from, line, column);
+    return Atomic([&] { return DeleteBetween(line, from, line, column); });
 }
 
 bool EditText::BackspaceToSpace(Position at, Column* new_column)
 {
     std::uint64_t reached;
-    const bool ok = BackspaceToSpaceAt(at.line.Get(), at.column.Get(), &reached);
+    const bool ok =
+        Atomic([&] { return BackspaceToSpaceAt(at.line.Get(), at.column.Get(), &reached); });
     *new_column = Column{reached};
     return ok;
 }
@@ -334,11 +342,17 @@ bool EditText::BackspaceOnLines(Line first_line, Column column, Line last_line)
     });
 }
 
-bool EditText::SplitLine(Position position, Column* new_column)
+bool EditText::SplitLine(Position at, Column* new_column)
 {
-    const std::uint64_t line = position.line.Get();
-    const std::uint64_t column = position.column.Get();
-    *new_column = position.column;
+    std::uint64_t reached = at.column.Get();
+    const bool ok = Atomic([&] { return SplitAt(at.line.Get(), at.column.Get(), &reached); });
+    *new_column = Column{reached};
+    return ok;
+}
+
+bool EditText::SplitAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
+{
+    *new_column = column;
     if (!LoadLine(line, false))
         return false;
     const std::uint64_t content_end = ContentEnd();
@@ -363,7 +377,7 @@ bool EditText::SplitLine(Position position, Column* new_column)
         return false;
     if (space_before && !StripLine(line))
         return false;
-    *new_column = Column{blank ? column : std::min(column, indentation)};
+    *new_column = blank ? column : std::min(column, indentation);
     return true;
 }
 
@@ -376,13 +390,13 @@ bool EditText::JoinLine(Position at, Column limit)
     std::uint64_t from = std::max(at.column.Get(), ContentEnd());
     LoadLine(line + 1, false);
     std::uint64_t to = std::min(limit.Get(), CachedIndentation());
-    return DeleteBetween(line, from, line + 1, to);
+    return Atomic([&] { return DeleteBetween(line, from, line + 1, to); });
 }
 
 bool EditText::InsertTab(Position at, Column* new_column)
 {
     std::uint64_t stop;
-    const bool ok = InsertTabAt(at.line.Get(), at.column.Get(), &stop);
+    const bool ok = Atomic([&] { return InsertTabAt(at.line.Get(), at.column.Get(), &stop); });
     *new_column = Column{stop};
     return ok;
 }
@@ -426,7 +440,7 @@ bool EditText::IndentLines(Line first_line, Line last_line)
 bool EditText::BackTab(Position at, Column* new_column)
 {
     std::uint64_t reached;
-    const bool ok = BackTabAt(at.line.Get(), at.column.Get(), &reached);
+    const bool ok = Atomic([&] { return BackTabAt(at.line.Get(), at.column.Get(), &reached); });
     *new_column = Column{reached};
     return ok;
 }

@@ -669,7 +669,7 @@ bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* a
     }
     bool changed = false;
     if (ok)
-        ok = ApplyRecords(from, target, &changed);
+        ok = ApplyRecords(from, from.checkpoint_end, target, false, &changed);
     CursorRecord before;
     if (ok && changed) {
         ok = EndsWithCheckpoint(from) && RemoveCheckpoint(from, &before);
@@ -682,12 +682,14 @@ bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* a
     return ok;
 }
 
-// Applies the log's records back to its last checkpoint, gathering runs
-// into one change each; every change applied is cut off the log, so a
-// failure leaves the log matching the text.
-bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
+// Applies the log's records back to `stop` (the end of a checkpoint or a
+// mark), gathering runs into one change each; every change applied is cut
+// off the log, so a failure leaves the log matching the text. `direct`
+// changes go straight to the stream below, unlogged and not stopped by a
+// cancelled command.
+bool UndoLayer::ApplyRecords(Log& from, std::uint64_t stop, ByteStream* target, bool direct,
+                             bool* applied)
 {
-    const std::uint64_t stop = from.checkpoint_end;
     const std::uint64_t end = from.size;
     TailReader tail(from.stream.Get(), stop);
     Pending pending;
@@ -696,7 +698,7 @@ bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
     const int level = progress::PushLevel(end - stop);
     bool ok = true;
     while (pos > stop) {
-        if (progress::IsFailed()) {
+        if (!direct && progress::IsFailed()) {
             ok = false;
             break;
         }
@@ -708,7 +710,7 @@ bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
         }
         if (!pending.Join(r, from.stream.Get())) {
             if (pending.kind != Pending::Kind::kNone) {
-                if (!ApplyPending(pending, target)) {
+                if (!ApplyPending(pending, target, direct)) {
                     ok = false;
                     break;
                 }
@@ -725,7 +727,7 @@ bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
         progress::SetLevelPosition(level, end - pos);
     }
     if (ok && pending.kind != Pending::Kind::kNone) {
-        ok = ApplyPending(pending, target);
+        ok = ApplyPending(pending, target, direct);
         if (ok) {
             *applied = true;
             cut = pending.log_start;
@@ -736,7 +738,7 @@ bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
     return ok;
 }
 
-bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target)
+bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target, bool direct)
 {
     const std::uint64_t total = target->Size();
     const std::uint64_t seen = changes_;
@@ -754,7 +756,7 @@ bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target)
         }
         ok = target->Write(pending.offset, pending.data + pending.lo, pending.length);
     }
-    if (ok && changes_ == seen) {
+    if (ok && !direct && changes_ == seen) {
         // The target changed the text without this layer: the other log
         // lacks the change, so the history can no longer be trusted.
         broken_ = true;
@@ -778,6 +780,22 @@ bool UndoLayer::IsModified()
     if (!ReadCheckpoint(undo_, nullptr, &size, &previous_end))
         return true;
     return undo_.size > size;
+}
+
+std::uint64_t UndoLayer::Mark() const
+{
+    return logging_ && !undoing_ && !redoing_ ? undo_.size : kNoMark;
+}
+
+bool UndoLayer::RollBack(std::uint64_t mark)
+{
+    if (mark == kNoMark || mark < undo_.checkpoint_end || mark > undo_.size || undoing_ ||
+        redoing_)
+        return false;
+    if (mark == undo_.size)
+        return true;
+    bool applied = false;
+    return ApplyRecords(undo_, mark, stream_.Get(), true, &applied);
 }
 
 bool UndoLayer::Consistent()

@@ -16,6 +16,7 @@
 #include "tests/text/stream_model.h"
 #include "text/buffered_stream.h"
 #include "text/paged_stream.h"
+#include "tests/support/page_drought.h"
 #include "tests/support/recording_tracker.h"
 
 namespace tsl {
@@ -852,26 +853,7 @@ TEST_F(UndoLayerTest, InsertCopyFromItselfCopiesTheTextAsItWas)
 
 // Holds every free page of the page store and stops the store from getting
 // more memory, so that a stream needing a new page fails to grow.
-class PageDrought {
-public:
-    PageDrought()
-    {
-        previous_ = pages::SetChunkHeap({[](std::size_t) -> void* { return nullptr; },
-                                         [](void*, std::size_t) {}});
-        while (pages::Handle h = pages::Allocate())
-            held_.push_back(h);
-    }
-    ~PageDrought()
-    {
-        for (pages::Handle h : held_)
-            pages::Free(h);
-        pages::SetChunkHeap(previous_);
-    }
-
-private:
-    pages::ChunkHeap previous_;
-    std::vector<pages::Handle> held_;
-};
+using test::PageDrought;
 
 TEST_F(UndoLayerTest, AStreamThatCannotGrowFailsTheEditAndTakesBackItsRecord)
 {
