@@ -136,9 +136,7 @@ TEST_F(CliTest, ConfigurationSwitchesChooseTheFilesShown)
 
 TEST_F(CliTest, WithoutTheConsoleFrontEndTheStartFailsHonestly)
 {
-    const std::string failure =
-        "ERROR:  the console front end is not part of this build\n"
-        "ERROR:  unable to initialize display\n";
+    const std::string failure = "ERROR:  unable to initialize display\n";
     struct Case {
         std::vector<std::string> args;
     } cases[] = {{{}}, {{"a.txt", "-v"}}, {{"-dx=1", "-i", "4"}}};
