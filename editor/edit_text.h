@@ -220,6 +220,10 @@ public:
     // --- Clipboard -----------------------------------------------------------
     // With `append` the copy goes after the clipboard's content and the kind
     // follows the append rules; otherwise the clipboard gets a new record.
+    // Copies and cuts yield the run token (reading the clipboard for an
+    // append, writing it): the text may change meanwhile. Positions are
+    // mapped to offsets after the clipboard was read; callers re-read the
+    // cursor afterwards instead of trusting values from before.
     // The stream of text from range.begin to range.end (excluded).
     bool CopyStream(bool append, const Range& range);
     // The column block with the corners block.begin and block.end: rows of
@@ -369,8 +373,8 @@ private:
     struct StreamExtent;
     bool StreamExtentOf(std::uint64_t first_line, std::uint64_t first_column,
                         std::uint64_t last_line, std::uint64_t end_column, StreamExtent* extent);
-    template <class Writer>
-    bool PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width, std::uint64_t size,
+    template <class Measure, class Writer>
+    bool PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width, Measure measure,
                         Writer writer);
     bool WriteColumns(ClipboardRecord* record, std::uint64_t offset, std::uint64_t first_line,
                       std::uint64_t first_column, std::uint64_t last_line, std::uint64_t width);

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/chunk_queue.h"
 #include "editor/command_table.h"
 #include "editor/front_end.h"
 #include "foundation/object.h"
@@ -152,6 +153,8 @@ public:
     std::uint64_t PendingCount() const { return pending_; }
     bool IsRunning() const { return running_; }
     std::uint64_t QueueSize() { return queue_->Size(); }
+    // Memory held by the queue's storage.
+    std::uint64_t QueueMemory() const;
     // Commands and size of the quick macro (0 without one).
     std::uint64_t QuickMacroCount() const { return macro_count_; }
     std::uint64_t RecordedCount() const { return recorded_count_; }
@@ -182,7 +185,7 @@ private:
 
     Ref<View> view_;
     ProgressTracker* tracker_;  // the view's, not referenced
-    Ref<ByteStream> queue_;
+    Ref<ChunkQueue> queue_;
     ThreadRecord* worker_ = nullptr;  // valid until the worker wakes stop_request_
     ThreadRecord* stop_request_ = nullptr;  // the thread that waits for the worker to end
     bool worker_idle_ = false;  // waiting for a Wake; cleared by whoever wakes it
@@ -198,9 +201,9 @@ private:
     Line last_goto_line_;
     SearchState search_;
 
-    Ref<ByteStream> recording_;  // the macro being recorded, or none
+    Ref<ChunkQueue> recording_;  // the macro being recorded, or none
     std::uint64_t recorded_count_ = 0;
-    Ref<ByteStream> macro_;  // the last finished recording, or none
+    Ref<ChunkQueue> macro_;  // the last finished recording, or none
     std::uint64_t macro_count_ = 0;
 
     CommandHook hook_ = nullptr;
