@@ -813,6 +813,27 @@ void InputDecoder::Feed(const std::uint8_t* bytes, std::size_t size, std::uint32
     }
 }
 
+void InputDecoder::Reset()
+{
+    releases_reported_ = false;
+    state_ = State::kGround;
+    esc_alt_ = false;
+    seq_size_ = 0;
+    seq_overflow_ = false;
+    string_size_ = 0;
+    alt_continuation_ = 0;
+    buttons_ = 0;
+    mouse_column_ = mouse_row_ = -1;
+    last_press_button_ = 0;
+    last_press_column_ = last_press_row_ = -1;
+    last_press_time_ = 0;
+    last_press_was_double_ = false;
+    paste_size_ = 0;
+    end_matched_ = 0;
+    paste_cr_ = false;
+    paste_started_ = false;
+}
+
 bool InputDecoder::Waiting() const
 {
     return state_ == State::kEsc || state_ == State::kEscEsc || state_ == State::kCsi || state_ == State::kSs3 ||

@@ -64,6 +64,8 @@ public:
     InputDecoder& operator=(const InputDecoder&) = delete;
 
     void SetOptions(const Options& options) { options_ = options; }
+    // Forgets every byte and button seen (for a new terminal).
+    void Reset();
     // Once the terminal reports key releases (kitty event types), releases
     // are no longer synthesised after every key-down.
     void SetReleasesReported(bool reported) { releases_reported_ = reported; }
