@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include "foundation/fault_signals.h"
-#include "foundation/run_token.h"
 
 namespace tsl {
 
@@ -19,10 +18,9 @@ void OnFatalFault(int)
     FaultTextProvider provider = text_provider.load();
     if (!provider)
         return;
-    // Another editor thread may be in the middle of changing what the
-    // salvage would read.
-    if (ThreadCount() > 1 && !CurrentHolder())
-        return;
+    // Runs even when another editor thread holds the run token: what that
+    // thread is changing may read back damaged, but the salvage only creates
+    // new files, so a damaged copy costs nothing and a good one saves work.
     const char* text = provider();
     if (FaultTextSink sink = text_sink.load())
         sink(text);

@@ -3,6 +3,7 @@
 
 #include "foundation/run_token.h"
 
+#include <setjmp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,9 +23,14 @@ std::atomic<FaultRoutine> fault_routine{nullptr};
 std::atomic<bool> fault_seen{false};
 bool installed = false;
 thread_local char* thread_stack = nullptr;  // made by PrepareThreadFaultStack
+thread_local sigjmp_buf* guarded_call = nullptr;  // set by RunGuarded
 
 void OnFault(int signal, siginfo_t*, void*)
 {
+    if (sigjmp_buf* guard = guarded_call) {
+        guarded_call = nullptr;
+        siglongjmp(*guard, 1);
+    }
     bool expected = false;
     if (fault_seen.compare_exchange_strong(expected, true)) {
         // From here on the run token stays with this thread.
@@ -115,6 +121,20 @@ void WriteFaultText(int descriptor, const char* text)
         text += n;
         length -= static_cast<std::size_t>(n);
     }
+}
+
+bool RunGuarded(void (*function)(void*), void* argument)
+{
+    sigjmp_buf guard;
+    sigjmp_buf* outer = guarded_call;
+    if (sigsetjmp(guard, 1) != 0) {
+        guarded_call = outer;
+        return false;
+    }
+    guarded_call = &guard;
+    function(argument);
+    guarded_call = outer;
+    return true;
 }
 
 }  // namespace tsl

@@ -67,7 +67,7 @@ TEST_F(FaultHandlerDeathTest, RunsTheSalvageShowsTheTextAndStillCrashes)
     }
 }
 
-TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheToken)
+TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnAThreadWithoutTheToken)
 {
     EXPECT_EXIT(
         {
@@ -82,7 +82,8 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheT
             SetFaultTextSink(ErrorSink);
             SetCrashSalvage(Salvage);
             InstallFaultHandler(EditorFaultText);
-            // An editor thread that gave the token up faults.
+            // An editor thread that gave the token up faults: the salvage
+            // only creates files, so it runs all the same.
             CreateThread(
                 [](void*) {
                     Leave();
@@ -91,7 +92,7 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheT
                 nullptr);
             Wait(kInfinite);
         },
-        ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
+        ::testing::KilledBySignal(SIGABRT), HasSubstr("salvage ran\nsink:A fatal program fault"));
 }
 
 TEST_F(FaultHandlerDeathTest, AnEditorThreadHoldingTheTokenRunsTheSalvage)
