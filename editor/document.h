@@ -1,0 +1,117 @@
+// Document: one file being edited, reached by the interface name "SOURCE".
+//
+// A document holds its absolute file name (empty when unnamed), its text,
+// the settings of its file type, the flags that saving needs and what the
+// file on disk looked like when it was last read or written. Every document
+// is in the process-wide document list from creation to destruction, so that
+// the fatal-fault handler can salvage unsaved text. Loading and saving are in
+// text_file.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "config/configuration.h"
+#include "editor/edit_text.h"
+#include "editor/text_owner.h"
+#include "foundation/file_system.h"
+#include "foundation/object.h"
+
+namespace tsl {
+
+inline constexpr char kSourceName[] = "SOURCE";
+
+class Document;
+
+// Hears of every change to a document's text. Observers are not referenced.
+class DocumentObserver {
+public:
+    // The values of TextOwner::LinesChanged, after the document.
+    virtual void LinesChanged(Document* document, int kind, std::uint64_t offset, std::uint64_t count,
+                              std::uint64_t line, std::uint64_t line_feeds) = 0;
+
+protected:
+    ~DocumentObserver() = default;
+};
+
+// Attribute bytes of RenderLine cells.
+inline constexpr std::uint8_t kPlainAttribute = 0x11;
+inline constexpr std::uint8_t kSelectedAttribute = 0x22;
+
+class Document final : public Object<Interface>, private TextOwner {
+public:
+    // An unnamed document without text under `config` (referenced), put at
+    // the front of the document list; null when memory runs out.
+    static Ref<Document> Make(Configuration* config);
+
+    // "TEXTSTREAM" (exactly) answers the text; nothing else answers.
+    Interface* Query(const char* name) override;
+
+    // False when memory runs out. Observers are called newest first.
+    bool AddObserver(DocumentObserver* observer);
+    void RemoveObserver(DocumentObserver* observer);
+
+    // The absolute file name; empty when unnamed.
+    const char* GetName() const { return name_; }
+    std::uint64_t LineCount();
+    std::uint64_t LineLength(std::uint64_t line);
+    const char* LineFeedName(std::uint64_t line);
+
+    // Writes the characters of `line` from `first_column`, at most `cells`,
+    // into `characters`, and (when `attributes` is given) one attribute byte
+    // per cell for the selection given exactly as the view's GetSelection
+    // returns it (mode 0 none, 1 stream, 3 line, 4 column). Returns the
+    // cells written; `rest` gets the attribute for the row after them.
+    // `glyphs` are passed to the text only when the document shows virtual
+    // space.
+    std::uint64_t RenderLine(const char* glyphs, std::uint64_t line, std::uint64_t first_column,
+                             char* characters, std::uint8_t* attributes, std::uint64_t cells,
+                             std::uint64_t first_line, std::uint64_t selection_first_column,
+                             std::uint64_t last_line, std::uint64_t selection_last_column, int mode,
+                             std::uint8_t* rest);
+
+    // Either pointer may be null.
+    void GetFlags(bool* modified, bool* read_only);
+
+    // --- For loading and saving (text_file.h) --------------------------------
+    EditText* Text() const { return text_.Get(); }
+    // Makes the document the text's owner.
+    void SetText(Ref<EditText> text);
+    void DropText();
+    Configuration* GetConfig() const { return config_.Get(); }
+    // False when the name does not fit (the name stays as it was).
+    bool SetName(const char* name);
+
+    bool read_only = false;
+    bool show_virtual_space = false;
+    bool save_backups = false;
+    bool preserve_links = true;
+    // The file as it was last read or written; `disk_known` false when the
+    // document has no file on disk yet.
+    bool disk_known = false;
+    FileIdentity disk{};
+
+    // The document list, newest first (read by the salvage writer).
+    static Document* First();
+    Document* Next() const { return next_; }
+
+private:
+    struct ObserverNode {
+        DocumentObserver* observer;
+        ObserverNode* next;
+    };
+
+    explicit Document(Configuration* config);
+    ~Document() override;
+
+    void LinesChanged(int kind, std::uint64_t offset, std::uint64_t count, std::uint64_t line,
+                      std::uint64_t line_feeds) override;
+
+    Ref<Configuration> config_;
+    Ref<EditText> text_;
+    ObserverNode* observers_ = nullptr;
+    char name_[kPathSize] = {};
+    Document* next_ = nullptr;
+};
+
+}  // namespace tsl
