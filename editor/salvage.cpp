@@ -92,12 +92,15 @@ void SalvageDocument(void* argument)
 
 void PrepareSalvage()
 {
-    if (prepared)
-        return;
-    prepared = true;
-    if (!HomeDirectory(home_directory, sizeof home_directory))
-        home_directory[0] = '\0';
-    SetCrashSalvage(SalvageAll);
+    char home[kPathSize];
+    if (!HomeDirectory(home, sizeof home))
+        home[0] = '\0';
+    if (std::strcmp(home, home_directory) != 0)
+        std::memcpy(home_directory, home, sizeof home);
+    if (!prepared) {
+        prepared = true;
+        SetCrashSalvage(SalvageAll);
+    }
 }
 
 void SalvageAll()

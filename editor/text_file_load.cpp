@@ -113,7 +113,11 @@ void ChooseFileType(Configuration* config, const char* name, char* type)
     while (keys->Next(key, sizeof key)) {
         bool match;
         if (IsPathPattern(key)) {
+            // A rooted pattern names whole paths; any other is matched
+            // below every folder level ("docs/*.txt", "**/docs/*.txt").
             match = MatchPath(key, name);
+            for (const char* level = name; !match && key[0] != '/' && (level = std::strchr(level, '/'));)
+                match = MatchPath(key, ++level);
         } else {
             char lowered[kTypeNameSize];
             LowerCopy(lowered, sizeof lowered, key);

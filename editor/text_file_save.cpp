@@ -162,7 +162,6 @@ private:
     bool SaveNew(FileHandle handle);
     bool SaveThroughTemporary(FileHandle handle, FileHandle temporary, const char* temporary_name);
     bool SaveInPlace(FileHandle handle);
-    bool MakeLinkBackup();
     bool MakeCopyBackup(FileHandle handle, OldBytes* old);
     // Moves `made` over the backup name unless it is that name; deletes it
     // on failure.
@@ -245,20 +244,6 @@ bool Saver::PlaceBackup(const char* made)
     return false;
 }
 
-bool Saver::MakeLinkBackup()
-{
-    char made[kPathSize];
-    for (unsigned n = 0; n < kMaxSiblings; ++n) {
-        if (!SiblingName(backup_name_, ".bak", n, made, sizeof made))
-            return false;
-        if (file::HardLink(target_, made))
-            return PlaceBackup(made);
-        if (file::LastError() != FileError::kExists)
-            return false;
-    }
-    return false;
-}
-
 bool Saver::MakeCopyBackup(FileHandle handle, OldBytes* old)
 {
     char made[kPathSize];
@@ -290,13 +275,10 @@ bool Saver::SaveThroughTemporary(FileHandle handle, FileHandle temporary, const 
 {
     bool ok = true;
     if (backup_) {
-        // The file stays as it is, so a second link to it is a backup; where
-        // the file system has no links, a copy.
-        ok = MakeLinkBackup();
-        if (!ok && file::LastError() != FileError::kExists && !cancelled_) {
-            OldBytes unused;
-            ok = MakeCopyBackup(handle, &unused);
-        }
+        // A copy, not a second link: the backup must not change with the
+        // file's other names.
+        OldBytes unused;
+        ok = MakeCopyBackup(handle, &unused);
         if (ok)
             progress::SetLevelPosition(outer_, 1);
     }
