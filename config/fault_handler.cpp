@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "foundation/fault_signals.h"
+#include "foundation/run_token.h"
 
 namespace tsl {
 
@@ -18,9 +19,13 @@ void OnFatalFault(int)
     FaultTextProvider provider = text_provider.load();
     if (!provider)
         return;
-    // Runs even when another editor thread holds the run token: what that
-    // thread is changing may read back damaged, but the salvage only creates
-    // new files, so a damaged copy costs nothing and a good one saves work.
+    // While another thread holds the token it may be in the middle of
+    // changing what the salvage would read (a terminal reader or GUI thread
+    // between its token scopes, a thread the editor never knew). When nobody
+    // holds it, every editor thread is waiting or blocked in the system and
+    // nothing is being changed.
+    if (!CallerHoldsToken() && !NobodyHoldsToken())
+        return;
     const char* text = provider();
     if (FaultTextSink sink = text_sink.load())
         sink(text);
@@ -28,10 +33,10 @@ void OnFatalFault(int)
 
 }  // namespace
 
-void InstallFaultHandler(FaultTextProvider provider)
+bool InstallFaultHandler(FaultTextProvider provider)
 {
     text_provider.store(provider);
-    InstallFaultSignals(OnFatalFault);
+    return InstallFaultSignals(OnFatalFault);
 }
 
 void SetFaultTextSink(FaultTextSink sink) { text_sink.store(sink); }

@@ -17,8 +17,8 @@ inline constexpr char kFatalFaultText[] =
 
 // Records the provider; the first call installs the handler for the process.
 // The provider runs on the faulting thread, whether or not it holds the run
-// token.
-void InstallFaultHandler(FaultTextProvider provider);
+// token. False when the handler could not be installed.
+[[nodiscard]] bool InstallFaultHandler(FaultTextProvider provider);
 void SetFaultTextSink(FaultTextSink sink);
 // The editing core hooks its salvage in here.
 void SetCrashSalvage(CrashSalvage salvage);

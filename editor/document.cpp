@@ -14,9 +14,10 @@ namespace {
 // writer on the thread that hit a fatal fault.
 Document* document_list = nullptr;
 
-std::uint64_t Clamp(std::uint64_t from, std::uint64_t value, std::uint64_t cells)
+// Cell of `column` in a row that starts at `from`, within 0 .. cells.
+std::uint64_t CellOf(Column from, Column column, std::uint64_t cells)
 {
-    std::uint64_t offset = value > from ? value - from : 0;
+    std::uint64_t offset = from.DistanceTo(column);
     return offset < cells ? offset : cells;
 }
 
@@ -78,11 +79,11 @@ void Document::RemoveObserver(DocumentObserver* observer)
     }
 }
 
-std::uint64_t Document::LineCount() { return text_ ? text_->LineCount() : 0; }
+Line Document::LineCount() { return text_ ? text_->LineCount() : Line{0}; }
 
-std::uint64_t Document::LineLength(std::uint64_t line) { return text_ ? text_->LineLength(line) : 0; }
+Column Document::LineLength(Line line) { return text_ ? text_->LineLength(line) : Column{0}; }
 
-const char* Document::LineFeedName(std::uint64_t line) { return text_ ? text_->LineFeedName(line) : nullptr; }
+const char* Document::LineFeedName(Line line) { return text_ ? text_->LineFeedName(line) : nullptr; }
 
 void Document::GetFlags(bool* modified, bool* read_only_out)
 {
@@ -129,11 +130,9 @@ void Document::LinesChanged(int kind, std::uint64_t offset, std::uint64_t count,
     }
 }
 
-std::uint64_t Document::RenderLine(const char* glyphs, std::uint64_t line, std::uint64_t first_column,
-                                   char* characters, std::uint8_t* attributes, std::uint64_t cells,
-                                   std::uint64_t first_line, std::uint64_t selection_first_column,
-                                   std::uint64_t last_line, std::uint64_t selection_last_column, int mode,
-                                   std::uint8_t* rest)
+std::uint64_t Document::RenderLine(const char* glyphs, Line line, Column first_column, char* characters,
+                                   std::uint8_t* attributes, std::uint64_t cells, Position first,
+                                   Position last, int mode, std::uint8_t* rest)
 {
     std::uint8_t rest_attribute = kPlainAttribute;
     if (rest)
@@ -142,36 +141,36 @@ std::uint64_t Document::RenderLine(const char* glyphs, std::uint64_t line, std::
         return 0;
     std::uint64_t produced =
         text_->DisplayText(line, first_column, characters, cells, show_virtual_space ? glyphs : nullptr);
-    if (attributes) {
-        bool line_mode = mode == 3;
-        bool column_mode = mode == 4;
-        // Line mode runs on to the start of the line after the last one.
-        std::uint64_t range_last = line_mode ? last_line + 1 : last_line;
-        bool selected = mode >= 1 && mode <= 4 && line >= first_line && line <= range_last;
-        std::uint64_t start = 0;
-        std::uint64_t end = 0;
-        if (selected) {
-            bool is_first = column_mode || line == first_line;
-            bool is_last = column_mode || line == range_last;
-            if (is_first && !line_mode) {
-                start = Clamp(first_column, selection_first_column, cells);
-                for (; produced < start; ++produced)
-                    characters[produced] = ' ';
-            }
-            if (!is_last) {
-                end = produced;
-                rest_attribute = kSelectedAttribute;
-            } else {
-                end = line_mode ? 0 : Clamp(first_column, selection_last_column, cells);
-                for (; produced < end; ++produced)
-                    characters[produced] = ' ';
-            }
-            if (end < start)
-                end = start;
+    if (!attributes)
+        return produced;
+    bool line_mode = mode == 3;
+    bool column_mode = mode == 4;
+    // Line mode runs on to the start of the line after the last one.
+    Line range_last = line_mode ? last.line + 1 : last.line;
+    bool selected = mode >= 1 && mode <= 4 && line >= first.line && line <= range_last;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    if (selected) {
+        bool is_first = column_mode || line == first.line;
+        bool is_last = column_mode || line == range_last;
+        if (is_first && !line_mode) {
+            start = CellOf(first_column, first.column, cells);
+            for (; produced < start; ++produced)
+                characters[produced] = ' ';
         }
-        for (std::uint64_t i = 0; i < produced; ++i)
-            attributes[i] = i >= start && i < end ? kSelectedAttribute : kPlainAttribute;
+        if (!is_last) {
+            end = produced;
+            rest_attribute = kSelectedAttribute;
+        } else {
+            end = line_mode ? 0 : CellOf(first_column, last.column, cells);
+            for (; produced < end; ++produced)
+                characters[produced] = ' ';
+        }
+        if (end < start)
+            end = start;
     }
+    for (std::uint64_t i = 0; i < produced; ++i)
+        attributes[i] = i >= start && i < end ? kSelectedAttribute : kPlainAttribute;
     if (rest)
         *rest = rest_attribute;
     return produced;

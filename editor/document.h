@@ -13,15 +13,14 @@
 
 #include "config/configuration.h"
 #include "editor/edit_text.h"
+#include "editor/front_end.h"
 #include "editor/text_owner.h"
 #include "foundation/file_system.h"
 #include "foundation/object.h"
+#include "foundation/units.h"
 
 namespace tsl {
 
-inline constexpr char kSourceName[] = "SOURCE";
-
-class Document;
 
 // Hears of every change to a document's text. Observers are not referenced.
 class DocumentObserver {
@@ -53,22 +52,20 @@ public:
 
     // The absolute file name; empty when unnamed.
     const char* GetName() const { return name_; }
-    std::uint64_t LineCount();
-    std::uint64_t LineLength(std::uint64_t line);
-    const char* LineFeedName(std::uint64_t line);
+    Line LineCount();
+    Column LineLength(Line line);
+    const char* LineFeedName(Line line);
 
     // Writes the characters of `line` from `first_column`, at most `cells`,
     // into `characters`, and (when `attributes` is given) one attribute byte
-    // per cell for the selection given exactly as the view's GetSelection
-    // returns it (mode 0 none, 1 stream, 3 line, 4 column). Returns the
-    // cells written; `rest` gets the attribute for the row after them.
-    // `glyphs` are passed to the text only when the document shows virtual
-    // space.
-    std::uint64_t RenderLine(const char* glyphs, std::uint64_t line, std::uint64_t first_column,
-                             char* characters, std::uint8_t* attributes, std::uint64_t cells,
-                             std::uint64_t first_line, std::uint64_t selection_first_column,
-                             std::uint64_t last_line, std::uint64_t selection_last_column, int mode,
-                             std::uint8_t* rest);
+    // per cell for the selection from `first` to `last` given exactly as the
+    // edit view's GetSelection returns it (mode 0 none, 1 stream, 2 word, 3
+    // line, 4 column: the corners of the block). Returns the cells written;
+    // `rest` gets the attribute for the row after them. `glyphs` are passed
+    // to the text only when the document shows virtual space.
+    std::uint64_t RenderLine(const char* glyphs, Line line, Column first_column, char* characters,
+                             std::uint8_t* attributes, std::uint64_t cells, Position first,
+                             Position last, int mode, std::uint8_t* rest);
 
     // Either pointer may be null.
     void GetFlags(bool* modified, bool* read_only);

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <csignal>
 #include <cstdlib>
 
@@ -57,7 +60,8 @@ TEST_F(FaultHandlerDeathTest, RunsTheSalvageShowsTheTextAndStillCrashes)
             {
                 SetFaultTextSink(ErrorSink);
                 SetCrashSalvage(Salvage);
-                InstallFaultHandler(EditorFaultText);
+                if (!InstallFaultHandler(EditorFaultText))
+                    std::_Exit(3);
                 c.crash();
             },
             ::testing::KilledBySignal(c.signal),
@@ -67,13 +71,14 @@ TEST_F(FaultHandlerDeathTest, RunsTheSalvageShowsTheTextAndStillCrashes)
     }
 }
 
-TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnAThreadWithoutTheToken)
+TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnlyWhenNoOtherThreadHoldsTheToken)
 {
     EXPECT_EXIT(
         {
             SetFaultTextSink(ErrorSink);
             SetCrashSalvage(Salvage);
-            InstallFaultHandler(nullptr);
+            if (!InstallFaultHandler(nullptr))
+                std::_Exit(3);
             std::abort();
         },
         ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
@@ -81,18 +86,39 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnAThreadWi
         {
             SetFaultTextSink(ErrorSink);
             SetCrashSalvage(Salvage);
-            InstallFaultHandler(EditorFaultText);
-            // An editor thread that gave the token up faults: the salvage
-            // only creates files, so it runs all the same.
-            CreateThread(
-                [](void*) {
-                    Leave();
-                    std::abort();
-                },
-                nullptr);
+            if (!InstallFaultHandler(EditorFaultText))
+                std::_Exit(3);
+            // An editor thread that gave the token up faults.
+            if (!CreateThread(
+                    [](void*) {
+                        (void)Leave();
+                        std::abort();
+                    },
+                    nullptr))
+                std::_Exit(3);
             Wait(kInfinite);
         },
         ::testing::KilledBySignal(SIGABRT), HasSubstr("salvage ran\nsink:A fatal program fault"));
+    EXPECT_EXIT(
+        {
+            SetFaultTextSink(ErrorSink);
+            SetCrashSalvage(Salvage);
+            if (!InstallFaultHandler(EditorFaultText))
+                std::_Exit(3);
+            // It faults while the first thread holds the token and may be
+            // changing what the salvage would read.
+            if (!CreateThread(
+                    [](void*) {
+                        (void)Leave();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        std::abort();
+                    },
+                    nullptr))
+                std::_Exit(3);
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        },
+        ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
 }
 
 TEST_F(FaultHandlerDeathTest, AnEditorThreadHoldingTheTokenRunsTheSalvage)
@@ -101,8 +127,10 @@ TEST_F(FaultHandlerDeathTest, AnEditorThreadHoldingTheTokenRunsTheSalvage)
         {
             SetFaultTextSink(ErrorSink);
             SetCrashSalvage(Salvage);
-            InstallFaultHandler(EditorFaultText);
-            CreateThread([](void*) { std::abort(); }, nullptr);
+            if (!InstallFaultHandler(EditorFaultText))
+                std::_Exit(3);
+            if (!CreateThread([](void*) { std::abort(); }, nullptr))
+                std::_Exit(3);
             Wait(kInfinite);
         },
         ::testing::KilledBySignal(SIGABRT), HasSubstr("salvage ran\nsink:A fatal program fault"));
@@ -113,7 +141,8 @@ TEST_F(FaultHandlerDeathTest, AFaultDuringTheSalvageEndsTheProcess)
     EXPECT_EXIT(
         {
             SetFaultTextSink(ErrorSink);
-            InstallFaultHandler(FaultingProvider);
+            if (!InstallFaultHandler(FaultingProvider))
+                std::_Exit(3);
             std::abort();
         },
         ::testing::KilledBySignal(SIGSEGV), AllOf(HasSubstr("provider ran\n"), Not(HasSubstr("sink:"))));

@@ -85,9 +85,8 @@ TEST_F(TextFileTest, LoadReportsProgressIn256ByteUnitsAndLeavesNoUndoHistory)
     EXPECT_EQ(tracker_.positions.back(), 100000u / 256);
     EXPECT_EQ(tracker_.depth, 0);
     bool applied = true;
-    std::uint8_t mode;
-    std::uint64_t line, column, anchor_line, anchor_column;
-    document->Text()->Undo(&applied, &mode, &line, &column, &anchor_line, &anchor_column);
+    CursorRecord state;
+    document->Text()->Undo(&applied, &state);
     EXPECT_FALSE(applied);
     EXPECT_EQ(test::TextOf(document.Get()), std::string(100000, 'a'));
 }
@@ -348,7 +347,8 @@ TEST(SalvageTest, AFatalFaultWritesEveryModifiedDocumentToChkFiles)
         test::SetTextOf(a.Get(), "new a\r\n");
         test::SetTextOf(ro.Get(), "new ro");
         test::SetTextOf(unnamed.Get(), test::AllBytes());
-        InstallFaultHandler(EditorFaultText);
+        if (!InstallFaultHandler(EditorFaultText))
+            _exit(11);
         std::raise(SIGSEGV);
         _exit(20);
     }
@@ -375,7 +375,8 @@ TEST(SalvageTest, AnUnnamedDocumentGoesHomeWhenTheCurrentFolderIsNotWritable)
             _exit(10);
         Ref<Document> unnamed = CreateDocument(config.Get(), "");
         test::SetTextOf(unnamed.Get(), "lost?");
-        InstallFaultHandler(EditorFaultText);
+        if (!InstallFaultHandler(EditorFaultText))
+            _exit(11);
         std::abort();
     }
     int status = 0;
