@@ -70,6 +70,16 @@ public:
     // Either pointer may be null.
     void GetFlags(bool* modified, bool* read_only);
 
+    // Saves the text under `new_name` (Save As; null or empty: the
+    // document's own name), keeping a backup when the file type asks for it,
+    // and refreshes the view. A new name is made absolute and refused when
+    // too long or when another document of the view holds that file; the
+    // document takes the new name and its type's settings only when the
+    // write succeeded. A file changed on disk since it was read is
+    // overwritten only when the user says so. Errors go to the current
+    // tracker; a cancel reports nothing.
+    bool Save(View* view, const char* new_name);
+
     // --- For loading and saving (text_file.h) --------------------------------
     EditText* Text() const { return text_.Get(); }
     // Makes the document the text's owner.
