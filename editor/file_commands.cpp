@@ -376,7 +376,9 @@ void QueryClose(const CommandContext& context)
     for (;;) {
         Ref<Document> document = CurrentDocument(context.view);
         if (!document) {
-            context.view->Close();
+            // Closing the last document closed the view already.
+            if (!previous)
+                context.view->Close();
             return;
         }
         // The same document twice in a row: cancelled, or saving failed.
