@@ -23,11 +23,12 @@ void OnFatalFault(int)
     FaultTextProvider provider = text_provider.load();
     if (!provider)
         return;
-    // Without the token, another thread may be in the middle of changing
-    // what the salvage would read (a terminal reader or GUI thread between
-    // its token scopes, a worker in a blocking call, a thread the editor
-    // never knew).
-    if (!CallerHoldsToken())
+    // While another thread holds the token it may be in the middle of
+    // changing what the salvage would read (a terminal reader or GUI thread
+    // between its token scopes, a thread the editor never knew). When nobody
+    // holds it, every editor thread is waiting or blocked in the system and
+    // nothing is being changed.
+    if (!CallerHoldsToken() && !NobodyHoldsToken())
         return;
     const char* text = provider();
     if (FaultTextSink sink = text_sink.load())

@@ -413,6 +413,18 @@ bool CallerHoldsToken()
     return false;
 }
 
+bool NobodyHoldsToken()
+{
+    if (!active.load())
+        return false;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::unique_lock<std::mutex> lock(token_mutex, std::try_to_lock);
+        if (lock.owns_lock())
+            return holder == nullptr;
+    }
+    return false;
+}
+
 bool MayTouchEditorState() { return made_by_layer || CallerHoldsToken(); }
 
 void CheckTokenHeld(const char* where)
