@@ -569,12 +569,18 @@ std::uint64_t EditText::WordLeft(std::uint64_t line, std::uint64_t column)
 {
     if (column == 0)
         return 0;
+    // From past the end of the line the cursor counts as standing at its end,
+    // after a non-word character, however far out it stands.
+    bool past = false;
+    if (!LoadLine(line, false) || column > ContentEnd()) {
+        column = LoadLine(line, false) ? ContentEnd() : 0;
+        past = true;
+    }
     std::uint64_t from = column > kWordSpan ? column - kWordSpan : 0;
     char text[kWordSpan];
     std::uint64_t n = DisplayText(line, from, text, column - from, nullptr);
-    // From past the end of the line the cursor counts as standing at its end,
-    // after a non-word character.
-    bool word = from + n == column && IsWordChar(static_cast<std::uint8_t>(text[n - 1]));
+    bool word = !past && n > 0 && from + n == column &&
+                IsWordChar(static_cast<std::uint8_t>(text[n - 1]));
     while (n > 0 && IsWordChar(static_cast<std::uint8_t>(text[n - 1])) == word)
         --n;
     return from + n;
