@@ -60,12 +60,12 @@ bool EditText::StreamExtentOf(std::uint64_t first_line, std::uint64_t first_colu
                               StreamExtent* extent)
 {
     *extent = StreamExtent();
-    const std::uint64_t lines = LineCount();
+    const std::uint64_t lines = Lines();
     if (first_line >= lines)
         return false;
     if (last_line >= lines) {
         last_line = lines - 1;
-        end_column = LineLength(last_line);
+        end_column = LengthOf(last_line);
     }
     if (last_line < first_line || (last_line == first_line && end_column <= first_column))
         return true;
@@ -124,11 +124,11 @@ bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t wid
     return writer(record.Get(), base) && record->Commit();
 }
 
-bool EditText::CopyStream(bool append, std::uint64_t first_line, std::uint64_t first_column,
-                          std::uint64_t last_line, std::uint64_t end_column)
+bool EditText::CopyStream(bool append, const Range& range)
 {
     StreamExtent extent;
-    if (!StreamExtentOf(first_line, first_column, last_line, end_column, &extent))
+    if (!StreamExtentOf(range.begin.line.Get(), range.begin.column.Get(), range.end.line.Get(),
+                        range.end.column.Get(), &extent))
         return false;
     return PutOnClipboard(
         append, kClipStream, 0, extent.Size(), [&](ClipboardRecord* record, std::uint64_t at) {
@@ -140,9 +140,11 @@ bool EditText::CopyStream(bool append, std::uint64_t first_line, std::uint64_t f
         });
 }
 
-bool EditText::CopyLines(bool append, std::uint64_t first_line, std::uint64_t last_line)
+bool EditText::CopyLines(bool append, Line first, Line last)
 {
-    const std::uint64_t lines = LineCount();
+    std::uint64_t first_line = first.Get();
+    std::uint64_t last_line = last.Get();
+    const std::uint64_t lines = Lines();
     if (first_line >= lines || last_line < first_line)
         return false;
     last_line = std::min(last_line, lines - 1);
@@ -155,7 +157,7 @@ bool EditText::CopyLines(bool append, std::uint64_t first_line, std::uint64_t la
         to = start_;
     } else {
         // The last line gets a separator of its own.
-        std::uint64_t length = LineLength(last_line);
+        std::uint64_t length = LengthOf(last_line);
         to = MapColumn(length).offset;
         extra = new_line_length_;
     }
@@ -177,8 +179,7 @@ bool EditText::WriteColumns(ClipboardRecord* record, std::uint64_t offset,
         for (std::uint64_t done = 0; done < width;) {
             std::uint64_t n = std::min<std::uint64_t>(width - done, kExpandColumns);
             std::uint64_t shown =
-                DisplayText(line, first_column + done, reinterpret_cast<char*>(scratch_), n,
-                            nullptr);
+                Shown(line, first_column + done, reinterpret_cast<char*>(scratch_), n, nullptr);
             std::memset(scratch_ + shown, ' ', n - shown);
             if (!record->Write(at, scratch_, n))
                 return false;
@@ -189,9 +190,12 @@ bool EditText::WriteColumns(ClipboardRecord* record, std::uint64_t offset,
     });
 }
 
-bool EditText::CopyColumns(bool append, std::uint64_t first_line, std::uint64_t first_column,
-                           std::uint64_t last_line, std::uint64_t end_column)
+bool EditText::CopyColumns(bool append, const Range& block)
 {
+    const std::uint64_t first_line = block.begin.line.Get();
+    const std::uint64_t first_column = block.begin.column.Get();
+    const std::uint64_t last_line = block.end.line.Get();
+    const std::uint64_t end_column = block.end.column.Get();
     if (last_line < first_line)
         return false;
     const std::uint64_t width = end_column > first_column ? end_column - first_column : 0;
@@ -207,27 +211,31 @@ bool EditText::CopyColumns(bool append, std::uint64_t first_line, std::uint64_t 
                           });
 }
 
-bool EditText::CutStream(bool append, std::uint64_t first_line, std::uint64_t first_column,
-                         std::uint64_t last_line, std::uint64_t end_column)
+bool EditText::CutStream(bool append, const Range& range)
 {
-    return CopyStream(append, first_line, first_column, last_line, end_column) &&
-           DeleteRange(first_line, first_column, last_line, end_column);
+    return CopyStream(append, range) && DeleteRange(range);
 }
 
-bool EditText::CutColumns(bool append, std::uint64_t first_line, std::uint64_t first_column,
-                          std::uint64_t last_line, std::uint64_t end_column)
+bool EditText::CutColumns(bool append, const Range& block)
 {
-    return CopyColumns(append, first_line, first_column, last_line, end_column) &&
-           DeleteColumnsOnLines(first_line, first_column, last_line, end_column);
+    return CopyColumns(append, block) && DeleteColumnsOnLines(block);
 }
 
-bool EditText::CutLines(bool append, std::uint64_t first_line, std::uint64_t last_line)
+bool EditText::CutLines(bool append, Line first_line, Line last_line)
 {
     return CopyLines(append, first_line, last_line) && DeleteLines(first_line, last_line);
 }
 
-bool EditText::Paste(std::uint64_t line, std::uint64_t column, std::uint64_t* end_line,
-                     std::uint64_t* end_column, std::uint32_t* kind)
+bool EditText::Paste(Position at, Position* end, std::uint32_t* kind)
+{
+    std::uint64_t end_line, end_column;
+    const bool ok = PasteAt(at.line.Get(), at.column.Get(), &end_line, &end_column, kind);
+    *end = {Line{end_line}, Column{end_column}};
+    return ok;
+}
+
+bool EditText::PasteAt(std::uint64_t line, std::uint64_t column, std::uint64_t* end_line,
+                       std::uint64_t* end_column, std::uint32_t* kind)
 {
     *end_line = line;
     *end_column = column;
@@ -263,7 +271,7 @@ bool EditText::Paste(std::uint64_t line, std::uint64_t column, std::uint64_t* en
         return true;
     bool ok = OnLines(line, line + rows - 1, [&](std::uint64_t row) {
         // Rows below the end of the text get lines of their own.
-        while (row >= LineCount())
+        while (row >= Lines())
             if (!undo_->Write(TotalSize(), new_line_, new_line_length_))
                 return false;
         content.offset = (row - line) * (width + 2);

@@ -6,6 +6,7 @@
 
 #include "editor/edit_text.h"
 #include "foundation/clipboard.h"
+#include "foundation/progress.h"
 
 namespace tsl {
 
@@ -17,37 +18,32 @@ void BeginEdit(EditCall& call)
         call.merge->BeginEdit();
 }
 
-void CursorTo(EditCall& call, std::uint64_t line, std::uint64_t column)
-{
-    call.state = CursorState::At(line, column);
-}
+void CursorTo(EditCall& call, Position at) { call.state = CursorState::At(at); }
 
-// A column selection's two columns: which of cursor and anchor holds the
-// first (left) one.
-bool CursorIsLeft(const CursorState& s) { return s.column <= s.anchor_column; }
+// Whether the cursor holds the first (left) column of a column selection.
+bool CursorIsLeft(const CursorState& s) { return s.cursor.column <= s.anchor.column; }
+
+Column Shifted(Column c, std::int64_t delta)
+{
+    if (delta >= 0)
+        return c + static_cast<std::uint64_t>(delta);
+    const std::uint64_t back = static_cast<std::uint64_t>(-delta);
+    return c.Get() < back ? Column{0} : c - back;
+}
 
 // Moves both selection columns by `delta` (never below 0).
 void ShiftColumns(CursorState& s, std::int64_t delta)
 {
-    auto shift = [delta](std::uint64_t c) {
-        if (delta < 0)
-            return c < static_cast<std::uint64_t>(-delta) ? 0 : c - static_cast<std::uint64_t>(-delta);
-        return c + static_cast<std::uint64_t>(delta);
-    };
-    s.column = shift(s.column);
-    s.anchor_column = shift(s.anchor_column);
+    s.cursor.column = Shifted(s.cursor.column, delta);
+    s.anchor.column = Shifted(s.anchor.column, delta);
 }
 
-// Sets the selection's first (left) column and last (right) column.
-void SetColumns(CursorState& s, std::uint64_t first, std::uint64_t last)
+// Sets the first (left) and last (right) column of a column selection.
+void SetColumns(CursorState& s, Column first, Column last)
 {
-    if (CursorIsLeft(s)) {
-        s.column = first;
-        s.anchor_column = last;
-    } else {
-        s.anchor_column = first;
-        s.column = last;
-    }
+    const bool left = CursorIsLeft(s);
+    (left ? s.cursor : s.anchor).column = first;
+    (left ? s.anchor : s.cursor).column = last;
 }
 
 bool IsLinewise(const Selection& sel)
@@ -58,9 +54,9 @@ bool IsLinewise(const Selection& sel)
 // Deletes a stream selection and puts the cursor at its start.
 bool DeleteStream(EditCall& call, const Selection& sel)
 {
-    if (!call.text->DeleteRange(sel.first_line, sel.first_column, sel.last_line, sel.last_column))
+    if (!call.text->DeleteRange(sel.AsRange()))
         return false;
-    CursorTo(call, sel.first_line, sel.first_column);
+    CursorTo(call, sel.first);
     return true;
 }
 
@@ -76,13 +72,13 @@ bool InsertOnLines(EditCall& call, const Selection& sel, const char* text, std::
     }
     std::copy(text, text + length, line);
     line[length] = '\0';
-    bool ok = call.text->InsertTextOnLines(sel.first_line, sel.first_column, sel.last_line, line);
+    const bool ok =
+        call.text->InsertTextOnLines(sel.first.line, sel.first.column, sel.last.line, line);
     delete[] line;
     if (!ok)
         return false;
-    std::uint64_t l = 0, end = sel.first_column;
-    PositionAfter(text, length, call.text->TabSize(), &l, &end);
-    ShiftColumns(call.state, static_cast<std::int64_t>(end - sel.first_column));
+    const Position end = PositionAfter(sel.first, text, length, call.text->TabSize());
+    ShiftColumns(call.state, static_cast<std::int64_t>(sel.first.column.DistanceTo(end.column)));
     return true;
 }
 
@@ -94,40 +90,35 @@ Selection StreamToLines(EditCall& call, const Selection& sel)
     Selection lines = sel;
     lines.mode = kSelectLine;
     s.mode = kSelectLine;
-    if (sel.last_column == 0 && sel.last_line > sel.first_line) {
-        if (s.line > s.anchor_line)
-            --s.line;
-        else
-            --s.anchor_line;
-        --lines.last_line;
+    if (sel.last.column == Column{0} && sel.last.line > sel.first.line) {
+        --(s.cursor.line > s.anchor.line ? s.cursor.line : s.anchor.line);
+        --lines.last.line;
     }
-    // The anchor column no longer matters; keep it out of the way of a later
-    // column reading.
-    s.anchor_column = s.column;
-    lines.first_column = lines.last_column = s.column;
+    s.anchor.column = s.cursor.column;
+    lines.first.column = lines.last.column = s.cursor.column;
     return lines;
 }
 
 }  // namespace
 
-void PositionAfter(const char* text, std::size_t length, std::uint32_t tab_size,
-                   std::uint64_t* line, std::uint64_t* column)
+Position PositionAfter(Position at, const char* text, std::size_t length, std::uint32_t tab_size)
 {
     if (tab_size == 0)
         tab_size = 4;
     for (std::size_t i = 0; i < length; ++i) {
-        char c = text[i];
+        const char c = text[i];
         if (c == '\n') {
-            ++*line;
-            *column = 0;
+            ++at.line;
+            at.column = Column{0};
         } else if (c == '\r' && i + 1 < length && text[i + 1] == '\n') {
             // Part of the separator.
         } else if (c == '\t') {
-            *column += tab_size - *column % tab_size;
+            at.column = at.column.SaturatingAdd(tab_size - at.column.Get() % tab_size);
         } else {
-            ++*column;
+            at.column = at.column.SaturatingAdd(1);
         }
     }
+    return at;
 }
 
 std::size_t FirstLineLength(const char* text, std::size_t length)
@@ -140,197 +131,191 @@ std::size_t FirstLineLength(const char* text, std::size_t length)
 
 bool EditInsert(EditCall& call, const char* text, std::size_t length)
 {
-    Selection sel = GetSelection(call.text, call.state);
+    const Selection sel = GetSelection(call.text, call.state);
     if (IsLinewise(sel))
         return InsertOnLines(call, sel, text, FirstLineLength(text, length));
     BeginEdit(call);
     if (sel.mode == kSelectStream && !DeleteStream(call, sel))
         return false;
-    std::uint64_t l = call.state.line, c = call.state.column;
-    if (!call.text->InsertText(l, c, text, length))
+    const Position at = call.state.cursor;
+    if (!call.text->InsertText(at, text, length))
         return false;
-    PositionAfter(text, length, call.text->TabSize(), &l, &c);
-    CursorTo(call, l, c);
+    CursorTo(call, PositionAfter(at, text, length, call.text->TabSize()));
     return true;
 }
 
 bool EditOverwrite(EditCall& call, char c)
 {
-    Selection sel = GetSelection(call.text, call.state);
+    const Selection sel = GetSelection(call.text, call.state);
     if (IsLinewise(sel)) {
-        if (!call.text->OverwriteCharOnLines(sel.first_line, sel.first_column, sel.last_line, c))
+        if (!call.text->OverwriteCharOnLines(sel.first.line, sel.first.column, sel.last.line, c))
             return false;
-        std::uint64_t first = sel.first_column + 1;
-        std::uint64_t last = sel.last_column > first ? sel.last_column : sel.last_column + 1;
-        if (sel.mode == kSelectLine)
+        if (sel.mode == kSelectLine) {
             ShiftColumns(call.state, 1);
-        else
-            SetColumns(call.state, first, last);
+        } else {
+            const Column first = sel.first.column + 1;
+            SetColumns(call.state, first,
+                       sel.last.column > first ? sel.last.column : sel.last.column + 1);
+        }
         return true;
     }
     BeginEdit(call);
     if (sel.mode == kSelectStream && !DeleteStream(call, sel))
         return false;
-    std::uint64_t l = call.state.line, col = call.state.column;
-    if (!call.text->OverwriteChar(l, col, c))
+    const Position at = call.state.cursor;
+    if (!call.text->OverwriteChar(at, c))
         return false;
-    std::uint64_t ignored = 0;
-    char one[1] = {c};
-    PositionAfter(one, 1, call.text->TabSize(), &ignored, &col);
-    CursorTo(call, l, col);
+    CursorTo(call, PositionAfter(at, &c, 1, call.text->TabSize()));
     return true;
 }
 
 bool EditDelete(EditCall& call)
 {
-    Selection sel = GetSelection(call.text, call.state);
-    CursorState& s = call.state;
+    const Selection sel = GetSelection(call.text, call.state);
+    const Position at = call.state.cursor;
     switch (sel.mode) {
     case kSelectStream:
         return DeleteStream(call, sel);
     case kSelectLine:
-        if (!call.text->DeleteLines(sel.first_line, sel.last_line))
+        if (!call.text->DeleteLines(sel.first.line, sel.last.line))
             return false;
-        CursorTo(call, sel.first_line, s.column);
+        CursorTo(call, {sel.first.line, at.column});
         return true;
     case kSelectColumn:
-        if (!call.text->DeleteColumnsOnLines(sel.first_line, sel.first_column, sel.last_line,
-                                             sel.last_column))
+        if (!call.text->DeleteColumnsOnLines(sel.AsRange()))
             return false;
-        CursorTo(call, s.line, sel.first_column);
+        CursorTo(call, {at.line, sel.first.column});
         return true;
     default:
         break;
     }
-    std::uint64_t length = call.text->LineLength(s.line);
-    if (s.column < length) {
+    const Column length = call.text->LineLength(at.line);
+    if (at.column < length) {
         BeginEdit(call);
-        return call.text->DeleteChar(s.line, s.column);
+        return call.text->DeleteChar(at);
     }
     // Joining from virtual space joins at the line's end: no blanks are
     // added for the gap.
-    return call.text->JoinLine(s.line, length, s.column);
+    return call.text->JoinLine({at.line, length}, at.column);
 }
 
 bool EditBackspace(EditCall& call)
 {
-    Selection sel = GetSelection(call.text, call.state);
+    const Selection sel = GetSelection(call.text, call.state);
     CursorState& s = call.state;
     if (sel.mode == kSelectStream)
         return DeleteStream(call, sel);
     if (IsLinewise(sel)) {
-        std::uint64_t f = sel.first_column;
-        if (f > 0 && !call.overwrite) {
-            if (!call.text->DeleteColumnsOnLines(sel.first_line, f - 1, sel.last_line, f))
+        const Column f = sel.first.column;
+        if (f > Column{0} && !call.overwrite) {
+            if (!call.text->DeleteColumnsOnLines({{sel.first.line, f - 1}, {sel.last.line, f}}))
                 return false;
             ShiftColumns(s, -1);
-        } else if (f > 0) {
-            if (!call.text->BackspaceOnLines(sel.first_line, f - 1, sel.last_line))
+        } else if (f > Column{0}) {
+            if (!call.text->BackspaceOnLines(sel.first.line, f - 1, sel.last.line))
                 return false;
-            std::uint64_t last = sel.last_column == f ? f - 1 : sel.last_column;
             if (sel.mode == kSelectLine)
                 ShiftColumns(s, -1);
             else
-                SetColumns(s, f - 1, last);
+                SetColumns(s, f - 1, sel.last.column == f ? f - 1 : sel.last.column);
         } else if (!call.overwrite) {
-            if (!call.text->DeleteColumnsOnLines(sel.first_line, 0, sel.last_line, 1))
+            if (!call.text->DeleteColumnsOnLines(
+                    {{sel.first.line, Column{0}}, {sel.last.line, Column{1}}}))
                 return false;
-            s.column = s.anchor_column = 0;
+            s.cursor.column = s.anchor.column = Column{0};
         }
         return true;
     }
-    if (s.column > 0) {
+    const Position at = s.cursor;
+    if (at.column > Column{0}) {
         BeginEdit(call);
-        std::uint64_t column = s.column;
-        bool ok = call.overwrite ? call.text->BackspaceToSpace(s.line, s.column, &column)
-                                 : call.text->Backspace(s.line, s.column, &column);
+        Column column = at.column;
+        const bool ok = call.overwrite ? call.text->BackspaceToSpace(at, &column)
+                                       : call.text->Backspace(at, &column);
         if (!ok)
             return false;
-        CursorTo(call, s.line, column);
+        CursorTo(call, {at.line, column});
         return true;
     }
-    if (s.line == 0)
+    if (at.line == Line{0})
         return true;
-    std::uint64_t length = call.text->LineLength(s.line - 1);
-    if (!call.text->JoinLine(s.line - 1, length, 0))
+    const Position end{at.line - 1, call.text->LineLength(at.line - 1)};
+    if (!call.text->JoinLine(end, Column{0}))
         return false;
-    CursorTo(call, s.line - 1, length);
+    CursorTo(call, end);
     return true;
 }
 
 bool EditDeleteLine(EditCall& call)
 {
-    CursorState& s = call.state;
-    CursorTo(call, s.line, s.column);
-    return call.text->DeleteLines(s.line, s.line);
+    const Position at = call.state.cursor;
+    CursorTo(call, at);
+    return call.text->DeleteLines(at.line, at.line);
 }
 
 bool EditDeleteEndOfLine(EditCall& call)
 {
-    CursorState& s = call.state;
-    std::uint64_t length = call.text->LineLength(s.line);
-    CursorTo(call, s.line, s.column);
+    const Position at = call.state.cursor;
+    const Column length = call.text->LineLength(at.line);
+    CursorTo(call, at);
     // From virtual space there is nothing to delete.
-    if (s.column >= length)
+    if (at.column >= length)
         return true;
-    return call.text->DeleteRange(s.line, s.column, s.line, length);
+    return call.text->DeleteRange({at, {at.line, length}});
 }
 
 bool EditDeleteStartOfLine(EditCall& call)
 {
-    CursorState& s = call.state;
-    std::uint64_t line = s.line;
-    std::uint64_t end = std::min(s.column, call.text->LineLength(line));
-    CursorTo(call, line, 0);
-    if (end == 0)
+    const Position at = call.state.cursor;
+    const Column end = std::min(at.column, call.text->LineLength(at.line));
+    CursorTo(call, {at.line, Column{0}});
+    if (end == Column{0})
         return true;
-    return call.text->DeleteRange(line, 0, line, end);
+    return call.text->DeleteRange({{at.line, Column{0}}, {at.line, end}});
 }
 
 bool EditDeleteWord(EditCall& call)
 {
-    CursorState& s = call.state;
-    std::uint64_t end = call.text->WordRight(s.line, s.column);
-    CursorTo(call, s.line, s.column);
-    if (end <= s.column)
+    const Position at = call.state.cursor;
+    const Column end = call.text->WordRight(at);
+    CursorTo(call, at);
+    if (end <= at.column)
         return true;
-    return call.text->DeleteRange(s.line, s.column, s.line, end);
+    return call.text->DeleteRange({at, {at.line, end}});
 }
 
 bool EditBackspaceWord(EditCall& call)
 {
-    CursorState& s = call.state;
-    std::uint64_t line = s.line;
-    std::uint64_t column = s.column;
-    std::uint64_t start = call.text->WordLeft(line, column);
-    // Past the end of the line only the line's bytes go.
-    std::uint64_t end = std::min(column, std::max(start, call.text->LineLength(line)));
-    CursorTo(call, line, start);
+    const Position at = call.state.cursor;
+    const Column start = call.text->WordLeft(at);
+    // Past the end of the line only the line's own columns go.
+    const Column end = std::min(at.column, std::max(start, call.text->LineLength(at.line)));
+    CursorTo(call, {at.line, start});
     if (end <= start)
         return true;
-    return call.text->DeleteRange(line, start, line, end);
+    return call.text->DeleteRange({{at.line, start}, {at.line, end}});
 }
 
 bool EditSplitLine(EditCall& call)
 {
-    Selection sel = GetSelection(call.text, call.state);
+    const Selection sel = GetSelection(call.text, call.state);
     if (sel.mode == kSelectStream && !DeleteStream(call, sel))
         return false;
-    std::uint64_t line = call.state.line;
-    std::uint64_t column = call.state.column;
-    if (!call.text->SplitLine(line, column, &column))
+    const Position at = call.state.cursor;
+    Column column = at.column;
+    if (!call.text->SplitLine(at, &column))
         return false;
-    CursorTo(call, line + 1, column);
+    CursorTo(call, {at.line + 1, column});
     return true;
 }
 
 bool EditNewLine(EditCall& call)
 {
-    std::uint64_t line = call.state.line;
-    std::uint64_t column = 0;
-    if (!call.text->SplitLine(line, call.text->LineLength(line), &column))
+    const Line line = call.state.cursor.line;
+    Column column{0};
+    if (!call.text->SplitLine({line, call.text->LineLength(line)}, &column))
         return false;
-    CursorTo(call, line + 1, column);
+    CursorTo(call, {line + 1, column});
     return true;
 }
 
@@ -341,17 +326,19 @@ bool EditIndent(EditCall& call)
     if (sel.mode == kSelectStream)
         sel = StreamToLines(call, sel);
     if (sel.mode == kSelectLine)
-        return call.text->IndentLines(sel.first_line, sel.last_line);
-    std::uint64_t column = 0;
+        return call.text->IndentLines(sel.first.line, sel.last.line);
+    Column column{0};
     if (sel.mode == kSelectColumn) {
-        if (!call.text->InsertTabOnLines(sel.first_line, sel.first_column, sel.last_line, &column))
+        if (!call.text->InsertTabOnLines(sel.first.line, sel.first.column, sel.last.line,
+                                         &column))
             return false;
-        ShiftColumns(s, static_cast<std::int64_t>(column - sel.first_column));
+        ShiftColumns(s, static_cast<std::int64_t>(sel.first.column.DistanceTo(column)));
         return true;
     }
-    if (!call.text->InsertTab(s.line, s.column, &column))
+    const Position at = s.cursor;
+    if (!call.text->InsertTab(at, &column))
         return false;
-    CursorTo(call, s.line, column);
+    CursorTo(call, {at.line, column});
     return true;
 }
 
@@ -362,19 +349,21 @@ bool EditUnindent(EditCall& call)
     if (sel.mode == kSelectStream)
         sel = StreamToLines(call, sel);
     if (sel.mode == kSelectLine)
-        return call.text->UnindentLines(sel.first_line, sel.last_line);
-    std::uint64_t column = 0;
+        return call.text->UnindentLines(sel.first.line, sel.last.line);
+    Column column{0};
     if (sel.mode == kSelectColumn) {
-        if (sel.first_column == 0)
+        if (sel.first.column == Column{0})
             return true;
-        if (!call.text->BackTabOnLines(sel.first_line, sel.first_column, sel.last_line, &column))
+        if (!call.text->BackTabOnLines(sel.first.line, sel.first.column, sel.last.line, &column))
             return false;
-        ShiftColumns(s, -static_cast<std::int64_t>(sel.first_column - std::min(column, sel.first_column)));
+        ShiftColumns(s, -static_cast<std::int64_t>(column.DistanceTo(sel.first.column)));
         return true;
     }
-    if (!call.text->BackTab(s.line, s.column, &column))
+    // The cursor moves with the text.
+    const Position at = s.cursor;
+    if (!call.text->BackTab(at, &column))
         return false;
-    CursorTo(call, s.line, column);
+    CursorTo(call, {at.line, column});
     return true;
 }
 
@@ -383,12 +372,10 @@ namespace {
 bool UndoOrRedo(EditCall& call, bool redo)
 {
     bool applied = false;
-    std::uint8_t mode = 0;
-    std::uint64_t l = 0, c = 0, al = 0, ac = 0;
-    bool ok = redo ? call.text->Redo(&applied, &mode, &l, &c, &al, &ac)
-                   : call.text->Undo(&applied, &mode, &l, &c, &al, &ac);
+    CursorRecord record;
+    const bool ok = redo ? call.text->Redo(&applied, &record) : call.text->Undo(&applied, &record);
     if (ok && applied)
-        call.state = {l, c, al, ac, mode};
+        call.state = CursorState::FromRecord(record);
     return ok;
 }
 
@@ -399,82 +386,78 @@ bool EditRedo(EditCall& call) { return UndoOrRedo(call, true); }
 
 bool EditCut(EditCall& call, bool append)
 {
-    Selection sel = GetSelection(call.text, call.state);
-    CursorState& s = call.state;
+    const Selection sel = GetSelection(call.text, call.state);
+    const Position at = call.state.cursor;
     switch (sel.mode) {
     case kSelectStream:
-        if (!call.text->CutStream(append, sel.first_line, sel.first_column, sel.last_line,
-                                  sel.last_column))
+        if (!call.text->CutStream(append, sel.AsRange()))
             return false;
-        CursorTo(call, sel.first_line, sel.first_column);
+        CursorTo(call, sel.first);
         return true;
     case kSelectLine:
-        if (!call.text->CutLines(append, sel.first_line, sel.last_line))
+        if (!call.text->CutLines(append, sel.first.line, sel.last.line))
             return false;
-        CursorTo(call, sel.first_line, s.column);
+        CursorTo(call, {sel.first.line, at.column});
         return true;
     case kSelectColumn:
-        if (!call.text->CutColumns(append, sel.first_line, sel.first_column, sel.last_line,
-                                   sel.last_column))
+        if (!call.text->CutColumns(append, sel.AsRange()))
             return false;
-        CursorTo(call, s.line, sel.first_column);
+        CursorTo(call, {at.line, sel.first.column});
         return true;
     default:
-        return call.text->CutLines(append, s.line, s.line);
+        return call.text->CutLines(append, at.line, at.line);
     }
 }
 
 bool EditCopy(EditCall& call, bool append)
 {
-    Selection sel = GetSelection(call.text, call.state);
-    CursorState& s = call.state;
+    const Selection sel = GetSelection(call.text, call.state);
+    const Position at = call.state.cursor;
     switch (sel.mode) {
     case kSelectStream:
-        return call.text->CopyStream(append, sel.first_line, sel.first_column, sel.last_line,
-                                     sel.last_column);
+        return call.text->CopyStream(append, sel.AsRange());
     case kSelectLine:
-        return call.text->CopyLines(append, sel.first_line, sel.last_line);
+        return call.text->CopyLines(append, sel.first.line, sel.last.line);
     case kSelectColumn:
-        return call.text->CopyColumns(append, sel.first_line, sel.first_column, sel.last_line,
-                                      sel.last_column);
+        return call.text->CopyColumns(append, sel.AsRange());
     default:
-        s = {s.line, s.column, s.line, s.column, kSelectLine};
+        // The cursor's line becomes a line selection and is copied.
+        call.state = {at, at, kSelectLine};
         call.follow = false;
-        return call.text->CopyLines(append, s.line, s.line);
+        return call.text->CopyLines(append, at.line, at.line);
     }
 }
 
 bool EditPaste(EditCall& call)
 {
-    Selection sel = GetSelection(call.text, call.state);
+    const Selection sel = GetSelection(call.text, call.state);
     if (sel.mode == kSelectStream && !DeleteStream(call, sel))
         return false;
     if (IsLinewise(sel)) {
         // The clipboard's first line, tabs as spaces.
-        char line[kPasteLineLimit + 1];
+        char line[kPasteLineLimit + 1] = {};
         std::size_t length = 0;
-        Ref<ClipboardRecord> clip = OpenClipboardForReading();
-        if (clip) {
-            std::uint64_t size = std::min<std::uint64_t>(clip->Size(), kPasteLineLimit);
+        if (Ref<ClipboardRecord> clip = OpenClipboardForReading()) {
+            const std::uint64_t size = std::min<std::uint64_t>(clip->Size(), kPasteLineLimit);
             clip->Read(0, line, size);
             length = FirstLineLength(line, static_cast<std::size_t>(size));
             std::replace(line, line + length, '\t', ' ');
         }
-        clip = nullptr;
         if (length == 0)
             return true;
         return InsertOnLines(call, sel, line, length);
     }
-    std::uint64_t line = call.state.line, column = call.state.column;
-    std::uint64_t end_line = line, end_column = column;
+    Position at = call.state.cursor;
+    Position end = at;
     std::uint32_t kind = kClipStream;
-    if (!call.text->Paste(line, column, &end_line, &end_column, &kind))
+    if (!call.text->Paste(at, &end, &kind))
         return false;
     if (kind == kClipLines)
-        column = 0;
-    if (kind != kClipLines && kind != kClipColumns)
+        at.column = Column{0};
+    else if (kind != kClipColumns)
         kind = kClipStream;
-    call.state = {line, column, end_line, end_column, kind};
+    // What was pasted becomes the selection, of the clipboard's kind.
+    call.state = {at, end, kind};
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "editor/selection.h"
+#include "foundation/units.h"
 
 namespace tsl {
 
@@ -41,8 +42,8 @@ struct EditCall {
 // column): line feeds start a new line (a carriage return right before one
 // belongs to it), tabs go to the next stop of `tab_size`, every other byte
 // takes one column.
-void PositionAfter(const char* text, std::size_t length, std::uint32_t tab_size,
-                   std::uint64_t* line, std::uint64_t* column);
+Position PositionAfter(Position at, const char* text, std::size_t length,
+                       std::uint32_t tab_size);
 // Bytes of `text` before its first carriage return, line feed or NUL.
 std::size_t FirstLineLength(const char* text, std::size_t length);
 

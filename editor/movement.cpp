@@ -17,92 +17,87 @@ std::uint64_t AddSaturating(std::uint64_t value, std::int64_t delta)
         std::uint64_t back = static_cast<std::uint64_t>(-(delta + 1)) + 1;
         return back > value ? 0 : value - back;
     }
-    std::uint64_t ahead = static_cast<std::uint64_t>(delta);
-    return ahead > ~std::uint64_t{0} - value ? ~std::uint64_t{0} : value + ahead;
+    return value + std::min(static_cast<std::uint64_t>(delta), ~std::uint64_t{0} - value);
 }
 
 // Follows the run of lines that show the same character at the column, at
 // most kColumnRunLimit lines; one line when the very next one differs.
-std::uint64_t ColumnRun(EditText* text, std::uint64_t line, std::uint64_t column,
-                        std::uint64_t last, bool down)
+Line ColumnRun(EditText* text, Position from, Line last, bool down)
 {
-    if (down ? line >= last : line == 0)
-        return line;
-    char c = text->CharAt(line, column);
-    std::uint64_t row = line;
+    if (down ? from.line >= last : from.line == Line{0})
+        return from.line;
+    const char c = text->CharAt(from);
+    Line row = from.line;
     for (std::uint64_t k = 0; k < kColumnRunLimit; ++k) {
-        std::uint64_t next = down ? row + 1 : row - 1;
-        if (text->CharAt(next, column) != c)
+        Line next = down ? row + 1 : row - 1;
+        if (text->CharAt({next, from.column}) != c)
             break;
         row = next;
-        if (down ? row >= last : row == 0)
+        if (down ? row >= last : row == Line{0})
             break;
     }
-    if (row == line)
-        row = down ? line + 1 : line - 1;
+    if (row == from.line)
+        row = down ? from.line + 1 : from.line - 1;
     return row;
 }
 
-std::uint64_t RowOf(EditText* text, const CursorState& from, const ViewFrame& frame,
-                    std::int64_t rule, std::uint64_t last)
+Line RowOf(EditText* text, const CursorState& from, const ViewFrame& frame, std::int64_t rule,
+           Line last)
 {
+    const Position at{std::min(from.cursor.line, last), from.cursor.column};
     switch (rule) {
     case kRowTop:
-        return 0;
+        return Line{0};
     case kRowBottom:
         return last;
     case kRowColumnRunUp:
-        return ColumnRun(text, std::min(from.line, last), from.column, last, false);
+        return ColumnRun(text, at, last, false);
     case kRowColumnRunDown:
-        return ColumnRun(text, std::min(from.line, last), from.column, last, true);
+        return ColumnRun(text, at, last, true);
     case kRowFirstVisible:
-        return frame.first_line;
+        return frame.first_visible.line;
     case kRowLastVisible:
-        return frame.last_line;
+        return frame.last_visible.line;
     default:
-        return AddSaturating(from.line, rule);
+        return Line{AddSaturating(from.cursor.line.Get(), rule)};
     }
 }
 
-std::uint64_t ColumnOf(EditText* text, std::uint64_t row, std::uint64_t column,
-                       const ViewFrame& frame, std::int64_t rule)
+Column ColumnOf(EditText* text, Position at, const ViewFrame& frame, std::int64_t rule)
 {
     switch (rule) {
     case kColumnStart:
-        return 0;
+        return Column{0};
     case kColumnEnd:
-        return text->LineLength(row);
+        return text->LineLength(at.line);
     case kColumnWordLeft:
-        return text->WordLeft(row, column);
+        return text->WordLeft(at);
     case kColumnWordRight:
-        return text->WordRight(row, column);
+        return text->WordRight(at);
     case kColumnFirstVisible:
-        return frame.first_column;
+        return frame.first_visible.column;
     case kColumnLastVisible:
-        return frame.last_column;
+        return frame.last_visible.column;
     default:
-        return AddSaturating(column, rule);
+        return Column{AddSaturating(at.column.Get(), rule)};
     }
 }
 
-MoveResult Place(const CursorState& from, std::uint64_t line, std::uint64_t column,
-                 std::uint32_t flags)
+MoveResult Place(const CursorState& from, Position to, std::uint32_t flags)
 {
     MoveResult result;
     CursorState& s = result.state;
     s = from;
-    s.line = line;
-    s.column = column;
+    s.cursor = to;
     if (from.mode != kSelectNone) {
         if (flags & kMovePlain)
-            s = CursorState::At(line, column);
+            s = CursorState::At(to);
     } else if (flags & kMoveColumnSelect) {
         s.mode = kSelectColumn;
     } else if (flags & kMoveSelect) {
         s.mode = kSelectStream;
     } else {
-        s.anchor_line = line;
-        s.anchor_column = column;
+        s.anchor = to;
     }
     result.follow = (flags & kMoveLock) != 0;
     return result;
@@ -113,18 +108,18 @@ MoveResult Place(const CursorState& from, std::uint64_t line, std::uint64_t colu
 MoveResult Move(EditText* text, const CursorState& from, const ViewFrame& frame,
                 std::int64_t row_rule, std::int64_t column_rule, std::uint32_t flags)
 {
-    std::uint64_t last = text->LineCount() - 1;
-    std::uint64_t row = std::min(RowOf(text, from, frame, row_rule, last), last);
-    std::uint64_t column =
-        std::min(ColumnOf(text, row, from.column, frame, column_rule), frame.column_limit);
-    return Place(from, row, column, flags);
+    const Line last = text->LineCount() - 1;
+    const Line row = std::min(RowOf(text, from, frame, row_rule, last), last);
+    const Column column =
+        std::min(ColumnOf(text, {row, from.cursor.column}, frame, column_rule), frame.column_limit);
+    return Place(from, {row, column}, flags);
 }
 
-MoveResult MoveTo(EditText* text, const CursorState& from, const ViewFrame& frame,
-                  std::uint64_t line, std::uint64_t column, std::uint32_t flags)
+MoveResult MoveTo(EditText* text, const CursorState& from, const ViewFrame& frame, Position to,
+                  std::uint32_t flags)
 {
-    std::uint64_t last = text->LineCount() - 1;
-    return Place(from, std::min(line, last), std::min(column, frame.column_limit), flags);
+    const Line last = text->LineCount() - 1;
+    return Place(from, {std::min(to.line, last), std::min(to.column, frame.column_limit)}, flags);
 }
 
 const Movement kMovements[] = {
@@ -289,14 +284,14 @@ bool RunArgumentMove(EditText* text, const CursorState& from, const ViewFrame& f
         *result = Move(text, from, frame, a, b, move.flags);
         return true;
     }
-    std::uint64_t last = text->LineCount() - 1;
-    std::uint64_t line = a < 0 ? 0 : std::min(static_cast<std::uint64_t>(a), last);
-    std::uint64_t column;
+    const Line last = text->LineCount() - 1;
+    const Line line = a < 0 ? Line{0} : std::min(Line{static_cast<std::uint64_t>(a)}, last);
+    Column column;
     if (!has_second)
         column = text->Indentation(line);
     else
-        column = b < 0 ? 0 : static_cast<std::uint64_t>(b);
-    *result = MoveTo(text, from, frame, line, column, move.flags);
+        column = Column{b < 0 ? 0 : static_cast<std::uint64_t>(b)};
+    *result = MoveTo(text, from, frame, {line, column}, move.flags);
     return true;
 }
 

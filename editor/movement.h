@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "editor/selection.h"
+#include "foundation/units.h"
 
 namespace tsl {
 
@@ -44,17 +45,15 @@ inline constexpr std::uint32_t kMovePlain = 0x8;         // drop any selection
 // Lines a column run looks down or up at most.
 inline constexpr std::uint64_t kColumnRunLimit = 10;
 // The largest column a cursor takes when no view says otherwise.
-inline constexpr std::uint64_t kDefaultColumnLimit = 0x7FFFFFFF;
+inline constexpr Column kDefaultColumnLimit{0x7FFFFFFF};
 
 // What Move needs of the view besides the cursor.
 struct ViewFrame {
-    std::uint64_t first_line = 0;  // visible range, inclusive
-    std::uint64_t first_column = 0;
-    std::uint64_t last_line = 0;
-    std::uint64_t last_column = 0;
+    Position first_visible;  // the visible range, both ends included
+    Position last_visible;
     std::uint64_t page_lines = 1;
     // The cursor never goes right of this column.
-    std::uint64_t column_limit = kDefaultColumnLimit;
+    Column column_limit = kDefaultColumnLimit;
 };
 
 // A new cursor state and whether the view follows it (SetCursor's follow).
@@ -71,8 +70,8 @@ MoveResult Move(EditText* text, const CursorState& from, const ViewFrame& frame,
 
 // The cursor to (line, column), the line clamped to the text and the column
 // to the limit, with the selection rule and the lock flag of Move.
-MoveResult MoveTo(EditText* text, const CursorState& from, const ViewFrame& frame,
-                  std::uint64_t line, std::uint64_t column, std::uint32_t flags);
+MoveResult MoveTo(EditText* text, const CursorState& from, const ViewFrame& frame, Position to,
+                  std::uint32_t flags);
 
 // A movement command without arguments: its rules and flags.
 struct Movement {

@@ -91,32 +91,29 @@ SearchStepResult SearchStep(EditText* text, const CursorState& state, const char
                             std::uint32_t bits)
 {
     SearchStepResult result;
-    bool reverse = (bits & kSearchReverse) != 0;
-    Selection sel = GetSelection(text, state);
-    std::uint64_t line = state.line;
-    std::uint64_t column = state.column;
+    const bool reverse = (bits & kSearchReverse) != 0;
+    const Selection sel = GetSelection(text, state);
+    Position from = state.cursor;
     if (sel.mode == kSelectStream) {
-        bool at_start = line == sel.first_line && column == sel.first_column;
-        bool at_end = line == sel.last_line && column == sel.last_column;
-        if (!reverse && at_start)
-            ++column;
+        if (!reverse && from == sel.first)
+            ++from.column;
         // From column 0 a backward search goes on with the lines before; it
         // never wraps to the end of this line.
-        else if (reverse && at_end && column > 0)
-            --column;
+        else if (reverse && from == sel.last && from.column > Column{0})
+            --from.column;
     }
-    std::uint64_t found = 0, start = 0, end = 0;
-    if (text->Search(line, column, pattern, bits & kSearchOptionBits, &found, &start, &end)) {
+    Range found;
+    if (text->Search(from, pattern, bits & kSearchOptionBits, &found)) {
         result.outcome = SearchStepResult::kFound;
-        CursorState at_start{found, start, found, end, kSelectStream};
-        CursorState at_end{found, end, found, start, kSelectStream};
+        const CursorState at_start{found.begin, found.end, kSelectStream};
+        const CursorState at_end{found.end, found.begin, kSelectStream};
         result.far_end = reverse ? at_start : at_end;
         result.selected = reverse ? at_end : at_start;
         return result;
     }
     result.outcome =
         progress::IsFailed() ? SearchStepResult::kCancelled : SearchStepResult::kNotFound;
-    result.failed = CursorState::At(line, column);
+    result.failed = CursorState::At(from);
     return result;
 }
 
@@ -124,26 +121,25 @@ bool ReplaceSelection(EditText* text, CursorState* state, const char* replacemen
                       std::uint32_t bits, bool* refused)
 {
     *refused = false;
-    Selection sel = GetSelection(text, *state);
-    if (sel.mode != kSelectStream || sel.first_line != sel.last_line) {
+    const Selection sel = GetSelection(text, *state);
+    if (sel.mode != kSelectStream || sel.first.line != sel.last.line) {
         *refused = true;
         return false;
     }
     if (replacement == nullptr)
         replacement = "";
-    std::uint64_t line = sel.first_line;
-    std::uint64_t start = sel.first_column;
-    std::size_t length = std::strlen(replacement);
-    if (!text->DeleteColumns(line, start, sel.last_column))
+    const std::size_t length = std::strlen(replacement);
+    // The match goes first and the replacement takes its place, so that tabs
+    // and line breaks in the replacement cannot shift what is deleted.
+    if (!text->DeleteColumns(sel.first.line, sel.first.column, sel.last.column))
         return false;
-    if (length > 0 && !text->InsertText(line, start, replacement, length))
+    if (length > 0 && !text->InsertText(sel.first, replacement, length))
         return false;
-    std::uint64_t end_line = line, end = start;
-    PositionAfter(replacement, length, text->TabSize(), &end_line, &end);
+    const Position end = PositionAfter(sel.first, replacement, length, text->TabSize());
     if (bits & kSearchReverse)
-        *state = {line, start, end_line, end, kSelectStream};
+        *state = {sel.first, end, kSelectStream};
     else
-        *state = {end_line, end, line, start, kSelectStream};
+        *state = {end, sel.first, kSelectStream};
     return true;
 }
 
@@ -151,15 +147,13 @@ bool ReplaceEvery(EditText* text, CursorState* state, const char* search,
                   const char* replacement, std::uint32_t bits, std::uint64_t* count)
 {
     *count = 0;
-    Selection sel = GetSelection(text, *state);
-    bool reverse = (bits & kSearchReverse) != 0;
-    std::uint64_t line = reverse ? sel.last_line : sel.first_line;
-    std::uint64_t column = reverse ? sel.last_column : sel.first_column;
-    std::uint64_t new_column = column;
-    if (!text->ReplaceAll(line, column, search, replacement ? replacement : "",
-                          bits & kSearchOptionBits, &new_column, count))
+    const Selection sel = GetSelection(text, *state);
+    const Position from = (bits & kSearchReverse) ? sel.last : sel.first;
+    Column column = from.column;
+    if (!text->ReplaceAll(from, search, replacement ? replacement : "", bits & kSearchOptionBits,
+                          &column, count))
         return false;
-    *state = CursorState::At(line, new_column);
+    *state = CursorState::At({from.line, column});
     return true;
 }
 

@@ -10,43 +10,31 @@ namespace tsl {
 Selection GetSelection(EditText* text, const CursorState& state)
 {
     Selection s;
+    s.first = s.last = state.cursor;
     std::uint32_t mode = state.mode;
-    std::uint64_t anchor_column = state.anchor_column;
-    if (mode == kSelectStream && state.line == state.anchor_line &&
-        state.column == state.anchor_column)
+    Position anchor = state.anchor;
+    if (mode == kSelectStream && state.cursor == anchor)
         mode = kSelectNone;
-    if (mode == kSelectColumn && state.column == state.anchor_column)
+    if (mode == kSelectColumn && state.cursor.column == anchor.column)
         mode = kSelectLine;
     if (mode == kSelectLine)
-        anchor_column = state.column;
-    if (mode == kSelectNone || mode > kSelectColumn) {
-        s.first_line = s.last_line = state.line;
-        s.first_column = s.last_column = state.column;
+        anchor.column = state.cursor.column;
+    if (mode == kSelectNone || mode > kSelectColumn)
         return s;
-    }
     s.mode = mode;
 
-    // Which end the anchor is: for equal positions it is both.
-    bool anchor_first;
     if (mode == kSelectColumn) {
-        s.first_line = std::min(state.line, state.anchor_line);
-        s.last_line = std::max(state.line, state.anchor_line);
-        s.first_column = std::min(state.column, anchor_column);
-        s.last_column = std::max(state.column, anchor_column);
+        s.first = {std::min(state.cursor.line, anchor.line),
+                   std::min(state.cursor.column, anchor.column)};
+        s.last = {std::max(state.cursor.line, anchor.line),
+                  std::max(state.cursor.column, anchor.column)};
         return s;
     }
-    if (state.line != state.anchor_line) {
-        anchor_first = state.anchor_line < state.line;
-        s.first_line = anchor_first ? state.anchor_line : state.line;
-        s.first_column = anchor_first ? anchor_column : state.column;
-        s.last_line = anchor_first ? state.line : state.anchor_line;
-        s.last_column = anchor_first ? state.column : anchor_column;
-    } else {
-        anchor_first = anchor_column < state.column;
-        s.first_line = s.last_line = state.line;
-        s.first_column = std::min(state.column, anchor_column);
-        s.last_column = std::max(state.column, anchor_column);
-    }
+    // Positions order by line, then column; equal positions make the anchor
+    // both ends.
+    const bool anchor_first = anchor < state.cursor;
+    s.first = anchor_first ? anchor : state.cursor;
+    s.last = anchor_first ? state.cursor : anchor;
     if (mode != kSelectWord)
         return s;
 
@@ -54,30 +42,24 @@ Selection GetSelection(EditText* text, const CursorState& state)
     if (text == nullptr)
         return s;
     // The start widens to the start of the run it lies in.
-    if (s.first_column < EditText::kEndColumn)
-        s.first_column = text->WordLeft(s.first_line, s.first_column + 1);
+    if (s.first.column < EditText::kEndColumn)
+        s.first.column = text->WordLeft({s.first.line, s.first.column + 1});
     // The end widens over the run before it; when the anchor is the end,
     // over the run at the anchor.
-    bool anchor_last = !anchor_first;
-    std::uint64_t end_from = s.last_column;
-    if (!anchor_last && end_from > 0)
-        --end_from;
-    else if (!anchor_last)
-        end_from = 0;
-    s.last_column = std::max(s.last_column, text->WordRight(s.last_line, end_from));
-    if (s.first_line == s.last_line && s.first_column >= s.last_column) {
+    Column end_from = s.last.column;
+    if (anchor_first)
+        end_from = end_from > Column{0} ? end_from - 1 : Column{0};
+    s.last.column = std::max(s.last.column, text->WordRight({s.last.line, end_from}));
+    if (s.first.line == s.last.line && s.first.column >= s.last.column) {
         s.mode = kSelectNone;
-        s.first_line = s.last_line = state.line;
-        s.first_column = s.last_column = state.column;
+        s.first = s.last = state.cursor;
     }
     return s;
 }
 
 CursorState SelectAllState(EditText* text)
 {
-    std::uint64_t line = 0, column = 0;
-    text->PositionOf(text->Size(), &line, &column);
-    return {0, 0, line, column, kSelectStream};
+    return {Position{}, text->PositionOf(Offset{text->Size()}), kSelectStream};
 }
 
 }  // namespace tsl

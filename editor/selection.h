@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "editor/undo_layer.h"
+#include "foundation/units.h"
+
 namespace tsl {
 
 class EditText;
@@ -20,29 +23,32 @@ inline constexpr std::uint32_t kSelectLine = 3;    // whole lines, anchor line t
 inline constexpr std::uint32_t kSelectColumn = 4;  // a rectangle, right column excluded
 
 struct CursorState {
-    std::uint64_t line = 0;
-    std::uint64_t column = 0;
-    std::uint64_t anchor_line = 0;
-    std::uint64_t anchor_column = 0;
+    Position cursor;
+    Position anchor;
     std::uint32_t mode = kSelectNone;
 
-    // The cursor at (line, column) with no selection.
-    static CursorState At(std::uint64_t line, std::uint64_t column)
+    // The cursor at `at` with no selection.
+    static constexpr CursorState At(Position at) { return {at, at, kSelectNone}; }
+    static CursorState FromRecord(const CursorRecord& record)
     {
-        return {line, column, line, column, kSelectNone};
+        return {record.cursor, record.anchor, record.mode};
     }
-    bool operator==(const CursorState&) const = default;
+    CursorRecord Record() const
+    {
+        return {static_cast<std::uint8_t>(mode), cursor, anchor};
+    }
+    friend constexpr bool operator==(const CursorState&, const CursorState&) = default;
 };
 
 // A normalised selection: first is never after last. For a column selection
 // the two are the top-left and bottom-right corners.
 struct Selection {
     std::uint32_t mode = kSelectNone;  // never kSelectWord
-    std::uint64_t first_line = 0;
-    std::uint64_t first_column = 0;
-    std::uint64_t last_line = 0;
-    std::uint64_t last_column = 0;
-    bool operator==(const Selection&) const = default;
+    Position first;
+    Position last;
+
+    Range AsRange() const { return {first, last}; }
+    friend constexpr bool operator==(const Selection&, const Selection&) = default;
 };
 
 // The selection of `state`. A stream selection with the cursor on the anchor

@@ -3,34 +3,26 @@
 // after (and whether the view follows).
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "editor/edit_text.h"
 #include "editor/movement.h"
 #include "editor/selection.h"
+#include "tests/editor/cursor_support.h"
 #include "tests/editor/edit_text_support.h"
 
 namespace tsl {
 
-std::ostream& operator<<(std::ostream& os, const CursorState& s)
-{
-    return os << "(" << s.line << "," << s.column << " anchor " << s.anchor_line << ","
-              << s.anchor_column << " mode " << s.mode << ")";
-}
-std::ostream& operator<<(std::ostream& os, const Selection& s)
-{
-    return os << "mode " << s.mode << " (" << s.first_line << "," << s.first_column << ")-("
-              << s.last_line << "," << s.last_column << ")";
-}
-
 namespace {
 
+using test::Caret;
 using test::MakeText;
+using test::Sel;
+using test::Sn;
 
 // Lines 2 to 5 and columns 3 to 20 are visible; a page is 4 lines.
-constexpr ViewFrame kFrame{2, 3, 5, 20, 4, 1000};
+constexpr ViewFrame kFrame{test::P(2, 3), test::P(5, 20), 4, Column{1000}};
 
 const std::string kText =
     "foo bar_2 baz\n"  // 0
@@ -53,13 +45,6 @@ std::string Repeated(const std::string& s, int n)
     return all;
 }
 
-CursorState At(std::uint64_t l, std::uint64_t c) { return CursorState::At(l, c); }
-CursorState Sel(std::uint64_t l, std::uint64_t c, std::uint64_t al, std::uint64_t ac,
-                std::uint32_t mode)
-{
-    return {l, c, al, ac, mode};
-}
-
 struct MoveRow {
     const char* command;
     CursorState from;
@@ -73,8 +58,8 @@ struct MoveRow {
 void CheckMoves(const std::vector<MoveRow>& rows)
 {
     for (const MoveRow& row : rows) {
-        SCOPED_TRACE(std::string(row.command) + " from line " + std::to_string(row.from.line) +
-                     " column " + std::to_string(row.from.column));
+        SCOPED_TRACE(std::string(row.command) + " from line " + std::to_string(row.from.cursor.line.Get()) +
+                     " column " + std::to_string(row.from.cursor.column.Get()));
         Ref<EditText> text = MakeText(row.text);
         ASSERT_TRUE(text);
         MoveResult result;
@@ -102,56 +87,56 @@ void CheckMoves(const std::vector<MoveRow>& rows)
 TEST(Movement, RowRules)
 {
     CheckMoves({
-        {"MoveUp", At(1, 5), At(0, 5)},
-        {"MoveUp", At(0, 5), At(0, 5)},
-        {"MoveDown", At(0, 12), At(1, 12)},  // virtual space on a shorter line
-        {"MoveDown", At(7, 2), At(7, 2)},    // the last line stays
-        {"MovePageUp", At(6, 1), At(2, 1), true},
-        {"MovePageUp", At(1, 1), At(0, 1), true},
-        {"MovePageDown", At(1, 1), At(5, 1), true},
-        {"MovePageDown", At(6, 1), At(7, 1), true},
-        {"MoveTop", At(5, 3), At(0, 3)},
-        {"MoveBottom", At(1, 3), At(7, 3)},
-        {"MovePageTop", At(7, 1), At(2, 1)},
-        {"MovePageBottom", At(0, 1), At(5, 1)},
-        {"MoveDown", At(40, 1), At(7, 1)},  // a cursor past the text comes back
+        {"MoveUp", Caret(1, 5), Caret(0, 5)},
+        {"MoveUp", Caret(0, 5), Caret(0, 5)},
+        {"MoveDown", Caret(0, 12), Caret(1, 12)},  // virtual space on a shorter line
+        {"MoveDown", Caret(7, 2), Caret(7, 2)},    // the last line stays
+        {"MovePageUp", Caret(6, 1), Caret(2, 1), true},
+        {"MovePageUp", Caret(1, 1), Caret(0, 1), true},
+        {"MovePageDown", Caret(1, 1), Caret(5, 1), true},
+        {"MovePageDown", Caret(6, 1), Caret(7, 1), true},
+        {"MoveTop", Caret(5, 3), Caret(0, 3)},
+        {"MoveBottom", Caret(1, 3), Caret(7, 3)},
+        {"MovePageTop", Caret(7, 1), Caret(2, 1)},
+        {"MovePageBottom", Caret(0, 1), Caret(5, 1)},
+        {"MoveDown", Caret(40, 1), Caret(7, 1)},  // a cursor past the text comes back
         // Column runs: the last line of the run, at most 10 lines; one line
         // when the next differs.
-        {"MoveColumnDown", At(1, 2), At(3, 2), true, kRuns},
-        {"MoveColumnDown", At(3, 2), At(4, 2), true, kRuns},
-        {"MoveColumnDown", At(4, 2), At(4, 2), true, kRuns},
-        {"MoveColumnUp", At(3, 2), At(1, 2), true, kRuns},
-        {"MoveColumnUp", At(1, 2), At(0, 2), true, kRuns},
-        {"MoveColumnUp", At(0, 2), At(0, 2), true, kRuns},
-        {"MoveColumnDown", At(0, 1), At(10, 1), true, Repeated("a b\n", 15)},
-        {"MoveColumnUp", At(14, 1), At(4, 1), true, Repeated("a b\n", 15)},
+        {"MoveColumnDown", Caret(1, 2), Caret(3, 2), true, kRuns},
+        {"MoveColumnDown", Caret(3, 2), Caret(4, 2), true, kRuns},
+        {"MoveColumnDown", Caret(4, 2), Caret(4, 2), true, kRuns},
+        {"MoveColumnUp", Caret(3, 2), Caret(1, 2), true, kRuns},
+        {"MoveColumnUp", Caret(1, 2), Caret(0, 2), true, kRuns},
+        {"MoveColumnUp", Caret(0, 2), Caret(0, 2), true, kRuns},
+        {"MoveColumnDown", Caret(0, 1), Caret(10, 1), true, Repeated("a b\n", 15)},
+        {"MoveColumnUp", Caret(14, 1), Caret(4, 1), true, Repeated("a b\n", 15)},
     });
 }
 
 TEST(Movement, ColumnRules)
 {
     CheckMoves({
-        {"MoveLeft", At(0, 0), At(0, 0)},
-        {"MoveLeft", At(0, 20), At(0, 19)},
-        {"MoveRight", At(0, 13), At(0, 14)},  // into virtual space
-        {"MoveRight", At(0, 1000), At(0, 1000)},  // the view's column limit
-        {"MoveEnd", At(0, 20), At(0, 13)},
-        {"MoveEnd", At(6, 0), At(6, 7)},  // tabs counted
-        {"MoveHome", At(1, 7), At(1, 0)},
-        {"MoveWordLeft", At(0, 13), At(0, 10)},
-        {"MoveWordLeft", At(0, 10), At(0, 9)},
-        {"MoveWordLeft", At(0, 9), At(0, 4)},  // bar_2 is one word
-        {"MoveWordLeft", At(0, 900), At(0, 13)},  // far in virtual space
-        {"MoveWordLeft", At(0, 0), At(0, 0)},
-        {"MoveWordRight", At(0, 4), At(0, 9)},
-        {"MoveWordRight", At(0, 3), At(0, 4)},
-        {"MoveWordRight", At(0, 13), At(0, 13)},
-        {"MovePageLeft", At(0, 8), At(0, 3)},
-        {"MovePageRight", At(0, 8), At(0, 20)},
-        {"MovePageHome", At(0, 8), At(2, 0)},
-        {"MovePageEnd", At(0, 8), At(5, 0)},
-        {"MoveTopHome", At(6, 8), At(0, 0)},
-        {"MoveBottomEnd", At(0, 0), At(7, 7)},
+        {"MoveLeft", Caret(0, 0), Caret(0, 0)},
+        {"MoveLeft", Caret(0, 20), Caret(0, 19)},
+        {"MoveRight", Caret(0, 13), Caret(0, 14)},  // into virtual space
+        {"MoveRight", Caret(0, 1000), Caret(0, 1000)},  // the view's column limit
+        {"MoveEnd", Caret(0, 20), Caret(0, 13)},
+        {"MoveEnd", Caret(6, 0), Caret(6, 7)},  // tabs counted
+        {"MoveHome", Caret(1, 7), Caret(1, 0)},
+        {"MoveWordLeft", Caret(0, 13), Caret(0, 10)},
+        {"MoveWordLeft", Caret(0, 10), Caret(0, 9)},
+        {"MoveWordLeft", Caret(0, 9), Caret(0, 4)},  // bar_2 is one word
+        {"MoveWordLeft", Caret(0, 900), Caret(0, 13)},  // far in virtual space
+        {"MoveWordLeft", Caret(0, 0), Caret(0, 0)},
+        {"MoveWordRight", Caret(0, 4), Caret(0, 9)},
+        {"MoveWordRight", Caret(0, 3), Caret(0, 4)},
+        {"MoveWordRight", Caret(0, 13), Caret(0, 13)},
+        {"MovePageLeft", Caret(0, 8), Caret(0, 3)},
+        {"MovePageRight", Caret(0, 8), Caret(0, 20)},
+        {"MovePageHome", Caret(0, 8), Caret(2, 0)},
+        {"MovePageEnd", Caret(0, 8), Caret(5, 0)},
+        {"MoveTopHome", Caret(6, 8), Caret(0, 0)},
+        {"MoveBottomEnd", Caret(0, 0), Caret(7, 7)},
     });
 }
 
@@ -159,60 +144,60 @@ TEST(Movement, SelectionRule)
 {
     CheckMoves({
         // A selecting move starts a selection anchored where the cursor was.
-        {"MoveSelectRight", At(0, 1), Sel(0, 2, 0, 1, kSelectStream)},
-        {"MoveSelectDown", At(0, 1), Sel(1, 1, 0, 1, kSelectStream)},
-        {"MoveSelectPageDown", At(0, 1), Sel(4, 1, 0, 1, kSelectStream), true},
-        {"MoveAltSelectDown", At(0, 1), Sel(1, 1, 0, 1, kSelectColumn)},
-        {"MoveAltSelectColumnDown", At(1, 2), Sel(3, 2, 1, 2, kSelectColumn), true, kRuns},
+        {"MoveSelectRight", Caret(0, 1), Sel(0, 2, 0, 1, kSelectStream)},
+        {"MoveSelectDown", Caret(0, 1), Sel(1, 1, 0, 1, kSelectStream)},
+        {"MoveSelectPageDown", Caret(0, 1), Sel(4, 1, 0, 1, kSelectStream), true},
+        {"MoveAltSelectDown", Caret(0, 1), Sel(1, 1, 0, 1, kSelectColumn)},
+        {"MoveAltSelectColumnDown", Caret(1, 2), Sel(3, 2, 1, 2, kSelectColumn), true, kRuns},
         // An existing selection is extended whatever its mode.
         {"MoveSelectRight", Sel(0, 3, 0, 0, kSelectStream), Sel(0, 4, 0, 0, kSelectStream)},
         {"MoveAltSelectDown", Sel(0, 3, 0, 0, kSelectStream), Sel(1, 3, 0, 0, kSelectStream)},
         {"MoveSelectEnd", Sel(1, 3, 0, 0, kSelectLine), Sel(1, 9, 0, 0, kSelectLine)},
         {"MoveSelectWordRight", Sel(0, 4, 0, 4, kSelectWord), Sel(0, 9, 0, 4, kSelectWord)},
         // A plain move drops it.
-        {"MoveRight", Sel(0, 3, 0, 0, kSelectStream), At(0, 4)},
-        {"MoveDown", Sel(2, 3, 0, 0, kSelectColumn), At(3, 3)},
-        {"MoveSelectTopHome", At(3, 3), Sel(0, 0, 3, 3, kSelectStream)},
-        {"MoveAltSelectBottomEnd", At(3, 3), Sel(7, 7, 3, 3, kSelectColumn)},
+        {"MoveRight", Sel(0, 3, 0, 0, kSelectStream), Caret(0, 4)},
+        {"MoveDown", Sel(2, 3, 0, 0, kSelectColumn), Caret(3, 3)},
+        {"MoveSelectTopHome", Caret(3, 3), Sel(0, 0, 3, 3, kSelectStream)},
+        {"MoveAltSelectBottomEnd", Caret(3, 3), Sel(7, 7, 3, 3, kSelectColumn)},
     });
 }
 
 TEST(Movement, ArgumentMoves)
 {
     CheckMoves({
-        {"MoveRel", At(1, 1), At(3, 1), false, kText, {"2"}},
-        {"MoveRel", At(3, 5), At(2, 8), false, kText, {"-1", "3"}},
-        {"MoveRel", At(3, 5), At(0, 0), false, kText, {"-100", "-100"}},
-        {"MoveRelLock", At(1, 1), At(2, 1), true, kText, {"+1", ""}},
-        {"MoveSelectRel", At(1, 1), Sel(2, 1, 1, 1, kSelectStream), false, kText, {"1", "0"}},
-        {"MoveAltSelectRelLock", At(1, 1), Sel(2, 3, 1, 1, kSelectColumn), true, kText, {"1", "2"}},
+        {"MoveRel", Caret(1, 1), Caret(3, 1), false, kText, {"2"}},
+        {"MoveRel", Caret(3, 5), Caret(2, 8), false, kText, {"-1", "3"}},
+        {"MoveRel", Caret(3, 5), Caret(0, 0), false, kText, {"-100", "-100"}},
+        {"MoveRelLock", Caret(1, 1), Caret(2, 1), true, kText, {"+1", ""}},
+        {"MoveSelectRel", Caret(1, 1), Sel(2, 1, 1, 1, kSelectStream), false, kText, {"1", "0"}},
+        {"MoveAltSelectRelLock", Caret(1, 1), Sel(2, 3, 1, 1, kSelectColumn), true, kText, {"1", "2"}},
         // Deltas never read as the rule values they equal.
-        {"MoveRel", At(1, 1), At(7, 1), false, kText, {"9223372036854775805"}},  // not last visible
-        {"MoveRel", At(1, 9), At(1, 0), false, kText, {"0", "-9223372036854775806"}},
-        {"MoveRel", At(1, 9), At(1, 0), false, kText, {"0", "-9223372036854775808"}},
-        {"MoveRel", At(1, 9), At(7, 9), false, kText, {"99999999999999999999999999"}},
-        {"MoveRel", At(1, 9), At(1, 1000), false, kText, {"0", "99999999999999999999"}},
+        {"MoveRel", Caret(1, 1), Caret(7, 1), false, kText, {"9223372036854775805"}},  // not last visible
+        {"MoveRel", Caret(1, 9), Caret(1, 0), false, kText, {"0", "-9223372036854775806"}},
+        {"MoveRel", Caret(1, 9), Caret(1, 0), false, kText, {"0", "-9223372036854775808"}},
+        {"MoveRel", Caret(1, 9), Caret(7, 9), false, kText, {"99999999999999999999999999"}},
+        {"MoveRel", Caret(1, 9), Caret(1, 1000), false, kText, {"0", "99999999999999999999"}},
         // Numbers are read strictly; nothing happens without a line.
-        {"MoveRel", At(1, 1), {}, false, kText, {}, false},
-        {"MoveRel", At(1, 1), {}, false, kText, {""}, false},
-        {"MoveRel", At(1, 1), {}, false, kText, {"1x"}, false},
-        {"MoveRel", At(1, 1), {}, false, kText, {" 1"}, false},
-        {"MoveRel", At(1, 1), {}, false, kText, {"1", "2.5"}, false},
-        {"MoveAbs", At(1, 1), {}, false, kText, {"-"}, false},
+        {"MoveRel", Caret(1, 1), {}, false, kText, {}, false},
+        {"MoveRel", Caret(1, 1), {}, false, kText, {""}, false},
+        {"MoveRel", Caret(1, 1), {}, false, kText, {"1x"}, false},
+        {"MoveRel", Caret(1, 1), {}, false, kText, {" 1"}, false},
+        {"MoveRel", Caret(1, 1), {}, false, kText, {"1", "2.5"}, false},
+        {"MoveAbs", Caret(1, 1), {}, false, kText, {"-"}, false},
         // Absolute lines clamp to the text, columns to the view's limit; no
         // column means the line's indentation.
-        {"MoveAbs", At(0, 0), At(3, 4), false, kText, {"3"}},
-        {"MoveAbs", At(0, 0), At(6, 4), false, kText, {"6"}},
-        {"MoveAbs", At(0, 0), At(7, 2), false, kText, {"100", "2"}},
-        {"MoveAbs", At(3, 3), At(0, 1), false, kText, {"-5", "1"}},
-        {"MoveAbs", At(3, 3), At(0, 0), false, kText, {"-9223372036854775808", "-3"}},
-        {"MoveAbs", At(3, 3), At(1, 1000), false, kText, {"1", "99999999999"}},
-        {"MoveAbsLock", At(0, 0), At(2, 4), true, kText, {"2"}},
-        {"MoveSelectAbs", At(0, 1), Sel(2, 0, 0, 1, kSelectStream), false, kText, {"2", "0"}},
+        {"MoveAbs", Caret(0, 0), Caret(3, 4), false, kText, {"3"}},
+        {"MoveAbs", Caret(0, 0), Caret(6, 4), false, kText, {"6"}},
+        {"MoveAbs", Caret(0, 0), Caret(7, 2), false, kText, {"100", "2"}},
+        {"MoveAbs", Caret(3, 3), Caret(0, 1), false, kText, {"-5", "1"}},
+        {"MoveAbs", Caret(3, 3), Caret(0, 0), false, kText, {"-9223372036854775808", "-3"}},
+        {"MoveAbs", Caret(3, 3), Caret(1, 1000), false, kText, {"1", "99999999999"}},
+        {"MoveAbsLock", Caret(0, 0), Caret(2, 4), true, kText, {"2"}},
+        {"MoveSelectAbs", Caret(0, 1), Sel(2, 0, 0, 1, kSelectStream), false, kText, {"2", "0"}},
         {"MoveSelectAbsLock", Sel(0, 1, 0, 0, kSelectStream), Sel(2, 0, 0, 0, kSelectStream),
          true, kText, {"2", "0"}},
-        {"MoveAltSelectAbs", At(0, 1), Sel(2, 5, 0, 1, kSelectColumn), false, kText, {"2", "5"}},
-        {"MoveAbs", Sel(0, 1, 0, 0, kSelectStream), At(2, 5), false, kText, {"2", "5"}},
+        {"MoveAltSelectAbs", Caret(0, 1), Sel(2, 5, 0, 1, kSelectColumn), false, kText, {"2", "5"}},
+        {"MoveAbs", Sel(0, 1, 0, 0, kSelectStream), Caret(2, 5), false, kText, {"2", "5"}},
     });
 }
 
@@ -254,36 +239,36 @@ TEST(Selection, GetSelection)
     };
     const std::string text = "foo_bar2 baz\na b\n\n    indented\nlast";
     const std::vector<Row> rows = {
-        {"no selection", At(1, 2), {kSelectNone, 1, 2, 1, 2}},
-        {"stream on its anchor", Sel(1, 2, 1, 2, kSelectStream), {kSelectNone, 1, 2, 1, 2}},
+        {"no selection", Caret(1, 2), Sn(kSelectNone, 1, 2, 1, 2)},
+        {"stream on its anchor", Sel(1, 2, 1, 2, kSelectStream), Sn(kSelectNone, 1, 2, 1, 2)},
         {"stream backwards over lines", Sel(1, 2, 3, 5, kSelectStream),
-         {kSelectStream, 1, 2, 3, 5}},
+         Sn(kSelectStream, 1, 2, 3, 5)},
         {"stream forwards over lines", Sel(3, 5, 1, 2, kSelectStream),
-         {kSelectStream, 1, 2, 3, 5}},
-        {"stream on one line", Sel(0, 1, 0, 7, kSelectStream), {kSelectStream, 0, 1, 0, 7}},
+         Sn(kSelectStream, 1, 2, 3, 5)},
+        {"stream on one line", Sel(0, 1, 0, 7, kSelectStream), Sn(kSelectStream, 0, 1, 0, 7)},
         {"stream over lines, later column first", Sel(3, 1, 1, 9, kSelectStream),
-         {kSelectStream, 1, 9, 3, 1}},
+         Sn(kSelectStream, 1, 9, 3, 1)},
         {"column without width is lines", Sel(3, 4, 1, 4, kSelectColumn),
-         {kSelectLine, 1, 4, 3, 4}},
-        {"column corners", Sel(1, 8, 3, 2, kSelectColumn), {kSelectColumn, 1, 2, 3, 8}},
-        {"column corners swapped", Sel(3, 2, 1, 8, kSelectColumn), {kSelectColumn, 1, 2, 3, 8}},
-        {"lines take the cursor column", Sel(1, 5, 3, 9, kSelectLine), {kSelectLine, 1, 5, 3, 5}},
-        {"lines on one line", Sel(2, 5, 2, 0, kSelectLine), {kSelectLine, 2, 5, 2, 5}},
-        {"word: a click inside", Sel(0, 4, 0, 4, kSelectWord), {kSelectStream, 0, 0, 0, 8}},
+         Sn(kSelectLine, 1, 4, 3, 4)},
+        {"column corners", Sel(1, 8, 3, 2, kSelectColumn), Sn(kSelectColumn, 1, 2, 3, 8)},
+        {"column corners swapped", Sel(3, 2, 1, 8, kSelectColumn), Sn(kSelectColumn, 1, 2, 3, 8)},
+        {"lines take the cursor column", Sel(1, 5, 3, 9, kSelectLine), Sn(kSelectLine, 1, 5, 3, 5)},
+        {"lines on one line", Sel(2, 5, 2, 0, kSelectLine), Sn(kSelectLine, 2, 5, 2, 5)},
+        {"word: a click inside", Sel(0, 4, 0, 4, kSelectWord), Sn(kSelectStream, 0, 0, 0, 8)},
         {"word: a click on its first character", Sel(0, 9, 0, 9, kSelectWord),
-         {kSelectStream, 0, 9, 0, 12}},
+         Sn(kSelectStream, 0, 9, 0, 12)},
         {"word: a click on a single blank", Sel(1, 1, 1, 1, kSelectWord),
-         {kSelectStream, 1, 1, 1, 2}},
+         Sn(kSelectStream, 1, 1, 1, 2)},
         {"word: dragged left from a first character", Sel(0, 2, 0, 9, kSelectWord),
-         {kSelectStream, 0, 0, 0, 12}},
-        {"word: dragged right", Sel(0, 10, 0, 2, kSelectWord), {kSelectStream, 0, 0, 0, 12}},
+         Sn(kSelectStream, 0, 0, 0, 12)},
+        {"word: dragged right", Sel(0, 10, 0, 2, kSelectWord), Sn(kSelectStream, 0, 0, 0, 12)},
         {"word: dragged right to a word's start", Sel(0, 9, 0, 2, kSelectWord),
-         {kSelectStream, 0, 0, 0, 9}},
-        {"word: over lines", Sel(3, 6, 0, 5, kSelectWord), {kSelectStream, 0, 0, 3, 12}},
+         Sn(kSelectStream, 0, 0, 0, 9)},
+        {"word: over lines", Sel(3, 6, 0, 5, kSelectWord), Sn(kSelectStream, 0, 0, 3, 12)},
         {"word: an empty line is no selection", Sel(2, 0, 2, 0, kSelectWord),
-         {kSelectNone, 2, 0, 2, 0}},
+         Sn(kSelectNone, 2, 0, 2, 0)},
         {"word: past the end of a line", Sel(4, 9, 4, 9, kSelectWord),
-         {kSelectStream, 4, 4, 4, 9}},
+         Sn(kSelectStream, 4, 4, 4, 9)},
     };
     Ref<EditText> t = MakeText(text);
     ASSERT_TRUE(t);
@@ -293,7 +278,7 @@ TEST(Selection, GetSelection)
     }
     // Without a text a word selection reads as a stream.
     EXPECT_EQ(GetSelection(nullptr, Sel(0, 4, 0, 2, kSelectWord)),
-              (Selection{kSelectStream, 0, 2, 0, 4}));
+              Sn(kSelectStream, 0, 2, 0, 4));
 }
 
 TEST(Selection, SelectAllReachesTheTrueEnd)
