@@ -194,9 +194,14 @@ bool EditDelete(EditCall& call)
         BeginEdit(call);
         return call.text->DeleteChar(at);
     }
-    // Joining from virtual space joins at the line's end: no blanks are
-    // added for the gap.
-    return call.text->JoinLine({at.line, length}, at.column);
+    // Joining from virtual space joins at the line's end, where the cursor
+    // goes: no blanks are added for the gap.
+    const bool last = at.line + 1 >= call.text->LineCount();
+    if (!call.text->JoinLine({at.line, length}, at.column))
+        return false;
+    if (!last && at.column > length)
+        CursorTo(call, {at.line, length});
+    return true;
 }
 
 bool EditBackspace(EditCall& call)
