@@ -28,7 +28,8 @@
 #include "foundation/object.h"
 #include "foundation/progress.h"
 #include "foundation/units.h"
-#include "text/byte_stream.h"
+#include "foundation/byte_stream.h"
+#include "text/line_feed_index.h"
 
 namespace tsl {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "editor/edit_text.h"
+#include "editor/clipboard_kinds.h"
 #include "foundation/clipboard.h"
 #include "foundation/clipboard_store.h"
 #include "foundation/strings.h"

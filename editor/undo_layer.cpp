@@ -7,6 +7,7 @@
 
 #include "foundation/progress.h"
 #include "text/buffered_stream.h"
+#include "text/stream_transfer.h"
 
 #define TSL_UNDO_STR2(x) #x
 #define TSL_UNDO_STR(x) TSL_UNDO_STR2(x)

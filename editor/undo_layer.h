@@ -24,7 +24,7 @@
 
 #include "foundation/object.h"
 #include "foundation/units.h"
-#include "text/byte_stream.h"
+#include "foundation/byte_stream.h"
 
 namespace tsl {
 

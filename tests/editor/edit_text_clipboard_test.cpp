@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/clipboard_kinds.h"
 #include "editor/edit_text.h"
 #include "foundation/clipboard.h"
 #include "tests/editor/edit_text_support.h"
