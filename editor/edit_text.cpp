@@ -148,6 +148,7 @@ void EditText::Inserted(std::uint64_t offset, std::uint64_t count, std::uint64_t
                         std::uint64_t line_feeds)
 {
     Forget();
+    ++changes_;
     if (owner_)
         owner_->LinesChanged(TextOwner::kInserted, offset, count, line, line_feeds);
 }
@@ -156,6 +157,7 @@ void EditText::Deleted(std::uint64_t offset, std::uint64_t count, std::uint64_t 
                        std::uint64_t line_feeds)
 {
     Forget();
+    ++changes_;
     if (owner_)
         owner_->LinesChanged(TextOwner::kRemoved, offset, count, line, line_feeds);
 }

@@ -90,6 +90,10 @@ public:
     bool Redo(bool* applied, CursorRecord* state);
     bool IsModified();
 
+    // Changes of the bytes made so far (any kind, undo and redo included):
+    // a command that leaves it as it was changed nothing.
+    std::uint64_t ChangeCount() const { return changes_; }
+
     // --- Owner and settings --------------------------------------------------
     // The owner (not referenced) hears of every change; null for none.
     void SetOwner(TextOwner* owner) { owner_ = owner; }
@@ -363,6 +367,7 @@ private:
     Ref<LineFeedIndex> index_;
     Ref<UndoLayer> undo_;
     TextOwner* owner_ = nullptr;
+    std::uint64_t changes_ = 0;  // reports heard from the line-feed index
 
     // Settings.
     bool hard_tabs_ = true;

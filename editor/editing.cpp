@@ -5,6 +5,7 @@
 #include <new>
 
 #include "editor/edit_text.h"
+#include "editor/clipboard_kinds.h"
 #include "foundation/clipboard.h"
 #include "foundation/progress.h"
 

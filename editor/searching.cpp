@@ -1,89 +1,33 @@
-// The search state and the search and replace steps.
-#include "editor/search_state.h"
+// The search and replace steps.
+#include "editor/searching.h"
 
 #include <cstring>
 
 #include "editor/edit_text.h"
+#include "editor/edit_view.h"
 #include "editor/editing.h"
 #include "foundation/progress.h"
 #include "foundation/strings.h"
 
 namespace tsl {
 
-namespace {
-
-struct OptionLetter {
-    char letter;
-    std::uint32_t bit;
-};
-constexpr OptionLetter kOptionLetters[] = {
-    {'i', kSearchIgnoreCase},
-    {'w', kSearchWholeWords},
-    {'r', kSearchReverse},
-};
-
-}  // namespace
-
-void SearchState::SetSearchText(const char* text)
-{
-    BoundedCopy(search_, sizeof search_, text ? text : "");
-}
-
-void SearchState::SetReplaceText(const char* text)
-{
-    BoundedCopy(replace_, sizeof replace_, text ? text : "");
-}
-
-void SearchState::SetOptionText(const char* text)
-{
-    BoundedCopy(options_, sizeof options_, text ? text : "");
-    bits_ = ParseOptions(options_);
-}
-
-void SearchState::SetBits(std::uint32_t bits)
-{
-    bits_ = bits & kSearchOptionBits;
-    MakeOptionText(bits_, options_, sizeof options_);
-}
-
-std::uint32_t SearchState::ParseOptions(const char* text)
-{
-    std::uint32_t bits = 0;
-    for (; text != nullptr && *text; ++text)
-        for (const OptionLetter& o : kOptionLetters)
-            if (AsciiLower(*text) == o.letter)
-                bits |= o.bit;
-    return bits;
-}
-
-void SearchState::MakeOptionText(std::uint32_t bits, char* buffer, std::size_t size)
-{
-    if (size == 0)
-        return;
-    std::size_t n = 0;
-    for (const OptionLetter& o : kOptionLetters)
-        if ((bits & o.bit) && n + 1 < size)
-            buffer[n++] = o.letter;
-    buffer[n] = '\0';
-}
-
 int FindRequests(SearchState& state, const char* search, const char* replace,
                  std::uint32_t bits, SearchRequest requests[2])
 {
-    state.SetSearchText(search);
-    state.SetReplaceText(replace);
-    state.SetBits(bits);
-    const char* options = state.OptionText();
+    BoundedCopy(state.search, sizeof state.search, search ? search : "");
+    BoundedCopy(state.replace, sizeof state.replace, replace ? replace : "");
+    state.SetOptions(bits & kSearchOptionBits);
+    const char* options = state.option_text;
     if ((bits & kFindReplace) && (bits & kFindReplaceAll)) {
-        requests[0] = {"ReplaceAll", {state.SearchText(), state.ReplaceText(), options}};
+        requests[0] = {"ReplaceAll", {state.search, state.replace, options}};
         return 1;
     }
     if (bits & kFindReplace) {
-        requests[0] = {"Replace", {state.ReplaceText(), options, nullptr}};
-        requests[1] = {"Search", {state.SearchText(), options, nullptr}};
+        requests[0] = {"Replace", {state.replace, options, nullptr}};
+        requests[1] = {"Search", {state.search, options, nullptr}};
         return 2;
     }
-    requests[0] = {"Search", {state.SearchText(), options, nullptr}};
+    requests[0] = {"Search", {state.search, options, nullptr}};
     return 1;
 }
 

@@ -1,7 +1,8 @@
-// The search state of an edit view (search text, replace text, option bits
-// and their letters) and the search and replace steps over a text and a
-// cursor: stepping to the next match with the skip-current-match rule,
-// replacing the selected match, replacing every match in one direction.
+// The search and replace steps over a text and a cursor: what the Find
+// dialog's request queues, stepping to the next match with the
+// skip-current-match rule, replacing the selected match, replacing every
+// match in one direction. The search state itself is the edit view's
+// (SearchState in editor/edit_view.h).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 namespace tsl {
 
 class EditText;
+struct SearchState;
 
 // Option bits of the search state.
 inline constexpr std::uint32_t kSearchIgnoreCase = 0x01;
@@ -22,47 +24,15 @@ inline constexpr std::uint32_t kSearchOptionBits = 0x07;
 inline constexpr std::uint32_t kFindReplace = 0x08;
 inline constexpr std::uint32_t kFindReplaceAll = 0x10;
 
-class SearchState {
-public:
-    static constexpr std::size_t kMaxText = 299;
-    static constexpr std::size_t kMaxOptions = 19;
-
-    SearchState() { SetBits(kSearchIgnoreCase); }
-
-    std::uint32_t Bits() const { return bits_; }
-    const char* OptionText() const { return options_; }
-    const char* SearchText() const { return search_; }
-    const char* ReplaceText() const { return replace_; }
-
-    // Texts are cut to their limits.
-    void SetSearchText(const char* text);
-    void SetReplaceText(const char* text);
-    // Keeps the text (cut to 19 characters) and reads the bits from it: "i",
-    // "w" and "r" in either case and any order, other characters ignored.
-    void SetOptionText(const char* text);
-    // Keeps the search bits and makes the option text from them.
-    void SetBits(std::uint32_t bits);
-
-    // The bits that the letters of `text` stand for.
-    static std::uint32_t ParseOptions(const char* text);
-    // "i", "w", "r" for the bits that are set, in that order.
-    static void MakeOptionText(std::uint32_t bits, char* buffer, std::size_t size);
-
-private:
-    std::uint32_t bits_ = 0;
-    char options_[kMaxOptions + 1] = {};
-    char search_[kMaxText + 1] = {};
-    char replace_[kMaxText + 1] = {};
-};
-
 // A command that the Find dialog's result queues, with its arguments.
 struct SearchRequest {
     const char* command = nullptr;
     const char* arguments[3] = {};
 };
 
-// Stores the dialog's texts and search bits (the dialog-only bits are not
-// kept) and fills `requests` with what to queue; returns how many (1 or 2).
+// Stores the dialog's texts (cut to their limits) and search bits (the
+// dialog-only bits are not kept) and fills `requests` with what to queue;
+// returns how many (1 or 2).
 int FindRequests(SearchState& state, const char* search, const char* replace,
                  std::uint32_t bits, SearchRequest requests[2]);
 
