@@ -17,9 +17,11 @@ bool QueuePastedText(EditView* edit_view, const char* bytes, std::size_t size)
     const std::uint32_t mode = edit_view->GetSelection(nullptr);
     const bool first_line_only = mode == kSelectLine || mode == kSelectColumn;
 
-    // A move by nothing ends any run of typing before, so that the paste is
-    // an undo step of its own (its Inserts merge with each other).
-    if (!edit_view->Queue(Command(CommandId::kMoveSelectRel), "0", "0"))
+    // The paste is an undo step of its own (its Inserts merge with each
+    // other): without a selection, an Unselect (which then does nothing)
+    // ends any run of typing before it. A selection is never left by an
+    // edit that merges, so then nothing is needed.
+    if (mode == kSelectNone && !edit_view->Queue(Command(CommandId::kUnselect)))
         return false;
     char chunk[kPasteChunk + EditText::kMaxNewLine + 1];
     std::size_t n = 0;
