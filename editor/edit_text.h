@@ -94,6 +94,10 @@ public:
     // The undo layer below, to look at its logs.
     const UndoLayer& History() const { return *undo_; }
 
+    // Changes of the bytes made so far (any kind, undo and redo included):
+    // a command that leaves it as it was changed nothing.
+    std::uint64_t ChangeCount() const { return changes_; }
+
     // --- Owner and settings --------------------------------------------------
     // The owner (not referenced) hears of every change; null for none.
     void SetOwner(TextOwner* owner) { owner_ = owner; }
@@ -383,6 +387,7 @@ private:
     Ref<LineFeedIndex> index_;
     Ref<UndoLayer> undo_;
     TextOwner* owner_ = nullptr;
+    std::uint64_t changes_ = 0;  // reports heard from the line-feed index
 
     // Settings.
     bool hard_tabs_ = true;
