@@ -338,7 +338,7 @@ bool EditText::BackspaceOnLines(Line first_line, Column column, Line last_line)
 {
     return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
         std::uint64_t ignored;
-        return BackspaceToSpaceAt(line, column.Get() + 1, &ignored);
+        return BackspaceToSpaceAt(line, column.SaturatingAdd(1).Get(), &ignored);
     });
 }
 
@@ -384,13 +384,20 @@ bool EditText::SplitAt(std::uint64_t line, std::uint64_t column, std::uint64_t* 
 bool EditText::JoinLine(Position at, Column limit)
 {
     const std::uint64_t line = at.line.Get();
-    if (line + 1 >= Lines())
+    if (line >= Lines() - 1)
         return true;
     LoadLine(line, false);
     std::uint64_t from = std::max(at.column.Get(), ContentEnd());
     LoadLine(line + 1, false);
     std::uint64_t to = std::min(limit.Get(), CachedIndentation());
     return Atomic([&] { return DeleteBetween(line, from, line + 1, to); });
+}
+
+// The tab stop after the column; the largest column when the next stop lies
+// beyond it.
+std::uint64_t EditText::NextTabStop(std::uint64_t column) const
+{
+    return Column{column}.SaturatingAdd(tab_size_ - column % tab_size_).Get();
 }
 
 bool EditText::InsertTab(Position at, Column* new_column)
@@ -403,7 +410,7 @@ bool EditText::InsertTab(Position at, Column* new_column)
 
 bool EditText::InsertTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
 {
-    const std::uint64_t stop = column + tab_size_ - column % tab_size_;
+    const std::uint64_t stop = NextTabStop(column);
     *new_column = stop;
     Content content;
     if (hard_tabs_ && stop < kExpandColumns) {
@@ -422,7 +429,7 @@ bool EditText::InsertTabOnLines(Line first_line, Column column, Line last_line,
                                 Column* new_column)
 {
     const std::uint64_t c = column.Get();
-    *new_column = Column{c + tab_size_ - c % tab_size_};
+    *new_column = Column{NextTabStop(c)};
     return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
         std::uint64_t ignored;
         return InsertTabAt(line, c, &ignored);
