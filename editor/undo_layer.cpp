@@ -305,9 +305,12 @@ bool UndoLayer::Append(Log& log, const void* data, std::uint64_t count)
 void UndoLayer::CutBack(Log& log, std::uint64_t size)
 {
     const std::uint64_t actual = log.stream->Size();
-    if (actual > size)
-        log.stream->Delete(size, actual - size);
-    log.size = std::min(actual, size);
+    if (actual > size && !log.stream->Delete(size, actual - size)) {
+        // The log keeps bytes that are no whole record: it can no longer be
+        // read back, so nothing more is logged until ClearHistory.
+        broken_ = true;
+    }
+    log.size = log.stream->Size();
     if (log.checkpoint_end > log.size)
         log.checkpoint_end = 0;
 }
@@ -479,9 +482,9 @@ bool UndoLayer::InsertChunked(std::uint64_t offset, std::uint64_t count, bool un
                            : streams::InsertFill(this, offset, fill, count, false);
     if (!ok && undo) {
         const std::uint64_t inserted = stream_->Size() - size_before;
-        if (inserted > 0)
-            stream_->Delete(offset, inserted);
-        if (log)
+        // Their records go only with the bytes: when the bytes stay, so do
+        // the records, and Undo can still take them back.
+        if ((inserted == 0 || stream_->Delete(offset, inserted)) && log)
             CutBack(*log, log_before);
     }
     return ok;

@@ -58,6 +58,10 @@ public:
     // A layer over `stream` (referenced) with two fresh logs; null when the
     // stream is null or the logs cannot be made.
     static Ref<UndoLayer> Create(ByteStream* stream);
+    // A layer over `stream` with the two given logs (two different streams,
+    // referenced and emptied first); null when one is missing.
+    static Ref<UndoLayer> CreateWithLogs(ByteStream* stream, ByteStream* undo_log,
+                                         ByteStream* redo_log);
 
     // Byte stream operations. Clear empties the stream and the history;
     // Write, Delete, InsertFill and InsertCopy are logged while logging is on.
@@ -148,9 +152,6 @@ private:
 
     UndoLayer() = default;
     ~UndoLayer() override;
-    // Both logs are referenced and emptied first.
-    static Ref<UndoLayer> CreateWithLogs(ByteStream* stream, ByteStream* undo_log,
-                                         ByteStream* redo_log);
 
     const Log& LogOf(LogKind kind) const { return kind == LogKind::kUndo ? undo_ : redo_; }
 

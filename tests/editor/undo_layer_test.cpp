@@ -16,6 +16,7 @@
 #include "tests/text/stream_model.h"
 #include "text/buffered_stream.h"
 #include "text/paged_stream.h"
+#include "tests/support/faulty_stream.h"
 #include "tests/support/page_drought.h"
 #include "tests/support/recording_tracker.h"
 
@@ -876,6 +877,52 @@ TEST_F(UndoLayerTest, AStreamThatCannotGrowFailsTheEditAndTakesBackItsRecord)
     Cursor got;
     ASSERT_TRUE(Undo(&applied, &got));
     EXPECT_TRUE(Same(Text(), full));
+}
+
+TEST_F(UndoLayerTest, AFailedFillThatCannotBeTakenBackStaysUndoable)
+{
+    Load("abc");
+    auto faulty = MakeRef<test::FaultyStream>(text_.Get());
+    Ref<UndoLayer> layer = UndoLayer::Create(faulty.Get());
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(layer->AddCheckpoint(true, Record({})));
+    // The second chunk of the fill fails, and so does taking back the first.
+    faulty->writes_before_failing = 1;
+    faulty->failing_deletes = 1;
+    EXPECT_FALSE(layer->InsertFill(1, 'x', 100000, true));
+    EXPECT_GT(text_->Size(), 3u) << "the first chunk could not be taken back";
+    EXPECT_TRUE(layer->Consistent());
+    // Its records stayed, so Undo takes it back.
+    faulty->writes_before_failing = -1;
+    ASSERT_TRUE(layer->AddCheckpoint(true, Record({})));
+    bool applied = false;
+    CursorRecord state;
+    ASSERT_TRUE(layer->Undo(nullptr, &applied, &state));
+    EXPECT_TRUE(applied);
+    EXPECT_TRUE(Text() == "abc");
+}
+
+TEST_F(UndoLayerTest, ALogThatCannotBeCutBackBreaksTheLayer)
+{
+    Ref<BufferedStream> undo_log = BufferedStream::Create(UndoLayer::kLogBufferSize);
+    Ref<BufferedStream> redo_log = BufferedStream::Create(UndoLayer::kLogBufferSize);
+    ASSERT_TRUE(undo_log && redo_log);
+    auto faulty = MakeRef<test::FaultyStream>(undo_log.Get());
+    Ref<UndoLayer> layer = UndoLayer::CreateWithLogs(text_.Get(), faulty.Get(), redo_log.Get());
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(layer->AddCheckpoint(true, Record({})));
+    // A record half written, and the half cannot be removed.
+    faulty->writes_before_failing = 0;
+    faulty->partial = 2;
+    faulty->failing_deletes = 1;
+    EXPECT_FALSE(layer->Write(0, "x", 1));
+    EXPECT_EQ(Text(), "");
+    EXPECT_TRUE(layer->Consistent()) << "the log's size is what the log holds";
+    EXPECT_TRUE(layer->IsBroken()) << "a log with a torn record cannot be trusted";
+    faulty->writes_before_failing = -1;
+    EXPECT_FALSE(layer->Write(0, "y", 1));
+    layer->ClearHistory();
+    EXPECT_TRUE(layer->Write(0, "y", 1));
 }
 
 TEST_F(UndoLayerTest, AFailedCheckpointWriteBreaksTheLayerUntilClearHistory)
