@@ -343,6 +343,7 @@ private:
     bool InsertAt(std::uint64_t line, std::uint64_t column, const Content& content,
                   bool stream, std::uint64_t* end_line, std::uint64_t* end_column);
     std::uint64_t TrailingBlanksOf(const Content& content);
+    bool ContentHasReturnAt(const Content& content, std::uint64_t index);
     bool PutContent(std::uint64_t offset, const Content& content, std::uint64_t length);
 
     // Runs one edit; when it fails, what it changed is taken back.

@@ -602,6 +602,7 @@ void UndoLayer::ClearHistory()
     Empty(undo_);
     Empty(redo_);
     broken_ = false;
+    step_logged_ = false;
 }
 
 void UndoLayer::BeginLoad()
@@ -614,11 +615,26 @@ void UndoLayer::EndLoad() { logging_ = true; }
 
 bool UndoLayer::AddCheckpoint(bool replace, const CursorRecord& state)
 {
-    return AppendCheckpoint(undo_, replace, state);
+    // A new checkpoint after changes closes the step of the command that
+    // made them; one that replaces a checkpoint follows a command that
+    // logged nothing.
+    const bool after_changes = undo_.size > undo_.checkpoint_end;
+    if (!after_changes && EndsWithCheckpoint(undo_) && !replace)
+        return !broken_;
+    if (!AppendCheckpoint(undo_, replace, state))
+        return false;
+    step_logged_ = after_changes;
+    return true;
 }
 
 void UndoLayer::MergeWithPrevious()
 {
+    // Only the changes of the command just before can be joined: when it
+    // changed nothing, the checkpoint stays and separates this edit from
+    // the older step.
+    if (!step_logged_)
+        return;
+    step_logged_ = false;
     if (EndsWithCheckpoint(undo_) && !RemoveCheckpoint(undo_, nullptr))
         broken_ = true;
 }
@@ -659,10 +675,11 @@ bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* a
         target = this;
     *flag = true;
     bool ok = true;
-    if (EndsWithCheckpoint(from)) {
+    CursorRecord after;
+    const bool had_after = EndsWithCheckpoint(from);
+    if (had_after) {
         // The state after the step goes to the other log first, so that
         // stepping back there returns to it.
-        CursorRecord after;
         std::uint64_t size = 0;
         std::uint64_t previous_end = 0;
         ok = ReadCheckpoint(from, &after, &size, &previous_end) &&
@@ -673,12 +690,22 @@ bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* a
     bool changed = false;
     if (ok)
         ok = ApplyRecords(from, from.checkpoint_end, target, false, &changed);
-    CursorRecord before;
     if (ok && changed) {
-        ok = EndsWithCheckpoint(from) && RemoveCheckpoint(from, &before);
+        CursorRecord before;
+        if (EndsWithCheckpoint(from)) {
+            ok = RemoveCheckpoint(from, &before);
+        } else if (from.size == 0 && had_after) {
+            // Changes logged before any checkpoint: the state after them is
+            // the only one known.
+            before = after;
+        } else {
+            ok = false;
+        }
         if (ok && state)
             *state = before;
     }
+    // A step moved between the logs leaves nothing for an edit to merge with.
+    step_logged_ = false;
     *flag = false;
     if (applied)
         *applied = changed;
