@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "config/config_value.h"
 #include "foundation/bytes.h"
@@ -428,8 +429,9 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
 
     Hit hit;
     Find(section, key, match, &hit);
+    const std::string_view eol = LineEnd();
     std::size_t at, remove = 0;
-    const char* prefix = "";
+    std::string_view prefix = "";
     bool header = false;
     if (hit.found) {
         at = hit.line_start;
@@ -446,15 +448,15 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
         }
         at = p;
         if (at > 0 && text_.Chars()[at - 1] != kLineFeedChar)
-            prefix = "\r\n";
+            prefix = eol;
     } else {
         at = text_.Size();
-        prefix = "\r\n[";
+        prefix = eol;
         header = true;
     }
 
-    std::size_t line_length = name.length + (value_length ? 1 + value_length + (quoted ? 2 : 0) : 0) + 2;
-    std::size_t insert_length = std::strlen(prefix) + (header ? section_name.length + 3 : 0) + line_length;
+    std::size_t line_length = name.length + (value_length ? 1 + value_length + (quoted ? 2 : 0) : 0) + eol.size();
+    std::size_t insert_length = prefix.size() + (header ? 2 + section_name.length + eol.size() : 0) + line_length;
     HeapArray<char> insert;
     if (!insert.Allocate(insert_length))
         return false;
@@ -463,10 +465,12 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
         std::memcpy(p, s, n);
         p += n;
     };
-    put(prefix, std::strlen(prefix));
+    put(prefix.data(), prefix.size());
     if (header) {
+        put("[", 1);
         put(section_name.text, section_name.length);
-        put("]\r\n", 3);
+        put("]", 1);
+        put(eol.data(), eol.size());
     }
     put(name.text, name.length);
     if (value_length) {
@@ -477,8 +481,19 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
         if (quoted)
             put("\"", 1);
     }
-    put("\r\n", 2);
+    put(eol.data(), eol.size());
     return Splice(at, remove, insert.Get(), insert_length);
+}
+
+std::string_view ConfigStore::LineEnd() const
+{
+    // A hand-edited file keeps its own convention; a file without line ends
+    // yet (new, empty, or one unterminated line) gets the system's.
+    const char* text = text_.Chars();
+    const void* lf = text_.Size() ? std::memchr(text, kLineFeedChar, text_.Size()) : nullptr;
+    if (lf && lf != text && static_cast<const char*>(lf)[-1] == kCarriageReturnChar)
+        return "\r\n";
+    return "\n";
 }
 
 bool ConfigStore::Delete(const char* section, const char* key, const char* match)

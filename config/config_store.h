@@ -7,11 +7,14 @@
 // comment, "[" a section header (the name runs to the first "]"). Other lines
 // are "key=value" or a bare key; keys and section names ignore letter case,
 // the first line of a key wins, a value in double quotes loses them. Lines
-// the store writes end with a carriage return and a line feed.
+// the store writes end like the first line of the file (carriage return and
+// line feed, or a line feed alone); in a file without line ends yet, with a
+// line feed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "config/configuration.h"
 #include "foundation/file_system.h"
@@ -67,6 +70,9 @@ private:
                    std::size_t value_length, bool quoted);
     bool Splice(std::size_t at, std::size_t remove, const char* insert, std::size_t length);
     void NoteFirstChange();
+    // The line end that written lines get: that of the text's first line, LF
+    // when it has none.
+    std::string_view LineEnd() const;
 
     char path_[kPathSize] = {};
     bool has_path_ = false;
