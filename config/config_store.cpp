@@ -7,6 +7,7 @@
 
 #include "config/config_value.h"
 #include "foundation/bytes.h"
+#include "foundation/progress.h"
 #include "foundation/strings.h"
 
 namespace tsl {
@@ -246,8 +247,8 @@ void ConfigStore::Reload()
     std::uint64_t size = file::Size(file);
     std::uint64_t time = file::LastWriteTime(file);
     // Load replaces the text only when the whole file was read.
-    if (size < kConfigSizeLimit && (size != disk_size_ || time != disk_time_))
-        Load(file, true);
+    if (size != disk_size_ || time != disk_time_)
+        unread_change_ = size >= kConfigSizeLimit || !Load(file, true);
     file::Close(file);
 }
 
@@ -268,6 +269,15 @@ bool ConfigStore::Save()
     if (!file)
         return false;
     std::uint64_t old_size = file::Size(file);
+    // The file changed on disk into something this store never read (it
+    // grew too large, or could not be read): writing the old text over it
+    // would lose that change.
+    if ((old_size != disk_size_ || file::LastWriteTime(file) != disk_time_) &&
+        (old_size >= kConfigSizeLimit || unread_change_)) {
+        file::Close(file);
+        progress::ReportError(path_, "The file changed on disk and cannot be read again; it was not overwritten.");
+        return false;
+    }
     // The bytes the text will overwrite, so that a write that stops midway
     // (disk full, quota, I/O error) can put the user's file back as it was.
     std::size_t kept = old_size < text_.Size() ? static_cast<std::size_t>(old_size) : text_.Size();
@@ -309,8 +319,10 @@ bool ConfigStore::Save()
         }
         file::Close(written);
     }
-    if (ok)
+    if (ok) {
         modified_ = false;
+        unread_change_ = false;
+    }
     return ok;
 }
 

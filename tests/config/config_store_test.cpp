@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config_value.h"
+#include "tests/support/recording_tracker.h"
 #include "tests/support/temp_dir.h"
 #include "tests/config/name_lists.h"
 
@@ -651,6 +653,34 @@ TEST(ConfigStoreLineEndTest, WrittenLinesTakeTheFilesOwnLineEnds)
         ASSERT_TRUE(store->Save());
         EXPECT_EQ(dir.ReadFile("t.cfg"), c.after) << c.before;
     }
+}
+
+}  // namespace
+}  // namespace tsl
+
+namespace tsl {
+namespace {
+
+// Someone else grew the file past the limit: the store cannot read it again,
+// so its next save must not put the old text back over it.
+TEST(ConfigStoreDiskChangeTest, AFileThatGrewTooLargeOnDiskIsNotOverwritten)
+{
+    test::TempDir dir;
+    dir.WriteFile("t.cfg", "a=1\n");
+    auto store = ConfigStore::Open((dir / "t.cfg").c_str(), StoreOpen::kReadWrite);
+    ASSERT_TRUE(store);
+    const std::string grown = "a=2\n#" + std::string(kConfigSizeLimit, 'x') + "\n";
+    // A different size and a later time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    dir.WriteFile("t.cfg", grown);
+    test::RecordingTracker tracker;
+    ScopedTracker scope(&tracker);
+    EXPECT_TRUE(store->SetString(nullptr, "b", nullptr, "1"));
+    EXPECT_FALSE(store->Save());
+    EXPECT_EQ(dir.ReadFile("t.cfg"), grown);
+    EXPECT_EQ(tracker.errors.size(), 1u);
+    EXPECT_TRUE(store->IsModified());
+
 }
 
 }  // namespace
