@@ -28,7 +28,7 @@ public:
 
     // On the writable layer.
     void Reload() override;
-    bool Save() override;
+    [[nodiscard]] bool Save() override;
     const char* FilePath() override;
     // First layer that has the key.
     bool GetString(const char* section, const char* key, const char* match, char* buffer,

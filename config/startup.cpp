@@ -20,7 +20,11 @@ void SetBanner(const char* banner) { banner_text = banner; }
 
 StartResult Startup(int argc, char** argv, char* buffer, std::size_t size, FrontEnd* front_end)
 {
-    InstallFaultHandler(EditorFaultText);
+    // Editing without it would lose the salvage of a crash: refuse to start.
+    if (!InstallFaultHandler(EditorFaultText)) {
+        BoundedAppend(buffer, size, "ERROR:  unable to install the fatal-fault handler\n");
+        return StartResult::kNoFaultHandler;
+    }
 
     const char* files[kFileListCapacity];
     std::size_t count = 0;

@@ -35,6 +35,7 @@ protected:
 };
 
 enum class StartResult {
+    kNoFaultHandler,  // "unable to install the fatal-fault handler"
     kHelp,  // the help is in the message buffer (or was shown)
     kDisplay,  // a display was made and given the files
     kNoConfig,  // "unable to locate or process config file(s)"

@@ -114,27 +114,21 @@ void EditText::ClearHistory() { undo_->ClearHistory(); }
 void EditText::BeginLoad() { undo_->BeginLoad(); }
 void EditText::EndLoad() { undo_->EndLoad(); }
 
-bool EditText::AddCheckpoint(bool replace, std::uint8_t mode, std::uint64_t line,
-                             std::uint64_t column, std::uint64_t anchor_line,
-                             std::uint64_t anchor_column)
+bool EditText::AddCheckpoint(bool replace, const CursorRecord& state)
 {
-    return undo_->AddCheckpoint(replace, mode, line, column, anchor_line, anchor_column);
+    return undo_->AddCheckpoint(replace, state);
 }
 
 void EditText::MergeWithPrevious() { undo_->MergeWithPrevious(); }
 
-bool EditText::Undo(bool* applied, std::uint8_t* mode, std::uint64_t* line,
-                    std::uint64_t* column, std::uint64_t* anchor_line,
-                    std::uint64_t* anchor_column)
+bool EditText::Undo(bool* applied, CursorRecord* state)
 {
-    return undo_->Undo(this, applied, mode, line, column, anchor_line, anchor_column);
+    return undo_->Undo(this, applied, state);
 }
 
-bool EditText::Redo(bool* applied, std::uint8_t* mode, std::uint64_t* line,
-                    std::uint64_t* column, std::uint64_t* anchor_line,
-                    std::uint64_t* anchor_column)
+bool EditText::Redo(bool* applied, CursorRecord* state)
 {
-    return undo_->Redo(this, applied, mode, line, column, anchor_line, anchor_column);
+    return undo_->Redo(this, applied, state);
 }
 
 bool EditText::IsModified() { return undo_->IsModified(); }
@@ -188,7 +182,7 @@ void EditText::ApplySettings(ConfigSection* settings)
 
     const char* chosen = name;
     if (auto_line_feed_) {
-        if (const char* first = LineFeedName(0)) {
+        if (const char* first = LineFeedName(Line{0})) {
             chosen = first;
             auto_line_feed_ = false;
         }
@@ -214,12 +208,14 @@ std::uint64_t EditText::TotalSize()
     return size_;
 }
 
-std::uint64_t EditText::LineCount()
+std::uint64_t EditText::Lines()
 {
     if (line_count_ == kNoLine)
         line_count_ = index_->LineFeedCount() + 1;
     return line_count_;
 }
+
+Line EditText::LineCount() { return Line{Lines()}; }
 
 std::uint64_t EditText::FindLineFeed(std::uint64_t line, std::uint64_t from, std::uint64_t total)
 {
@@ -272,7 +268,7 @@ bool EditText::LoadLine(std::uint64_t line, bool create)
 {
     if (line == line_)
         return true;
-    std::uint64_t lines = LineCount();
+    std::uint64_t lines = Lines();
     if (line >= lines) {
         if (!create || line > lines)
             return false;
@@ -443,15 +439,29 @@ EditText::Span EditText::MapColumn(std::uint64_t column)
     return {start_ + prefix_bytes_ + (column - prefix_columns_), column, 0};
 }
 
-bool EditText::OffsetOf(std::uint64_t line, std::uint64_t column, std::uint64_t* offset)
+bool EditText::OffsetOf(Position at, Offset* offset)
 {
-    if (!LoadLine(line, false))
+    if (!LoadLine(at.line.Get(), false))
         return false;
-    *offset = MapColumn(column).offset;
+    *offset = Offset{MapColumn(at.column.Get()).offset};
     return true;
 }
 
-void EditText::PositionOf(std::uint64_t offset, std::uint64_t* line, std::uint64_t* column)
+Position EditText::PositionOf(Offset at)
+{
+    Position position;
+    PositionOf(at.Get(), &position);
+    return position;
+}
+
+void EditText::PositionOf(std::uint64_t offset, Position* position)
+{
+    std::uint64_t line, column;
+    PositionAt(offset, &line, &column);
+    *position = {Line{line}, Column{column}};
+}
+
+void EditText::PositionAt(std::uint64_t offset, std::uint64_t* line, std::uint64_t* column)
 {
     std::uint64_t total = TotalSize();
     if (offset > total)
@@ -478,23 +488,25 @@ void EditText::PositionOf(std::uint64_t offset, std::uint64_t* line, std::uint64
 
 // --- Read-only line operations ----------------------------------------------
 
-std::uint64_t EditText::LineLength(std::uint64_t line)
+Column EditText::LineLength(Line line) { return Column{LengthOf(line.Get())}; }
+
+std::uint64_t EditText::LengthOf(std::uint64_t line)
 {
     if (!LoadLine(line, false))
         return 0;
     return strip_ ? width_ - trailing_columns_ : width_;
 }
 
-std::uint64_t EditText::Indentation(std::uint64_t line)
+Column EditText::Indentation(Line line)
 {
-    if (!LoadLine(line, false))
-        return 0;
-    return CachedIndentation();
+    if (!LoadLine(line.Get(), false))
+        return Column{0};
+    return Column{CachedIndentation()};
 }
 
-const char* EditText::LineFeedName(std::uint64_t line)
+const char* EditText::LineFeedName(Line line)
 {
-    if (!LoadLine(line, false))
+    if (!LoadLine(line.Get(), false))
         return nullptr;
     if (separator_ == 2)
         return "rn";
@@ -503,8 +515,14 @@ const char* EditText::LineFeedName(std::uint64_t line)
     return nullptr;
 }
 
-std::uint64_t EditText::DisplayText(std::uint64_t line, std::uint64_t first, char* buffer,
-                                    std::uint64_t count, const char* glyphs)
+std::uint64_t EditText::DisplayText(Line line, Column first, char* buffer, std::uint64_t count,
+                                    const char* glyphs)
+{
+    return Shown(line.Get(), first.Get(), buffer, count, glyphs);
+}
+
+std::uint64_t EditText::Shown(std::uint64_t line, std::uint64_t first, char* buffer,
+                              std::uint64_t count, const char* glyphs)
 {
     if (!buffer || !LoadLine(line, false))
         return 0;
@@ -551,10 +569,12 @@ std::uint64_t EditText::DisplayText(std::uint64_t line, std::uint64_t first, cha
     return count;
 }
 
-char EditText::CharAt(std::uint64_t line, std::uint64_t column)
+char EditText::CharAt(Position at) { return ShownChar(at.line.Get(), at.column.Get()); }
+
+char EditText::ShownChar(std::uint64_t line, std::uint64_t column)
 {
     char c = ' ';
-    if (DisplayText(line, column, &c, 1, nullptr) == 0)
+    if (Shown(line, column, &c, 1, nullptr) == 0)
         return ' ';
     return c;
 }
@@ -565,32 +585,35 @@ bool EditText::IsWordChar(std::uint8_t c)
            c == '_' || c >= 128;
 }
 
-std::uint64_t EditText::WordLeft(std::uint64_t line, std::uint64_t column)
+Column EditText::WordLeft(Position at)
 {
+    const std::uint64_t line = at.line.Get();
+    const std::uint64_t column = at.column.Get();
     if (column == 0)
-        return 0;
+        return Column{0};
     std::uint64_t from = column > kWordSpan ? column - kWordSpan : 0;
     char text[kWordSpan];
-    std::uint64_t n = DisplayText(line, from, text, column - from, nullptr);
+    std::uint64_t n = Shown(line, from, text, column - from, nullptr);
     // From past the end of the line the cursor counts as standing at its end,
     // after a non-word character.
     bool word = from + n == column && IsWordChar(static_cast<std::uint8_t>(text[n - 1]));
     while (n > 0 && IsWordChar(static_cast<std::uint8_t>(text[n - 1])) == word)
         --n;
-    return from + n;
+    return Column{from + n};
 }
 
-std::uint64_t EditText::WordRight(std::uint64_t line, std::uint64_t column)
+Column EditText::WordRight(Position at)
 {
+    const std::uint64_t column = at.column.Get();
     char text[kWordSpan];
-    std::uint64_t n = DisplayText(line, column, text, kWordSpan, nullptr);
+    std::uint64_t n = Shown(at.line.Get(), column, text, kWordSpan, nullptr);
     if (n == 0)
-        return column;
+        return at.column;
     bool word = IsWordChar(static_cast<std::uint8_t>(text[0]));
     std::uint64_t i = 1;
     while (i < n && IsWordChar(static_cast<std::uint8_t>(text[i])) == word)
         ++i;
-    return column + i;
+    return Column{column + i};
 }
 
 }  // namespace tsl

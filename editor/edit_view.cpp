@@ -6,17 +6,15 @@
 #include <new>
 
 #include "config/config_value.h"
+#include "editor/chunk_queue.h"
 #include "editor/edit_text.h"
 #include "foundation/strings.h"
-#include "text/buffered_stream.h"
+#include "editor/undo_layer.h"
 
 namespace tsl {
 
 namespace {
 
-// Capacity hint of the command queue's front buffer and of a recording's.
-constexpr std::size_t kQueueBuffer = 6000;
-constexpr std::size_t kRecordingBuffer = 3000;
 // The worker runs below the front end's threads, so that a yield after each
 // command and at every progress step lets them in.
 constexpr std::int32_t kWorkerPriority = -1;
@@ -24,6 +22,8 @@ constexpr std::int32_t kWorkerPriority = -1;
 constexpr std::size_t kSmallCommand = 256;
 // Argument text the worker can hold before it needs to grow its buffer.
 constexpr std::size_t kInitialArguments = 1024;
+// Bytes read at once from the front of the queue.
+constexpr std::size_t kDecodeWindow = 64;
 
 void PutU16(std::uint8_t* p, std::uint16_t v)
 {
@@ -104,7 +104,7 @@ Ref<EditView> EditView::Create(View* view, ProgressTracker* tracker)
     Ref<EditView> edit_view = Ref<EditView>::Adopt(new (std::nothrow) EditView(view, tracker));
     if (!edit_view)
         return nullptr;
-    Ref<BufferedStream> queue = BufferedStream::Create(kQueueBuffer);
+    Ref<ChunkQueue> queue = ChunkQueue::Create();
     if (!queue || !edit_view->GrowArguments(kInitialArguments))
         return nullptr;
     edit_view->queue_ = std::move(queue);
@@ -131,7 +131,6 @@ EditView::~EditView()
             Wait(kInfinite);
     }
     WriteSettings();
-    delete[] args_buffer_;
 }
 
 void EditView::ReadSettings()
@@ -162,6 +161,11 @@ void EditView::WriteSettings()
 }
 
 // --- Queueing ----------------------------------------------------------------
+
+std::uint64_t EditView::QueueMemory() const
+{
+    return static_cast<std::uint64_t>(queue_->ChunkCount()) * ChunkQueue::kChunkSize;
+}
 
 void EditView::QueueCommand(const CommandRecord* command) { QueueArgs(command, nullptr, 0); }
 
@@ -305,7 +309,7 @@ void EditView::ToggleRecording()
         macro_count_ = recorded_count_;
         recorded_count_ = 0;
     } else {
-        Ref<BufferedStream> recording = BufferedStream::Create(kRecordingBuffer);
+        Ref<ChunkQueue> recording = ChunkQueue::Create();
         if (!recording) {
             progress::ReportLowMemory("editor\\edit_view 1");
             return;
@@ -377,21 +381,21 @@ void EditView::WorkerLoop()
 
 bool EditView::GrowArguments(std::size_t size)
 {
-    if (size <= args_capacity_)
+    if (size <= args_buffer_.Count())
         return true;
-    char* buffer = new (std::nothrow) char[size];
-    if (!buffer)
+    HeapArray<char> grown;
+    if (!grown.Allocate(size))
         return false;
     // Arguments already read move along with their pointers.
-    if (args_buffer_) {
-        std::memcpy(buffer, args_buffer_, args_capacity_);
+    const char* old = args_buffer_.Get();
+    std::size_t old_size = args_buffer_.Count();
+    if (old) {
+        std::memcpy(grown.Get(), old, old_size);
         for (const char*& arg : args_)
-            if (arg >= args_buffer_ && arg < args_buffer_ + args_capacity_)
-                arg = buffer + (arg - args_buffer_);
+            if (arg >= old && arg < old + old_size)
+                arg = grown.Get() + (arg - old);
     }
-    delete[] args_buffer_;
-    args_buffer_ = buffer;
-    args_capacity_ = size;
+    args_buffer_.Swap(grown);
     return true;
 }
 
@@ -400,12 +404,20 @@ EditView::Decoded EditView::DecodeFront(const CommandRecord** command, std::uint
     std::uint64_t available = queue_->Size();
     if (available < kCommandReferenceSize + 2)
         return Decoded::kDamaged;
-    std::uint8_t head[kCommandReferenceSize];
-    queue_->Read(0, head, sizeof head);
-    *command = GetReference(head);
+    // One read brings a typical command whole; longer ones read the rest as
+    // they go.
+    std::uint8_t window[kDecodeWindow];
+    std::uint64_t in_window = available < sizeof window ? available : sizeof window;
+    queue_->Read(0, window, in_window);
+    auto read = [&](std::uint64_t at, void* out, std::uint64_t count) {
+        if (at + count <= in_window)
+            std::memcpy(out, window + at, count);
+        else
+            queue_->Read(at, out, count);
+    };
+    *command = GetReference(window);
     if (!IsCommandRecord(*command))
         return Decoded::kDamaged;
-    // First pass: the command's extent and its argument text.
     std::uint64_t at = kCommandReferenceSize;
     std::size_t count = 0;
     std::size_t text = 0;
@@ -413,7 +425,7 @@ EditView::Decoded EditView::DecodeFront(const CommandRecord** command, std::uint
         if (at + 2 > available)
             return Decoded::kDamaged;
         std::uint8_t length_bytes[2];
-        queue_->Read(at, length_bytes, 2);
+        read(at, length_bytes, 2);
         std::uint16_t length = GetU16(length_bytes);
         at += 2;
         if (length == kEndMark)
@@ -421,13 +433,13 @@ EditView::Decoded EditView::DecodeFront(const CommandRecord** command, std::uint
         if (at + length > available)
             return Decoded::kDamaged;
         if (count < kMaxCommandArguments) {
-            if (text + length + 1 > args_capacity_ && !GrowArguments(2 * (text + length + 1))) {
+            if (text + length + 1 > args_buffer_.Count() && !GrowArguments(2 * (text + length + 1))) {
                 *size = at + length;
                 return Decoded::kNoMemory;
             }
-            queue_->Read(at, args_buffer_ + text, length);
+            read(at, args_buffer_.Get() + text, length);
             args_buffer_[text + length] = 0;
-            args_[1 + count] = args_buffer_ + text;
+            args_[1 + count] = args_buffer_.Get() + text;
             text += length + 1;
         }
         ++count;
@@ -485,9 +497,9 @@ void EditView::Run(const CommandRecord* command)
 {
     Ref<EditText> text = QueryAs<EditText>(view_.Get(), kTextStreamName);
     if (text) {
-        std::uint64_t line = 0, column = 0, anchor_line = 0, anchor_column = 0;
-        std::uint32_t mode = view_->GetCursor(&line, &column, &anchor_line, &anchor_column);
-        text->AddCheckpoint(false, static_cast<std::uint8_t>(mode), line, column, anchor_line, anchor_column);
+        CursorRecord state;
+        state.mode = static_cast<std::uint8_t>(view_->GetCursor(&state.cursor, &state.anchor));
+        text->AddCheckpoint(false, state);
     }
     current_edited_ = false;
     CommandContext context{this, view_.Get(), text.Get(), command, args_, arg_count_};

@@ -20,13 +20,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/chunk_queue.h"
 #include "editor/command_table.h"
 #include "editor/front_end.h"
 #include "editor/key_event.h"
 #include "foundation/object.h"
 #include "foundation/progress.h"
 #include "foundation/run_token.h"
-#include "text/byte_stream.h"
+#include "foundation/byte_stream.h"
+#include "foundation/heap.h"
+#include "foundation/units.h"
 
 namespace tsl {
 
@@ -68,19 +71,18 @@ public:
     static Ref<EditView> Create(View* view, ProgressTracker* tracker);
 
     // --- Operations in slot order (after AddRef, Release) ------------------
-    // The view's selection, normalised; returns the mode.
-    std::uint32_t GetSelection(std::uint64_t* first_line, std::uint64_t* first_column,
-                               std::uint64_t* last_line, std::uint64_t* last_column);
+    // The view's selection, normalised (begin before end); returns the mode.
+    std::uint32_t GetSelection(Range* selection);
     // Queues (or, when immediate, runs) the command without arguments.
     void QueueCommand(const CommandRecord* command);
     // True when a command was queued or a character typed.
     bool KeyEvent(std::uint32_t virtual_key, std::uint32_t state, std::uint32_t character,
                   std::uint64_t time_ms);
-    void MouseEvent(std::uint64_t line, std::uint64_t column, std::uint32_t flags);
+    void MouseEvent(Position position, std::uint32_t flags);
     // Numbers 1 to kCommandCount queue that command; others do nothing.
     void RunCommandNumber(unsigned number);
     void Find(const char* search, const char* replace, std::uint32_t options);
-    void GotoLine(std::uint64_t line);
+    void GotoLine(Line line);
     void OpenFile(const char* name);
     void OpenFiles(const char* const* names, std::size_t count);
     bool IsRecordingMacro() const { return recording_ != nullptr; }
@@ -116,8 +118,8 @@ public:
     bool BriefKeys() const { return brief_keys_; }
     bool StickySelectionPending() const { return sticky_pending_; }
     void SetStickySelectionPending(bool pending) { sticky_pending_ = pending; }
-    std::uint64_t LastGotoLine() const { return last_goto_line_; }
-    void SetLastGotoLine(std::uint64_t line) { last_goto_line_ = line; }
+    Line LastGotoLine() const { return last_goto_line_; }
+    void SetLastGotoLine(Line line) { last_goto_line_ = line; }
     // A handler that changed the text says so; the next command sees it as
     // PreviousEdited (to merge undo steps of typing).
     void SetCurrentEdited() { current_edited_ = true; }
@@ -139,6 +141,8 @@ public:
     std::uint64_t PendingCount() const { return pending_; }
     bool IsRunning() const { return running_; }
     std::uint64_t QueueSize() { return queue_->Size(); }
+    // Memory held by the queue's storage.
+    std::uint64_t QueueMemory() const;
     // Commands and size of the quick macro (0 without one).
     std::uint64_t QuickMacroCount() const { return macro_count_; }
     std::uint64_t RecordedCount() const { return recorded_count_; }
@@ -169,7 +173,7 @@ private:
 
     Ref<View> view_;
     ProgressTracker* tracker_;  // the view's, not referenced
-    Ref<ByteStream> queue_;
+    Ref<ChunkQueue> queue_;
     ThreadRecord* worker_ = nullptr;  // valid until the worker wakes stop_request_
     ThreadRecord* stop_request_ = nullptr;  // the thread that waits for the worker to end
     bool worker_idle_ = false;  // waiting for a Wake; cleared by whoever wakes it
@@ -182,12 +186,12 @@ private:
     KeyState keys_;
     bool sticky_pending_ = false;
     bool brief_keys_ = false;
-    std::uint64_t last_goto_line_ = 0;
+    Line last_goto_line_;
     SearchState search_;
 
-    Ref<ByteStream> recording_;  // the macro being recorded, or none
+    Ref<ChunkQueue> recording_;  // the macro being recorded, or none
     std::uint64_t recorded_count_ = 0;
-    Ref<ByteStream> macro_;  // the last finished recording, or none
+    Ref<ChunkQueue> macro_;  // the last finished recording, or none
     std::uint64_t macro_count_ = 0;
 
     CommandHook hook_ = nullptr;
@@ -195,8 +199,7 @@ private:
 
     // The running command's arguments: NUL-terminated texts in args_buffer_,
     // pointed to by args_[1..arg_count_]; args_[0] is the name.
-    char* args_buffer_ = nullptr;
-    std::size_t args_capacity_ = 0;
+    HeapArray<char> args_buffer_;
     const char* args_[kMaxCommandArguments + 2] = {};
     std::size_t arg_count_ = 0;
 };

@@ -26,6 +26,7 @@
 #include "config/startup.h"
 #include "foundation/clipboard_store.h"
 #include "foundation/object.h"
+#include "foundation/units.h"
 
 namespace tsl {
 
@@ -41,9 +42,10 @@ inline constexpr int kAnswerNo = 3;
 inline constexpr int kCaretInsert = 1;
 inline constexpr int kCaretOverwrite = 2;
 
-// In SetCursor: keep the stored value of this argument.
-inline constexpr std::uint64_t kKeepValue = ~std::uint64_t{0};
+// In SetCursor: a line of Line::Max(), a column of Column::Max() or a mode
+// of kKeepMode keeps that stored value.
 inline constexpr std::uint32_t kKeepMode = ~std::uint32_t{0};
+inline constexpr Position kKeepPosition{Line::Max(), Column::Max()};
 
 // Interface name of a document and of its text (the latter is
 // kTextStreamName in editor/edit_text.h).
@@ -98,15 +100,14 @@ public:
     // kCaretInsert or kCaretOverwrite; the insert/overwrite mode lives here.
     virtual void SetCaretShape(int shape) = 0;
     virtual int GetCaretShape() = 0;
-    // Any of the first four values, kKeepValue, and the mode, kKeepMode,
-    // keep what is stored. With `follow` the view moves with the cursor.
-    virtual void SetCursor(std::uint64_t line, std::uint64_t column, std::uint64_t anchor_line,
-                           std::uint64_t anchor_column, std::uint32_t mode, bool follow) = 0;
-    // Any pointer may be null; returns the selection mode.
-    virtual std::uint32_t GetCursor(std::uint64_t* line, std::uint64_t* column,
-                                    std::uint64_t* anchor_line, std::uint64_t* anchor_column) = 0;
-    virtual void GetVisibleRange(std::uint64_t* first_line, std::uint64_t* first_column,
-                                 std::uint64_t* last_line, std::uint64_t* last_column) = 0;
+    // Moves the cursor and the selection's anchor and sets the selection
+    // mode; parts given as kKeepPosition's (or kKeepMode) keep what is
+    // stored. With `follow` the view moves with the cursor.
+    virtual void SetCursor(Position cursor, Position anchor, std::uint32_t mode, bool follow) = 0;
+    // Either pointer may be null; returns the selection mode.
+    virtual std::uint32_t GetCursor(Position* cursor, Position* anchor) = 0;
+    // The first and the last visible line and column (both included).
+    virtual Range GetVisibleRange() = 0;
     virtual void Scroll(std::int64_t lines, std::int64_t columns) = 0;
     virtual void ScrollCursorToTop() = 0;
     virtual void ScrollCursorToCenter() = 0;
@@ -124,7 +125,7 @@ public:
     virtual int SaveAsDialog(char* buffer, std::size_t size) = 0;
     // Modeless: results come back through EditView::Find and GotoLine.
     virtual void FindDialog(const char* search, const char* replace, std::uint32_t options) = 0;
-    virtual void GotoLineDialog(std::uint64_t line) = 0;
+    virtual void GotoLineDialog(Line line) = 0;
     // One-line messages such as "file saved".
     virtual void SetStatusText(const char* text) = 0;
     // The Abort command: forwards to the embedded tracker's Fail. A modal

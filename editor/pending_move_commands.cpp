@@ -36,15 +36,13 @@ void QueryGoto(const CommandContext& context) { NotAvailable(context); }
 }  // namespace commands
 
 // Until selections are normalised: no selection; mouse and Go To do nothing.
-std::uint32_t EditView::GetSelection(std::uint64_t* first_line, std::uint64_t* first_column,
-                                     std::uint64_t* last_line, std::uint64_t* last_column)
+std::uint32_t EditView::GetSelection(Range* selection)
 {
-    for (std::uint64_t* p : {first_line, first_column, last_line, last_column})
-        if (p)
-            *p = 0;
+    if (selection)
+        *selection = Range{};
     return 0;
 }
-void EditView::MouseEvent(std::uint64_t, std::uint64_t, std::uint32_t) {}
-void EditView::GotoLine(std::uint64_t) {}
+void EditView::MouseEvent(Position, std::uint32_t) {}
+void EditView::GotoLine(Line) {}
 
 }  // namespace tsl

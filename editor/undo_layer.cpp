@@ -7,6 +7,7 @@
 
 #include "foundation/progress.h"
 #include "text/buffered_stream.h"
+#include "text/stream_transfer.h"
 
 #define TSL_UNDO_STR2(x) #x
 #define TSL_UNDO_STR(x) TSL_UNDO_STR2(x)
@@ -426,14 +427,14 @@ bool UndoLayer::EndsWithCheckpoint(const Log& log) const
     return log.size > 0 && log.size == log.checkpoint_end;
 }
 
-bool UndoLayer::ReadCheckpoint(Log& log, Position* position, std::uint64_t* size,
+bool UndoLayer::ReadCheckpoint(Log& log, CursorRecord* state, std::uint64_t* size,
                                std::uint64_t* previous_end)
 {
     if (log.size == 0)
         return false;
     std::uint8_t r[kLongCheckpointSize];
     const std::uint8_t type = log.stream->ByteAt(log.size - 1);
-    Position p;
+    CursorRecord p;
     if (type == kShortCheckpoint) {
         if (log.size < kShortCheckpointSize)
             return false;
@@ -441,13 +442,12 @@ bool UndoLayer::ReadCheckpoint(Log& log, Position* position, std::uint64_t* size
         const std::uint64_t distance = r[5];
         if (distance < kShortCheckpointSize || distance > log.size)
             return false;
-        p.line = Get16(r);
-        p.column = Get16(r + 2);
-        p.anchor_line = p.line;
+        const std::uint64_t column = Get16(r + 2);
+        p.cursor = {Line{Get16(r)}, Column{column}};
         const auto delta = static_cast<std::int8_t>(r[4]);
-        if (delta < 0 && p.column < static_cast<std::uint64_t>(-delta))
+        if (delta < 0 && column < static_cast<std::uint64_t>(-delta))
             return false;
-        p.anchor_column = p.column + static_cast<std::uint64_t>(std::int64_t{delta});
+        p.anchor = {p.cursor.line, Column{column + static_cast<std::uint64_t>(std::int64_t{delta})}};
         p.mode = r[6];
         *size = kShortCheckpointSize;
         *previous_end = log.size - distance;
@@ -455,10 +455,8 @@ bool UndoLayer::ReadCheckpoint(Log& log, Position* position, std::uint64_t* size
         if (log.size < kLongCheckpointSize)
             return false;
         log.stream->Read(log.size - kLongCheckpointSize, r, kLongCheckpointSize);
-        p.line = Get64(r);
-        p.column = Get64(r + 8);
-        p.anchor_line = Get64(r + 16);
-        p.anchor_column = Get64(r + 24);
+        p.cursor = {Line{Get64(r)}, Column{Get64(r + 8)}};
+        p.anchor = {Line{Get64(r + 16)}, Column{Get64(r + 24)}};
         *previous_end = Get64(r + 32);
         p.mode = r[40];
         *size = kLongCheckpointSize;
@@ -467,23 +465,23 @@ bool UndoLayer::ReadCheckpoint(Log& log, Position* position, std::uint64_t* size
     } else {
         return false;
     }
-    if (position)
-        *position = p;
+    if (state)
+        *state = p;
     return true;
 }
 
-bool UndoLayer::RemoveCheckpoint(Log& log, Position* position)
+bool UndoLayer::RemoveCheckpoint(Log& log, CursorRecord* state)
 {
     std::uint64_t size = 0;
     std::uint64_t previous_end = 0;
-    if (!ReadCheckpoint(log, position, &size, &previous_end))
+    if (!ReadCheckpoint(log, state, &size, &previous_end))
         return false;
     CutBack(log, log.size - size);
     log.checkpoint_end = previous_end;
     return true;
 }
 
-bool UndoLayer::AppendCheckpoint(Log& log, bool replace, const Position& p)
+bool UndoLayer::AppendCheckpoint(Log& log, bool replace, const CursorRecord& state)
 {
     if (broken_)
         return false;
@@ -499,25 +497,27 @@ bool UndoLayer::AppendCheckpoint(Log& log, bool replace, const Position& p)
     std::uint8_t r[kLongCheckpointSize];
     std::uint64_t size;
     const std::uint64_t distance = log.size + kShortCheckpointSize - previous_end;
-    const bool near_column =
-        p.anchor_column <= p.column + 127 && p.anchor_column + 128 >= p.column;
-    if (p.line == p.anchor_line && p.line < 65536 && p.column < 65536 && near_column &&
-        distance < 256) {
-        Put16(r, p.line);
-        Put16(r + 2, p.column);
+    const std::uint64_t line = state.cursor.line.Get();
+    const std::uint64_t column = state.cursor.column.Get();
+    const std::uint64_t anchor_line = state.anchor.line.Get();
+    const std::uint64_t anchor_column = state.anchor.column.Get();
+    const bool near_column = anchor_column <= column + 127 && anchor_column + 128 >= column;
+    if (line == anchor_line && line < 65536 && column < 65536 && near_column && distance < 256) {
+        Put16(r, line);
+        Put16(r + 2, column);
         r[4] = static_cast<std::uint8_t>(static_cast<std::int8_t>(
-            static_cast<std::int64_t>(p.anchor_column) - static_cast<std::int64_t>(p.column)));
+            static_cast<std::int64_t>(anchor_column) - static_cast<std::int64_t>(column)));
         r[5] = static_cast<std::uint8_t>(distance);
-        r[6] = p.mode;
+        r[6] = state.mode;
         r[7] = kShortCheckpoint;
         size = kShortCheckpointSize;
     } else {
-        Put64(r, p.line);
-        Put64(r + 8, p.column);
-        Put64(r + 16, p.anchor_line);
-        Put64(r + 24, p.anchor_column);
+        Put64(r, line);
+        Put64(r + 8, column);
+        Put64(r + 16, anchor_line);
+        Put64(r + 24, anchor_column);
         Put64(r + 32, previous_end);
-        r[40] = p.mode;
+        r[40] = state.mode;
         r[41] = kLongCheckpoint;
         size = kLongCheckpointSize;
     }
@@ -544,17 +544,9 @@ void UndoLayer::BeginLoad()
 
 void UndoLayer::EndLoad() { logging_ = true; }
 
-bool UndoLayer::AddCheckpoint(bool replace, std::uint8_t mode, std::uint64_t line,
-                              std::uint64_t column, std::uint64_t anchor_line,
-                              std::uint64_t anchor_column)
+bool UndoLayer::AddCheckpoint(bool replace, const CursorRecord& state)
 {
-    Position p;
-    p.mode = mode;
-    p.line = line;
-    p.column = column;
-    p.anchor_line = anchor_line;
-    p.anchor_column = anchor_column;
-    return AppendCheckpoint(undo_, replace, p);
+    return AppendCheckpoint(undo_, replace, state);
 }
 
 void UndoLayer::MergeWithPrevious()
@@ -576,25 +568,18 @@ bool UndoLayer::HasStep(Log& log)
     return log.size - size > previous_end;
 }
 
-bool UndoLayer::Undo(ByteStream* target, bool* applied, std::uint8_t* mode, std::uint64_t* line,
-                     std::uint64_t* column, std::uint64_t* anchor_line,
-                     std::uint64_t* anchor_column)
+bool UndoLayer::Undo(ByteStream* target, bool* applied, CursorRecord* state)
 {
-    return Step(undo_, redo_, &undoing_, target, applied, mode, line, column, anchor_line,
-                anchor_column);
+    return Step(undo_, redo_, &undoing_, target, applied, state);
 }
 
-bool UndoLayer::Redo(ByteStream* target, bool* applied, std::uint8_t* mode, std::uint64_t* line,
-                     std::uint64_t* column, std::uint64_t* anchor_line,
-                     std::uint64_t* anchor_column)
+bool UndoLayer::Redo(ByteStream* target, bool* applied, CursorRecord* state)
 {
-    return Step(redo_, undo_, &redoing_, target, applied, mode, line, column, anchor_line,
-                anchor_column);
+    return Step(redo_, undo_, &redoing_, target, applied, state);
 }
 
 bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* applied,
-                     std::uint8_t* mode, std::uint64_t* line, std::uint64_t* column,
-                     std::uint64_t* anchor_line, std::uint64_t* anchor_column)
+                     CursorRecord* state)
 {
     if (applied)
         *applied = false;
@@ -609,7 +594,7 @@ bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* a
     if (EndsWithCheckpoint(from)) {
         // The state after the step goes to the other log first, so that
         // stepping back there returns to it.
-        Position after;
+        CursorRecord after;
         std::uint64_t size = 0;
         std::uint64_t previous_end = 0;
         ok = ReadCheckpoint(from, &after, &size, &previous_end) &&
@@ -620,21 +605,11 @@ bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* a
     bool changed = false;
     if (ok)
         ok = ApplyRecords(from, target, &changed);
-    Position before;
+    CursorRecord before;
     if (ok && changed) {
         ok = EndsWithCheckpoint(from) && RemoveCheckpoint(from, &before);
-        if (ok) {
-            if (mode)
-                *mode = before.mode;
-            if (line)
-                *line = before.line;
-            if (column)
-                *column = before.column;
-            if (anchor_line)
-                *anchor_line = before.anchor_line;
-            if (anchor_column)
-                *anchor_column = before.anchor_column;
-        }
+        if (ok && state)
+            *state = before;
     }
     *flag = false;
     if (applied)

@@ -16,10 +16,22 @@ const tsl::SwitchRegistration mono_switch(tsl::SwitchKind::kDefinition, 'm', "Fo
 
 char messages[1200];
 
-void WriteMessages()
+// Writes and empties the message buffer; false when standard output did not
+// take it.
+bool FlushMessages()
 {
-    if (messages[0])
-        tsl::WriteStdout(messages);
+    if (!messages[0])
+        return true;
+    bool written = tsl::WriteStdout(messages);
+    messages[0] = '\0';
+    return written;
+}
+
+// The messages of a process that ends through exit() elsewhere.
+void WriteMessagesAtExit()
+{
+    if (!FlushMessages())
+        std::_Exit(1);
 }
 
 class ConsoleFrontEnd final : public tsl::FrontEnd {
@@ -37,11 +49,12 @@ public:
 
 int main(int argc, char** argv)
 {
-    std::atexit(WriteMessages);
+    std::atexit(WriteMessagesAtExit);
     tsl::SetBanner("tsl " TSL_VERSION " - programmer's text editor for the terminal");
     tsl::SetFaultTextSink(tsl::ConsoleFaultSink);
     ConsoleFrontEnd front_end;
     tsl::StartResult result = tsl::Startup(argc, argv, messages, sizeof messages, &front_end);
     // The toolkit's event loop runs here once the console front end exists.
-    return result == tsl::StartResult::kHelp || result == tsl::StartResult::kDisplay ? 0 : 1;
+    bool written = FlushMessages();
+    return written && (result == tsl::StartResult::kHelp || result == tsl::StartResult::kDisplay) ? 0 : 1;
 }

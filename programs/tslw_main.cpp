@@ -36,7 +36,6 @@ int main(int argc, char** argv)
     tsl::SetFaultTextSink(tsl::ConsoleFaultSink);
     DesktopFrontEnd front_end;
     tsl::StartResult result = tsl::Startup(argc, argv, messages, sizeof messages, &front_end);
-    if (messages[0])
-        tsl::WriteStdout(messages);
-    return result == tsl::StartResult::kHelp || result == tsl::StartResult::kDisplay ? 0 : 1;
+    bool written = !messages[0] || tsl::WriteStdout(messages);
+    return written && (result == tsl::StartResult::kHelp || result == tsl::StartResult::kDisplay) ? 0 : 1;
 }

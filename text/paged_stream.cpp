@@ -4,6 +4,7 @@
 
 #include "foundation/progress.h"
 #include "text/line_feed_index.h"
+#include "text/stream_transfer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,7 +13,8 @@
 
 #include "foundation/object.h"
 #include "foundation/page_store.h"
-#include "text/byte_stream.h"
+#include "foundation/byte_stream.h"
+#include "text/line_feed_index.h"
 #include "text/page_tree.h"
 
 namespace tsl {

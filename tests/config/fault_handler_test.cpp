@@ -57,7 +57,8 @@ TEST_F(FaultHandlerDeathTest, RunsTheSalvageShowsTheTextAndStillCrashes)
             {
                 SetFaultTextSink(ErrorSink);
                 SetCrashSalvage(Salvage);
-                InstallFaultHandler(EditorFaultText);
+                if (!InstallFaultHandler(EditorFaultText))
+                    std::_Exit(3);
                 c.crash();
             },
             ::testing::KilledBySignal(c.signal),
@@ -73,7 +74,8 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheT
         {
             SetFaultTextSink(ErrorSink);
             SetCrashSalvage(Salvage);
-            InstallFaultHandler(nullptr);
+            if (!InstallFaultHandler(nullptr))
+                std::_Exit(3);
             std::abort();
         },
         ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
@@ -81,14 +83,16 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheT
         {
             SetFaultTextSink(ErrorSink);
             SetCrashSalvage(Salvage);
-            InstallFaultHandler(EditorFaultText);
+            if (!InstallFaultHandler(EditorFaultText))
+                std::_Exit(3);
             // An editor thread that gave the token up faults.
-            CreateThread(
-                [](void*) {
-                    Leave();
-                    std::abort();
-                },
-                nullptr);
+            if (!CreateThread(
+                    [](void*) {
+                        (void)Leave();
+                        std::abort();
+                    },
+                    nullptr))
+                std::_Exit(3);
             Wait(kInfinite);
         },
         ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
@@ -100,8 +104,10 @@ TEST_F(FaultHandlerDeathTest, AnEditorThreadHoldingTheTokenRunsTheSalvage)
         {
             SetFaultTextSink(ErrorSink);
             SetCrashSalvage(Salvage);
-            InstallFaultHandler(EditorFaultText);
-            CreateThread([](void*) { std::abort(); }, nullptr);
+            if (!InstallFaultHandler(EditorFaultText))
+                std::_Exit(3);
+            if (!CreateThread([](void*) { std::abort(); }, nullptr))
+                std::_Exit(3);
             Wait(kInfinite);
         },
         ::testing::KilledBySignal(SIGABRT), HasSubstr("salvage ran\nsink:A fatal program fault"));
@@ -112,7 +118,8 @@ TEST_F(FaultHandlerDeathTest, AFaultDuringTheSalvageEndsTheProcess)
     EXPECT_EXIT(
         {
             SetFaultTextSink(ErrorSink);
-            InstallFaultHandler(FaultingProvider);
+            if (!InstallFaultHandler(FaultingProvider))
+                std::_Exit(3);
             std::abort();
         },
         ::testing::KilledBySignal(SIGSEGV), AllOf(HasSubstr("provider ran\n"), Not(HasSubstr("sink:"))));

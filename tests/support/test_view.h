@@ -102,11 +102,13 @@ public:
     CommandTracker tracker;
     Ref<EditView> edit_view;
     Ref<EditText> text;  // the current text, or none
-    std::uint64_t line = 0, column = 0, anchor_line = 0, anchor_column = 0;
+    Position cursor;
+    Position anchor;
     std::uint32_t mode = 0;
     std::uint64_t page_lines = 20;
     std::uint64_t width = 80;
-    std::uint64_t top = 0, left = 0;
+    Line top;
+    Column left;
     int caret = kCaretInsert;
     bool menu_bar = false;
 
@@ -154,43 +156,35 @@ public:
     std::uint64_t PageLines() override { return page_lines; }
     void SetCaretShape(int shape) override { caret = shape; }
     int GetCaretShape() override { return caret; }
-    void SetCursor(std::uint64_t l, std::uint64_t c, std::uint64_t al, std::uint64_t ac, std::uint32_t m,
-                   bool follow) override
+    void SetCursor(Position c, Position a, std::uint32_t m, bool follow) override
     {
         calls.push_back("SetCursor");
-        if (l != kKeepValue)
-            line = l;
-        if (c != kKeepValue)
-            column = c;
-        if (al != kKeepValue)
-            anchor_line = al;
-        if (ac != kKeepValue)
-            anchor_column = ac;
+        if (c.line != Line::Max())
+            cursor.line = c.line;
+        if (c.column != Column::Max())
+            cursor.column = c.column;
+        if (a.line != Line::Max())
+            anchor.line = a.line;
+        if (a.column != Column::Max())
+            anchor.column = a.column;
         if (m != kKeepMode)
             mode = m;
-        if (follow && line >= top + page_lines)
-            top = line - page_lines + 1;
-        if (line < top)
-            top = line;
+        if (follow && cursor.line >= top + page_lines)
+            top = cursor.line - (page_lines - 1);
+        if (cursor.line < top)
+            top = cursor.line;
     }
-    std::uint32_t GetCursor(std::uint64_t* l, std::uint64_t* c, std::uint64_t* al, std::uint64_t* ac) override
+    std::uint32_t GetCursor(Position* c, Position* a) override
     {
-        if (l)
-            *l = line;
         if (c)
-            *c = column;
-        if (al)
-            *al = anchor_line;
-        if (ac)
-            *ac = anchor_column;
+            *c = cursor;
+        if (a)
+            *a = anchor;
         return mode;
     }
-    void GetVisibleRange(std::uint64_t* fl, std::uint64_t* fc, std::uint64_t* ll, std::uint64_t* lc) override
+    Range GetVisibleRange() override
     {
-        *fl = top;
-        *fc = left;
-        *ll = top + page_lines - 1;
-        *lc = left + width - 1;
+        return Range{Position{top, left}, Position{top + (page_lines - 1), left + (width - 1)}};
     }
     void Scroll(std::int64_t lines, std::int64_t columns) override
     {
@@ -241,7 +235,7 @@ public:
     {
         calls.push_back(std::string("FindDialog(") + search + "," + replace + "," + std::to_string(options) + ")");
     }
-    void GotoLineDialog(std::uint64_t l) override { calls.push_back("GotoLineDialog(" + std::to_string(l) + ")"); }
+    void GotoLineDialog(Line l) override { calls.push_back("GotoLineDialog(" + std::to_string(l.Get()) + ")"); }
     void SetStatusText(const char* status) override { calls.push_back(std::string("SetStatusText(") + status + ")"); }
     void CancelCommands() override
     {
