@@ -36,20 +36,15 @@ public:
     std::uint64_t PageLines() override { return 20; }
     void SetCaretShape(int shape) override { caret_ = shape; }
     int GetCaretShape() override { return caret_; }
-    void SetCursor(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint32_t, bool) override {}
-    std::uint32_t GetCursor(std::uint64_t* l, std::uint64_t* c, std::uint64_t* al, std::uint64_t* ac) override
+    void SetCursor(Position, Position, std::uint32_t, bool) override {}
+    std::uint32_t GetCursor(Position* cursor, Position* anchor) override
     {
-        for (std::uint64_t* p : {l, c, al, ac})
+        for (Position* p : {cursor, anchor})
             if (p)
-                *p = 0;
+                *p = Position{};
         return 0;
     }
-    void GetVisibleRange(std::uint64_t* fl, std::uint64_t* fc, std::uint64_t* ll, std::uint64_t* lc) override
-    {
-        for (std::uint64_t* p : {fl, fc, ll, lc})
-            if (p)
-                *p = 0;
-    }
+    Range GetVisibleRange() override { return Range{}; }
     void Scroll(std::int64_t, std::int64_t) override {}
     void ScrollCursorToTop() override {}
     void ScrollCursorToCenter() override {}
@@ -60,7 +55,7 @@ public:
     void OpenFileDialog() override {}
     int SaveAsDialog(char*, std::size_t) override { return 0; }
     void FindDialog(const char*, const char*, std::uint32_t) override {}
-    void GotoLineDialog(std::uint64_t) override {}
+    void GotoLineDialog(Line) override {}
     void SetStatusText(const char*) override {}
     void CancelCommands() override { tracker.Fail(); }
     void SetProgressLevel(std::uint64_t value) override { tracker.SetPendingValue(value); }
