@@ -81,7 +81,7 @@ bool EditText::StreamExtentOf(std::uint64_t first_line, std::uint64_t first_colu
     LoadLine(last_line, false);
     Span end = MapColumn(end_column);
     extent->to = end.offset;
-    if (end.InTab(end_column) || end_column > width_)
+    if (end.InTab(end_column) || end_column > Width())
         extent->tail = end_column - end.start;
     if (last_line == first_line && extent->to <= extent->from) {
         // All of it lies in one tab or in virtual space.
@@ -269,8 +269,10 @@ bool EditText::PasteAt(std::uint64_t line, std::uint64_t column, std::uint64_t* 
     content.clip = record.Get();
     if (k != kClipColumns) {
         content.length = size;
-        bool ok = InsertAt(line, k == kClipLines ? 0 : column, content, true, end_line,
-                           end_column);
+        bool ok = Atomic([&] {
+            return InsertAt(line, k == kClipLines ? 0 : column, content, true, end_line,
+                            end_column);
+        });
         // Whole lines end at the start of the line after them; report the
         // last line pasted instead.
         if (ok && k == kClipLines && *end_column == 0 && *end_line > line)

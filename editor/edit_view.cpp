@@ -499,7 +499,7 @@ void EditView::Run(const CommandRecord* command)
     if (text) {
         CursorRecord state;
         state.mode = static_cast<std::uint8_t>(view_->GetCursor(&state.cursor, &state.anchor));
-        text->AddCheckpoint(false, state);
+        text->AddCheckpoint(true, state);
     }
     current_edited_ = false;
     CommandContext context{this, view_.Get(), text.Get(), command, args_, arg_count_};

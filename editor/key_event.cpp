@@ -45,6 +45,16 @@ std::uint32_t StickyModifiersOf(CommandId command)
 
 void KeyState::AddSticky(std::uint32_t modifiers) { sticky_ |= modifiers & kKeyModifiers; }
 
+KeyState::MouseTaken KeyState::TakeForMouse()
+{
+    MouseTaken taken{column_toggle_, (sticky_ & kKeyShift) != 0};
+    last_pressed_ = 0;
+    repeat_seen_ = false;
+    column_toggle_ = false;
+    sticky_ &= ~kKeyShift;
+    return taken;
+}
+
 void KeyState::Pressed(std::uint32_t key)
 {
     last_pressed_ = key;

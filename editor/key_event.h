@@ -48,6 +48,14 @@ public:
     void AddSticky(std::uint32_t modifiers);
     std::uint32_t Sticky() const { return sticky_; }
 
+    // A mouse click ends a run of repeated keys and uses up the column
+    // toggle and a sticky Shift; returns what was pending.
+    struct MouseTaken {
+        bool column_toggle;
+        bool sticky_shift;
+    };
+    MouseTaken TakeForMouse();
+
     // One key stroke: key code, state bits as the front end delivers them,
     // the character it produced (0 for none) and the time in milliseconds
     // (a tick count: only differences modulo 2^32 are used, so a 32-bit
