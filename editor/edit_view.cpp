@@ -117,6 +117,8 @@ Ref<EditView> EditView::Create(View* view, ProgressTracker* tracker)
 
 EditView::~EditView()
 {
+    // Waiting for the worker needs a thread record and the token.
+    TokenScope token;
     if (worker_ && !worker_done_) {
         // A command waiting in a question or dialog must come back first: the
         // failure tells it to stop, and the view ends the modal box.
@@ -311,7 +313,7 @@ void EditView::ToggleRecording()
     } else {
         Ref<ChunkQueue> recording = ChunkQueue::Create();
         if (!recording) {
-            progress::ReportLowMemory("editor\\edit_view 1");
+            progress::ReportLowMemory(TSL_HERE);
             return;
         }
         recording_ = std::move(recording);
@@ -479,7 +481,7 @@ void EditView::RunOne()
         }
         queue_->Delete(0, size);
         if (decoded == Decoded::kNoMemory)
-            tracker_->ReportLowMemory("editor\\edit_view 2");
+            tracker_->ReportLowMemory(TSL_HERE);
         else if (decoded == Decoded::kTooManyArguments)
             tracker_->ReportError(command->name, "Too many command arguments.");
         else if (!tracker_->IsFailed())

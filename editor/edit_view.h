@@ -13,8 +13,11 @@
 // its bytes without a NUL, then the end mark 0xFFFF.
 //
 // Threads: front-end threads and the worker both hold the run token while
-// they touch an EditView; the worker gives it up after every command, at
-// every progress step and around blocking calls.
+// they touch an EditView (a thread the thread layer did not start takes it
+// with a TokenScope); the worker runs below the front end's priority and
+// gives the token up after every command, at every progress step and around
+// blocking calls. The last reference must not go on the worker thread (a
+// handler that closes the view): destruction waits for the worker to end.
 #pragma once
 
 #include <cstddef>
