@@ -162,10 +162,12 @@ std::uint16_t ModifierFlags(std::uint32_t param)
 struct Params {
     static constexpr int kMax = 8;
     static constexpr int kParts = 4;
-    std::uint32_t value[kMax][kParts] = {};
-    bool given[kMax][kParts] = {};
+    // Only the slots below count and parts[] are set (a sequence is parsed
+    // for every key, so nothing else is cleared).
+    std::uint32_t value[kMax][kParts];
+    bool given[kMax][kParts];
     int count = 0;
-    int parts[kMax] = {};
+    int parts[kMax];
     std::uint8_t marker = 0;  // '<', '=', '>', '?' before the numbers, or 0
     std::uint8_t intermediate = 0;  // the last byte 0x20-0x2F, or 0
     bool bad = false;
@@ -190,6 +192,8 @@ Params ParseParams(const std::uint8_t* bytes, std::size_t size)
     }
     p.count = 1;
     p.parts[0] = 1;
+    p.value[0][0] = 0;
+    p.given[0][0] = false;
     for (; i < size; ++i) {
         const std::uint8_t b = bytes[i];
         int& n = p.count;
@@ -209,12 +213,16 @@ Params ParseParams(const std::uint8_t* bytes, std::size_t size)
             }
             ++n;
             p.parts[n - 1] = 1;
+            p.value[n - 1][0] = 0;
+            p.given[n - 1][0] = false;
         } else if (b == ':') {
             if (p.parts[n - 1] == Params::kParts) {
                 p.bad = true;
                 continue;
             }
-            ++p.parts[n - 1];
+            const int part = p.parts[n - 1]++;
+            p.value[n - 1][part] = 0;
+            p.given[n - 1][part] = false;
         } else if (b >= 0x20 && b <= 0x2F) {
             p.intermediate = b;
         } else {
