@@ -252,6 +252,8 @@ void ConShutdown()
     delete[] driver.grid;
     driver.grid = nullptr;
     driver.dirty = nullptr;
+    encoder.Resize(0, 0);
+    output.Release();
     queue.Reset();
     driver.open = false;
     driver.headless = false;
