@@ -568,11 +568,10 @@ void InputDecoder::Sequence()
         }
         return;
     }
-    if (final_byte == '^' || final_byte == '$' || final_byte == '@') {
-        // rxvt: Control (^), Shift ($) or both (@) with the CSI n ~ keys.
-        const std::uint16_t extra = final_byte == '^'   ? kConControl
-                                    : final_byte == '$' ? kConShift
-                                                        : static_cast<std::uint16_t>(kConControl | kConShift);
+    if (final_byte == '^' || final_byte == '@') {
+        // rxvt: Control (^) or Control and Shift (@) with the CSI n ~ keys.
+        const std::uint16_t extra =
+            final_byte == '^' ? kConControl : static_cast<std::uint16_t>(kConControl | kConShift);
         for (const TildeKey& k : kTildeKeys)
             if (k.number == p.At(0))
                 Key(k.vk, static_cast<std::uint16_t>(extra | alt_flag), 0, 1);
@@ -590,10 +589,16 @@ void InputDecoder::Sequence()
 
 void InputDecoder::Ss3(std::uint8_t final_byte)
 {
-    const std::uint16_t alt_flag = esc_alt_ ? kConAlt : 0;
+    // Old xterms put the modifier between SS3 and the final: ESC O 5 A.
+    std::uint32_t modifier = 0;
+    for (std::size_t i = 0; i < seq_size_; ++i)
+        if (seq_[i] >= '0' && seq_[i] <= '9' && modifier < 1000)
+            modifier = modifier * 10 + (seq_[i] - '0');
+    const std::uint16_t flags = static_cast<std::uint16_t>((esc_alt_ ? kConAlt : 0) | ModifierFlags(modifier));
     for (const KeypadKey& k : kSs3Finals) {
         if (k.final_byte == final_byte) {
-            Key(k.vk, static_cast<std::uint16_t>(k.flags | alt_flag), k.character, 1);
+            Key(k.vk, static_cast<std::uint16_t>(k.flags | flags), (flags & (kConControl | kConAlt)) ? 0 : k.character,
+                1);
             return;
         }
     }
@@ -720,6 +725,7 @@ void InputDecoder::Feed(const std::uint8_t* bytes, std::size_t size, std::uint32
                 seq_overflow_ = false;
             } else if (b == 'O') {
                 state_ = State::kSs3;
+                seq_size_ = 0;
             } else if (b == ']') {
                 // Operating system commands are skipped. (DCS, APC, PM and
                 // SOS are never asked for: ESC P, _, ^ and X are Alt keys.)
@@ -800,6 +806,10 @@ void InputDecoder::Feed(const std::uint8_t* bytes, std::size_t size, std::uint32
             }
             break;
         case State::kSs3:
+            if (((b >= '0' && b <= '9') || b == ';') && seq_size_ < 8) {
+                seq_[seq_size_++] = b;
+                break;
+            }
             state_ = State::kGround;
             if (b >= 0x40 && b <= 0x7E)
                 Ss3(b);
@@ -871,7 +881,7 @@ void InputDecoder::Expire(std::uint32_t now)
         break;
     case State::kSs3:
         state_ = State::kGround;
-        if (!alt)
+        if (!alt && seq_size_ == 0)
             Ground('O', true);
         break;
     case State::kString:
