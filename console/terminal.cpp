@@ -92,7 +92,7 @@ struct State {
     std::mutex output;  // one writer at a time
     std::atomic<bool> output_dead{false};  // hung up: output is dropped
     std::atomic<bool> redraw{false};
-    bool suspended = false;  // reader only
+    std::atomic<bool> suspended{false};  // set by the reader, read by writers
     bool close_posted = false;  // reader only: one close request
     bool query_phase = false;  // replies are being awaited in Open
     TerminalReply replies[8];
@@ -347,6 +347,8 @@ void* ReaderMain(void*)
         if (r < 0) {
             if (errno == EINTR)
                 continue;
+            // Input cannot be waited for any more: the program is told.
+            PostClose();
             break;
         }
         if (r == 0) {
