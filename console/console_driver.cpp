@@ -2,12 +2,17 @@
 // the cursor request, the event queue, and the terminal behind them.
 #include "console/console_driver.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "config/configuration.h"
+#include "config/fault_handler.h"
+#include "console/byte_buffer.h"
 #include "console/dirty_region.h"
 #include "console/event_queue.h"
+#include "console/screen_encoder.h"
+#include "console/terminal.h"
 #include "foundation/file_system.h"
 #include "foundation/run_token.h"
 
@@ -49,6 +54,11 @@ struct Driver {
 
 Driver driver;
 EventQueue queue;
+ScreenEncoder encoder;
+ByteBuffer output;  // bytes of one flush
+bool exit_hook_registered = false;
+
+void ShutdownAtExit() { ConShutdown(); }
 
 ConsoleCell* NewGrid(std::int32_t width, std::int32_t height)
 {
@@ -89,10 +99,12 @@ bool Resize(std::int32_t width, std::int32_t height)
     driver.grid = grid;
     driver.width = width;
     driver.height = height;
-    if (driver.dirty) {
+    if (driver.dirty)
         driver.dirty->Clear();
-        driver.dirty->AddRect(0, 0, width, height);
-    }
+    // The terminal may have reflowed or cleared anything: every cell is
+    // sent again, the blank ones too, so nothing stale stays.
+    if (!driver.headless)
+        encoder.Resize(width, height);
     return true;
 }
 
@@ -110,7 +122,49 @@ bool OpenCommon(Configuration* config, std::int32_t width, std::int32_t height)
     driver.cursor_y = -1;
     driver.cursor_shape = kConCursorUnderline;
     driver.drawn = false;
+    return true;
+}
+
+// Sends the grid's changes and the cursor.
+void Flush()
+{
+    if (driver.headless) {
+        driver.dirty->Clear();
+        return;
+    }
+    if (terminal::TakeRedrawRequest())
+        encoder.Invalidate();
+    output.Clear();
+    encoder.Encode(driver.grid, driver.dirty.Get(), driver.cursor_x, driver.cursor_y,
+                   driver.drawn ? driver.cursor_shape : kConCursorHidden, &output);
+    if (output.Failed() || !terminal::Write(output.Data(), output.Size()))
+        encoder.Invalidate();
+    // A large flush (a full repaint of a big screen) leaves no big buffer.
+    if (output.Size() > 1u << 20)
+        output.Release();
+}
+
+bool OpenOnTerminal(Configuration* config, int fd, bool owns_fd)
+{
+    terminal::Info info;
     queue.Reset();
+    driver.headless = false;
+    if (!terminal::Open(fd, owns_fd, &queue, &info))
+        return false;
+    if (!OpenCommon(config, info.width, info.height)) {
+        ConShutdown();
+        return false;
+    }
+    ScreenEncoder::Options options;
+    options.utf8 = info.utf8;
+    options.colours16 = info.colours16;
+    options.synchronized = info.synchronized;
+    encoder.SetOptions(options);
+    encoder.Resize(driver.width, driver.height);
+    SetFaultScreenRestore(terminal::FaultRestore);
+    if (!exit_hook_registered)
+        exit_hook_registered = std::atexit(ShutdownAtExit) == 0;
+    driver.open = true;
     return true;
 }
 
@@ -160,29 +214,29 @@ bool ConOpen(Configuration* config)
 {
     if (driver.open)
         return true;
-    (void)config;
-    // The terminal layer is not connected yet.
-    return false;
+    const int fd = terminal::OpenControllingTerminal();
+    if (fd < 0)
+        return false;
+    return OpenOnTerminal(config, fd, true);
 }
 
 bool ConOpenTerminal(Configuration* config, int terminal_fd)
 {
     if (driver.open)
         return true;
-    (void)config;
-    (void)terminal_fd;
-    return false;
+    return OpenOnTerminal(config, terminal_fd, false);
 }
 
 bool ConOpenHeadless(Configuration* config, std::int32_t width, std::int32_t height)
 {
     if (driver.open)
         return true;
+    queue.Reset();
+    driver.headless = true;
     if (!OpenCommon(config, width, height)) {
         ConShutdown();
         return false;
     }
-    driver.headless = true;
     driver.open = true;
     return true;
 }
@@ -191,9 +245,15 @@ bool ConIsOpen() { return driver.open; }
 
 void ConShutdown()
 {
+    if (terminal::IsOpen()) {
+        terminal::Close();
+        SetFaultScreenRestore(nullptr);
+    }
     delete[] driver.grid;
     driver.grid = nullptr;
     driver.dirty = nullptr;
+    encoder.Resize(0, 0);
+    output.Release();
     queue.Reset();
     driver.open = false;
     driver.headless = false;
@@ -276,10 +336,8 @@ ConsoleCell ConGetCell(std::int32_t x, std::int32_t y)
 
 void ConFlush()
 {
-    if (!driver.open)
-        return;
-    // Headless: nothing to show; the region is spent all the same.
-    driver.dirty->Clear();
+    if (driver.open)
+        Flush();
 }
 
 void ConSetCursor(std::int32_t x, std::int32_t y, int shape)
@@ -296,7 +354,11 @@ void ConSetCursor(std::int32_t x, std::int32_t y, int shape)
     }
 }
 
-void ConSetTitle(const char* text) { (void)text; }
+void ConSetTitle(const char* text)
+{
+    if (driver.open && !driver.headless)
+        terminal::SetTitle(text);
+}
 
 bool ConPostEvent(const ConsoleEvent* event) { return queue.Post(event); }
 
@@ -311,13 +373,16 @@ bool ConWaitEvent(std::uint32_t timeout_ms, ConsoleEvent* event)
     if (!got)
         return false;
     if (taken.kind == kConEventResize && driver.open) {
-        if (!Resize(taken.flags, taken.resize.height)) {
-            taken.flags = static_cast<std::uint16_t>(driver.width);
-            taken.resize.height = static_cast<std::uint16_t>(driver.height);
-        } else {
-            taken.flags = static_cast<std::uint16_t>(driver.width);
-            taken.resize.height = static_cast<std::uint16_t>(driver.height);
-        }
+        // Without memory for the new grid the size stays, and the event
+        // says so.
+        Resize(taken.flags, taken.resize.height);
+        taken.flags = static_cast<std::uint16_t>(driver.width);
+        taken.resize.height = static_cast<std::uint16_t>(driver.height);
+    }
+    if (driver.open && !driver.headless && terminal::TakeRedrawRequest()) {
+        // Back from a suspension: the terminal shows the shell's screen.
+        encoder.Invalidate();
+        Flush();
     }
     if (event)
         *event = taken;
