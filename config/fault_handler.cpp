@@ -13,9 +13,13 @@ namespace {
 std::atomic<FaultTextProvider> text_provider{nullptr};
 std::atomic<FaultTextSink> text_sink{nullptr};
 std::atomic<CrashSalvage> crash_salvage{nullptr};
+std::atomic<ScreenRestore> screen_restore{nullptr};
 
 void OnFatalFault(int)
 {
+    // Before anything that may fail or write: the user's terminal first.
+    if (ScreenRestore restore = screen_restore.load())
+        restore();
     FaultTextProvider provider = text_provider.load();
     if (!provider)
         return;
@@ -42,6 +46,8 @@ bool InstallFaultHandler(FaultTextProvider provider)
 void SetFaultTextSink(FaultTextSink sink) { text_sink.store(sink); }
 
 void SetCrashSalvage(CrashSalvage salvage) { crash_salvage.store(salvage); }
+
+void SetFaultScreenRestore(ScreenRestore restore) { screen_restore.store(restore); }
 
 const char* EditorFaultText()
 {

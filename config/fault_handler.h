@@ -22,6 +22,11 @@ inline constexpr char kFatalFaultText[] =
 void SetFaultTextSink(FaultTextSink sink);
 // The editing core hooks its salvage in here.
 void SetCrashSalvage(CrashSalvage salvage);
+// Puts the screen back as the user had it (the terminal driver's raw mode
+// and alternate screen); runs first on every fatal fault, from any thread,
+// so it must be async-signal-safe. Null removes it.
+using ScreenRestore = void (*)();
+void SetFaultScreenRestore(ScreenRestore restore);
 
 // The editors' provider: runs the salvage (when one is set) and returns
 // kFatalFaultText.

@@ -40,6 +40,9 @@ const pthread_t first_thread = pthread_self();
 // Set for the thread that CreateThread made; threads with their own
 // TokenScope record and the first thread leave it clear.
 thread_local bool made_by_layer = false;
+// The first thread is in a blocking call that began while the machinery was
+// off; guarded by token_mutex.
+bool first_outside = false;
 
 bool IsFirstThread() { return pthread_equal(pthread_self(), first_thread) != 0; }
 
@@ -54,6 +57,8 @@ void Activate()
     SetSignature(&first_record);
     if (IsFirstThread())
         first_record.thread_id = static_cast<std::uint32_t>(gettid());
+    // A first thread that is blocked holds nothing: it queues on its return.
+    holder = first_outside ? nullptr : &first_record;
     active.store(true);
 }
 
@@ -256,6 +261,27 @@ void Enter(ThreadRecord* record)
         TakeToken(record);
 }
 
+ThreadRecord* LeaveForBlocking()
+{
+    if (!active.load() && IsFirstThread() && !fault_in_progress.load()) {
+        std::lock_guard<std::mutex> lock(token_mutex);
+        if (!active.load()) {
+            first_outside = true;
+            return &first_record;
+        }
+    }
+    return Leave();
+}
+
+void EnterAfterBlocking(ThreadRecord* record)
+{
+    if (record == &first_record) {
+        std::lock_guard<std::mutex> lock(token_mutex);
+        first_outside = false;
+    }
+    Enter(record);
+}
+
 bool Wait(std::uint32_t timeout_ms)
 {
     ThreadRecord* self = CurrentThreadRecord();
@@ -265,7 +291,7 @@ bool Wait(std::uint32_t timeout_ms)
         std::lock_guard<std::mutex> lock(self->mutex);
         ++self->wait_count;
     }
-    ThreadRecord* held = Leave();
+    ThreadRecord* held = LeaveForBlocking();
     bool woken = true;
     {
         std::unique_lock<std::mutex> lock(self->mutex);
@@ -275,7 +301,7 @@ bool Wait(std::uint32_t timeout_ms)
         else
             woken = self->event.wait_for(lock, std::chrono::milliseconds(timeout_ms), is_woken);
     }
-    Enter(held);
+    EnterAfterBlocking(held);
     if (!woken) {
         // Take our count back; a Wake that came after the timeout stays
         // pending for the next Wait.

@@ -67,11 +67,18 @@ std::int32_t SetPriority(std::int32_t priority);
 ThreadRecord* Leave();
 void Enter(ThreadRecord* record);
 
+// Leave and Enter as BlockingCall and Wait use them: they also note that the
+// first thread is outside while the machinery is still off, so that a
+// TokenScope that switches it on meanwhile does not wait for a holder that is
+// blocked, and the first thread queues for the token when it comes back.
+ThreadRecord* LeaveForBlocking();
+void EnterAfterBlocking(ThreadRecord* record);
+
 // Leave for the lifetime of a scope.
 class BlockingCall {
 public:
-    BlockingCall() : record_(Leave()) {}
-    ~BlockingCall() { Enter(record_); }
+    BlockingCall() : record_(LeaveForBlocking()) {}
+    ~BlockingCall() { EnterAfterBlocking(record_); }
     BlockingCall(const BlockingCall&) = delete;
     BlockingCall& operator=(const BlockingCall&) = delete;
 

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "foundation/fault_signals.h"
 #include "foundation/run_token.h"
@@ -134,6 +135,22 @@ TEST_F(FaultHandlerDeathTest, AnEditorThreadHoldingTheTokenRunsTheSalvage)
             Wait(kInfinite);
         },
         ::testing::KilledBySignal(SIGABRT), HasSubstr("salvage ran\nsink:A fatal program fault"));
+}
+
+// A thread the editor did not start (a terminal reader, a library's
+// thread) faults while the first thread holds the token and may be editing.
+TEST_F(FaultHandlerDeathTest, AThreadOutsideTheLayerWithoutTheTokenNeverRunsTheSalvage)
+{
+    EXPECT_EXIT(
+        {
+            SetFaultTextSink(ErrorSink);
+            SetCrashSalvage(Salvage);
+            if (!InstallFaultHandler(EditorFaultText))
+                std::_Exit(3);
+            std::thread outside([] { std::abort(); });
+            outside.join();
+        },
+        ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
 }
 
 TEST_F(FaultHandlerDeathTest, AFaultDuringTheSalvageEndsTheProcess)

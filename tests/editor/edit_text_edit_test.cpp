@@ -449,6 +449,7 @@ TEST(EditTextEdit, RandomChangesUndoAndMatchAPlainModel)
                     std::to_string(c) + "-" + std::to_string(l2) + "," + std::to_string(c2);
             const std::string now = Bytes(text.Get());
             SCOPED_TRACE("round " + std::to_string(round) + ":" + done);
+            ASSERT_TRUE(text->CachesConsistent());
             // An operation that changed nothing made no undo step.
             if (counter.changes > 0)
                 states.push_back(now);
@@ -461,6 +462,7 @@ TEST(EditTextEdit, RandomChangesUndoAndMatchAPlainModel)
                 ASSERT_EQ(shown, model[line].shown) << "line " << line;
                 ASSERT_EQ(text->LineLength(Line{line}), Column{model[line].length})
                     << "line " << line;
+                ASSERT_TRUE(text->CachesConsistent()) << "line " << line;
             }
         }
         SCOPED_TRACE("round " + std::to_string(round) + ":" + done);
@@ -470,6 +472,7 @@ TEST(EditTextEdit, RandomChangesUndoAndMatchAPlainModel)
             ASSERT_TRUE(text->AddCheckpoint(true, Cursor(0, 0)));
             ASSERT_TRUE(text->Undo(&applied, &state));
             ASSERT_EQ(Bytes(text.Get()), states[i - 1]) << "undo " << i;
+            ASSERT_TRUE(text->CachesConsistent());
         }
         for (std::size_t i = 1; i < states.size(); ++i) {
             ASSERT_TRUE(text->Redo(&applied, &state));

@@ -158,6 +158,7 @@ TEST(EditTextLayout, LinesMatchAPlainModel)
                 text->DisplayText(Line{line}, Column{0}, shown.data(), shown.size(), "^~."));
             ASSERT_EQ(shown, model[line].first);
             ASSERT_EQ(text->LineLength(Line{line}), Column{model[line].second});
+            ASSERT_TRUE(text->CachesConsistent());
             if (shown.size() > 20005) {
                 char piece[6] = {};
                 ASSERT_EQ(text->DisplayText(Line{line}, Column{20000}, piece, 5, "^~."), 5u);
@@ -289,6 +290,10 @@ TEST(EditTextLayout, Words)
         {"foo bar", 3, 0, 4},
         {"foo bar", 0, 0, 3},
         {"foo   ", 10, 3, 10},  // from virtual space: just after foo
+        // From far in virtual space the line's end still counts.
+        {"foo bar", 1000, 7, 1000},
+        {"foo.", 5000, 3, 5000},
+        {"", 700, 0, 700},
         {"foo", 4, 3, 4},
         {"a_b1\xE9 x", 0, 0, 5},
         {"a_b1\xE9 x", 5, 0, 6},
