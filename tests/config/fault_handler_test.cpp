@@ -111,7 +111,8 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnlyWhenNoO
             if (!CreateThread(
                     [](void*) {
                         (void)Leave();
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        while (NobodyHoldsToken())
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         std::abort();
                     },
                     nullptr))
