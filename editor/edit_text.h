@@ -20,9 +20,11 @@
 // Only one line is cached at a time, in fixed buffers; any change forgets it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/line_layout.h"
 #include "editor/text_owner.h"
 #include "editor/undo_layer.h"
 #include "foundation/object.h"
@@ -30,6 +32,7 @@
 #include "foundation/units.h"
 #include "foundation/byte_stream.h"
 #include "text/line_feed_index.h"
+#include "text/paged_stream.h"
 
 namespace tsl {
 
@@ -38,10 +41,10 @@ class ConfigSection;
 
 inline constexpr const char kTextStreamName[] = "TEXTSTREAM";
 
-class EditText final : public Object<ByteStream>, private ChangeObserver {
+class EditText final : public Object<ByteStream>, private ChangeObserver, private LineSource {
 public:
     // Columns of a line laid out with its tabs expanded.
-    static constexpr std::uint32_t kExpandColumns = 256;
+    static constexpr std::uint32_t kExpandColumns = LineLayout::kColumns;
     // A column past the end of any line ("the end of the line").
     static constexpr Column kEndColumn = Column::Max();
     // Search options.
@@ -89,6 +92,8 @@ public:
     bool Undo(bool* applied, CursorRecord* state);
     bool Redo(bool* applied, CursorRecord* state);
     bool IsModified();
+    // The undo layer below, to look at its logs.
+    const UndoLayer& History() const { return *undo_; }
 
     // Changes of the bytes made so far (any kind, undo and redo included):
     // a command that leaves it as it was changed nothing.
@@ -148,7 +153,9 @@ public:
 
     // --- Editing -------------------------------------------------------------
     // Every edit returns false when a change of the bytes failed (out of
-    // memory, cancelled, a broken undo layer).
+    // memory, cancelled, a broken undo layer). A failed edit takes back what
+    // it had changed, so the text and its undo history are as before it
+    // (see UndoLayer::RollBack for the one case where that fails too).
     //
     // Inserting at a column: past the end of the line the gap is filled with
     // blanks, inside a tab the tab is split so that the text after it keeps
@@ -159,8 +166,9 @@ public:
     bool InsertText(Position at, const char* text, std::uint64_t length);
     // Per-line operations (the ...OnLines forms, IndentLines, UnindentLines)
     // run the single-line operation on each line from first to last; a last
-    // line past the text counts as the line after the last one. They stop
-    // at the first failing line or when the command is cancelled.
+    // line past the text counts as the last line. They stop at the first
+    // failing line or when the command is cancelled: the lines before it
+    // keep their change, the failing line is as before.
     bool InsertTextOnLines(Line first_line, Column column, Line last_line, const char* text);
     // Deletes the column's character, then inserts `c` there.
     bool OverwriteChar(Position at, char c);
@@ -252,6 +260,12 @@ public:
     // the end of the line, the end of its bytes. False past the last line.
     bool OffsetOf(Position at, Offset* offset);
 
+    // Whether every cache of the text (the line cache and its layout, the
+    // read-ahead window, the line-start hint, the known sizes, the undo
+    // layer's logs and the page tree with its cached leaf) agrees with the
+    // bytes; a self-check for tests and debugging, costly on large texts.
+    bool CachesConsistent();
+
     // Word characters are letters, digits, "_" and bytes 128 and up.
     static bool IsWordChar(std::uint8_t c);
 
@@ -303,14 +317,13 @@ private:
     // first. False past the text.
     bool LoadLine(std::uint64_t line, bool create);
     std::uint64_t FindLineFeed(std::uint64_t line, std::uint64_t from, std::uint64_t total);
-    // Copies bytes [index, index + count) of the cached line.
-    void ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t count);
-    void ExpandPrefix();
-    void CountTrailingBlanks();
-    std::uint64_t CachedIndentation();
+    // LineSource: copies bytes [index, index + count) of the cached line.
+    void ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t count) override;
+    std::uint64_t CachedIndentation() { return layout_.Indentation(*this); }
     // The column's byte on the cached line.
     Span MapColumn(std::uint64_t column);
-    std::uint64_t ContentEnd() const { return width_ - trailing_columns_; }
+    std::uint64_t ContentEnd() const { return layout_.ContentEnd(); }
+    std::uint64_t Width() const { return layout_.Width(); }
     bool IsBlank(std::uint8_t c) const { return c == ' ' || (c == '\t' && !hard_tabs_); }
 
     // Raw forms of the public edits, for the code inside.
@@ -321,8 +334,10 @@ private:
                        std::uint64_t last_line, std::uint64_t end_column);
     bool DeleteLineRange(std::uint64_t first_line, std::uint64_t last_line);
     bool DeleteCharAt(std::uint64_t line, std::uint64_t column);
+    bool SplitAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
     bool BackspaceToSpaceAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
     bool InsertTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    std::uint64_t NextTabStop(std::uint64_t column) const;
     bool BackTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
 
     // Change helpers (through the undo layer).
@@ -334,8 +349,17 @@ private:
     std::uint64_t TrailingBlanksOf(const Content& content);
     bool PutContent(std::uint64_t offset, const Content& content, std::uint64_t length);
 
+    // Runs one edit; when it fails, what it changed is taken back.
+    template <class Change>
+    bool Atomic(Change change);
+    // Runs `step` on the lines from first to last, the last clamped to the
+    // text's last line.
     template <class Step>
     bool OnLines(std::uint64_t first_line, std::uint64_t last_line, Step step);
+    // The same on every line of the range, past the text too (the step
+    // makes the lines it needs).
+    template <class Step>
+    bool OnEachLine(std::uint64_t first_line, std::uint64_t last_line, Step step);
 
     // Search helpers.
     bool ReplaceFrom(std::uint64_t line, std::uint64_t column, const char* search,
@@ -363,7 +387,7 @@ private:
     bool WriteColumns(ClipboardRecord* record, std::uint64_t offset, std::uint64_t first_line,
                       std::uint64_t first_column, std::uint64_t last_line, std::uint64_t width);
 
-    Ref<ByteStream> stream_;
+    Ref<PagedStream> stream_;
     Ref<LineFeedIndex> index_;
     Ref<UndoLayer> undo_;
     TextOwner* owner_ = nullptr;
@@ -377,53 +401,79 @@ private:
     std::uint8_t new_line_[kMaxNewLine + 1] = {13, 10};
     std::size_t new_line_length_ = 2;
 
-    // Sizes known since the last change (kNoLine when not).
+    // Sizes known since the last change (kNoLine when not): size_ is the
+    // text's byte count, line_count_ its line feeds + 1.
     std::uint64_t size_ = kNoLine;
     std::uint64_t line_count_ = kNoLine;
 
     // A window of the bytes read ahead, so that lines read in order need no
-    // index look-ups.
+    // index look-ups: window_[0, window_length_) are the text's bytes from
+    // window_start_ on, and window_start_ + window_length_ <= the size.
+    // Emptied (window_length_ 0) by every change.
     std::uint8_t* window_ = nullptr;
     std::uint64_t window_start_ = 0;
     std::uint64_t window_length_ = 0;
 
-    // Where a line starts, when a scan has just passed its start.
+    // Where a line starts, when a scan has just passed its start: line
+    // start_hint_line_ (kNoLine for none) starts at offset start_hint_.
+    // Forgotten on every change.
     std::uint64_t start_hint_line_ = kNoLine;
     std::uint64_t start_hint_ = 0;
 
-    // The line cache.
+    // The line cache: the line line_ of the text as it stands, or none
+    // (kNoLine) after any change (Forget) and after a settings change. While
+    // line_ != kNoLine:
+    //   start_ is the offset of the line's first byte (0 for line 0, else
+    //   one past line feed line_ - 1);
+    //   length_ is its byte count without the separator, and equals
+    //   layout_.Length();
+    //   separator_ is 2 for a carriage return + line feed, 1 for a lone line
+    //   feed, 0 for the last line; next_ = start_ + length_ + separator_ is
+    //   the start of the next line (the text's size for the last line);
+    //   layout_ is the layout of exactly those bytes with the current tab
+    //   settings.
     std::uint64_t line_ = kNoLine;
-    std::uint64_t start_ = 0;   // offset of the line's first byte
-    std::uint64_t length_ = 0;  // bytes without the separator
-    std::uint64_t next_ = 0;    // offset after the separator
-    std::uint8_t separator_ = 0;  // bytes of the separator: 0, 1 or 2
-    std::uint32_t head_length_ = 0;  // bytes in head_: min(length, 256)
-    std::uint32_t prefix_bytes_ = 0;
-    std::uint32_t prefix_columns_ = 0;
-    std::uint64_t width_ = 0;
-    std::uint64_t trailing_bytes_ = 0;
-    std::uint64_t trailing_columns_ = 0;
-    std::uint64_t indentation_ = 0;
-    bool indentation_known_ = false;
-    bool tail_tabs_ = false;  // whether tabs may follow the prefix
-    std::uint8_t head_[kExpandColumns];      // the line's first bytes
-    std::uint8_t expanded_[kExpandColumns];  // the prefix with tabs as spaces
-    std::uint8_t map_[kExpandColumns];       // prefix column -> byte index
+    std::uint64_t start_ = 0;
+    std::uint64_t length_ = 0;
+    std::uint64_t next_ = 0;
+    std::uint8_t separator_ = 0;
+    LineLayout layout_;
+    // Buffer for copies and scans; holds nothing between calls.
     std::uint8_t scratch_[kExpandColumns];
 };
 
+template <class Change>
+bool EditText::Atomic(Change change)
+{
+    const std::uint64_t mark = undo_->Mark();
+    if (change())
+        return true;
+    if (!undo_->RollBack(mark)) {
+        // Out of memory again: the stream below has reported it, and what
+        // could not be taken back stays in the undo log for Undo.
+    }
+    return false;
+}
+
 // Runs `step` on each line from first to last in order, with a progress
-// level over the lines; stops at the first failing line or when the current
-// command is cancelled (which fails too).
+// level over the lines; stops at the first failing line (whose own change
+// is taken back) or when the current command is cancelled (which fails
+// too).
 template <class Step>
 bool EditText::OnLines(std::uint64_t first_line, std::uint64_t last_line, Step step)
 {
+    return OnEachLine(first_line, std::min(last_line, Lines() - 1), step);
+}
+
+template <class Step>
+bool EditText::OnEachLine(std::uint64_t first_line, std::uint64_t last_line, Step step)
+{
     if (last_line < first_line)
         return true;
-    int level = progress::PushLevel(last_line - first_line + 1);
+    int level = progress::PushLevel(RowCount(Line{first_line}, Line{last_line}));
     bool ok = true;
     for (std::uint64_t line = first_line;; ++line) {
-        if (progress::IsFailed() || !step(line)) {
+        if (progress::IsFailed() || !Atomic([&] { return step(line); })) {
             ok = false;
             break;
         }

@@ -81,7 +81,7 @@ bool EditText::StreamExtentOf(std::uint64_t first_line, std::uint64_t first_colu
     LoadLine(last_line, false);
     Span end = MapColumn(end_column);
     extent->to = end.offset;
-    if (end.InTab(end_column) || end_column > width_)
+    if (end.InTab(end_column) || end_column > Width())
         extent->tail = end_column - end.start;
     if (last_line == first_line && extent->to <= extent->from) {
         // All of it lies in one tab or in virtual space.
@@ -175,7 +175,8 @@ bool EditText::WriteColumns(ClipboardRecord* record, std::uint64_t offset,
                             std::uint64_t first_line, std::uint64_t first_column,
                             std::uint64_t last_line, std::uint64_t width)
 {
-    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+    // Rows past the text are all blanks.
+    return OnEachLine(first_line, last_line, [&](std::uint64_t line) {
         std::uint64_t at = offset + (line - first_line) * (width + 2);
         for (std::uint64_t done = 0; done < width;) {
             std::uint64_t n = std::min<std::uint64_t>(width - done, kExpandColumns);
@@ -200,7 +201,7 @@ bool EditText::CopyColumns(bool append, const Range& block)
     if (last_line < first_line)
         return false;
     const std::uint64_t width = end_column > first_column ? end_column - first_column : 0;
-    const std::uint64_t rows = last_line - first_line + 1;
+    const std::uint64_t rows = RowCount(Line{first_line}, Line{last_line});
     if (width > kClipboardMaxSize - 2 || rows > kClipboardMaxSize / (width + 2)) {
         progress::ReportLowMemory(TSL_EDIT_TEXT_HERE);
         return false;
@@ -257,8 +258,10 @@ bool EditText::PasteAt(std::uint64_t line, std::uint64_t column, std::uint64_t* 
     content.clip = record.Get();
     if (k != kClipColumns) {
         content.length = size;
-        bool ok = InsertAt(line, k == kClipLines ? 0 : column, content, true, end_line,
-                           end_column);
+        bool ok = Atomic([&] {
+            return InsertAt(line, k == kClipLines ? 0 : column, content, true, end_line,
+                            end_column);
+        });
         // Whole lines end at the start of the line after them; report the
         // last line pasted instead.
         if (ok && k == kClipLines && *end_column == 0 && *end_line > line)
@@ -270,7 +273,7 @@ bool EditText::PasteAt(std::uint64_t line, std::uint64_t column, std::uint64_t* 
     const std::uint64_t rows = size / (width + 2);
     if (rows == 0)
         return true;
-    bool ok = OnLines(line, line + rows - 1, [&](std::uint64_t row) {
+    bool ok = OnEachLine(line, line + rows - 1, [&](std::uint64_t row) {
         // Rows below the end of the text get lines of their own.
         while (row >= Lines())
             if (!undo_->Write(TotalSize(), new_line_, new_line_length_))

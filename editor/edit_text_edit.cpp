@@ -35,9 +35,9 @@ bool EditText::InsertBlanks(std::uint64_t offset, std::uint64_t start_column,
 
 bool EditText::StripLine(std::uint64_t line)
 {
-    if (!LoadLine(line, false) || trailing_bytes_ == 0)
+    if (!LoadLine(line, false) || layout_.TrailingBytes() == 0)
         return true;
-    return undo_->Delete(start_ + length_ - trailing_bytes_, trailing_bytes_);
+    return undo_->Delete(start_ + length_ - layout_.TrailingBytes(), layout_.TrailingBytes());
 }
 
 std::uint64_t EditText::TrailingBlanksOf(const Content& content)
@@ -112,9 +112,9 @@ bool EditText::InsertAt(std::uint64_t line, std::uint64_t column, const Content&
     Span span = MapColumn(column);
     std::uint64_t offset = span.offset;
     std::uint64_t remainder = 0;
-    if (column > width_) {
+    if (column > Width()) {
         std::uint64_t filled;
-        if (!InsertBlanks(offset, width_, column - width_, &filled))
+        if (!InsertBlanks(offset, Width(), column - Width(), &filled))
             return false;
         offset += filled;
     } else if (span.InTab(column)) {
@@ -153,7 +153,7 @@ bool EditText::InsertText(Position at, const char* text)
 
 bool EditText::InsertText(Position at, const char* text, std::uint64_t length)
 {
-    return InsertBytes(at.line.Get(), at.column.Get(), text, length);
+    return Atomic([&] { return InsertBytes(at.line.Get(), at.column.Get(), text, length); });
 }
 
 bool EditText::InsertBytes(std::uint64_t line, std::uint64_t column, const char* text,
@@ -176,7 +176,7 @@ bool EditText::InsertTextOnLines(Line first_line, Column column, Line last_line,
 
 bool EditText::OverwriteChar(Position at, char c)
 {
-    return OverwriteAt(at.line.Get(), at.column.Get(), c);
+    return Atomic([&] { return OverwriteAt(at.line.Get(), at.column.Get(), c); });
 }
 
 bool EditText::OverwriteAt(std::uint64_t line, std::uint64_t column, char c)
@@ -192,13 +192,17 @@ bool EditText::OverwriteCharOnLines(Line first_line, Column column, Line last_li
 
 bool EditText::DeleteColumns(Line line, Column first_column, Column end_column)
 {
-    return DeleteBetween(line.Get(), first_column.Get(), line.Get(), end_column.Get());
+    return Atomic([&] {
+        return DeleteBetween(line.Get(), first_column.Get(), line.Get(), end_column.Get());
+    });
 }
 
 bool EditText::DeleteRange(const Range& range)
 {
-    return DeleteBetween(range.begin.line.Get(), range.begin.column.Get(), range.end.line.Get(),
-                         range.end.column.Get());
+    return Atomic([&] {
+        return DeleteBetween(range.begin.line.Get(), range.begin.column.Get(),
+                             range.end.line.Get(), range.end.column.Get());
+    });
 }
 
 bool EditText::DeleteBetween(std::uint64_t first_line, std::uint64_t first_column,
@@ -226,7 +230,7 @@ bool EditText::DeleteBetween(std::uint64_t first_line, std::uint64_t first_colum
     Span begin = MapColumn(first_column);
     const std::uint64_t from = begin.offset;
     std::uint64_t fill = 0;
-    if (first_column > width_ || begin.InTab(first_column))
+    if (first_column > Width() || begin.InTab(first_column))
         fill = first_column - begin.start;
     if (to <= from)
         return true;
@@ -240,7 +244,7 @@ bool EditText::DeleteBetween(std::uint64_t first_line, std::uint64_t first_colum
     if (remainder > 0 && !undo_->InsertFill(at, ' ', remainder, true))
         return false;
     // Blanks that the deletion left at the end of the line go too.
-    if (strip_ && LoadLine(first_line, false) && trailing_bytes_ > 0 &&
+    if (strip_ && LoadLine(first_line, false) && layout_.TrailingBytes() > 0 &&
         first_column >= ContentEnd())
         return StripLine(first_line);
     return true;
@@ -255,7 +259,7 @@ bool EditText::DeleteColumnsOnLines(const Range& block)
 
 bool EditText::DeleteLines(Line first, Line last)
 {
-    return DeleteLineRange(first.Get(), last.Get());
+    return Atomic([&] { return DeleteLineRange(first.Get(), last.Get()); });
 }
 
 bool EditText::DeleteLineRange(std::uint64_t first_line, std::uint64_t last_line)
@@ -274,7 +278,10 @@ bool EditText::DeleteLineRange(std::uint64_t first_line, std::uint64_t last_line
     return to <= from || undo_->Delete(from, to - from);
 }
 
-bool EditText::DeleteChar(Position at) { return DeleteCharAt(at.line.Get(), at.column.Get()); }
+bool EditText::DeleteChar(Position at)
+{
+    return Atomic([&] { return DeleteCharAt(at.line.Get(), at.column.Get()); });
+}
 
 bool EditText::DeleteCharAt(std::uint64_t line, std::uint64_t column)
 {
@@ -299,13 +306,14 @@ bool EditText::Backspace(Position at, Column* new_column)
             from = span.start;
     }
     *new_column = Column{from};
-    return DeleteBetween(line, from, line, column);
+    return Atomic([&] { return DeleteBetween(line, from, line, column); });
 }
 
 bool EditText::BackspaceToSpace(Position at, Column* new_column)
 {
     std::uint64_t reached;
-    const bool ok = BackspaceToSpaceAt(at.line.Get(), at.column.Get(), &reached);
+    const bool ok =
+        Atomic([&] { return BackspaceToSpaceAt(at.line.Get(), at.column.Get(), &reached); });
     *new_column = Column{reached};
     return ok;
 }
@@ -317,7 +325,7 @@ bool EditText::BackspaceToSpaceAt(std::uint64_t line, std::uint64_t column,
     if (column == 0)
         return true;
     *new_column = column - 1;
-    if (!LoadLine(line, false) || column - 1 >= width_)
+    if (!LoadLine(line, false) || column - 1 >= Width())
         return true;
     Span span = MapColumn(column - 1);
     // A tab's columns and a space are blank already.
@@ -330,21 +338,27 @@ bool EditText::BackspaceOnLines(Line first_line, Column column, Line last_line)
 {
     return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
         std::uint64_t ignored;
-        return BackspaceToSpaceAt(line, column.Get() + 1, &ignored);
+        return BackspaceToSpaceAt(line, column.SaturatingAdd(1).Get(), &ignored);
     });
 }
 
-bool EditText::SplitLine(Position position, Column* new_column)
+bool EditText::SplitLine(Position at, Column* new_column)
 {
-    const std::uint64_t line = position.line.Get();
-    const std::uint64_t column = position.column.Get();
-    *new_column = position.column;
+    std::uint64_t reached = at.column.Get();
+    const bool ok = Atomic([&] { return SplitAt(at.line.Get(), at.column.Get(), &reached); });
+    *new_column = Column{reached};
+    return ok;
+}
+
+bool EditText::SplitAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
+{
+    *new_column = column;
     if (!LoadLine(line, false))
         return false;
     const std::uint64_t content_end = ContentEnd();
     const std::uint64_t indentation = CachedIndentation();
-    const bool blank = trailing_columns_ == width_;
-    const bool had_trailing = trailing_bytes_ > 0;
+    const bool blank = layout_.IsBlank();
+    const bool had_trailing = layout_.TrailingBytes() > 0;
     const std::uint64_t at = std::min(column, content_end);
     const bool space_before = at > 0 && ShownChar(line, at - 1) == ' ';
 
@@ -363,33 +377,40 @@ bool EditText::SplitLine(Position position, Column* new_column)
         return false;
     if (space_before && !StripLine(line))
         return false;
-    *new_column = Column{blank ? column : std::min(column, indentation)};
+    *new_column = blank ? column : std::min(column, indentation);
     return true;
 }
 
 bool EditText::JoinLine(Position at, Column limit)
 {
     const std::uint64_t line = at.line.Get();
-    if (line + 1 >= Lines())
+    if (line >= Lines() - 1)
         return true;
     LoadLine(line, false);
     std::uint64_t from = std::max(at.column.Get(), ContentEnd());
     LoadLine(line + 1, false);
     std::uint64_t to = std::min(limit.Get(), CachedIndentation());
-    return DeleteBetween(line, from, line + 1, to);
+    return Atomic([&] { return DeleteBetween(line, from, line + 1, to); });
+}
+
+// The tab stop after the column; the largest column when the next stop lies
+// beyond it.
+std::uint64_t EditText::NextTabStop(std::uint64_t column) const
+{
+    return Column{column}.SaturatingAdd(tab_size_ - column % tab_size_).Get();
 }
 
 bool EditText::InsertTab(Position at, Column* new_column)
 {
     std::uint64_t stop;
-    const bool ok = InsertTabAt(at.line.Get(), at.column.Get(), &stop);
+    const bool ok = Atomic([&] { return InsertTabAt(at.line.Get(), at.column.Get(), &stop); });
     *new_column = Column{stop};
     return ok;
 }
 
 bool EditText::InsertTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
 {
-    const std::uint64_t stop = column + tab_size_ - column % tab_size_;
+    const std::uint64_t stop = NextTabStop(column);
     *new_column = stop;
     Content content;
     if (hard_tabs_ && stop < kExpandColumns) {
@@ -408,7 +429,7 @@ bool EditText::InsertTabOnLines(Line first_line, Column column, Line last_line,
                                 Column* new_column)
 {
     const std::uint64_t c = column.Get();
-    *new_column = Column{c + tab_size_ - c % tab_size_};
+    *new_column = Column{NextTabStop(c)};
     return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
         std::uint64_t ignored;
         return InsertTabAt(line, c, &ignored);
@@ -426,7 +447,7 @@ bool EditText::IndentLines(Line first_line, Line last_line)
 bool EditText::BackTab(Position at, Column* new_column)
 {
     std::uint64_t reached;
-    const bool ok = BackTabAt(at.line.Get(), at.column.Get(), &reached);
+    const bool ok = Atomic([&] { return BackTabAt(at.line.Get(), at.column.Get(), &reached); });
     *new_column = Column{reached};
     return ok;
 }
@@ -437,16 +458,16 @@ bool EditText::BackTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t
     *new_column = stop;
     if (!LoadLine(line, false))
         return true;
-    std::uint64_t from = column > width_ ? std::max(stop, width_) : column;
+    std::uint64_t from = column > Width() ? std::max(stop, Width()) : column;
     std::uint64_t at = from;
     while (at > stop) {
         std::uint64_t col = at - 1;
-        if (col >= prefix_columns_) {
+        if (col >= layout_.PrefixColumns()) {
             std::uint8_t c;
-            ReadLine(prefix_bytes_ + (col - prefix_columns_), &c, 1);
+            ReadLine(layout_.PrefixBytes() + (col - layout_.PrefixColumns()), &c, 1);
             if (c != ' ' && c != kTab)
                 break;
-        } else if (expanded_[col] != ' ') {
+        } else if (layout_.ExpandedAt(col) != ' ') {
             break;
         }
         --at;
@@ -477,11 +498,11 @@ bool EditText::UnindentLines(Line first_line, Line last_line)
         // never splits a tab.
         std::uint64_t at = 0;
         while (at < tab_size_) {
-            if (at < prefix_columns_) {
-                if (expanded_[at] != ' ')
+            if (at < layout_.PrefixColumns()) {
+                if (layout_.ExpandedAt(at) != ' ')
                     break;
             } else {
-                std::uint64_t index = prefix_bytes_ + (at - prefix_columns_);
+                std::uint64_t index = layout_.PrefixBytes() + (at - layout_.PrefixColumns());
                 std::uint8_t c;
                 if (index >= length_)
                     break;

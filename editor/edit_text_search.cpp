@@ -321,8 +321,10 @@ bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char*
         std::uint64_t s;
         if (MatchLine(l, c, pattern, &s)) {
             std::uint64_t end_line, end_column;
-            if (!DeleteBetween(l, s, l, s + pattern.length) ||
-                !InsertAt(l, s, content, false, &end_line, &end_column)) {
+            if (!Atomic([&] {
+                    return DeleteBetween(l, s, l, s + pattern.length) &&
+                           InsertAt(l, s, content, false, &end_line, &end_column);
+                })) {
                 ok = false;
                 break;
             }

@@ -137,14 +137,22 @@ bool ParseRecord(TailReader& tail, std::uint64_t pos, std::uint64_t stop, Record
 
 // Consecutive records whose inverse changes touch adjoining bytes are
 // applied as one change (typing a run of characters is undone with one
-// deletion). `data` holds the bytes of a pending insertion at
-// [lo, lo + length); it has room for a piece on either side of the middle.
+// deletion).
 struct UndoLayer::Pending {
     enum class Kind { kNone, kRemove, kInsert };
+    // kNone: nothing gathered yet, and the other fields mean nothing.
     Kind kind = Kind::kNone;
+    // The change to make on the text: remove or insert `length` bytes at
+    // `offset`; 0 < length <= kPieceSize.
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
-    std::uint64_t log_start = 0;  // first log byte of the records gathered
+    // First log byte of the records gathered; the records in
+    // [log_start, the end of what was read) are the ones this change undoes.
+    std::uint64_t log_start = 0;
+    // For kInsert: the bytes to insert are data[lo, lo + length), with
+    // lo + length <= 2 * kPieceSize. The first record starts at lo =
+    // kPieceSize, so there is room for a piece on either side of it; data
+    // is made on the first insertion and lives as long as the gathering.
     std::uint8_t* data = nullptr;
     std::uint64_t lo = 0;
 
@@ -156,7 +164,64 @@ struct UndoLayer::Pending {
             data = new (std::nothrow) std::uint8_t[2 * kPieceSize];
         return data != nullptr;
     }
+    bool Join(const Record& r, ByteStream* log);
+    bool Start(const Record& r, ByteStream* log);
 };
+
+// Adds the inverse of record `r` to the pending change when the two touch
+// adjoining bytes; false when it does not join.
+bool UndoLayer::Pending::Join(const Record& r, ByteStream* log)
+{
+    const bool removal = r.type == kInsertedByte || r.type == kInsertedBytes;
+    if (kind != (removal ? Kind::kRemove : Kind::kInsert) || length + r.length > kPieceSize)
+        return false;
+    if (removal) {
+        // Typed forwards, the earlier insertion lies just before.
+        if (r.offset + r.length == offset)
+            offset = r.offset;
+        else if (r.offset != offset)
+            return false;
+        length += r.length;
+        return true;
+    }
+    std::uint64_t at = 0;
+    if (r.offset == offset) {
+        // Deleted forwards: the earlier removed bytes come first.
+        lo -= r.length;
+        at = lo;
+    } else if (r.offset == offset + length) {
+        at = lo + length;
+    } else {
+        return false;
+    }
+    if (r.type == kRemovedByte)
+        data[at] = r.byte;
+    else
+        log->Read(r.start, data + at, r.length);
+    length += r.length;
+    return true;
+}
+
+// Makes record `r` the first of a new pending change.
+bool UndoLayer::Pending::Start(const Record& r, ByteStream* log)
+{
+    const bool removal = r.type == kInsertedByte || r.type == kInsertedBytes;
+    kind = removal ? Kind::kRemove : Kind::kInsert;
+    offset = r.offset;
+    length = r.length;
+    if (removal)
+        return true;
+    if (!EnsureData()) {
+        progress::ReportLowMemory(TSL_UNDO_HERE);
+        return false;
+    }
+    lo = kPieceSize;
+    if (r.type == kRemovedByte)
+        data[lo] = r.byte;
+    else
+        log->Read(r.start, data + lo, r.length);
+    return true;
+}
 
 Ref<UndoLayer> UndoLayer::Create(ByteStream* stream)
 {
@@ -604,7 +669,7 @@ bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* a
     }
     bool changed = false;
     if (ok)
-        ok = ApplyRecords(from, target, &changed);
+        ok = ApplyRecords(from, from.checkpoint_end, target, false, &changed);
     CursorRecord before;
     if (ok && changed) {
         ok = EndsWithCheckpoint(from) && RemoveCheckpoint(from, &before);
@@ -617,10 +682,14 @@ bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* a
     return ok;
 }
 
-bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
+// Applies the log's records back to `stop` (the end of a checkpoint or a
+// mark), gathering runs into one change each; every change applied is cut
+// off the log, so a failure leaves the log matching the text. `direct`
+// changes go straight to the stream below, unlogged and not stopped by a
+// cancelled command.
+bool UndoLayer::ApplyRecords(Log& from, std::uint64_t stop, ByteStream* target, bool direct,
+                             bool* applied)
 {
-    using Kind = Pending::Kind;
-    const std::uint64_t stop = from.checkpoint_end;
     const std::uint64_t end = from.size;
     TailReader tail(from.stream.Get(), stop);
     Pending pending;
@@ -629,7 +698,7 @@ bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
     const int level = progress::PushLevel(end - stop);
     bool ok = true;
     while (pos > stop) {
-        if (progress::IsFailed()) {
+        if (!direct && progress::IsFailed()) {
             ok = false;
             break;
         }
@@ -639,69 +708,26 @@ bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
             ok = false;
             break;
         }
-        const bool removal = r.type == kInsertedByte || r.type == kInsertedBytes;
-        const Kind kind = removal ? Kind::kRemove : Kind::kInsert;
-        bool joined = false;
-        if (pending.kind == kind && pending.length + r.length <= kPieceSize) {
-            if (removal) {
-                if (r.offset + r.length == pending.offset) {
-                    pending.offset = r.offset;
-                    joined = true;
-                } else {
-                    joined = r.offset == pending.offset;
-                }
-                if (joined)
-                    pending.length += r.length;
-            } else {
-                std::uint64_t at = 0;
-                if (r.offset == pending.offset) {
-                    pending.lo -= r.length;
-                    at = pending.lo;
-                    joined = true;
-                } else if (r.offset == pending.offset + pending.length) {
-                    at = pending.lo + pending.length;
-                    joined = true;
-                }
-                if (joined) {
-                    if (r.type == kRemovedByte)
-                        pending.data[at] = r.byte;
-                    else
-                        from.stream->Read(r.start, pending.data + at, r.length);
-                    pending.length += r.length;
-                }
-            }
-        }
-        if (!joined) {
-            if (pending.kind != Kind::kNone) {
-                if (!ApplyPending(pending, target)) {
+        if (!pending.Join(r, from.stream.Get())) {
+            if (pending.kind != Pending::Kind::kNone) {
+                if (!ApplyPending(pending, target, direct)) {
                     ok = false;
                     break;
                 }
                 *applied = true;
                 cut = pending.log_start;
             }
-            pending.kind = kind;
-            pending.offset = r.offset;
-            pending.length = r.length;
-            if (!removal) {
-                if (!pending.EnsureData()) {
-                    progress::ReportLowMemory(TSL_UNDO_HERE);
-                    ok = false;
-                    break;
-                }
-                pending.lo = kPieceSize;
-                if (r.type == kRemovedByte)
-                    pending.data[pending.lo] = r.byte;
-                else
-                    from.stream->Read(r.start, pending.data + pending.lo, r.length);
+            if (!pending.Start(r, from.stream.Get())) {
+                ok = false;
+                break;
             }
         }
         pending.log_start = r.start;
         pos = r.start;
         progress::SetLevelPosition(level, end - pos);
     }
-    if (ok && pending.kind != Kind::kNone) {
-        ok = ApplyPending(pending, target);
+    if (ok && pending.kind != Pending::Kind::kNone) {
+        ok = ApplyPending(pending, target, direct);
         if (ok) {
             *applied = true;
             cut = pending.log_start;
@@ -712,7 +738,7 @@ bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
     return ok;
 }
 
-bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target)
+bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target, bool direct)
 {
     const std::uint64_t total = target->Size();
     const std::uint64_t seen = changes_;
@@ -730,7 +756,7 @@ bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target)
         }
         ok = target->Write(pending.offset, pending.data + pending.lo, pending.length);
     }
-    if (ok && changes_ == seen) {
+    if (ok && !direct && changes_ == seen) {
         // The target changed the text without this layer: the other log
         // lacks the change, so the history can no longer be trusted.
         broken_ = true;
@@ -754,6 +780,38 @@ bool UndoLayer::IsModified()
     if (!ReadCheckpoint(undo_, nullptr, &size, &previous_end))
         return true;
     return undo_.size > size;
+}
+
+std::uint64_t UndoLayer::Mark() const
+{
+    return logging_ && !undoing_ && !redoing_ ? undo_.size : kNoMark;
+}
+
+bool UndoLayer::RollBack(std::uint64_t mark)
+{
+    if (mark == kNoMark || mark < undo_.checkpoint_end || mark > undo_.size || undoing_ ||
+        redoing_)
+        return false;
+    if (mark == undo_.size)
+        return true;
+    bool applied = false;
+    return ApplyRecords(undo_, mark, stream_.Get(), true, &applied);
+}
+
+bool UndoLayer::Consistent()
+{
+    if (undoing_ || redoing_)
+        return false;
+    for (Log* log : {&undo_, &redo_}) {
+        if (log->size != log->stream->Size() || log->checkpoint_end > log->size)
+            return false;
+        if (log->checkpoint_end > 0) {
+            const std::uint8_t type = log->stream->ByteAt(log->checkpoint_end - 1);
+            if (type != kShortCheckpoint && type != kLongCheckpoint)
+                return false;
+        }
+    }
+    return true;
 }
 
 void UndoLayer::ReadLog(LogKind kind, std::uint64_t offset, void* buffer, std::uint64_t count)

@@ -106,7 +106,23 @@ public:
     // same bytes were typed again by hand.
     bool IsModified();
 
+    // Rolling back a failed edit: Mark gives the point in the undo log before
+    // the edit (kNoMark while not logging, undoing or redoing), RollBack
+    // takes back every change logged since and drops its records. The
+    // changes go straight to the stream below and are not stopped by a
+    // cancelled command, so a cancel cannot leave half an edit. A change
+    // that cannot be made (out of memory) stops it with false: the records
+    // not taken back stay, and Undo can still take them back. A new change
+    // has emptied the redo log, and rolling back does not refill it.
+    static constexpr std::uint64_t kNoMark = ~std::uint64_t{0};
+    std::uint64_t Mark() const;
+    bool RollBack(std::uint64_t mark);
+
     bool IsBroken() const { return broken_; }
+    // Whether the logs agree with their records: each log's size is its
+    // stream's, and its last checkpoint end lies within it at the end of a
+    // checkpoint record. A self-check for tests.
+    bool Consistent();
     bool IsLogging() const { return logging_; }
 
     // Read-only view of the logs.
@@ -120,8 +136,12 @@ public:
 private:
     struct Log {
         Ref<ByteStream> stream;
-        std::uint64_t size = 0;            // kept in step with stream->Size()
-        std::uint64_t checkpoint_end = 0;  // 0 when none
+        // Always stream->Size(); kept here so that appends need no call.
+        std::uint64_t size = 0;
+        // End of the last checkpoint record (its type byte is at
+        // checkpoint_end - 1), 0 when the log holds none; <= size. The log
+        // ends with a checkpoint exactly when size == checkpoint_end > 0.
+        std::uint64_t checkpoint_end = 0;
     };
     // One inverse change gathered from consecutive records.
     struct Pending;
@@ -146,8 +166,9 @@ private:
     bool HasStep(Log& log);
     bool Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* applied,
               CursorRecord* state);
-    bool ApplyRecords(Log& from, ByteStream* target, bool* applied);
-    bool ApplyPending(Pending& pending, ByteStream* target);
+    bool ApplyRecords(Log& from, std::uint64_t stop, ByteStream* target, bool direct,
+                      bool* applied);
+    bool ApplyPending(Pending& pending, ByteStream* target, bool direct);
     bool LoggedWrite(std::uint64_t offset, const std::uint8_t* data, std::uint64_t count);
     bool LoggedDelete(std::uint64_t offset, std::uint64_t count);
     // InsertFill (without source) and InsertCopy, in logged chunks.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,7 @@ TEST(EditTextEdit, RandomChangesUndoAndMatchAPlainModel)
                     std::to_string(c) + "-" + std::to_string(l2) + "," + std::to_string(c2);
             const std::string now = Bytes(text.Get());
             SCOPED_TRACE("round " + std::to_string(round) + ":" + done);
+            ASSERT_TRUE(text->CachesConsistent());
             // An operation that changed nothing made no undo step.
             if (counter.changes > 0)
                 states.push_back(now);
@@ -461,6 +463,7 @@ TEST(EditTextEdit, RandomChangesUndoAndMatchAPlainModel)
                 ASSERT_EQ(shown, model[line].shown) << "line " << line;
                 ASSERT_EQ(text->LineLength(Line{line}), Column{model[line].length})
                     << "line " << line;
+                ASSERT_TRUE(text->CachesConsistent()) << "line " << line;
             }
         }
         SCOPED_TRACE("round " + std::to_string(round) + ":" + done);
@@ -470,6 +473,7 @@ TEST(EditTextEdit, RandomChangesUndoAndMatchAPlainModel)
             ASSERT_TRUE(text->AddCheckpoint(true, Cursor(0, 0)));
             ASSERT_TRUE(text->Undo(&applied, &state));
             ASSERT_EQ(Bytes(text.Get()), states[i - 1]) << "undo " << i;
+            ASSERT_TRUE(text->CachesConsistent());
         }
         for (std::size_t i = 1; i < states.size(); ++i) {
             ASSERT_TRUE(text->Redo(&applied, &state));
@@ -489,6 +493,83 @@ TEST(EditTextEdit, PerLineOperationsStopWhenCancelled)
     EXPECT_EQ(tracker.totals, std::vector<std::uint64_t>{5});
     EXPECT_EQ(tracker.positions, (std::vector<std::uint64_t>{1, 2}));
     EXPECT_EQ(tracker.pops, 1);
+}
+
+TEST(EditTextEdit, PerLineOperationsStopAtTheLastLine)
+{
+    // A last line far past the text means the text's last line: the
+    // operation ends there, with a progress total of the lines it has.
+    struct Row {
+        const char* name;
+        std::function<bool(EditText&, Line last)> op;
+    };
+    const Line far = Line::Max();
+    const std::vector<Row> rows = {
+        {"insert", [](EditText& t, Line l) { return t.InsertTextOnLines(Line{0}, Column{1}, l, "x"); }},
+        {"overwrite", [](EditText& t, Line l) { return t.OverwriteCharOnLines(Line{0}, Column{0}, l, 'x'); }},
+        {"delete columns", [](EditText& t, Line l) {
+             return t.DeleteColumnsOnLines({At(0, 0), {l, Column{1}}});
+         }},
+        {"backspace", [](EditText& t, Line l) { return t.BackspaceOnLines(Line{0}, Column{0}, l); }},
+        {"tab", [](EditText& t, Line l) {
+             Column c;
+             return t.InsertTabOnLines(Line{0}, Column{0}, l, &c);
+         }},
+        {"indent", [](EditText& t, Line l) { return t.IndentLines(Line{0}, l); }},
+        {"back tab", [](EditText& t, Line l) {
+             Column c;
+             return t.BackTabOnLines(Line{0}, Column{4}, l, &c);
+         }},
+        {"unindent", [](EditText& t, Line l) { return t.UnindentLines(Line{0}, l); }},
+    };
+    test::PrivateClipboard clipboard;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ref<EditText> expected = MakeText("\tab\r\n  cd");
+        ASSERT_TRUE(row.op(*expected, Line{1}));
+        Ref<EditText> text = MakeText("\tab\r\n  cd");
+        test::RecordingTracker tracker;
+        tracker.cancel_after_steps = 10;  // ends a run that does not stop by itself
+        {
+            ScopedTracker scope(&tracker);
+            EXPECT_TRUE(row.op(*text, far));
+        }
+        EXPECT_EQ(Bytes(text.Get()), Bytes(expected.Get()));
+        EXPECT_EQ(tracker.totals.back(), 2u);
+    }
+
+    // Copied columns keep the rows past the text (as blanks), so a block
+    // down to the largest line is more than any clipboard holds: it fails at
+    // once instead of counting its rows as none.
+    Ref<EditText> text = MakeText("\tab\r\n  cd");
+    test::RecordingTracker tracker;
+    tracker.cancel_after_steps = 10;
+    {
+        ScopedTracker scope(&tracker);
+        EXPECT_FALSE(text->CopyColumns(false, {At(0, 0), {far, Column{1}}}));
+    }
+    EXPECT_EQ(tracker.low_memory.size(), 1u);
+    EXPECT_TRUE(tracker.positions.empty());
+}
+
+TEST(EditTextEdit, TabStopsNearTheLargestColumnDoNotWrap)
+{
+    struct Row {
+        std::uint64_t column, stop;
+    };
+    const U max = Column::Max().Get();
+    const std::vector<Row> rows = {
+        {0, 4}, {5, 8}, {max - 4, max - 3}, {max - 3, max}, {max - 1, max}, {max, max}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.column);
+        Ref<EditText> text = MakeText("ab");
+        Column stop{0};
+        EXPECT_TRUE(text->InsertTab(At(0, row.column), &stop));
+        EXPECT_EQ(stop, Column{row.stop});
+        Column on_lines{0};
+        EXPECT_TRUE(text->InsertTabOnLines(Line{0}, Column{row.column}, Line{0}, &on_lines));
+        EXPECT_EQ(on_lines, Column{row.stop});
+    }
 }
 
 }  // namespace

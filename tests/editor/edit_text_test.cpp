@@ -158,6 +158,7 @@ TEST(EditTextLayout, LinesMatchAPlainModel)
                 text->DisplayText(Line{line}, Column{0}, shown.data(), shown.size(), "^~."));
             ASSERT_EQ(shown, model[line].first);
             ASSERT_EQ(text->LineLength(Line{line}), Column{model[line].second});
+            ASSERT_TRUE(text->CachesConsistent());
             if (shown.size() > 20005) {
                 char piece[6] = {};
                 ASSERT_EQ(text->DisplayText(Line{line}, Column{20000}, piece, 5, "^~."), 5u);

@@ -16,6 +16,7 @@
 #include "tests/text/stream_model.h"
 #include "text/buffered_stream.h"
 #include "text/paged_stream.h"
+#include "tests/support/page_drought.h"
 #include "tests/support/recording_tracker.h"
 
 namespace tsl {
@@ -620,6 +621,7 @@ TEST_F(UndoLayerTest, RandomEditsUndoToTheOriginalAndRedoToTheFinal)
             }
         }
         previous_edit = true;
+        ASSERT_TRUE(layer_->Consistent());
     }
     const std::string final_text = model;
     ASSERT_TRUE(Same(Text(), final_text));
@@ -633,6 +635,7 @@ TEST_F(UndoLayerTest, RandomEditsUndoToTheOriginalAndRedoToTheFinal)
         ASSERT_TRUE(Undo(&applied, &got, layer_.Get()));
         ASSERT_TRUE(applied);
         EXPECT_EQ(got, before[i]) << "step " << i;
+        ASSERT_TRUE(layer_->Consistent());
         if (i == middle_steps) {
             EXPECT_TRUE(Same(Text(), middle));
         }
@@ -850,26 +853,7 @@ TEST_F(UndoLayerTest, InsertCopyFromItselfCopiesTheTextAsItWas)
 
 // Holds every free page of the page store and stops the store from getting
 // more memory, so that a stream needing a new page fails to grow.
-class PageDrought {
-public:
-    PageDrought()
-    {
-        previous_ = pages::SetChunkHeap({[](std::size_t) -> void* { return nullptr; },
-                                         [](void*, std::size_t) {}});
-        while (pages::Handle h = pages::Allocate())
-            held_.push_back(h);
-    }
-    ~PageDrought()
-    {
-        for (pages::Handle h : held_)
-            pages::Free(h);
-        pages::SetChunkHeap(previous_);
-    }
-
-private:
-    pages::ChunkHeap previous_;
-    std::vector<pages::Handle> held_;
-};
+using test::PageDrought;
 
 TEST_F(UndoLayerTest, AStreamThatCannotGrowFailsTheEditAndTakesBackItsRecord)
 {
@@ -1223,6 +1207,7 @@ TEST(UndoLayerLinesTest, RandomCommandsKeepTextLinesAndReportsExact)
         ASSERT_TRUE(Same(observer.Mirror(), text));
         ASSERT_EQ(observer.lines, test::LineFeeds(text, 0, text.size()));
         EXPECT_EQ(layer->IsModified(), !undo.empty());
+        EXPECT_TRUE(layer->Consistent());
         test::ExpectSoundPages(stream.Get(), text);
         test::ExpectLines(index.Get(), text);
         if (HasFatalFailure())
