@@ -357,12 +357,12 @@ void ClipboardChild(int report)
     const char text[] = "copied\ttext";
     DesktopClipboard* desktop = CurrentDesktopClipboard();
     Report(report, desktop->IsAvailable() && desktop->WriteText(reinterpret_cast<const std::uint8_t*>(text),
-                                                                sizeof text - 1, 0, 0)
+                                                                sizeof text - 1, 0, 0) == ClipboardFailure::kNone
                        ? "COPIED"
                        : "NOCOPY");
     // Too large for the terminal: refused, not cut.
     static std::uint8_t big[200000];
-    Report(report, desktop->WriteText(big, sizeof big, 0, 0) ? "BIG" : "NOBIG");
+    Report(report, desktop->WriteText(big, sizeof big, 0, 0) == ClipboardFailure::kNone ? "BIG" : "NOBIG");
     ConShutdown();
     Report(report, CurrentDesktopClipboard() == desktop ? "STILL" : "GONE");
     _exit(0);
@@ -384,7 +384,8 @@ void FaultChild(int)
     if (!ConOpen(nullptr))
         _exit(1);
     Paint();
-    InstallFaultHandler(EditorFaultText);
+    if (!InstallFaultHandler(EditorFaultText))
+        _exit(1);
     std::thread([] { std::abort(); }).join();
     _exit(0);
 }
