@@ -47,6 +47,14 @@ void SetColumns(CursorState& s, Column first, Column last)
     (left ? s.anchor : s.cursor).column = last;
 }
 
+// Whether the column lies past the end of its line, trailing blanks
+// included.
+bool InVirtualSpace(EditText* text, Position at)
+{
+    char c;
+    return text->DisplayText(at.line, at.column, &c, 1, "   ") == 0;
+}
+
 bool IsLinewise(const Selection& sel)
 {
     return sel.mode == kSelectLine || sel.mode == kSelectColumn;
@@ -233,6 +241,12 @@ bool EditBackspace(EditCall& call)
         return true;
     }
     const Position at = s.cursor;
+    if (at.column > Column{0} && InVirtualSpace(call.text, {at.line, at.column - 1})) {
+        // Nothing to delete: the cursor only moves.
+        BeginEdit(call);
+        CursorTo(call, {at.line, at.column - 1});
+        return true;
+    }
     if (at.column > Column{0}) {
         BeginEdit(call);
         Column column = at.column;

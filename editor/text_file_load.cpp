@@ -31,10 +31,10 @@ bool LoadFile(Document* document, const char* path)
     }
     document->read_only = !file::CanWrite(path);
 
-    TransferBuffer buffer;
-    EditText* text = document->Text();
     // A regular file that reports size 0 (as under /proc) is read to its end.
     std::uint64_t size = identity.size;
+    TransferBuffer buffer(size);
+    EditText* text = document->Text();
     bool bounded = size > 0;
     int level = progress::PushLevel(size / kLoadProgressUnit);
     text->BeginLoad();

@@ -152,7 +152,7 @@ bool RestoreOldBytes(const char* path, FileHandle handle, OldBytes* old)
 class Saver {
 public:
     Saver(Document* document, const char* path, bool keep_backup)
-        : document_(document), text_(document->Text()), path_(path), backup_(keep_backup)
+        : document_(document), text_(document->Text()), path_(path), backup_(keep_backup), buffer_(text_->Size())
     {
     }
 

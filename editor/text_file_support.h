@@ -9,15 +9,25 @@ namespace tsl {
 
 // 16384 bytes from the heap, or 4096 bytes less each time down to 4097 under
 // memory pressure, else 512 bytes inside the object, so that saving works
-// even when no heap memory is left.
+// even when no heap memory is left. For a transfer of many megabytes a
+// 1 MiB buffer is tried first: fewer system calls and progress steps.
 class TransferBuffer {
 public:
+    static constexpr std::uint32_t kLarge = 1u << 20;
+    static constexpr std::uint64_t kLargeTransfer = 4u << 20;
     static constexpr std::uint32_t kLargest = 16384;
     static constexpr std::uint32_t kStep = 4096;
     static constexpr std::uint32_t kSmallest = 512;
 
-    TransferBuffer()
+    explicit TransferBuffer(std::uint64_t transfer)
     {
+        if (transfer >= kLargeTransfer) {
+            heap_ = new (std::nothrow) std::uint8_t[kLarge];
+            if (heap_) {
+                size_ = kLarge;
+                return;
+            }
+        }
         for (std::uint32_t size = kLargest; size > kStep; size -= kStep) {
             heap_ = new (std::nothrow) std::uint8_t[size];
             if (heap_) {

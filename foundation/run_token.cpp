@@ -16,13 +16,17 @@
 #include <cstring>
 
 #include "foundation/fault_signals.h"
+#include "foundation/process_state.h"
 
 namespace tsl {
 
 namespace {
 
 std::mutex token_mutex;
-ThreadRecord first_record;
+// The first thread's record; never destroyed, as threads that outlive main
+// may still queue behind it.
+NeverDestroyed<ThreadRecord> first_record_storage;
+ThreadRecord& first_record = first_record_storage.Get();
 // Set by the first CreateThread; before that the token operations do nothing.
 std::atomic<bool> active{false};
 ThreadRecord* holder = &first_record;

@@ -93,6 +93,10 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnlyWhenNoO
             if (!CreateThread(
                     [](void*) {
                         (void)Leave();
+                        // Fault only once the first thread waits with the
+                        // token given up, so nobody can be editing.
+                        while (!NobodyHoldsToken())
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         std::abort();
                     },
                     nullptr))
@@ -111,7 +115,8 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnlyWhenNoO
             if (!CreateThread(
                     [](void*) {
                         (void)Leave();
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        while (NobodyHoldsToken())
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         std::abort();
                     },
                     nullptr))

@@ -10,10 +10,12 @@
 #include "editor/command_table.h"
 #include "editor/edit_text.h"
 #include "editor/edit_view.h"
+#include "editor/key_codes.h"
 #include "editor/pasted_text.h"
 #include "tests/editor/command_rows.h"
 #include "tests/editor/cursor_support.h"
 #include "tests/editor/edit_text_support.h"
+#include "tests/support/page_drought.h"
 
 namespace tsl {
 namespace {
@@ -216,11 +218,11 @@ TEST_F(MouseTest, StickyShiftAndStickySelectionCountAsShift)
     EXPECT_EQ(State(), Sel(2, 4, 0, 1, kSelectColumn));
 
     Start(kText, Caret(0, 1));
-    edit->Keys().sticky_shift = true;
+    edit->Keys().AddSticky(kKeyShift);
     edit->MouseEvent(test::P(0, 4), 0);
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(State(), Sel(0, 4, 0, 1, kSelectStream));
-    EXPECT_FALSE(edit->Keys().sticky_shift);
+    EXPECT_EQ(edit->Keys().Sticky() & kKeyShift, 0u);
 }
 
 TEST_F(MouseTest, GotoLineLandsOnTheFirstNonBlank)
@@ -303,6 +305,33 @@ TEST_F(PasteTest, LineFeedDocumentsGetLineFeeds)
     ASSERT_TRUE(QueuePastedText(edit, pasted.data(), pasted.size()));
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(Bytes(), "a\nb1\n2");
+}
+
+}  // namespace
+}  // namespace tsl
+
+namespace tsl {
+namespace {
+
+class RefusedEditTest : public test::CommandFixture {};
+
+TEST_F(RefusedEditTest, ARefusedEditFailsWithAMessageAndFlushesTypeAhead)
+{
+    Start(std::string(4 * 32768, 'a'), Caret(0, 40000));
+    {
+        test::PageDrought drought;
+        ASSERT_TRUE(edit->Queue(FindCommand("Insert"), std::string(3000, 'x').c_str()));
+        ASSERT_TRUE(edit->Queue(FindCommand("Insert"), "y"));
+        ASSERT_TRUE(view->RunUntilIdle());
+    }
+    EXPECT_EQ(view->ran, (std::vector<std::string>{"Insert|" + std::string(3000, 'x')}));
+    ASSERT_EQ(view->errors.size(), 1u);
+    EXPECT_NE(view->errors[0].find("low memory"), std::string::npos) << view->errors[0];
+    EXPECT_EQ(Bytes().find('y'), std::string::npos);
+    // With memory back the next edit goes in.
+    ASSERT_TRUE(edit->Queue(FindCommand("Insert"), "z"));
+    ASSERT_TRUE(view->RunUntilIdle());
+    EXPECT_NE(Bytes().find('z'), std::string::npos);
 }
 
 }  // namespace
