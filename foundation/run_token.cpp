@@ -403,6 +403,12 @@ bool CallerHoldsToken()
     ThreadRecord* self = CurrentThreadRecord();
     if (!self)
         return false;
+    // Outside fault handling the answer must not depend on how busy the
+    // mutex is (another thread may be handing the token on right now).
+    if (!FaultInProgress()) {
+        std::lock_guard<std::mutex> lock(token_mutex);
+        return holder == self;
+    }
     // Also asked from the fault handler, which may interrupt this thread
     // inside the token code: never wait for the token mutex there.
     for (int attempt = 0; attempt < 1000; ++attempt) {
