@@ -10,7 +10,11 @@
 //                   middle of the large text, against a 1 KiB text;
 //   BM_ReplaceAll   "value" -> "amount" over the large text forward and
 //                   backward, and the Undo of the forward run, against a
-//                   plain copy of the raw bytes with the same replacements.
+//                   plain copy of the raw bytes with the same replacements;
+//   BM_DeleteAll    SelectAll + Delete of the large text, and its Undo,
+//                   against a memcpy of the same bytes;
+//   BM_IndentAll    Indent of every line (a line selection over the text),
+//                   against a plain copy that puts a tab before each line.
 //
 // Counters: ratio = measured time / baseline time; baseline_ms and
 // measured_ms are the times of one pass.
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "editor/edit_text.h"
@@ -263,6 +268,77 @@ void BM_ReplaceAll(benchmark::State& state)
     state.counters["replacements"] = static_cast<double>(count);
 }
 BENCHMARK(BM_ReplaceAll)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// range(0): 0 the delete, 1 its Undo.
+void BM_DeleteAll(benchmark::State& state)
+{
+    const std::string raw = MakeProgram(LargeBytes());
+    std::string copy(raw.size(), '\0');
+    double baseline = 0, measured = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Ref<EditText> text = Load(raw);
+        if (!text) {
+            state.SkipWithError("the text could not be made");
+            return;
+        }
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        std::memcpy(copy.data(), raw.data(), raw.size());
+        benchmark::DoNotOptimize(copy.data());
+        const auto t1 = Clock::now();
+        EditCall call{text.Get(), SelectAllState(text.Get())};
+        text->AddCheckpoint(true, call.state.Record());
+        EditDelete(call);
+        auto t2 = Clock::now();
+        if (state.range(0) == 1) {
+            text->AddCheckpoint(true, call.state.Record());
+            const auto u0 = Clock::now();
+            EditUndo(call);
+            t2 = Clock::now();
+            measured += Seconds(u0, t2);
+        } else {
+            measured += Seconds(t1, t2);
+        }
+        baseline += Seconds(t0, t1);
+    }
+    ReportRatio(state, baseline, measured);
+}
+BENCHMARK(BM_DeleteAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_IndentAll(benchmark::State& state)
+{
+    const std::string raw = MakeProgram(LargeBytes());
+    double baseline = 0, measured = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Ref<EditText> text = Load(raw);
+        if (!text) {
+            state.SkipWithError("the text could not be made");
+            return;
+        }
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        std::string out;
+        out.reserve(raw.size() + raw.size() / 16);
+        out += '\t';
+        for (char c : raw) {
+            out += c;
+            if (c == '\n')
+                out += '\t';
+        }
+        benchmark::DoNotOptimize(out.data());
+        const auto t1 = Clock::now();
+        const Line last = text->LineCount() - 1;
+        EditCall call{text.Get(), {{last, Column{0}}, {}, kSelectLine}};
+        text->AddCheckpoint(true, call.state.Record());
+        EditIndent(call);
+        measured += Seconds(t1, Clock::now());
+        baseline += Seconds(t0, t1);
+    }
+    ReportRatio(state, baseline, measured);
+}
+BENCHMARK(BM_IndentAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace tsl
