@@ -55,7 +55,7 @@ void Run(const CommandContext& context, Operation operation)
     const bool ok = operation(call, context);
     if (merge.Began() && text->ChangeCount() != changes)
         context.edit_view->SetCurrentEdited();
-    if (!(call.state == before))
+    if (call.state != before)
         view->SetCursor(call.state.cursor, call.state.anchor, call.state.mode, call.follow);
     if (!ok && !progress::IsFailed())
         progress::ReportError(context.command->name, "The text could not be changed.");
