@@ -9,6 +9,7 @@
 #include "console/title_bar.h"
 #include "tests/console/dialog_support.h"
 #include "tests/console/toolkit_support.h"
+#include "tests/foundation/failing_allocator.h"
 
 namespace tsl {
 namespace {
@@ -369,6 +370,81 @@ TEST_F(ControlTest, EditLineTakesKeysPastesAndHandsUpDownToItsListener)
               (std::vector<std::string>{"changed a", "changed ab", "changed abx y", "up"}));
     EXPECT_EQ(test::Cells(4, 3, 12), "abx y       ");
     EXPECT_EQ(test::AttributeAt(4, 3), GetToolkitColors().focus);
+    dialog->Close();
+}
+
+TEST_F(ControlTest, SetTextWithoutMemoryCutsIntoTheOldBufferAndTerminates)
+{
+    Ref<StaticText> text = CreateStaticText(anchor_.Get(), "four", 0, 0, 10, 1, 0);
+    ASSERT_TRUE(text);
+    {
+        test::FailNothrowAllocations fail(1);
+        EXPECT_FALSE(text->SetText("a much longer text"));
+    }
+    char buffer[50];
+    EXPECT_EQ(text->GetText(buffer, sizeof buffer), 4u);
+    EXPECT_STREQ(buffer, "a mu");
+    EXPECT_TRUE(text->SetText("ok"));
+    text->GetText(buffer, 2);
+    EXPECT_STREQ(buffer, "o");
+    text->Close();
+}
+
+TEST_F(ControlTest, GrowMovesSiblingsToTheRightAndWidensThoseAcrossTheEdge)
+{
+    Ref<StaticText> grown, right, across;
+    Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) {
+        grown = CreateStaticText(w, "x", 2, 2, 10, 1, 0);
+        right = CreateStaticText(w, "r", 14, 2, 4, 1, 0);
+        across = CreateStaticText(w, "a", 1, 4, 20, 1, 0);
+        return grown && right && across;
+    });
+    Ref<TextDialog> dialog = Dialog(content.Get(), 30, 8);
+    ASSERT_TRUE(dialog);
+    grown->Grow(15, 1);
+    std::int32_t x, y, w, h;
+    right->Window()->GetRect(&x, &y, &w, &h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{19, 2, 4, 1}));
+    across->Window()->GetRect(&x, &y, &w, &h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{1, 4, 25, 1}));
+    dialog->Window()->GetRect(nullptr, nullptr, &w, &h);
+    EXPECT_EQ((std::vector<int>{w, h}), (std::vector<int>{35, 8}));
+    dialog->Close();
+}
+
+TEST_F(ControlTest, NumberFieldIsNormalisedWhenItLosesTheFocusAndStickyKeysExtend)
+{
+    Log log;
+    test::LoggingEdits edits(&log);
+    Ref<EditLine> number, text;
+    Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) {
+        number = CreateEditLine(w, &edits, "0x1F", 2, 2, 10, 1, kEditNumber);
+        text = CreateEditLine(w, nullptr, "hello", 2, 4, 10, 1, 0);
+        return number && text;
+    });
+    Ref<TextDialog> dialog = Dialog(content.Get());
+    ASSERT_TRUE(dialog);
+    char buffer[32];
+    number->GetText(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "31");  // normalised when made
+    number->Activate();
+    test::Type(vk::kEnd);
+    test::TypeText("0x");
+    test::Type(vk::kTab);
+    test::Pump();
+    number->GetText(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "310");
+    EXPECT_EQ(number->GetNumber(), 310u);
+
+    // Ctrl+T makes movements extend the selection without Shift.
+    test::Type(vk::kHome);
+    test::Type('T', kConControl);
+    test::Type(vk::kRight);
+    test::Type(vk::kRight);
+    test::Pump();
+    EXPECT_EQ(text->Model().SelectionStart(), 0u);
+    EXPECT_EQ(text->Model().SelectionEnd(), 2u);
+    EXPECT_TRUE(text->Model().Sticky());
     dialog->Close();
 }
 
