@@ -182,7 +182,7 @@ std::vector<std::string> SortedNames(int n)
 {
     std::vector<std::string> names;
     for (int i = 0; i < n; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "file%07d.txt", i);
         names.push_back(name);
     }
