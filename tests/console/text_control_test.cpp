@@ -18,7 +18,7 @@ using test::Log;
 using test::Row;
 using test::TestContent;
 
-class ControlTest : public test::ToolkitTest {
+class TextControlTest : public test::ToolkitTest {
 protected:
     void SetUp() override
     {
@@ -67,7 +67,7 @@ struct Form {
     }
 };
 
-TEST_F(ControlTest, TabVisitsControlsThatTakeKeysInOneLap)
+TEST_F(TextControlTest, TabVisitsControlsThatTakeKeysInOneLap)
 {
     Form form;
     Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) { return form.Build(w); });
@@ -87,7 +87,7 @@ TEST_F(ControlTest, TabVisitsControlsThatTakeKeysInOneLap)
     dialog->Close();
 }
 
-TEST_F(ControlTest, EnterAndEscReachTheDefaultAndCancelButtons)
+TEST_F(TextControlTest, EnterAndEscReachTheDefaultAndCancelButtons)
 {
     struct Case {
         std::uint8_t key;
@@ -106,7 +106,7 @@ TEST_F(ControlTest, EnterAndEscReachTheDefaultAndCancelButtons)
     }
 }
 
-TEST_F(ControlTest, HotKeysFocusTheControlAfterALabelAndToggleCheckBoxes)
+TEST_F(TextControlTest, HotKeysFocusTheControlAfterALabelAndToggleCheckBoxes)
 {
     Form form;
     Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) { return form.Build(w); });
@@ -129,7 +129,7 @@ TEST_F(ControlTest, HotKeysFocusTheControlAfterALabelAndToggleCheckBoxes)
     dialog->Close();
 }
 
-TEST_F(ControlTest, HotKeyMarkers)
+TEST_F(TextControlTest, HotKeyMarkers)
 {
     struct Case {
         const char* text;
@@ -161,7 +161,7 @@ struct ButtonCase {
     bool pressed_after;
 };
 
-TEST_F(ControlTest, PushButtonKeysAndMouse)
+TEST_F(TextControlTest, PushButtonKeysAndMouse)
 {
     using test::KeyEvent;
     using test::MouseEvent;
@@ -221,7 +221,7 @@ TEST_F(ControlTest, PushButtonKeysAndMouse)
     }
 }
 
-TEST_F(ControlTest, ButtonPaintsItsFrameAndCentredText)
+TEST_F(TextControlTest, ButtonPaintsItsFrameAndCentredText)
 {
     Ref<PushButton> button;
     Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) {
@@ -239,7 +239,7 @@ TEST_F(ControlTest, ButtonPaintsItsFrameAndCentredText)
     dialog->Close();
 }
 
-TEST_F(ControlTest, DoubleClickOnTheCloseBoxEndsTheDialogWithCancel)
+TEST_F(TextControlTest, DoubleClickOnTheCloseBoxEndsTheDialogWithCancel)
 {
     Ref<TestContent> content = MakeRef<TestContent>([](TextDialog*, TextWindow*) { return true; });
     Ref<TextDialog> dialog = Dialog(content.Get());
@@ -255,7 +255,7 @@ TEST_F(ControlTest, DoubleClickOnTheCloseBoxEndsTheDialogWithCancel)
     EXPECT_EQ(dialog->RunModal(), kDialogCancel);
 }
 
-TEST_F(ControlTest, DraggingTheTitleBarKeepsTheDialogOnScreen)
+TEST_F(TextControlTest, DraggingTheTitleBarKeepsTheDialogOnScreen)
 {
     Ref<TestContent> content = MakeRef<TestContent>([](TextDialog*, TextWindow*) { return true; });
     Ref<TextDialog> dialog = Dialog(content.Get(), 30, 10);
@@ -290,7 +290,7 @@ TEST_F(ControlTest, DraggingTheTitleBarKeepsTheDialogOnScreen)
     big->Close();
 }
 
-TEST_F(ControlTest, FitGrowsTheTextAndMovesWhatLiesBelow)
+TEST_F(TextControlTest, FitGrowsTheTextAndMovesWhatLiesBelow)
 {
     Ref<StaticText> text;
     Ref<PushButton> button;
@@ -318,7 +318,7 @@ TEST_F(ControlTest, FitGrowsTheTextAndMovesWhatLiesBelow)
     dialog->Close();
 }
 
-TEST_F(ControlTest, StaticTextWrapsCentresAndHardWrapsLongWords)
+TEST_F(TextControlTest, StaticTextWrapsCentresAndHardWrapsLongWords)
 {
     struct Case {
         const char* text;
@@ -347,7 +347,7 @@ TEST_F(ControlTest, StaticTextWrapsCentresAndHardWrapsLongWords)
     }
 }
 
-TEST_F(ControlTest, EditLineTakesKeysPastesAndHandsUpDownToItsListener)
+TEST_F(TextControlTest, EditLineTakesKeysPastesAndHandsUpDownToItsListener)
 {
     Form form;
     Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) { return form.Build(w); });
@@ -373,7 +373,7 @@ TEST_F(ControlTest, EditLineTakesKeysPastesAndHandsUpDownToItsListener)
     dialog->Close();
 }
 
-TEST_F(ControlTest, SetTextWithoutMemoryCutsIntoTheOldBufferAndTerminates)
+TEST_F(TextControlTest, SetTextWithoutMemoryCutsIntoTheOldBufferAndTerminates)
 {
     Ref<StaticText> text = CreateStaticText(anchor_.Get(), "four", 0, 0, 10, 1, 0);
     ASSERT_TRUE(text);
@@ -390,7 +390,7 @@ TEST_F(ControlTest, SetTextWithoutMemoryCutsIntoTheOldBufferAndTerminates)
     text->Close();
 }
 
-TEST_F(ControlTest, GrowMovesSiblingsToTheRightAndWidensThoseAcrossTheEdge)
+TEST_F(TextControlTest, GrowMovesSiblingsToTheRightAndWidensThoseAcrossTheEdge)
 {
     Ref<StaticText> grown, right, across;
     Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) {
@@ -412,7 +412,7 @@ TEST_F(ControlTest, GrowMovesSiblingsToTheRightAndWidensThoseAcrossTheEdge)
     dialog->Close();
 }
 
-TEST_F(ControlTest, NumberFieldIsNormalisedWhenItLosesTheFocusAndStickyKeysExtend)
+TEST_F(TextControlTest, NumberFieldIsNormalisedWhenItLosesTheFocusAndStickyKeysExtend)
 {
     Log log;
     test::LoggingEdits edits(&log);
