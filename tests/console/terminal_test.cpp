@@ -384,7 +384,8 @@ void FaultChild(int)
     if (!ConOpen(nullptr))
         _exit(1);
     Paint();
-    InstallFaultHandler(EditorFaultText);
+    if (!InstallFaultHandler(EditorFaultText))
+        _exit(2);
     std::thread([] { std::abort(); }).join();
     _exit(0);
 }
