@@ -15,6 +15,7 @@
 
 #include "config/configuration.h"
 #include "foundation/file_system.h"
+#include "foundation/heap.h"
 
 namespace tsl {
 
@@ -37,7 +38,7 @@ public:
     static Ref<ConfigStore> MakeMemory();
 
     void Reload() override;
-    bool Save() override;
+    [[nodiscard]] bool Save() override;
     const char* FilePath() override { return has_path_ ? path_ : nullptr; }
     bool GetString(const char* section, const char* key, const char* match, char* buffer,
                    std::size_t size) override;
@@ -52,14 +53,13 @@ public:
     bool IsReadOnly() const { return read_only_; }
     bool IsModified() const { return modified_; }
     // The text as it would be saved (not NUL-terminated).
-    const char* Text() const { return text_; }
-    std::size_t TextSize() const { return size_; }
+    const char* Text() const { return text_.Chars(); }
+    std::size_t TextSize() const { return text_.Size(); }
 
 private:
     struct Hit;
 
     ConfigStore() = default;
-    ~ConfigStore() override;
 
     bool Load(FileHandle file, bool writable);
     void Find(const char* section, const char* key, const char* match, Hit* hit) const;
@@ -70,9 +70,7 @@ private:
 
     char path_[kPathSize] = {};
     bool has_path_ = false;
-    char* text_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    GrowBuffer text_;  // the file's bytes; below kConfigSizeLimit
     bool read_only_ = false;
     bool modified_ = false;
     std::size_t first_change_size_ = 0;

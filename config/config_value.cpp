@@ -3,13 +3,14 @@
 
 #include <cstring>
 
+#include "foundation/bytes.h"
 #include "foundation/strings.h"
 
 namespace tsl {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+constexpr bool IsBlank(char c) { return IsBlankByte(c); }
 
 // True when the `length` bytes at `text` begin with `word` (letter case ignored).
 bool BeginsWith(const char* text, std::size_t length, const char* word)

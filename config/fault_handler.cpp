@@ -23,9 +23,12 @@ void OnFatalFault(int)
     FaultTextProvider provider = text_provider.load();
     if (!provider)
         return;
-    // Another editor thread may be in the middle of changing what the
-    // salvage would read.
-    if (ThreadCount() > 1 && !CurrentHolder())
+    // While another thread holds the token it may be in the middle of
+    // changing what the salvage would read (a terminal reader or GUI thread
+    // between its token scopes, a thread the editor never knew). When nobody
+    // holds it, every editor thread is waiting or blocked in the system and
+    // nothing is being changed.
+    if (!CallerHoldsToken() && !NobodyHoldsToken())
         return;
     const char* text = provider();
     if (FaultTextSink sink = text_sink.load())
@@ -34,10 +37,10 @@ void OnFatalFault(int)
 
 }  // namespace
 
-void InstallFaultHandler(FaultTextProvider provider)
+bool InstallFaultHandler(FaultTextProvider provider)
 {
     text_provider.store(provider);
-    InstallFaultSignals(OnFatalFault);
+    return InstallFaultSignals(OnFatalFault);
 }
 
 void SetFaultTextSink(FaultTextSink sink) { text_sink.store(sink); }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "foundation/bytes.h"
 #include "foundation/clipboard_store.h"
 #include "foundation/progress.h"
 
@@ -61,16 +62,15 @@ bool WriteSystemClipboard(const std::uint8_t* text, std::uint32_t size, std::uin
 template <class Move>
 bool InSteps(std::uint64_t count, Move move)
 {
-    int level = progress::PushLevel(count);
+    ProgressLevel level(count);
     std::uint64_t done = 0;
     while (done < count && !progress::IsFailed()) {
         std::uint64_t n = std::min(count - done, kClipboardStep);
         if (!move(done, n))
             break;
         done += n;
-        progress::SetLevelPosition(level, done);
+        level.SetPosition(done);
     }
-    progress::PopLevel(level);
     return done == count;
 }
 
@@ -127,7 +127,7 @@ public:
             std::uint8_t* to = block_.get() + offset + done;
             stream->Read(stream_offset + done, to, n);
             if (tabs_to_spaces)
-                std::replace(to, to + n, std::uint8_t{9}, std::uint8_t{' '});
+                std::replace(to, to + n, kTab, kSpace);
             return true;
         });
     }
@@ -253,26 +253,6 @@ Ref<ClipboardRecord> CreateClipboardForWriting(std::uint64_t size, std::uint32_t
         return nullptr;
     }
     return record;
-}
-
-std::uint32_t AppendedClipboardKind(std::uint32_t kind, std::uint32_t width,
-                                    std::uint32_t added_kind, std::uint32_t added_width,
-                                    std::uint32_t* new_width)
-{
-    std::uint32_t result;
-    if (added_kind == kClipColumns) {
-        if (kind == kClipLines)
-            result = kClipLines;
-        else if (kind == kClipColumns)
-            result = width == added_width ? kClipColumns : kClipLines;
-        else
-            result = kClipStream;
-    } else {
-        result = kind == kClipLines || kind == kClipColumns ? kClipLines : kClipStream;
-    }
-    if (new_width)
-        *new_width = result == kClipColumns ? width : 0;
-    return result;
 }
 
 }  // namespace tsl

@@ -3,9 +3,10 @@
 // for a column block, its width, and offers stream-like operations so that
 // the editing core moves text in and out of it as between its own streams.
 //
-// Kinds are defined by the editing core: 1 stream text, 3 whole lines,
-// 4 a column block whose rows are width bytes followed by carriage return and
-// line feed; 0 is text that came from another program.
+// The kind and width travel with the text as numbers; what they mean is the
+// editing core's business (editor/clipboard_kinds.h). The one kind the
+// exchange itself gives is kClipForeign, for text that came from another
+// program.
 //
 // Long transfers run in steps of kClipboardStep bytes, report progress and
 // stop when the current command is cancelled.
@@ -14,14 +15,11 @@
 #include <cstdint>
 
 #include "foundation/object.h"
-#include "text/byte_stream.h"
+#include "foundation/byte_stream.h"
 
 namespace tsl {
 
 inline constexpr std::uint32_t kClipForeign = 0;
-inline constexpr std::uint32_t kClipStream = 1;
-inline constexpr std::uint32_t kClipLines = 3;
-inline constexpr std::uint32_t kClipColumns = 4;
 
 inline constexpr std::uint64_t kClipboardStep = 131072;
 
@@ -38,24 +36,24 @@ public:
     virtual void Read(std::uint64_t offset, void* destination, std::uint64_t count) = 0;
     // Writes `count` bytes of the text from `offset` into `stream` (inserted
     // at stream_offset), in steps.
-    virtual bool CopyTo(std::uint64_t offset, ByteStream* stream, std::uint64_t stream_offset,
+    [[nodiscard]] virtual bool CopyTo(std::uint64_t offset, ByteStream* stream, std::uint64_t stream_offset,
                         std::uint64_t count) = 0;
     // Overwrites text bytes; false when the range lies outside the block.
-    virtual bool Write(std::uint64_t offset, const void* source, std::uint64_t count) = 0;
+    [[nodiscard]] virtual bool Write(std::uint64_t offset, const void* source, std::uint64_t count) = 0;
     // Reads `count` bytes of `stream` from stream_offset into the text at
     // `offset`, in steps; with tabs_to_spaces every tab copied becomes a
     // space.
-    virtual bool CopyFrom(std::uint64_t offset, ByteStream* stream, std::uint64_t stream_offset,
+    [[nodiscard]] virtual bool CopyFrom(std::uint64_t offset, ByteStream* stream, std::uint64_t stream_offset,
                           std::uint64_t count, bool tabs_to_spaces) = 0;
-    virtual bool Fill(std::uint64_t offset, std::uint8_t byte, std::uint64_t count) = 0;
+    [[nodiscard]] virtual bool Fill(std::uint64_t offset, std::uint8_t byte, std::uint64_t count) = 0;
     // Moves the content into a new block of new_size bytes and takes the new
     // kind and width; the bytes after the old content are reserved until
     // commit. Cancelled, the record stays as it was.
-    virtual bool Resize(std::uint64_t new_size, std::uint32_t kind, std::uint32_t width) = 0;
+    [[nodiscard]] virtual bool Resize(std::uint64_t new_size, std::uint32_t kind, std::uint32_t width) = 0;
     // Puts the text and its numbers on the system clipboard. A record holds
     // the clipboard from being opened for reading or committed until it is
     // released, so committing it (again) fails unless Resize came between.
-    virtual bool Commit() = 0;
+    [[nodiscard]] virtual bool Commit() = 0;
     virtual bool Reserved() = 0;  // always false
 
 protected:
@@ -70,14 +68,5 @@ Ref<ClipboardRecord> OpenClipboardForReading();
 // Sizes above kClipboardMaxSize cannot be held.
 Ref<ClipboardRecord> CreateClipboardForWriting(std::uint64_t size, std::uint32_t kind,
                                                std::uint32_t width);
-
-// Kind (and, through `width`, width) of the clipboard after a copy of
-// `added_kind`/`added_width` was appended to content of `kind`/`width`:
-// stream and line copies give 3 after lines or a column block, else 1;
-// a column copy keeps lines, keeps a column block of its own width, turns one
-// of another width into lines, and anything else into stream text.
-std::uint32_t AppendedClipboardKind(std::uint32_t kind, std::uint32_t width,
-                                    std::uint32_t added_kind, std::uint32_t added_width,
-                                    std::uint32_t* new_width);
 
 }  // namespace tsl

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/descriptor_io.h"
+#include "foundation/heap.h"
 #include "foundation/run_token.h"
 
 extern char** environ;
@@ -98,31 +100,11 @@ int OpenStoreDirectory(bool create)
 
 bool ReadAll(int fd, std::uint8_t* buffer, std::size_t count)
 {
-    while (count > 0) {
-        ssize_t n = read(fd, buffer, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        buffer += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
+    io::Transfer done = io::ReadAll(fd, buffer, count);
+    return done.Ok() && done.done == count;
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t count)
-{
-    while (count > 0) {
-        ssize_t n = write(fd, data, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t count) { return io::WriteAll(fd, data, count).Ok(); }
 
 bool LoadFrom(int dir, ClipboardContent* content)
 {
@@ -264,48 +246,22 @@ int WaitMs(std::int64_t deadline)
     return left < kToolIdleMs ? static_cast<int>(left) : kToolIdleMs;
 }
 
-// Grows a text buffer as the tool's output comes in.
-class OutputBuffer {
-public:
-    ~OutputBuffer() { delete[] data_; }
-    bool Reserve(std::uint64_t more)
-    {
-        if (size_ + more <= capacity_)
-            return true;
-        std::uint64_t capacity = capacity_ ? capacity_ * 2 : 4096;
-        while (capacity < size_ + more)
-            capacity *= 2;
-        if (capacity > kClipboardMaxSize)
-            capacity = kClipboardMaxSize;
-        if (size_ + more > capacity)
-            return false;
-        auto* data = new (std::nothrow) std::uint8_t[capacity];
-        if (!data)
-            return false;
-        if (size_)
-            std::memcpy(data, data_, size_);
-        delete[] data_;
-        data_ = data;
-        capacity_ = capacity;
-        return true;
-    }
-    std::uint8_t* End() { return data_ + size_; }
-    std::uint64_t Room() const { return capacity_ - size_; }
-    void Grow(std::uint64_t n) { size_ += n; }
-    bool MoveTo(ClipboardContent* content) const
-    {
-        if (!content->Allocate(static_cast<std::uint32_t>(size_)))
-            return false;
-        if (size_)
-            std::memcpy(content->text.get(), data_, size_);
-        return true;
-    }
+// The tool's output as it comes in, at most kClipboardMaxSize bytes.
+bool ReserveOutput(GrowBuffer* output, std::uint64_t more)
+{
+    if (output->Size() + more > kClipboardMaxSize)
+        more = kClipboardMaxSize - output->Size();
+    return more > 0 && output->ReserveMore(static_cast<std::size_t>(more), 4096);
+}
 
-private:
-    std::uint8_t* data_ = nullptr;
-    std::uint64_t size_ = 0;
-    std::uint64_t capacity_ = 0;
-};
+bool MoveOutput(const GrowBuffer& output, ClipboardContent* content)
+{
+    if (!content->Allocate(static_cast<std::uint32_t>(output.Size())))
+        return false;
+    if (output.Size())
+        std::memcpy(content->text.get(), output.Data(), output.Size());
+    return true;
+}
 
 void CloseIfOpen(int* fd)
 {
@@ -342,7 +298,7 @@ bool FeedInput(int fd, const std::uint8_t* input, std::uint64_t size, std::int64
     return true;
 }
 
-bool CollectOutput(int fd, OutputBuffer* output, std::int64_t deadline)
+bool CollectOutput(int fd, GrowBuffer* output, std::int64_t deadline)
 {
     for (;;) {
         struct pollfd p = {fd, POLLIN, 0};
@@ -354,7 +310,7 @@ bool CollectOutput(int fd, OutputBuffer* output, std::int64_t deadline)
             continue;
         if (r <= 0)
             return false;
-        if (!output->Reserve(65536))
+        if (!ReserveOutput(output, 65536))
             return false;
         std::uint64_t room = output->Room();
         ssize_t n = read(fd, output->End(), room < 65536 ? room : 65536);
@@ -364,7 +320,7 @@ bool CollectOutput(int fd, OutputBuffer* output, std::int64_t deadline)
             return false;
         if (n == 0)
             return true;
-        output->Grow(static_cast<std::uint64_t>(n));
+        output->SetSize(output->Size() + static_cast<std::size_t>(n));
     }
 }
 
@@ -447,7 +403,7 @@ bool RunTool(const char* const* argv, const std::uint8_t* input, std::uint64_t i
     }
 
     std::int64_t deadline = NowMs() + kToolTotalMs;
-    OutputBuffer collected;
+    GrowBuffer collected;
     if (input)
         ok = FeedInput(in[0], input, input_size, deadline);
     CloseIfOpen(&in[0]);
@@ -459,7 +415,7 @@ bool RunTool(const char* const* argv, const std::uint8_t* input, std::uint64_t i
     std::int64_t end = NowMs() + kToolIdleMs;
     if (!Reap(pid, !ok ? NowMs() : end < deadline ? end : deadline))
         ok = false;
-    return ok && (!output || collected.MoveTo(output));
+    return ok && (!output || MoveOutput(collected, output));
 }
 
 class ToolDesktopClipboard final : public DesktopClipboard {

@@ -72,9 +72,9 @@ namespace clipboard {
 // nothing on disk.
 bool StorePath(char* buffer, std::size_t size);
 // The store's content; false when there is none or it cannot be trusted.
-bool LoadStore(ClipboardContent* content);
+[[nodiscard]] bool LoadStore(ClipboardContent* content);
 // Replaces the store's content; false when it could not be written.
-bool SaveStore(const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
+[[nodiscard]] bool SaveStore(const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
                std::uint32_t width);
 
 }  // namespace clipboard

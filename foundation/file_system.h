@@ -41,20 +41,20 @@ namespace file {
 
 // An empty path means ".". Opening a directory fails. At most 4096 files are
 // open at a time; a closed handle fails every operation.
-FileHandle OpenRead(const char* path);
-FileHandle OpenReadWrite(const char* path);
+[[nodiscard]] FileHandle OpenRead(const char* path);
+[[nodiscard]] FileHandle OpenReadWrite(const char* path);
 // Fails when the file exists. With a template, the new file gets the
 // template's permission bits.
-FileHandle CreateNew(const char* path, const char* template_path);
+[[nodiscard]] FileHandle CreateNew(const char* path, const char* template_path);
 void Close(FileHandle handle);
 // Reads until `count` bytes or the end of the file; `read` gets the count
 // (0 on failure).
-bool Read(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t* read);
+[[nodiscard]] bool Read(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t* read);
 // Writes all `count` bytes; `written` gets what was written.
-bool Write(FileHandle handle, const void* buffer, std::uint32_t count, std::uint32_t* written);
-bool Seek(FileHandle handle, std::int64_t position, SeekOrigin origin, std::uint64_t* position_out);
+[[nodiscard]] bool Write(FileHandle handle, const void* buffer, std::uint32_t count, std::uint32_t* written);
+[[nodiscard]] bool Seek(FileHandle handle, std::int64_t position, SeekOrigin origin, std::uint64_t* position_out);
 std::uint64_t Size(FileHandle handle);  // 0 on failure
-bool SetLength(FileHandle handle, std::uint64_t length);
+[[nodiscard]] bool SetLength(FileHandle handle, std::uint64_t length);
 std::uint64_t LastWriteTime(FileHandle handle);  // 0 on failure
 // Time 0 (a failed LastWriteTime) leaves the file's time alone.
 void SetLastWriteTimeAndClose(FileHandle handle, std::uint64_t time);
@@ -62,33 +62,149 @@ void SetLastWriteTimeAndClose(FileHandle handle, std::uint64_t time);
 // First entry matching `path` (wildcards "*" and "?" allowed in its last
 // part, matched case-sensitively, names starting with "." included); a path
 // naming a directory is reported as a directory with size and time 0.
-bool LookUp(const char* path, FileEntry* entry);
+[[nodiscard]] bool LookUp(const char* path, FileEntry* entry);
 // Attribute bits of `path`, or false when it cannot be found.
-bool Attributes(const char* path, std::uint32_t* attributes);
+[[nodiscard]] bool Attributes(const char* path, std::uint32_t* attributes);
 bool Delete(const char* path);
 // Makes one directory (mode 0777 less the umask); fails when it exists.
 bool CreateDirectory(const char* path);
 // Fails when `to` exists: an existing file is never replaced.
-bool Rename(const char* from, const char* to);
+[[nodiscard]] bool Rename(const char* from, const char* to);
 
 // Entries of `directory` in the order the system gives, without "." and "..".
 // At most 256 searches are open at a time.
-SearchHandle BeginSearch(const char* directory);
-bool NextEntry(SearchHandle search, FileEntry* entry);
+[[nodiscard]] SearchHandle BeginSearch(const char* directory);
+[[nodiscard]] bool NextEntry(SearchHandle search, FileEntry* entry);
 void EndSearch(SearchHandle search);
 
-bool CurrentDirectory(char* buffer, std::size_t size);
+[[nodiscard]] bool CurrentDirectory(char* buffer, std::size_t size);
 // Path of the running program; fails when it does not fit.
-bool ProgramPath(char* buffer, std::size_t size);
+[[nodiscard]] bool ProgramPath(char* buffer, std::size_t size);
 
 }  // namespace file
 
-// Writes text to standard output (plain line feeds on POSIX).
-void WriteStdout(const char* text);
+// Writes text to standard output (plain line feeds on POSIX); false when not
+// all of it could be written (a closed or full output).
+[[nodiscard]] bool WriteStdout(const char* text);
 // True once Ctrl+C (SIGINT) was received; the handler is installed on the
 // first call.
 bool BreakState();
 // Milliseconds of a monotonic clock.
 std::uint64_t TickCount();
+
+}  // namespace tsl
+
+// ---------------------------------------------------------------------------
+// Durable saving: flushing, atomic replacement, links, preallocation, file
+// identity, and a fault-injection seam for tests of the save paths.
+// ---------------------------------------------------------------------------
+
+namespace tsl {
+
+// What the system knows of a file (times in nanoseconds of the last write).
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t inode;
+    std::uint64_t links;
+    std::uint64_t size;
+    std::uint64_t time;
+    std::uint32_t owner;
+    std::uint32_t group;
+    std::uint32_t mode;  // permission bits only
+    bool regular;
+    bool directory;
+    bool symbolic_link;  // only from PathIdentity without following links
+};
+
+// Operations the fault seam can make fail.
+enum class FilePoint : int {
+    kWrite,  // WriteAt and CopyContents: half the bytes go, then a failure
+    kTruncate,  // Truncate
+    kFlush,  // Flush and FlushDirectoryOf
+    kRename,  // RenameReplacing
+    kClose,  // CloseChecked (the descriptor is closed all the same)
+    kLink,  // HardLink
+    kPreallocate,  // Preallocate
+    kCreate,  // CreateExclusive
+    kCount,
+};
+
+// Why the last failing operation of the calling thread failed.
+enum class FileError : int { kNone, kNoSpace, kTooLarge, kReadOnly, kDenied, kMissing, kExists, kOther };
+
+namespace file {
+
+// Permission bits that mean "the defaults less the umask".
+inline constexpr std::uint32_t kDefaultMode = ~std::uint32_t{0};
+
+// A new file for reading and writing; fails when the name exists (a dangling
+// symbolic link included). `mode` other than kDefaultMode is given exactly.
+FileHandle CreateExclusive(const char* path, std::uint32_t mode);
+// Sets the file's size (the file position stays).
+bool Truncate(FileHandle handle, std::uint64_t length);
+bool IdentityOf(FileHandle handle, FileIdentity* identity);
+// With `follow_links` false a symbolic link reports itself.
+bool PathIdentity(const char* path, bool follow_links, FileIdentity* identity);
+// Whether the effective user may write the file (false on a read-only file
+// system and for a missing file).
+bool CanWrite(const char* path);
+// The path with every symbolic link resolved (absolute); fails when the
+// result does not fit or a part is missing.
+bool ResolveLinks(const char* path, char* output, std::size_t size);
+
+// Data and metadata reach the disk.
+bool Flush(FileHandle handle);
+// Flushes the folder that holds `path`, so that a rename or create in it
+// survives a crash.
+bool FlushDirectoryOf(const char* path);
+// Closes and reports whether the system accepted the close (a late write
+// error shows here).
+bool CloseChecked(FileHandle handle);
+// Replaces `to` (if it exists) with `from` in one atomic step.
+bool RenameReplacing(const char* from, const char* to);
+// A second name for an existing file; fails when `new_path` exists.
+bool HardLink(const char* existing, const char* new_path);
+// Reserves disk space for `size` bytes without changing the file's size.
+enum class Reservation { kReserved, kUnsupported, kFailed };
+Reservation Preallocate(FileHandle handle, std::uint64_t size);
+// Gives the file this owner, group and permission bits; true when it has
+// them afterwards (an unprivileged user cannot give a file away).
+bool SetOwnerAndMode(FileHandle handle, std::uint32_t owner, std::uint32_t group, std::uint32_t mode);
+// Positional read and write; they leave the file position alone. Write
+// writes all `count` bytes or fails.
+bool ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::uint32_t count,
+            std::uint32_t* read);
+bool WriteAt(FileHandle handle, std::uint64_t offset, const void* buffer, std::uint32_t count);
+// Copies `count` bytes from offset `offset` of `from` to the same offset of
+// `to` inside the kernel where it can; `copied` gets the bytes copied.
+bool CopyContents(FileHandle from, FileHandle to, std::uint64_t offset, std::uint64_t count,
+                  std::uint64_t* copied);
+FileError LastError();
+
+// SIGPIPE and SIGXFSZ are ignored for the process, so that a closed pipe or a
+// file-size limit gives a failed write instead of ending the editor.
+void IgnoreWriteSignals();
+
+// The fault seam: the `nth` call (1 = the next) of the operation fails with
+// `error` (an errno value such as ENOSPC or EFBIG); nth 0 clears the point.
+void InjectFault(FilePoint point, int nth, int error);
+void ClearFaults();
+
+// Descriptor-level calls that are safe inside a fatal-signal handler: no
+// locks, no allocation. A descriptor of -1 means failure.
+namespace raw {
+// A new file (fails when the name exists, and then sets `exists`) with
+// these permission bits.
+int CreateExclusive(const char* path, std::uint32_t mode, bool* exists);
+bool WriteAll(int descriptor, const void* buffer, std::size_t count);
+bool Flush(int descriptor);
+bool Close(int descriptor);
+// Permission bits of an existing file.
+bool ModeOf(const char* path, std::uint32_t* mode);
+// Whether `path` names an existing folder the process may create files in.
+bool WritableDirectory(const char* path);
+}  // namespace raw
+
+}  // namespace file
 
 }  // namespace tsl

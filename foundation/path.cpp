@@ -45,7 +45,7 @@ bool CopyOut(const char* text, std::size_t length, char* output, std::size_t siz
 // Normalises path[0, length) into output. The scratch holds at most the
 // input's length: dropping and going up only shorten it, and the dot prefix
 // of a relative path is never longer than the levels that produced it.
-bool Normalise(const char* path, std::size_t length, char* output, std::size_t size)
+bool Normalise(const char* path, std::size_t length, char* output, std::size_t size, DotRuns dots)
 {
     // Inputs are a path, or a base directory joined with a path.
     char scratch[2 * kPathSize + 2];
@@ -67,7 +67,7 @@ bool Normalise(const char* path, std::size_t length, char* output, std::size_t s
         std::size_t n = i - start;
         if (n == 0 || (n == 1 && path[start] == '.'))
             continue;
-        if (AllDots(path + start, n)) {
+        if (AllDots(path + start, n) && (n == 2 || dots == DotRuns::kLevels)) {
             std::size_t levels = n - 1;
             while (levels > 0 && written > 0) {
                 while (written > 0 && scratch[written - 1] != '/')
@@ -345,7 +345,7 @@ bool NormalisePath(const char* path, char* output, std::size_t size)
     std::size_t length = strnlen(path, kPathSize);
     if (length >= Limit(size))
         return false;
-    return Normalise(path, length, output, size);
+    return Normalise(path, length, output, size, DotRuns::kLevels);
 }
 
 bool JoinPath(const char* directory, const char* name, char* output, std::size_t size)
@@ -371,7 +371,7 @@ bool JoinPath(const char* directory, const char* name, char* output, std::size_t
     return CopyOut(result, used + name_length, output, size);
 }
 
-bool MakeAbsolutePath(const char* base, const char* path, char* output, std::size_t size)
+bool MakeAbsolutePath(const char* base, const char* path, char* output, std::size_t size, DotRuns dots)
 {
     if (!path || !output || size == 0)
         return false;
@@ -379,7 +379,7 @@ bool MakeAbsolutePath(const char* base, const char* path, char* output, std::siz
     if (path_length >= kPathSize)
         return false;
     if (path[0] == '/')
-        return Normalise(path, path_length, output, size);
+        return Normalise(path, path_length, output, size, dots);
 
     char directory[kPathSize];
     if (!base || base[0] == '\0') {
@@ -388,7 +388,7 @@ bool MakeAbsolutePath(const char* base, const char* path, char* output, std::siz
     } else if (base[0] != '/') {
         // A relative base is taken from the current directory first, so the
         // result is always rooted.
-        if (!MakeAbsolutePath(nullptr, base, directory, sizeof directory))
+        if (!MakeAbsolutePath(nullptr, base, directory, sizeof directory, dots))
             return false;
     } else {
         std::size_t base_length = strnlen(base, kPathSize);
@@ -407,7 +407,7 @@ bool MakeAbsolutePath(const char* base, const char* path, char* output, std::siz
     std::memcpy(joined + used, path, path_length);
     used += path_length;
     joined[used] = '\0';
-    return Normalise(joined, used, output, size);
+    return Normalise(joined, used, output, size, dots);
 }
 
 bool HomeDirectory(char* output, std::size_t size)

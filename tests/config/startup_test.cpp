@@ -16,7 +16,7 @@
 namespace tsl {
 namespace {
 
-const EditorSwitches editor_switches;
+const SwitchList kSwitches{kEditorSwitches};
 
 // The default file lies beside this program.
 std::string DefaultFile()
@@ -72,7 +72,8 @@ protected:
             argv.push_back(const_cast<char*>(a));
         buffer_.assign(size + 1, '#');  // the byte after the buffer must stay
         buffer_[0] = '\0';
-        StartResult result = Startup(static_cast<int>(argv.size()), argv.data(), buffer_.data(), size, &front_end_);
+        StartResult result = Startup(static_cast<int>(argv.size()), argv.data(), &kSwitches, buffer_.data(), size,
+                                     &front_end_);
         EXPECT_EQ(buffer_[size], '#');
         return result;
     }

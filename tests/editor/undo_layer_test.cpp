@@ -16,6 +16,7 @@
 #include "tests/text/stream_model.h"
 #include "text/buffered_stream.h"
 #include "text/paged_stream.h"
+#include "tests/support/page_drought.h"
 #include "tests/support/recording_tracker.h"
 
 namespace tsl {
@@ -32,6 +33,31 @@ struct Cursor {
     std::uint64_t anchor_column = 0;
     bool operator==(const Cursor&) const = default;
 };
+
+// The record the layer takes and gives back.
+CursorRecord Record(const Cursor& c)
+{
+    return {c.mode, {Line{c.line}, Column{c.column}}, {Line{c.anchor_line}, Column{c.anchor_column}}};
+}
+CursorRecord Record(std::uint8_t mode, std::uint64_t line, std::uint64_t column,
+                    std::uint64_t anchor_line, std::uint64_t anchor_column)
+{
+    return Record(Cursor{mode, line, column, anchor_line, anchor_column});
+}
+Cursor FromRecord(const CursorRecord& r)
+{
+    return {r.mode, r.cursor.line.Get(), r.cursor.column.Get(), r.anchor.line.Get(),
+            r.anchor.column.Get()};
+}
+// Undo or Redo into a test cursor, which is left alone when the layer does
+// not fill the record.
+bool StepInto(UndoLayer* layer, bool redo, ByteStream* target, bool* applied, Cursor* c)
+{
+    CursorRecord r = Record(*c);
+    const bool ok = redo ? layer->Redo(target, applied, &r) : layer->Undo(target, applied, &r);
+    *c = FromRecord(r);
+    return ok;
+}
 
 std::ostream& operator<<(std::ostream& out, const Cursor& c)
 {
@@ -116,20 +142,17 @@ protected:
 
     bool Checkpoint(const Cursor& c, bool replace = true)
     {
-        return layer_->AddCheckpoint(replace, c.mode, c.line, c.column, c.anchor_line,
-                                     c.anchor_column);
+        return layer_->AddCheckpoint(replace, Record(c));
     }
 
     bool Undo(bool* applied, Cursor* c, ByteStream* target = nullptr)
     {
-        return layer_->Undo(target, applied, &c->mode, &c->line, &c->column, &c->anchor_line,
-                            &c->anchor_column);
+        return StepInto(layer_.Get(), false, target, applied, c);
     }
 
     bool Redo(bool* applied, Cursor* c, ByteStream* target = nullptr)
     {
-        return layer_->Redo(target, applied, &c->mode, &c->line, &c->column, &c->anchor_line,
-                            &c->anchor_column);
+        return StepInto(layer_.Get(), true, target, applied, c);
     }
 
     bool Type(std::uint64_t offset, const std::string& s)
@@ -173,10 +196,7 @@ public:
     {
         Begin(false);
         Cursor c;
-        const bool ok = redo ? layer_->Redo(nullptr, applied, &c.mode, &c.line, &c.column,
-                                            &c.anchor_line, &c.anchor_column)
-                             : layer_->Undo(nullptr, applied, &c.mode, &c.line, &c.column,
-                                            &c.anchor_line, &c.anchor_column);
+        const bool ok = StepInto(layer_, redo, nullptr, applied, &c);
         if (ok && *applied)
             cursor = c;
         return ok;
@@ -187,8 +207,7 @@ public:
 private:
     void Begin(bool edit)
     {
-        layer_->AddCheckpoint(true, cursor.mode, cursor.line, cursor.column, cursor.anchor_line,
-                              cursor.anchor_column);
+        layer_->AddCheckpoint(true, Record(cursor));
         if (edit && previous_edit_)
             layer_->MergeWithPrevious();
         previous_edit_ = edit;
@@ -233,10 +252,10 @@ TEST_F(UndoLayerTest, RecordsHaveTheirByteLayouts)
         {"three bytes removed", 10, [](UndoLayer& u) { return u.Delete(1, 3); },
          {'b', 'c', 'd', 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 6}},
         {"short checkpoint", 0,
-         [](UndoLayer& u) { return u.AddCheckpoint(false, 3, 7, 300, 7, 290); },
+         [](UndoLayer& u) { return u.AddCheckpoint(false, Record(3, 7, 300, 7, 290)); },
          {7, 0, 0x2C, 0x01, 0xF6, 8, 3, 1}},
         {"long checkpoint", 0,
-         [](UndoLayer& u) { return u.AddCheckpoint(false, 4, 70000, 5, 69999, 6); },
+         [](UndoLayer& u) { return u.AddCheckpoint(false, Record(4, 70000, 5, 69999, 6)); },
          [] {
              Bytes b;
              for (std::uint64_t v : {70000, 5, 69999, 6, 0})
@@ -246,12 +265,12 @@ TEST_F(UndoLayerTest, RecordsHaveTheirByteLayouts)
              return b;
          }()},
         {"short checkpoint counts back over the records", 10,
-         [](UndoLayer& u) { return u.Write(0, "x", 1) && u.AddCheckpoint(false, 1, 0, 2, 0, 0); },
+         [](UndoLayer& u) { return u.Write(0, "x", 1) && u.AddCheckpoint(false, Record(1, 0, 2, 0, 0)); },
          {0, 0, 0, 3, 0, 0, 2, 0, 0xFE, 12, 1, 1}},
         {"long checkpoint holds the previous checkpoint end", 10,
          [](UndoLayer& u) {
-             return u.AddCheckpoint(false, 0, 0, 0, 0, 0) && u.Write(0, "x", 1) &&
-                    u.AddCheckpoint(false, 0, 1, 0, 2, 0);
+             return u.AddCheckpoint(false, Record(0, 0, 0, 0, 0)) && u.Write(0, "x", 1) &&
+                    u.AddCheckpoint(false, Record(0, 1, 0, 2, 0));
          },
          [] {
              Bytes b{0, 0, 0, 0, 0, 8, 0, 1, 0, 0, 0, 3};
@@ -602,6 +621,7 @@ TEST_F(UndoLayerTest, RandomEditsUndoToTheOriginalAndRedoToTheFinal)
             }
         }
         previous_edit = true;
+        ASSERT_TRUE(layer_->Consistent());
     }
     const std::string final_text = model;
     ASSERT_TRUE(Same(Text(), final_text));
@@ -615,6 +635,7 @@ TEST_F(UndoLayerTest, RandomEditsUndoToTheOriginalAndRedoToTheFinal)
         ASSERT_TRUE(Undo(&applied, &got, layer_.Get()));
         ASSERT_TRUE(applied);
         EXPECT_EQ(got, before[i]) << "step " << i;
+        ASSERT_TRUE(layer_->Consistent());
         if (i == middle_steps) {
             EXPECT_TRUE(Same(Text(), middle));
         }
@@ -832,26 +853,7 @@ TEST_F(UndoLayerTest, InsertCopyFromItselfCopiesTheTextAsItWas)
 
 // Holds every free page of the page store and stops the store from getting
 // more memory, so that a stream needing a new page fails to grow.
-class PageDrought {
-public:
-    PageDrought()
-    {
-        previous_ = pages::SetChunkHeap({[](std::size_t) -> void* { return nullptr; },
-                                         [](void*, std::size_t) {}});
-        while (pages::Handle h = pages::Allocate())
-            held_.push_back(h);
-    }
-    ~PageDrought()
-    {
-        for (pages::Handle h : held_)
-            pages::Free(h);
-        pages::SetChunkHeap(previous_);
-    }
-
-private:
-    pages::ChunkHeap previous_;
-    std::vector<pages::Handle> held_;
-};
+using test::PageDrought;
 
 TEST_F(UndoLayerTest, AStreamThatCannotGrowFailsTheEditAndTakesBackItsRecord)
 {
@@ -1167,8 +1169,7 @@ TEST(UndoLayerLinesTest, RandomCommandsKeepTextLinesAndReportsExact)
     for (int command = 0; command < 200; ++command) {
         SCOPED_TRACE(command);
         const Cursor c = RandomCursor(rng);
-        ASSERT_TRUE(layer->AddCheckpoint(true, c.mode, c.line, c.column, c.anchor_line,
-                                         c.anchor_column));
+        ASSERT_TRUE(layer->AddCheckpoint(true, Record(c)));
         const std::uint64_t kind = pick(0, 9);
         if (kind < 6) {
             const bool merge = previous_edit && pick(0, 2) == 0;
@@ -1190,10 +1191,7 @@ TEST(UndoLayerLinesTest, RandomCommandsKeepTextLinesAndReportsExact)
             std::vector<Step>& to = redoing ? undo : redo;
             bool applied = true;
             Cursor got;
-            ASSERT_TRUE(redoing ? layer->Redo(nullptr, &applied, &got.mode, &got.line,
-                                              &got.column, &got.anchor_line, &got.anchor_column)
-                                : layer->Undo(nullptr, &applied, &got.mode, &got.line,
-                                              &got.column, &got.anchor_line, &got.anchor_column));
+            ASSERT_TRUE(StepInto(layer.Get(), redoing, nullptr, &applied, &got));
             ASSERT_EQ(applied, !from.empty());
             if (applied) {
                 EXPECT_EQ(got, from.back().cursor);
@@ -1209,6 +1207,7 @@ TEST(UndoLayerLinesTest, RandomCommandsKeepTextLinesAndReportsExact)
         ASSERT_TRUE(Same(observer.Mirror(), text));
         ASSERT_EQ(observer.lines, test::LineFeeds(text, 0, text.size()));
         EXPECT_EQ(layer->IsModified(), !undo.empty());
+        EXPECT_TRUE(layer->Consistent());
         test::ExpectSoundPages(stream.Get(), text);
         test::ExpectLines(index.Get(), text);
         if (HasFatalFailure())

@@ -1,7 +1,7 @@
 // The transfers shared by every byte stream: InsertFill and InsertCopy in
 // chunks through one process-wide buffer guarded by an in-use flag (enough,
 // since only the holder of the run token runs).
-#include "text/byte_stream.h"
+#include "text/stream_transfer.h"
 
 #include "foundation/progress.h"
 
