@@ -2,11 +2,11 @@
 #include "editor/editing.h"
 
 #include <algorithm>
-#include <new>
 
 #include "editor/edit_text.h"
 #include "editor/clipboard_kinds.h"
 #include "foundation/clipboard.h"
+#include "foundation/heap.h"
 #include "foundation/progress.h"
 
 namespace tsl {
@@ -74,17 +74,14 @@ bool DeleteStream(EditCall& call, const Selection& sel)
 // by the columns it takes.
 bool InsertOnLines(EditCall& call, const Selection& sel, const char* text, std::size_t length)
 {
-    char* line = new (std::nothrow) char[length + 1];
-    if (line == nullptr) {
-        progress::ReportLowMemory("editor\\editing 70");
+    HeapArray<char> line;
+    if (!line.Allocate(length + 1)) {
+        progress::ReportLowMemory(TSL_HERE);
         return false;
     }
-    std::copy(text, text + length, line);
-    line[length] = '\0';
-    const bool ok =
-        call.text->InsertTextOnLines(sel.first.line, sel.first.column, sel.last.line, line);
-    delete[] line;
-    if (!ok)
+    std::copy(text, text + length, line.Get());
+    if (!call.text->InsertTextOnLines(sel.first.line, sel.first.column, sel.last.line,
+                                      line.Get()))
         return false;
     const Position end = PositionAfter(sel.first, text, length, call.text->TabSize());
     ShiftColumns(call.state, static_cast<std::int64_t>(sel.first.column.DistanceTo(end.column)));

@@ -74,6 +74,9 @@ TEST(EditCommands, EditsThroughTheView)
          "a\tzbc def\nghi jkl\nmno pqr", Caret(0, 5)},
         {"overwrite mode", kText, Caret(0, 1), {{"Overwrite", {"XY"}}},
          "aXY def\nghi jkl\nmno pqr", Caret(0, 3)},
+        {"overwrite in a column block takes the first line", kText,
+         Sel(1, 4, 0, 2, kSelectColumn), {{"Overwrite", {"P\nQ"}}}, "abP def\nghP jkl\nmno pqr",
+         Sel(1, 4, 0, 3, kSelectColumn)},
         {"backspace in overwrite mode", kText, Caret(0, 2), {{"Backspace"}},
          "a c def\nghi jkl\nmno pqr", Caret(0, 1), kCaretOverwrite},
         {"insert on the lines of a column block", kText, Sel(1, 4, 0, 2, kSelectColumn),
@@ -332,6 +335,54 @@ TEST_F(RefusedEditTest, ARefusedEditFailsWithAMessageAndFlushesTypeAhead)
     ASSERT_TRUE(edit->Queue(FindCommand("Insert"), "z"));
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_NE(Bytes().find('z'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tsl
+
+namespace tsl {
+namespace {
+
+class ModifiedTest : public test::CommandFixture {};
+
+TEST_F(ModifiedTest, DeletionsInVirtualSpaceLeaveTheTextUnmodified)
+{
+    const std::string text = "abc  \nd";
+    for (const char* command : {"Delete", "Backspace", "DeleteWord", "DeleteEndOfLine",
+                                "BackspaceWord", "DeleteStartOfLine"}) {
+        SCOPED_TRACE(command);
+        Start(text, Caret(1, 9), test::kKeep);
+        ASSERT_TRUE(edit->Queue(FindCommand(command)));
+        ASSERT_TRUE(view->RunUntilIdle());
+        if (std::string(command) == "DeleteStartOfLine") {
+            // This one reaches back into the line's text.
+            EXPECT_TRUE(view->text->IsModified());
+            continue;
+        }
+        EXPECT_EQ(Bytes(), text);
+        EXPECT_FALSE(view->text->IsModified());
+    }
+}
+
+TEST_F(ModifiedTest, AReplayedReplaceAllKeepsItsOptions)
+{
+    const std::string search(299, 'a');
+    const std::string replacement(299, 'b');
+    const std::string line = search + " " + search;
+    Start(line + "\n" + line, Caret(1, 300));
+    ASSERT_TRUE(edit->Queue(FindCommand("QuickMacroRecord")));
+    ASSERT_TRUE(edit->Queue(FindCommand("ReplaceAll"), search.c_str(), replacement.c_str(), "r"));
+    ASSERT_TRUE(edit->Queue(FindCommand("QuickMacroRecord")));
+    ASSERT_TRUE(view->RunUntilIdle());
+    EXPECT_EQ(Bytes(), replacement + " " + replacement + "\n" + replacement + " " + search);
+    ASSERT_EQ(edit->QuickMacroCount(), 1u);
+
+    // The replay on a fresh text goes backwards as well.
+    view->text = test::MakeText(line + "\n" + line);
+    Put(Caret(1, 300));
+    edit->QueueCommand(FindCommand("QuickMacroPlay"));
+    ASSERT_TRUE(view->RunUntilIdle());
+    EXPECT_EQ(Bytes(), replacement + " " + replacement + "\n" + replacement + " " + search);
 }
 
 }  // namespace
