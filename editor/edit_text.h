@@ -378,8 +378,8 @@ private:
     struct StreamExtent;
     bool StreamExtentOf(std::uint64_t first_line, std::uint64_t first_column,
                         std::uint64_t last_line, std::uint64_t end_column, StreamExtent* extent);
-    template <class Writer>
-    bool PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width, std::uint64_t size,
+    template <class Measure, class Writer>
+    bool PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width, Measure measure,
                         Writer writer);
     bool WriteColumns(ClipboardRecord* record, std::uint64_t offset, std::uint64_t first_line,
                       std::uint64_t first_column, std::uint64_t last_line, std::uint64_t width);
@@ -396,6 +396,12 @@ private:
     bool auto_line_feed_ = true;
     std::uint8_t new_line_[kMaxNewLine + 1] = {13, 10};
     std::size_t new_line_length_ = 2;
+
+    // Counts every change of the text (and of its layout settings); a cut
+    // compares it with copied_generation_, its value when the last copy to
+    // the clipboard read the text.
+    std::uint64_t generation_ = 0;
+    std::uint64_t copied_generation_ = 0;
 
     // Sizes known since the last change (kNoLine when not): size_ is the
     // text's byte count, line_count_ its line feeds + 1.
