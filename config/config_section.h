@@ -14,7 +14,7 @@ namespace tsl {
 class ConfigSection : public Interface {
 public:
     virtual void Reload() = 0;
-    virtual bool Save() = 0;
+    [[nodiscard]] virtual bool Save() = 0;
     virtual const char* FilePath() = 0;
     // The section's name, or null for the unnamed section.
     virtual const char* SectionName() = 0;

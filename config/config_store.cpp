@@ -3,8 +3,11 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "config/config_value.h"
+#include "foundation/bytes.h"
+#include "foundation/progress.h"
 #include "foundation/strings.h"
 
 namespace tsl {
@@ -13,7 +16,7 @@ namespace {
 
 constexpr std::size_t kSlack = 400;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+constexpr bool IsBlank(char c) { return IsBlankByte(c); }
 
 bool EqualNoCase(const char* a, std::size_t a_length, const char* b, std::size_t b_length)
 {
@@ -73,7 +76,7 @@ struct Line {
 void ReadLine(const char* text, std::size_t size, std::size_t start, Line* line)
 {
     line->start = start;
-    const void* lf = std::memchr(text + start, '\n', size - start);
+    const void* lf = std::memchr(text + start, kLineFeedChar, size - start);
     std::size_t raw_end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : size;
     line->next = lf ? raw_end + 1 : size;
     std::size_t b = start, e = raw_end;
@@ -168,17 +171,13 @@ struct ConfigStore::Hit {
     std::size_t section_end = 0;
 };
 
-ConfigStore::~ConfigStore() { delete[] text_; }
-
 Ref<ConfigStore> ConfigStore::MakeMemory()
 {
     auto store = Ref<ConfigStore>::Adopt(new (std::nothrow) ConfigStore);
     if (!store)
         return nullptr;
-    store->text_ = new (std::nothrow) char[kSlack];
-    if (!store->text_)
+    if (!store->text_.Reserve(kSlack))
         return nullptr;
-    store->capacity_ = kSlack;
     return store;
 }
 
@@ -218,26 +217,21 @@ bool ConfigStore::Load(FileHandle file, bool writable)
     std::uint64_t size = file::Size(file);
     if (size >= kConfigSizeLimit)
         return false;
-    std::size_t capacity = static_cast<std::size_t>(size) + (writable ? kSlack : 0);
-    char* text = new (std::nothrow) char[capacity ? capacity : 1];
-    if (!text)
+    GrowBuffer text;
+    if (!text.Reserve(static_cast<std::size_t>(size) + (writable ? kSlack : 0)))
         return false;
     std::uint64_t position = 0;
     std::size_t done = 0;
     bool ok = file::Seek(file, 0, SeekOrigin::kStart, &position);
     while (ok && done < size) {
         std::uint32_t read = 0;
-        ok = file::Read(file, text + done, static_cast<std::uint32_t>(size - done), &read) && read > 0;
+        ok = file::Read(file, text.Data() + done, static_cast<std::uint32_t>(size - done), &read) && read > 0;
         done += read;
     }
-    if (!ok) {
-        delete[] text;
+    if (!ok)
         return false;
-    }
-    delete[] text_;
-    text_ = text;
-    size_ = done;
-    capacity_ = capacity;
+    text.SetSize(done);
+    text_.Swap(text);
     disk_size_ = size;
     disk_time_ = file::LastWriteTime(file);
     return true;
@@ -253,8 +247,8 @@ void ConfigStore::Reload()
     std::uint64_t size = file::Size(file);
     std::uint64_t time = file::LastWriteTime(file);
     // Load replaces the text only when the whole file was read.
-    if (size < kConfigSizeLimit && (size != disk_size_ || time != disk_time_))
-        Load(file, true);
+    if (size != disk_size_ || time != disk_time_)
+        unread_change_ = size >= kConfigSizeLimit || !Load(file, true);
     file::Close(file);
 }
 
@@ -264,7 +258,7 @@ bool ConfigStore::Save()
         modified_ = false;
         return true;
     }
-    if (size_ == first_change_size_ && Crc32(text_, size_) == first_change_crc_) {
+    if (text_.Size() == first_change_size_ && Crc32(text_.Data(), text_.Size()) == first_change_crc_) {
         // The changes cancelled out: the file keeps its bytes and its time.
         modified_ = false;
         return true;
@@ -275,49 +269,60 @@ bool ConfigStore::Save()
     if (!file)
         return false;
     std::uint64_t old_size = file::Size(file);
+    // The file changed on disk into something this store never read (it
+    // grew too large, or could not be read): writing the old text over it
+    // would lose that change.
+    if ((old_size != disk_size_ || file::LastWriteTime(file) != disk_time_) &&
+        (old_size >= kConfigSizeLimit || unread_change_)) {
+        file::Close(file);
+        progress::ReportError(path_, "The file changed on disk and cannot be read again; it was not overwritten.");
+        return false;
+    }
     // The bytes the text will overwrite, so that a write that stops midway
     // (disk full, quota, I/O error) can put the user's file back as it was.
-    std::size_t kept = old_size < size_ ? static_cast<std::size_t>(old_size) : size_;
-    char* old_bytes = kept ? new (std::nothrow) char[kept] : nullptr;
+    std::size_t kept = old_size < text_.Size() ? static_cast<std::size_t>(old_size) : text_.Size();
+    HeapArray<char> old_bytes;
     std::uint64_t position = 0;
     std::uint32_t read = 0;
-    bool ok = kept == 0 || (old_bytes && file::Seek(file, 0, SeekOrigin::kStart, &position) &&
-                            file::Read(file, old_bytes, static_cast<std::uint32_t>(kept), &read) && read == kept);
-    if (!ok || (old_size <= size_ && !file::SetLength(file, size_))) {
-        delete[] old_bytes;
+    bool ok = kept == 0 || (old_bytes.Allocate(kept) && file::Seek(file, 0, SeekOrigin::kStart, &position) &&
+                            file::Read(file, old_bytes.Get(), static_cast<std::uint32_t>(kept), &read) && read == kept);
+    if (!ok || (old_size <= text_.Size() && !file::SetLength(file, text_.Size()))) {
         file::Close(file);
         return false;
     }
     ok = file::Seek(file, 0, SeekOrigin::kStart, &position);
     std::size_t done = 0;
-    while (ok && done < size_) {
+    while (ok && done < text_.Size()) {
         std::uint32_t written = 0;
-        ok = file::Write(file, text_ + done, static_cast<std::uint32_t>(size_ - done), &written) && written > 0;
+        ok = file::Write(file, text_.Chars() + done, static_cast<std::uint32_t>(text_.Size() - done), &written) && written > 0;
         done += written;
     }
-    if (ok && old_size > size_)
-        ok = file::SetLength(file, size_);
+    if (ok && old_size > text_.Size())
+        ok = file::SetLength(file, text_.Size());
     if (!ok) {
+        // Best effort: the save has failed either way, and a file that
+        // cannot be written now may not take its old bytes back either.
         std::size_t damaged = done < kept ? done : kept;
         std::uint32_t written = 0;
         if (damaged && file::Seek(file, 0, SeekOrigin::kStart, &position))
-            file::Write(file, old_bytes, static_cast<std::uint32_t>(damaged), &written);
-        if (old_size < size_)
-            file::SetLength(file, old_size);
+            (void)file::Write(file, old_bytes.Get(), static_cast<std::uint32_t>(damaged), &written);
+        if (old_size < text_.Size())
+            (void)file::SetLength(file, old_size);
     }
-    delete[] old_bytes;
     file::Close(file);
     // Opened again rather than looked up: a path may hold wildcard characters.
     if (FileHandle written = file::OpenRead(path_)) {
         std::uint64_t size = file::Size(written);
-        if (size == size_) {
+        if (size == text_.Size()) {
             disk_size_ = size;
             disk_time_ = file::LastWriteTime(written);
         }
         file::Close(written);
     }
-    if (ok)
+    if (ok) {
         modified_ = false;
+        unread_change_ = false;
+    }
     return ok;
 }
 
@@ -330,10 +335,10 @@ void ConfigStore::Find(const char* section, const char* key, const char* match, 
     bool end_known = false;
     hit->section_found = open;
     Line line;
-    for (std::size_t at = 0; at < size_ && !(hit->found && end_known); at = line.next) {
-        ReadLine(text_, size_, at, &line);
+    for (std::size_t at = 0; at < text_.Size() && !(hit->found && end_known); at = line.next) {
+        ReadLine(text_.Chars(), text_.Size(), at, &line);
         if (line.kind == LineKind::kHeader) {
-            if (EqualNoCase(text_ + line.name_start, line.name_end - line.name_start, wanted_section.text,
+            if (EqualNoCase(text_.Chars() + line.name_start, line.name_end - line.name_start, wanted_section.text,
                             wanted_section.length)) {
                 open = true;
                 hit->section_found = true;
@@ -350,10 +355,10 @@ void ConfigStore::Find(const char* section, const char* key, const char* match, 
             continue;
         if (line.name_end == line.name_start)
             continue;
-        if (!EqualNoCase(text_ + line.name_start, line.name_end - line.name_start, wanted_key.text,
+        if (!EqualNoCase(text_.Chars() + line.name_start, line.name_end - line.name_start, wanted_key.text,
                          wanted_key.length))
             continue;
-        if (match && !ContainsNoCase(text_ + line.equals, line.end - line.equals, match, match_length))
+        if (match && !ContainsNoCase(text_.Chars() + line.equals, line.end - line.equals, match, match_length))
             continue;
         hit->found = true;
         hit->line_start = line.start;
@@ -362,7 +367,7 @@ void ConfigStore::Find(const char* section, const char* key, const char* match, 
         hit->value_end = line.value_end;
     }
     if (hit->section_found && !end_known)
-        hit->section_end = size_;
+        hit->section_end = text_.Size();
 }
 
 bool ConfigStore::GetString(const char* section, const char* key, const char* match, char* buffer,
@@ -376,7 +381,7 @@ bool ConfigStore::GetString(const char* section, const char* key, const char* ma
         std::size_t n = hit.value_end - hit.value_start;
         if (n > size - 1)
             n = size - 1;
-        std::memcpy(buffer, text_ + hit.value_start, n);
+        std::memcpy(buffer, text_.Chars() + hit.value_start, n);
         buffer[n] = '\0';
     }
     return true;
@@ -390,7 +395,7 @@ bool ConfigStore::GetNumber(const char* section, const char* key, int width, voi
     Find(section, key, nullptr, &hit);
     if (!hit.found)
         return false;
-    std::uint64_t value = ParseValue(text_ + hit.value_start, hit.value_end - hit.value_start, nullptr);
+    std::uint64_t value = ParseValue(text_.Chars() + hit.value_start, hit.value_end - hit.value_start, nullptr);
     return StoreByWidth(value, width, out);
 }
 
@@ -413,7 +418,7 @@ bool ConfigStore::SetNumber(const char* section, const char* key, int width, std
     Find(section, key, nullptr, &hit);
     if (hit.found) {
         std::uint32_t old_style = 0;
-        ParseValue(text_ + hit.value_start, hit.value_end - hit.value_start, &old_style);
+        ParseValue(text_.Chars() + hit.value_start, hit.value_end - hit.value_start, &old_style);
         style |= old_style & ~static_cast<std::uint32_t>(kStyleSigned);
     }
     char text[kValueTextSize];
@@ -436,8 +441,9 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
 
     Hit hit;
     Find(section, key, match, &hit);
+    const std::string_view eol = LineEnd();
     std::size_t at, remove = 0;
-    const char* prefix = "";
+    std::string_view prefix = "";
     bool header = false;
     if (hit.found) {
         at = hit.line_start;
@@ -446,35 +452,37 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
         // After the section's last non-blank line; blank lines that end the
         // section stay after the new line.
         std::size_t p = hit.section_end;
-        while (p > 0 && IsBlank(text_[p - 1]))
+        while (p > 0 && IsBlank(text_.Chars()[p - 1]))
             --p;
         if (p > 0) {
-            const void* lf = std::memchr(text_ + p, '\n', hit.section_end - p);
-            p = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text_) + 1 : hit.section_end;
+            const void* lf = std::memchr(text_.Chars() + p, kLineFeedChar, hit.section_end - p);
+            p = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text_.Chars()) + 1 : hit.section_end;
         }
         at = p;
-        if (at > 0 && text_[at - 1] != '\n')
-            prefix = "\r\n";
+        if (at > 0 && text_.Chars()[at - 1] != kLineFeedChar)
+            prefix = eol;
     } else {
-        at = size_;
-        prefix = "\r\n[";
+        at = text_.Size();
+        prefix = eol;
         header = true;
     }
 
-    std::size_t line_length = name.length + (value_length ? 1 + value_length + (quoted ? 2 : 0) : 0) + 2;
-    std::size_t insert_length = std::strlen(prefix) + (header ? section_name.length + 3 : 0) + line_length;
-    char* insert = new (std::nothrow) char[insert_length];
-    if (!insert)
+    std::size_t line_length = name.length + (value_length ? 1 + value_length + (quoted ? 2 : 0) : 0) + eol.size();
+    std::size_t insert_length = prefix.size() + (header ? 2 + section_name.length + eol.size() : 0) + line_length;
+    HeapArray<char> insert;
+    if (!insert.Allocate(insert_length))
         return false;
-    char* p = insert;
+    char* p = insert.Get();
     auto put = [&p](const char* s, std::size_t n) {
         std::memcpy(p, s, n);
         p += n;
     };
-    put(prefix, std::strlen(prefix));
+    put(prefix.data(), prefix.size());
     if (header) {
+        put("[", 1);
         put(section_name.text, section_name.length);
-        put("]\r\n", 3);
+        put("]", 1);
+        put(eol.data(), eol.size());
     }
     put(name.text, name.length);
     if (value_length) {
@@ -485,10 +493,19 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
         if (quoted)
             put("\"", 1);
     }
-    put("\r\n", 2);
-    bool ok = Splice(at, remove, insert, insert_length);
-    delete[] insert;
-    return ok;
+    put(eol.data(), eol.size());
+    return Splice(at, remove, insert.Get(), insert_length);
+}
+
+std::string_view ConfigStore::LineEnd() const
+{
+    // A hand-edited file keeps its own convention; a file without line ends
+    // yet (new, empty, or one unterminated line) gets the system's.
+    const char* text = text_.Chars();
+    const void* lf = text_.Size() ? std::memchr(text, kLineFeedChar, text_.Size()) : nullptr;
+    if (lf && lf != text && static_cast<const char*>(lf)[-1] == kCarriageReturnChar)
+        return "\r\n";
+    return "\n";
 }
 
 bool ConfigStore::Delete(const char* section, const char* key, const char* match)
@@ -507,31 +524,19 @@ void ConfigStore::NoteFirstChange()
 {
     if (modified_)
         return;
-    first_change_size_ = size_;
-    first_change_crc_ = Crc32(text_, size_);
+    first_change_size_ = text_.Size();
+    first_change_crc_ = Crc32(text_.Data(), text_.Size());
 }
 
 bool ConfigStore::Splice(std::size_t at, std::size_t remove, const char* insert, std::size_t length)
 {
-    std::size_t new_size = size_ - remove + length;
-    if (new_size >= kConfigSizeLimit)
+    if (text_.Size() - remove + length >= kConfigSizeLimit)
         return false;
-    if (new_size > capacity_) {
-        std::size_t capacity = new_size + kSlack;
-        char* grown = new (std::nothrow) char[capacity];
-        if (!grown)
-            return false;
-        if (size_)
-            std::memcpy(grown, text_, size_);
-        delete[] text_;
-        text_ = grown;
-        capacity_ = capacity;
-    }
+    // The checksum is of the text before the change; a failed splice changes
+    // nothing.
     NoteFirstChange();
-    std::memmove(text_ + at + length, text_ + at + remove, size_ - at - remove);
-    if (length)
-        std::memcpy(text_ + at, insert, length);
-    size_ = new_size;
+    if (!text_.Splice(at, remove, insert, length, kSlack))
+        return false;
     modified_ = true;
     return true;
 }
@@ -540,9 +545,9 @@ Ref<NameList> ConfigStore::ListSections()
 {
     NameBuilder names;
     Line line;
-    for (std::size_t at = 0; at < size_; at = line.next) {
-        ReadLine(text_, size_, at, &line);
-        if (line.kind == LineKind::kHeader && !names.Add(text_ + line.name_start, line.name_end - line.name_start))
+    for (std::size_t at = 0; at < text_.Size(); at = line.next) {
+        ReadLine(text_.Chars(), text_.Size(), at, &line);
+        if (line.kind == LineKind::kHeader && !names.Add(text_.Chars() + line.name_start, line.name_end - line.name_start))
             return nullptr;
     }
     return names.Make();
@@ -554,12 +559,12 @@ Ref<NameList> ConfigStore::ListKeys(const char* section)
     bool open = wanted.length == 0;
     NameBuilder names;
     Line line;
-    for (std::size_t at = 0; at < size_; at = line.next) {
-        ReadLine(text_, size_, at, &line);
+    for (std::size_t at = 0; at < text_.Size(); at = line.next) {
+        ReadLine(text_.Chars(), text_.Size(), at, &line);
         if (line.kind == LineKind::kHeader) {
-            open = EqualNoCase(text_ + line.name_start, line.name_end - line.name_start, wanted.text, wanted.length);
+            open = EqualNoCase(text_.Chars() + line.name_start, line.name_end - line.name_start, wanted.text, wanted.length);
         } else if (line.kind == LineKind::kSetting && open && line.name_end > line.name_start) {
-            if (!names.Add(text_ + line.name_start, line.name_end - line.name_start))
+            if (!names.Add(text_.Chars() + line.name_start, line.name_end - line.name_start))
                 return nullptr;
         }
     }

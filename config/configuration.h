@@ -20,7 +20,7 @@ public:
     // Re-reads the file if it changed on disk and holds no unsaved change.
     virtual void Reload() = 0;
     // Writes unsaved changes in place.
-    virtual bool Save() = 0;
+    [[nodiscard]] virtual bool Save() = 0;
     // Full path of the file written, or null.
     virtual const char* FilePath() = 0;
     // Copies the value (at most size - 1 bytes and a NUL); with no buffer or

@@ -19,9 +19,11 @@ void OnFatalFault(int)
     FaultTextProvider provider = text_provider.load();
     if (!provider)
         return;
-    // Another editor thread may be in the middle of changing what the
-    // salvage would read.
-    if (ThreadCount() > 1 && !CurrentHolder())
+    // Without the token, another thread may be in the middle of changing
+    // what the salvage would read (a terminal reader or GUI thread between
+    // its token scopes, a worker in a blocking call, a thread the editor
+    // never knew).
+    if (!CallerHoldsToken())
         return;
     const char* text = provider();
     if (FaultTextSink sink = text_sink.load())
@@ -30,10 +32,10 @@ void OnFatalFault(int)
 
 }  // namespace
 
-void InstallFaultHandler(FaultTextProvider provider)
+bool InstallFaultHandler(FaultTextProvider provider)
 {
     text_provider.store(provider);
-    InstallFaultSignals(OnFatalFault);
+    return InstallFaultSignals(OnFatalFault);
 }
 
 void SetFaultTextSink(FaultTextSink sink) { text_sink.store(sink); }

@@ -16,9 +16,10 @@ inline constexpr char kFatalFaultText[] =
     "A fatal program fault has occurred.\nIt may be possible to salvage file data from *.chk files.";
 
 // Records the provider; the first call installs the handler for the process.
-// The provider runs on the faulting thread if it holds the run token or is
-// the only editor thread; otherwise the fault just ends the process.
-void InstallFaultHandler(FaultTextProvider provider);
+// The provider runs on the faulting thread if it holds the run token;
+// otherwise the fault just ends the process. False when the handler could
+// not be installed.
+[[nodiscard]] bool InstallFaultHandler(FaultTextProvider provider);
 void SetFaultTextSink(FaultTextSink sink);
 // The editing core hooks its salvage in here.
 void SetCrashSalvage(CrashSalvage salvage);

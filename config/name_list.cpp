@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "foundation/strings.h"
 
@@ -12,15 +13,14 @@ namespace {
 
 class BufferNameList final : public Object<NameList> {
 public:
-    BufferNameList(char* names, std::size_t length) : names_(names), length_(length) {}
-    ~BufferNameList() override { delete[] names_; }
+    explicit BufferNameList(GrowBuffer names) : names_(std::move(names)) {}
 
     void Reset() override { position_ = 0; }
     bool Next(char* buffer, std::size_t size) override
     {
-        if (position_ >= length_)
+        if (position_ >= names_.Size())
             return false;
-        const char* name = names_ + position_;
+        const char* name = names_.Chars() + position_;
         std::size_t n = std::strlen(name);
         position_ += n + 1;
         if (buffer && size > 0)
@@ -29,8 +29,7 @@ public:
     }
 
 private:
-    char* names_;
-    std::size_t length_;
+    GrowBuffer names_;
     std::size_t position_ = 0;
 };
 
@@ -65,34 +64,18 @@ private:
 
 }  // namespace
 
-NameBuilder::~NameBuilder() { delete[] names_; }
-
 bool NameBuilder::Add(const char* name, std::size_t length)
 {
     if (failed_)
         return false;
-    std::size_t need = length_ + length + 1;
-    if (need > capacity_) {
-        // Grow in steps with slack so that a long list does not reallocate per name.
-        std::size_t capacity = need + 401;
-        char* grown = new (std::nothrow) char[capacity];
-        if (!grown) {
-            delete[] names_;
-            names_ = nullptr;
-            length_ = capacity_ = 0;
-            failed_ = true;
-            return false;
-        }
-        if (length_)
-            std::memcpy(grown, names_, length_);
-        delete[] names_;
-        names_ = grown;
-        capacity_ = capacity;
+    std::size_t need = names_.Size() + length + 1;
+    // Grow in steps with slack so that a long list does not reallocate per name.
+    if ((need > names_.Capacity() && !names_.Reserve(need + 401)) || !names_.Append(name, length) ||
+        !names_.Append("", 1)) {
+        names_.Reset();
+        failed_ = true;
+        return false;
     }
-    if (length)
-        std::memcpy(names_ + length_, name, length);
-    names_[length_ + length] = '\0';
-    length_ = need;
     return true;
 }
 
@@ -100,11 +83,10 @@ Ref<NameList> NameBuilder::Make()
 {
     if (failed_)
         return nullptr;
-    auto list = Ref<NameList>::Adopt(new (std::nothrow) BufferNameList(names_, length_));
+    auto list = Ref<NameList>::Adopt(new (std::nothrow) BufferNameList(std::move(names_)));
     if (!list)
         return nullptr;
-    names_ = nullptr;
-    length_ = capacity_ = 0;
+    names_.Reset();
     return list;
 }
 

@@ -2,6 +2,7 @@
 // the list is made.
 #pragma once
 
+#include "foundation/heap.h"
 #include <cstddef>
 
 #include "foundation/object.h"
@@ -25,7 +26,6 @@ protected:
 class NameBuilder {
 public:
     NameBuilder() = default;
-    ~NameBuilder();
     NameBuilder(const NameBuilder&) = delete;
     NameBuilder& operator=(const NameBuilder&) = delete;
 
@@ -36,9 +36,7 @@ public:
     Ref<NameList> Make();
 
 private:
-    char* names_ = nullptr;
-    std::size_t length_ = 0;
-    std::size_t capacity_ = 0;
+    GrowBuffer names_;  // names, each followed by a NUL
     bool failed_ = false;
 };
 

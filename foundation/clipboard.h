@@ -36,24 +36,24 @@ public:
     virtual void Read(std::uint64_t offset, void* destination, std::uint64_t count) = 0;
     // Writes `count` bytes of the text from `offset` into `stream` (inserted
     // at stream_offset), in steps.
-    virtual bool CopyTo(std::uint64_t offset, ByteStream* stream, std::uint64_t stream_offset,
+    [[nodiscard]] virtual bool CopyTo(std::uint64_t offset, ByteStream* stream, std::uint64_t stream_offset,
                         std::uint64_t count) = 0;
     // Overwrites text bytes; false when the range lies outside the block.
-    virtual bool Write(std::uint64_t offset, const void* source, std::uint64_t count) = 0;
+    [[nodiscard]] virtual bool Write(std::uint64_t offset, const void* source, std::uint64_t count) = 0;
     // Reads `count` bytes of `stream` from stream_offset into the text at
     // `offset`, in steps; with tabs_to_spaces every tab copied becomes a
     // space.
-    virtual bool CopyFrom(std::uint64_t offset, ByteStream* stream, std::uint64_t stream_offset,
+    [[nodiscard]] virtual bool CopyFrom(std::uint64_t offset, ByteStream* stream, std::uint64_t stream_offset,
                           std::uint64_t count, bool tabs_to_spaces) = 0;
-    virtual bool Fill(std::uint64_t offset, std::uint8_t byte, std::uint64_t count) = 0;
+    [[nodiscard]] virtual bool Fill(std::uint64_t offset, std::uint8_t byte, std::uint64_t count) = 0;
     // Moves the content into a new block of new_size bytes and takes the new
     // kind and width; the bytes after the old content are reserved until
     // commit. Cancelled, the record stays as it was.
-    virtual bool Resize(std::uint64_t new_size, std::uint32_t kind, std::uint32_t width) = 0;
+    [[nodiscard]] virtual bool Resize(std::uint64_t new_size, std::uint32_t kind, std::uint32_t width) = 0;
     // Puts the text and its numbers on the system clipboard. A record holds
     // the clipboard from being opened for reading or committed until it is
     // released, so committing it (again) fails unless Resize came between.
-    virtual bool Commit() = 0;
+    [[nodiscard]] virtual bool Commit() = 0;
     virtual bool Reserved() = 0;  // always false
 
 protected:

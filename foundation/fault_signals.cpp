@@ -1,6 +1,8 @@
 // Fatal-fault signal handling on POSIX (sigaction on an alternate stack).
 #include "foundation/fault_signals.h"
 
+#include "foundation/descriptor_io.h"
+#include "foundation/heap.h"
 #include "foundation/run_token.h"
 
 #include <signal.h>
@@ -21,7 +23,7 @@ constexpr std::size_t kStackSize = 256 * 1024;
 std::atomic<FaultRoutine> fault_routine{nullptr};
 std::atomic<bool> fault_seen{false};
 bool installed = false;
-thread_local char* thread_stack = nullptr;  // made by PrepareThreadFaultStack
+thread_local HeapArray<char> thread_stack;  // made by PrepareThreadFaultStack
 
 void OnFault(int signal, siginfo_t*, void*)
 {
@@ -51,19 +53,17 @@ bool PrepareThreadFaultStack()
     stack_t current;
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
         return true;
-    // Kept for the rest of the thread's life: a fault may come at any time.
-    void* memory = new (std::nothrow) char[kStackSize];
-    if (!memory)
+    // Kept until ReleaseThreadFaultStack: a fault may come at any time.
+    HeapArray<char> memory;
+    if (!memory.Allocate(kStackSize))
         return false;
     stack_t stack;
     std::memset(&stack, 0, sizeof stack);
-    stack.ss_sp = memory;
+    stack.ss_sp = memory.Get();
     stack.ss_size = kStackSize;
-    if (sigaltstack(&stack, nullptr) != 0) {
-        delete[] static_cast<char*>(memory);
+    if (sigaltstack(&stack, nullptr) != 0)
         return false;
-    }
-    thread_stack = static_cast<char*>(memory);
+    thread_stack = std::move(memory);
     return true;
 }
 
@@ -74,10 +74,8 @@ void ReleaseThreadFaultStack()
     stack_t stack;
     std::memset(&stack, 0, sizeof stack);
     stack.ss_flags = SS_DISABLE;
-    if (sigaltstack(&stack, nullptr) == 0) {
-        delete[] thread_stack;
-        thread_stack = nullptr;
-    }
+    if (sigaltstack(&stack, nullptr) == 0)
+        thread_stack.Reset();
 }
 
 bool InstallFaultSignals(FaultRoutine routine)
@@ -85,7 +83,9 @@ bool InstallFaultSignals(FaultRoutine routine)
     fault_routine.store(routine);
     if (installed)
         return true;
-    PrepareThreadFaultStack();
+    // Without its own stack a handler cannot run after a stack overflow.
+    if (!PrepareThreadFaultStack())
+        return false;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_sigaction = OnFault;
@@ -93,28 +93,19 @@ bool InstallFaultSignals(FaultRoutine routine)
     // which then goes straight to the default action.
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    bool ok = true;
     for (int signal : kSignals) {
         if (sigaction(signal, &action, nullptr) != 0)
-            ok = false;
+            return false;  // tried again by the next call
     }
     installed = true;
-    return ok;
+    return true;
 }
 
 void WriteFaultText(int descriptor, const char* text)
 {
-    std::size_t length = text ? std::strlen(text) : 0;
-    while (length > 0) {
-        ssize_t n = write(descriptor, text, length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        text += n;
-        length -= static_cast<std::size_t>(n);
-    }
+    // Nothing more can be done about a text that cannot be shown.
+    if (text)
+        (void)io::WriteAll(descriptor, text, std::strlen(text));
 }
 
 }  // namespace tsl

@@ -10,12 +10,13 @@ namespace tsl {
 
 using FaultRoutine = void (*)(int signal);
 
-// Sets the routine; the first call also installs the signal handlers and the
-// calling thread's alternate stack. False if the handlers could not be set.
-bool InstallFaultSignals(FaultRoutine routine);
+// Sets the routine; the first successful call also installs the signal
+// handlers and the calling thread's alternate stack. False (and tried again
+// by the next call) when the stack or a handler could not be set.
+[[nodiscard]] bool InstallFaultSignals(FaultRoutine routine);
 // Gives the calling thread an alternate stack of its own for fault handling
 // (threads other than the installing one); false when none could be made.
-bool PrepareThreadFaultStack();
+[[nodiscard]] bool PrepareThreadFaultStack();
 // Gives back the stack PrepareThreadFaultStack made for the calling thread,
 // before the thread ends.
 void ReleaseThreadFaultStack();

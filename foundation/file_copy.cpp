@@ -2,6 +2,8 @@
 // gives), with progress in units of 256 bytes.
 #include "foundation/file_copy.h"
 
+#include "foundation/heap.h"
+
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -26,15 +28,14 @@ bool CopyContents(FileHandle in, FileHandle out)
         size = total == 0 ? kBufferStep
                           : static_cast<std::size_t>((total + kBufferStep - 1) / kBufferStep *
                                                      kBufferStep);
-    std::unique_ptr<char[]> heap;
+    HeapArray<char> heap;
     for (;;) {
-        heap.reset(new (std::nothrow) char[size]);
-        if (heap || size <= kBufferStep)
+        if (heap.Allocate(size) || size <= kBufferStep)
             break;
         size -= size > kLargeStepAbove ? kLargeStep : kBufferStep;
     }
     char fallback[512];
-    char* buffer = heap ? heap.get() : fallback;
+    char* buffer = heap ? heap.Get() : fallback;
     if (!heap)
         size = sizeof fallback;
 
@@ -42,7 +43,7 @@ bool CopyContents(FileHandle in, FileHandle out)
         !file::Seek(in, 0, SeekOrigin::kStart, nullptr) ||
         !file::Seek(out, 0, SeekOrigin::kStart, nullptr))
         return false;
-    const int level = progress::PushLevel(total / 256);
+    ProgressLevel level(total / 256);
     std::uint64_t done = 0;
     bool ok = true;
     while (done < total) {
@@ -62,9 +63,8 @@ bool CopyContents(FileHandle in, FileHandle out)
             break;
         }
         done += chunk;
-        progress::SetLevelPosition(level, done / 256);
+        level.SetPosition(done / 256);
     }
-    progress::PopLevel(level);
     return ok;
 }
 

@@ -7,6 +7,6 @@ namespace tsl {
 // source's permission bits (when they can be given) and last-write time.
 // Reports progress through the current tracker and stops when the current
 // command is cancelled. On any failure no target is left behind.
-bool CopyFile(const char* source, const char* target);
+[[nodiscard]] bool CopyFile(const char* source, const char* target);
 
 }  // namespace tsl

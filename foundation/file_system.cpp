@@ -1,8 +1,9 @@
 // Files, directory search, the process's paths, standard output, Ctrl+C and
 // the tick count on POSIX.
 //
-// A file handle names a slot of a handle table, so that descriptor 0 stays a
-// valid file, handle 0 always means "no file" and a stale handle fails.
+// A file handle names a slot of a handle table (foundation/handle_table.h),
+// so that descriptor 0 stays a valid file, handle 0 always means "no file"
+// and a stale handle fails.
 // Every system call that may block runs with the run token given up.
 #include "foundation/file_system.h"
 
@@ -19,55 +20,25 @@
 #include <cstring>
 #include <mutex>
 
-#include "foundation/fault_signals.h"
+#include "foundation/descriptor_io.h"
+#include "foundation/handle_table.h"
 #include "foundation/run_token.h"
 
 namespace tsl {
 
 namespace {
 
-constexpr std::uint32_t kMaxIo = 0x40000000;  // largest single read or write
-
-// Open files, named by slot index plus one in the low 16 bits and the
-// slot's generation (never 0) in the high 16 bits, so that a closed or
-// made-up handle never reaches a descriptor that now belongs to another file.
-constexpr int kMaxFiles = 4096;
-struct FileSlot {
-    int fd = -1;
-    std::uint16_t generation = 0;
-};
-std::mutex file_mutex;
-FileSlot file_slots[kMaxFiles];
-int next_file_slot = 0;  // slots are taken in turn to make reuse rare
-
-// The slot a handle names while it is open, else none; under file_mutex.
-FileSlot* SlotLocked(FileHandle handle)
-{
-    std::uint32_t index = (handle & 0xFFFFu) - 1;
-    std::uint32_t generation = handle >> 16;
-    if (generation == 0 || index >= static_cast<std::uint32_t>(kMaxFiles))
-        return nullptr;
-    FileSlot* slot = &file_slots[index];
-    return slot->fd >= 0 && slot->generation == generation ? slot : nullptr;
-}
+// Open files and directory searches. Descriptor 0 is a file like any
+// other; handle 0 never names one.
+constexpr std::size_t kMaxFiles = 4096;
+constexpr std::size_t kMaxSearches = 256;
+HandleTable<int, kMaxFiles> files;
+HandleTable<DIR*, kMaxSearches> searches;
 
 int ToFd(FileHandle handle)
 {
-    std::lock_guard<std::mutex> lock(file_mutex);
-    FileSlot* slot = SlotLocked(handle);
-    return slot ? slot->fd : -1;
-}
-
-// Forgets the handle and returns its descriptor for closing (-1 if none).
-int ReleaseFd(FileHandle handle)
-{
-    std::lock_guard<std::mutex> lock(file_mutex);
-    FileSlot* slot = SlotLocked(handle);
-    if (!slot)
-        return -1;
-    int fd = slot->fd;
-    slot->fd = -1;
-    return fd;
+    int fd = -1;
+    return files.Find(handle, &fd) ? fd : -1;
 }
 
 // Gives `fd` a handle; closes it and returns 0 when every slot is taken.
@@ -75,22 +46,10 @@ FileHandle ToHandle(int fd)
 {
     if (fd < 0)
         return 0;
-    {
-        std::lock_guard<std::mutex> lock(file_mutex);
-        for (int i = 0; i < kMaxFiles; ++i) {
-            int index = (next_file_slot + i) % kMaxFiles;
-            FileSlot& slot = file_slots[index];
-            if (slot.fd >= 0)
-                continue;
-            if (++slot.generation == 0)
-                slot.generation = 1;
-            slot.fd = fd;
-            next_file_slot = (index + 1) % kMaxFiles;
-            return static_cast<FileHandle>(slot.generation) << 16 | static_cast<FileHandle>(index + 1);
-        }
-    }
-    close(fd);
-    return 0;
+    FileHandle handle = files.Add(fd);
+    if (!handle)
+        close(fd);
+    return handle;
 }
 
 const char* OrCurrent(const char* path) { return path && *path ? path : "."; }
@@ -235,33 +194,6 @@ std::once_flag break_handler_once;
 
 void OnInterrupt(int) { break_pressed.store(true); }
 
-// Open directory searches, named like file handles: index plus one in the
-// low 16 bits, the slot's generation (never 0) in the high 16 bits.
-constexpr int kMaxSearches = 256;
-std::mutex search_mutex;
-DIR* searches[kMaxSearches];
-std::uint16_t search_generations[kMaxSearches];
-
-// The slot index a search handle names while it is open, else -1; under
-// search_mutex.
-int SearchIndexLocked(SearchHandle search)
-{
-    std::uint32_t index = (search & 0xFFFFu) - 1;
-    std::uint32_t generation = search >> 16;
-    if (generation == 0 || index >= static_cast<std::uint32_t>(kMaxSearches))
-        return -1;
-    if (!searches[index] || search_generations[index] != generation)
-        return -1;
-    return static_cast<int>(index);
-}
-
-DIR* SearchDir(SearchHandle search)
-{
-    std::lock_guard<std::mutex> lock(search_mutex);
-    int index = SearchIndexLocked(search);
-    return index < 0 ? nullptr : searches[index];
-}
-
 }  // namespace
 
 namespace file {
@@ -324,8 +256,8 @@ FileHandle CreateNew(const char* path, const char* template_path)
 
 void Close(FileHandle handle)
 {
-    int fd = ReleaseFd(handle);
-    if (fd < 0)
+    int fd = -1;
+    if (!files.Remove(handle, &fd))
         return;
     BlockingCall blocking;
     close(fd);
@@ -339,21 +271,11 @@ bool Read(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t* r
     if (fd < 0 || (!buffer && count > 0))
         return false;
     BlockingCall blocking;
-    std::uint32_t total = 0;
-    while (total < count) {
-        std::uint32_t chunk = count - total < kMaxIo ? count - total : kMaxIo;
-        ssize_t n = read(fd, static_cast<char*>(buffer) + total, chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            break;
-        total += static_cast<std::uint32_t>(n);
-    }
+    io::Transfer done = io::ReadAll(fd, buffer, count);
+    if (!done.Ok())
+        return false;
     if (read_out)
-        *read_out = total;
+        *read_out = static_cast<std::uint32_t>(done.done);
     return true;
 }
 
@@ -365,26 +287,10 @@ bool Write(FileHandle handle, const void* buffer, std::uint32_t count, std::uint
     if (fd < 0 || (!buffer && count > 0))
         return false;
     BlockingCall blocking;
-    std::uint32_t total = 0;
-    bool ok = true;
-    while (total < count) {
-        std::uint32_t chunk = count - total < kMaxIo ? count - total : kMaxIo;
-        ssize_t n = write(fd, static_cast<const char*>(buffer) + total, chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) {
-            ok = false;
-            break;
-        }
-        total += static_cast<std::uint32_t>(n);
-    }
+    io::Transfer done = io::WriteAll(fd, buffer, count);
     if (written_out)
-        *written_out = total;
-    return ok;
+        *written_out = static_cast<std::uint32_t>(done.done);
+    return done.Ok();
 }
 
 bool Seek(FileHandle handle, std::int64_t position, SeekOrigin origin, std::uint64_t* position_out)
@@ -443,8 +349,8 @@ std::uint64_t LastWriteTime(FileHandle handle)
 
 void SetLastWriteTimeAndClose(FileHandle handle, std::uint64_t time)
 {
-    int fd = ReleaseFd(handle);
-    if (fd < 0)
+    int fd = -1;
+    if (!files.Remove(handle, &fd))
         return;
     BlockingCall blocking;
     // Time 0 is what a failed LastWriteTime gives: leave the file's time.
@@ -561,23 +467,16 @@ SearchHandle BeginSearch(const char* directory)
     }
     if (!dir)
         return 0;
-    std::lock_guard<std::mutex> lock(search_mutex);
-    for (int i = 0; i < kMaxSearches; ++i) {
-        if (!searches[i]) {
-            searches[i] = dir;
-            if (++search_generations[i] == 0)
-                search_generations[i] = 1;
-            return static_cast<SearchHandle>(search_generations[i]) << 16 | static_cast<SearchHandle>(i + 1);
-        }
-    }
-    closedir(dir);
-    return 0;
+    SearchHandle search = searches.Add(dir);
+    if (!search)
+        closedir(dir);
+    return search;
 }
 
 bool NextEntry(SearchHandle search, FileEntry* entry)
 {
-    DIR* dir = SearchDir(search);
-    if (!dir || !entry)
+    DIR* dir = nullptr;
+    if (!searches.Find(search, &dir) || !entry)
         return false;
     ClearEntry(entry);
     BlockingCall blocking;
@@ -597,15 +496,7 @@ bool NextEntry(SearchHandle search, FileEntry* entry)
 void EndSearch(SearchHandle search)
 {
     DIR* dir = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(search_mutex);
-        int index = SearchIndexLocked(search);
-        if (index >= 0) {
-            dir = searches[index];
-            searches[index] = nullptr;
-        }
-    }
-    if (dir)
+    if (searches.Remove(search, &dir))
         closedir(dir);
 }
 
@@ -636,12 +527,12 @@ bool ProgramPath(char* buffer, std::size_t size)
 
 }  // namespace file
 
-void WriteStdout(const char* text)
+bool WriteStdout(const char* text)
 {
     if (!text)
-        return;
+        return true;
     BlockingCall blocking;
-    WriteFaultText(STDOUT_FILENO, text);
+    return io::WriteAll(STDOUT_FILENO, text, std::strlen(text)).Ok();
 }
 
 bool BreakState()

@@ -41,20 +41,20 @@ namespace file {
 
 // An empty path means ".". Opening a directory fails. At most 4096 files are
 // open at a time; a closed handle fails every operation.
-FileHandle OpenRead(const char* path);
-FileHandle OpenReadWrite(const char* path);
+[[nodiscard]] FileHandle OpenRead(const char* path);
+[[nodiscard]] FileHandle OpenReadWrite(const char* path);
 // Fails when the file exists. With a template, the new file gets the
 // template's permission bits.
-FileHandle CreateNew(const char* path, const char* template_path);
+[[nodiscard]] FileHandle CreateNew(const char* path, const char* template_path);
 void Close(FileHandle handle);
 // Reads until `count` bytes or the end of the file; `read` gets the count
 // (0 on failure).
-bool Read(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t* read);
+[[nodiscard]] bool Read(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t* read);
 // Writes all `count` bytes; `written` gets what was written.
-bool Write(FileHandle handle, const void* buffer, std::uint32_t count, std::uint32_t* written);
-bool Seek(FileHandle handle, std::int64_t position, SeekOrigin origin, std::uint64_t* position_out);
+[[nodiscard]] bool Write(FileHandle handle, const void* buffer, std::uint32_t count, std::uint32_t* written);
+[[nodiscard]] bool Seek(FileHandle handle, std::int64_t position, SeekOrigin origin, std::uint64_t* position_out);
 std::uint64_t Size(FileHandle handle);  // 0 on failure
-bool SetLength(FileHandle handle, std::uint64_t length);
+[[nodiscard]] bool SetLength(FileHandle handle, std::uint64_t length);
 std::uint64_t LastWriteTime(FileHandle handle);  // 0 on failure
 // Time 0 (a failed LastWriteTime) leaves the file's time alone.
 void SetLastWriteTimeAndClose(FileHandle handle, std::uint64_t time);
@@ -62,29 +62,30 @@ void SetLastWriteTimeAndClose(FileHandle handle, std::uint64_t time);
 // First entry matching `path` (wildcards "*" and "?" allowed in its last
 // part, matched case-sensitively, names starting with "." included); a path
 // naming a directory is reported as a directory with size and time 0.
-bool LookUp(const char* path, FileEntry* entry);
+[[nodiscard]] bool LookUp(const char* path, FileEntry* entry);
 // Attribute bits of `path`, or false when it cannot be found.
-bool Attributes(const char* path, std::uint32_t* attributes);
+[[nodiscard]] bool Attributes(const char* path, std::uint32_t* attributes);
 bool Delete(const char* path);
 // Makes one directory (mode 0777 less the umask); fails when it exists.
 bool CreateDirectory(const char* path);
 // Fails when `to` exists: an existing file is never replaced.
-bool Rename(const char* from, const char* to);
+[[nodiscard]] bool Rename(const char* from, const char* to);
 
 // Entries of `directory` in the order the system gives, without "." and "..".
 // At most 256 searches are open at a time.
-SearchHandle BeginSearch(const char* directory);
-bool NextEntry(SearchHandle search, FileEntry* entry);
+[[nodiscard]] SearchHandle BeginSearch(const char* directory);
+[[nodiscard]] bool NextEntry(SearchHandle search, FileEntry* entry);
 void EndSearch(SearchHandle search);
 
-bool CurrentDirectory(char* buffer, std::size_t size);
+[[nodiscard]] bool CurrentDirectory(char* buffer, std::size_t size);
 // Path of the running program; fails when it does not fit.
-bool ProgramPath(char* buffer, std::size_t size);
+[[nodiscard]] bool ProgramPath(char* buffer, std::size_t size);
 
 }  // namespace file
 
-// Writes text to standard output (plain line feeds on POSIX).
-void WriteStdout(const char* text);
+// Writes text to standard output (plain line feeds on POSIX); false when not
+// all of it could be written (a closed or full output).
+[[nodiscard]] bool WriteStdout(const char* text);
 // True once Ctrl+C (SIGINT) was received; the handler is installed on the
 // first call.
 bool BreakState();

@@ -6,6 +6,8 @@
 #include "foundation/page_store.h"
 
 #include "foundation/bit_set.h"
+#include "foundation/progress.h"
+#include "foundation/run_token.h"
 
 #include <sys/mman.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace tsl::pages {
 
@@ -57,7 +60,16 @@ void DefaultRelease(void* memory, std::size_t bytes)
         munmap(memory, bytes);
 }
 
+// Process-wide state with no destructor to run: pages may still be
+// released by objects that outlive static destruction, and constant
+// initialisation makes it ready before any code runs.
 struct Store {
+    constexpr Store()
+    {
+        // Every chunk slot starts empty.
+        for (std::size_t i = 0; i < kChunkSlots; ++i)
+            empty_slots[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
     Chunk* chunks[kChunkSlots] = {};
     std::uint64_t has_free[bits::WordsFor(kChunkSlots)] = {};
     std::uint64_t empty_slots[bits::WordsFor(kChunkSlots)] = {};
@@ -66,20 +78,15 @@ struct Store {
     std::size_t allocated = 0;
     ChunkHeap heap{DefaultAllocate, DefaultRelease};
 };
+static_assert(std::is_trivially_destructible_v<Store>);
 
-Store* MakeStore()
-{
-    auto* store = new Store;
-    bits::Fill(store->empty_slots, kChunkSlots);
-    return store;
-}
+constinit Store the_store;
 
-Store& TheStore()
+// Every entry point checks that the caller may touch the store.
+Store& TheStore(const char* where)
 {
-    // Never destroyed: pages may still be released by objects that outlive
-    // static destruction.
-    static Store* store = MakeStore();
-    return *store;
+    AssertTokenHeld(where);
+    return the_store;
 }
 
 // The chunk and page index a handle names, or nullptr.
@@ -135,7 +142,7 @@ bool MakeChunk(Store& s, std::size_t* slot_out)
 
 Handle Allocate()
 {
-    Store& s = TheStore();
+    Store& s = TheStore(TSL_HERE);
     std::size_t slot = bits::FirstSet(s.has_free, kChunkSlots);
     if (slot >= kChunkSlots && !MakeChunk(s, &slot))
         return 0;
@@ -150,7 +157,7 @@ Handle Allocate()
 
 void Free(Handle page)
 {
-    Store& s = TheStore();
+    Store& s = TheStore(TSL_HERE);
     std::size_t i;
     Chunk* chunk = ChunkOf(s, page, &i);
     if (!chunk)
@@ -173,7 +180,7 @@ void Free(Handle page)
 
 std::uint8_t* Lock(Handle page, unsigned)
 {
-    Store& s = TheStore();
+    Store& s = TheStore(TSL_HERE);
     std::size_t i;
     Chunk* chunk = ChunkOf(s, page, &i);
     if (!chunk)
@@ -184,7 +191,7 @@ std::uint8_t* Lock(Handle page, unsigned)
 
 void Unlock(Handle page)
 {
-    Store& s = TheStore();
+    Store& s = TheStore(TSL_HERE);
     std::size_t i;
     if (ChunkOf(s, page, &i) && s.locked > 0)
         --s.locked;
@@ -204,13 +211,13 @@ void WritePage(Handle page, const void* buffer)
         std::memcpy(lock.Bytes(), buffer, kPageSize);
 }
 
-std::size_t ChunkCount() { return TheStore().chunks_in_use; }
-std::size_t LockedPages() { return TheStore().locked; }
-std::size_t AllocatedPages() { return TheStore().allocated; }
+std::size_t ChunkCount() { return the_store.chunks_in_use; }
+std::size_t LockedPages() { return the_store.locked; }
+std::size_t AllocatedPages() { return the_store.allocated; }
 
 std::size_t PagesInChunk(Handle page)
 {
-    Store& s = TheStore();
+    Store& s = the_store;
     if (page < kMaxChunkPages)
         return 0;
     std::uint64_t slot = page / kMaxChunkPages - 1;
@@ -221,7 +228,7 @@ std::size_t PagesInChunk(Handle page)
 
 ChunkHeap SetChunkHeap(ChunkHeap heap)
 {
-    Store& s = TheStore();
+    Store& s = the_store;
     ChunkHeap previous = s.heap;
     s.heap = heap;
     return previous;

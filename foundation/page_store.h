@@ -25,12 +25,12 @@ inline constexpr unsigned kLockWrite = 1;    // the caller will write
 inline constexpr unsigned kLockDiscard = 2;  // the old contents are not needed
 
 // A new page, or 0 when no memory can be had or all chunk slots are used.
-Handle Allocate();
+[[nodiscard]] Handle Allocate();
 // 0 is ignored.
 void Free(Handle page);
 // Address of the page's 32768 bytes, or nullptr for a handle that names no
 // allocated page. Every Lock is paired with an Unlock.
-std::uint8_t* Lock(Handle page, unsigned flags);
+[[nodiscard]] std::uint8_t* Lock(Handle page, unsigned flags);
 void Unlock(Handle page);
 // Copy all 32768 bytes out of / into the page.
 void ReadPage(Handle page, void* buffer);

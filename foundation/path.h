@@ -19,21 +19,26 @@ struct PathParts {
 };
 
 // Fails for a null path or one of kPathSize characters or more.
-bool SplitPath(const char* path, PathParts* parts);
+[[nodiscard]] bool SplitPath(const char* path, PathParts* parts);
 // Drops empty and "." components; a component of n dots (n >= 2) goes up
 // n - 1 levels. Levels above the root are dropped; levels above a relative
 // path stay as one prefix of (levels + 1) dots ("a/../../b" gives "../b").
 // Fails when the path's length is not below `size` (or kPathSize).
-bool NormalisePath(const char* path, char* output, std::size_t size);
+[[nodiscard]] bool NormalisePath(const char* path, char* output, std::size_t size);
 // The directory, "/" unless it is empty or ends with one, then the name with
 // one leading "/" skipped when the directory is not empty.
-bool JoinPath(const char* directory, const char* name, char* output, std::size_t size);
+[[nodiscard]] bool JoinPath(const char* directory, const char* name, char* output, std::size_t size);
+// How a component of three or more dots reads: as levels up (the designed
+// reading), or as the ordinary name it is on disk. Names the user gives for
+// files on disk use kNames; "." and ".." are steps either way.
+enum class DotRuns { kLevels, kNames };
 // A rooted path is only normalised; any other is joined to `base` (null or
 // empty: the current directory; a relative base is first made absolute) and
 // normalised. Only the result has to fit.
-bool MakeAbsolutePath(const char* base, const char* path, char* output, std::size_t size);
+[[nodiscard]] bool MakeAbsolutePath(const char* base, const char* path, char* output, std::size_t size,
+                                    DotRuns dots = DotRuns::kLevels);
 // HOME, normalised; fails when it is unset or empty.
-bool HomeDirectory(char* output, std::size_t size);
+[[nodiscard]] bool HomeDirectory(char* output, std::size_t size);
 
 // "*" matches any run, "?" one character; both sides may hold wildcards, so
 // the answer is whether the two can name the same string. Names on disk are

@@ -12,16 +12,21 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/fault_signals.h"
+#include "foundation/process_state.h"
 
 namespace tsl {
 
 namespace {
 
 std::mutex token_mutex;
-ThreadRecord first_record;
+// The first thread's record; never destroyed, as threads that outlive main
+// may still queue behind it.
+NeverDestroyed<ThreadRecord> first_record_storage;
+ThreadRecord& first_record = first_record_storage.Get();
 // Set by the first CreateThread; before that the token operations do nothing.
 std::atomic<bool> active{false};
 ThreadRecord* holder = &first_record;
@@ -30,6 +35,47 @@ int queue_length = 0;
 std::atomic<int> thread_count{1};
 std::atomic<bool> fault_in_progress{false};
 thread_local ThreadRecord* current_record = nullptr;
+
+void SetSignature(ThreadRecord* record);
+
+// The thread the process started on: it owns first_record. Taken during
+// static initialisation, which runs on that thread.
+const pthread_t first_thread = pthread_self();
+// Set for the thread that CreateThread made; threads with their own
+// TokenScope record and the first thread leave it clear.
+thread_local bool made_by_layer = false;
+// The first thread is in a blocking call that began while the machinery was
+// off; guarded by token_mutex.
+bool first_outside = false;
+
+bool IsFirstThread() { return pthread_equal(pthread_self(), first_thread) != 0; }
+
+// Switches the token machinery on, with the first thread holding the token
+// (it is the only thread that ran editor code so far). Called by the first
+// CreateThread and by a TokenScope on another thread.
+void Activate()
+{
+    std::lock_guard<std::mutex> lock(token_mutex);
+    if (active.load())
+        return;
+    SetSignature(&first_record);
+    if (IsFirstThread())
+        first_record.thread_id = static_cast<std::uint32_t>(gettid());
+    // A first thread that is blocked holds nothing: it queues on its return.
+    holder = first_outside ? nullptr : &first_record;
+    active.store(true);
+}
+
+// The record a thread outside the thread layer uses for its TokenScopes.
+ThreadRecord* AdoptedRecord()
+{
+    thread_local ThreadRecord record;
+    if (record.signature[0] == 0) {
+        SetSignature(&record);
+        record.thread_id = static_cast<std::uint32_t>(gettid());
+    }
+    return &record;
+}
 
 void SetSignature(ThreadRecord* record) { std::memcpy(record->signature, "THRD", 4); }
 
@@ -88,8 +134,15 @@ void* ThreadMain(void* raw)
     ThreadFunction function = info->function;
     void* argument = info->argument;
 
-    // Editor threads can fault too; the salvage needs a stack that still works.
-    PrepareThreadFaultStack();
+    // Editor threads can fault too; the salvage needs a stack that still
+    // works. A thread without one is not started.
+    if (!PrepareThreadFaultStack()) {
+        std::lock_guard<std::mutex> lock(info->mutex);
+        info->done = true;
+        info->published_event.notify_all();
+        return nullptr;
+    }
+    made_by_layer = true;
     ThreadRecord record;
     SetSignature(&record);
     record.thread_id = SystemThreadId();
@@ -120,7 +173,7 @@ ThreadRecord* CurrentThreadRecord()
 {
     if (current_record)
         return current_record;
-    return active.load() ? nullptr : &first_record;
+    return !active.load() || IsFirstThread() ? &first_record : nullptr;
 }
 
 void TakeToken(ThreadRecord* record)
@@ -212,6 +265,27 @@ void Enter(ThreadRecord* record)
         TakeToken(record);
 }
 
+ThreadRecord* LeaveForBlocking()
+{
+    if (!active.load() && IsFirstThread() && !fault_in_progress.load()) {
+        std::lock_guard<std::mutex> lock(token_mutex);
+        if (!active.load()) {
+            first_outside = true;
+            return &first_record;
+        }
+    }
+    return Leave();
+}
+
+void EnterAfterBlocking(ThreadRecord* record)
+{
+    if (record == &first_record) {
+        std::lock_guard<std::mutex> lock(token_mutex);
+        first_outside = false;
+    }
+    Enter(record);
+}
+
 bool Wait(std::uint32_t timeout_ms)
 {
     ThreadRecord* self = CurrentThreadRecord();
@@ -221,7 +295,7 @@ bool Wait(std::uint32_t timeout_ms)
         std::lock_guard<std::mutex> lock(self->mutex);
         ++self->wait_count;
     }
-    ThreadRecord* held = Leave();
+    ThreadRecord* held = LeaveForBlocking();
     bool woken = true;
     {
         std::unique_lock<std::mutex> lock(self->mutex);
@@ -231,7 +305,7 @@ bool Wait(std::uint32_t timeout_ms)
         else
             woken = self->event.wait_for(lock, std::chrono::milliseconds(timeout_ms), is_woken);
     }
-    Enter(held);
+    EnterAfterBlocking(held);
     if (!woken) {
         // Take our count back; a Wake that came after the timeout stays
         // pending for the next Wait.
@@ -264,10 +338,10 @@ ThreadRecord* CreateThread(ThreadFunction function, void* argument)
     if (!function || fault_in_progress.load())
         return nullptr;
     if (!active.load()) {
-        SetSignature(&first_record);
-        first_record.thread_id = SystemThreadId();
-        current_record = &first_record;
-        active.store(true);
+        Activate();
+        // The thread that starts the machinery counts as the first thread.
+        if (!current_record && !IsFirstThread())
+            current_record = &first_record;
     }
 
     StartInfo info{function, argument, {}, {}, nullptr, false};
@@ -298,6 +372,61 @@ int TokenQueueLength()
 {
     std::lock_guard<std::mutex> lock(token_mutex);
     return queue_length;
+}
+
+TokenScope::TokenScope() : taken_(nullptr)
+{
+    ThreadRecord* record = CurrentThreadRecord();
+    if (!record) {
+        // A thread outside the layer while the machinery runs.
+        record = AdoptedRecord();
+        current_record = record;
+    } else if (!active.load() && !IsFirstThread()) {
+        // The first TokenScope of another thread: from now on the first
+        // thread and this one take turns.
+        record = AdoptedRecord();
+        current_record = record;
+        Activate();
+    }
+    if (!active.load() || CallerHoldsToken())
+        return;
+    TakeToken(record);
+    taken_ = record;
+}
+
+TokenScope::~TokenScope()
+{
+    if (taken_)
+        GiveToken();
+}
+
+bool CallerHoldsToken()
+{
+    if (!active.load())
+        return IsFirstThread() || current_record == &first_record;
+    ThreadRecord* self = CurrentThreadRecord();
+    if (!self)
+        return false;
+    // Also asked from the fault handler, which may interrupt this thread
+    // inside the token code: never wait for the token mutex there.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::unique_lock<std::mutex> lock(token_mutex, std::try_to_lock);
+        if (lock.owns_lock())
+            return holder == self;
+    }
+    return false;
+}
+
+bool MayTouchEditorState() { return made_by_layer || CallerHoldsToken(); }
+
+void CheckTokenHeld(const char* where)
+{
+    if (MayTouchEditorState())
+        return;
+    WriteFaultText(2, "tsl: editor state touched without the run token: ");
+    WriteFaultText(2, where ? where : "");
+    WriteFaultText(2, "\n");
+    std::abort();
 }
 
 void SetFaultInProgress(bool in_progress) { fault_in_progress.store(in_progress); }

@@ -67,17 +67,62 @@ std::int32_t SetPriority(std::int32_t priority);
 ThreadRecord* Leave();
 void Enter(ThreadRecord* record);
 
+// Leave and Enter as BlockingCall and Wait use them: they also note that the
+// first thread is outside while the machinery is still off, so that a
+// TokenScope that switches it on meanwhile does not wait for a holder that is
+// blocked, and the first thread queues for the token when it comes back.
+ThreadRecord* LeaveForBlocking();
+void EnterAfterBlocking(ThreadRecord* record);
+
 // Leave for the lifetime of a scope.
 class BlockingCall {
 public:
-    BlockingCall() : record_(Leave()) {}
-    ~BlockingCall() { Enter(record_); }
+    BlockingCall() : record_(LeaveForBlocking()) {}
+    ~BlockingCall() { EnterAfterBlocking(record_); }
     BlockingCall(const BlockingCall&) = delete;
     BlockingCall& operator=(const BlockingCall&) = delete;
 
 private:
     ThreadRecord* record_;
 };
+
+// Holds the token for the lifetime of a scope: the reverse of BlockingCall,
+// for threads that enter editor code from outside the thread layer (a
+// terminal reader, the GUI thread of a window system, or the first thread
+// between blocking calls). A thread that CreateThread did not make gets a
+// record of its own on its first TokenScope; the first TokenScope of such a
+// thread also starts the token machinery, with the first thread as the
+// holder. Nested scopes, and scopes on a thread that already holds the
+// token, change nothing.
+class TokenScope {
+public:
+    TokenScope();
+    ~TokenScope();
+    TokenScope(const TokenScope&) = delete;
+    TokenScope& operator=(const TokenScope&) = delete;
+
+private:
+    ThreadRecord* taken_;  // the record that took the token here, or none
+};
+
+// True when the calling thread holds the token: its record is the holder,
+// or the machinery is off and it is the first thread.
+bool CallerHoldsToken();
+// Whether the calling thread may touch editor state (the page store, the
+// line caches, stream transfers): threads made by CreateThread always may
+// (they run only with the token); any other thread only while it holds the
+// token.
+bool MayTouchEditorState();
+// Ends the process with a message when MayTouchEditorState is false.
+void CheckTokenHeld(const char* where);
+
+// The debug check that editor state is touched under the token; nothing in
+// builds without assertions.
+#ifdef NDEBUG
+inline void AssertTokenHeld(const char*) {}
+#else
+inline void AssertTokenHeld(const char* where) { CheckTokenHeld(where); }
+#endif
 
 // Waits until the calling thread is woken or `timeout_ms` (kInfinite for no
 // limit) has passed, with the token given up meanwhile. Returns whether it
@@ -91,9 +136,9 @@ std::int32_t WaitCount(ThreadRecord* record);
 
 // Starts `function(argument)` on a new editor thread holding the token and
 // returns its record once the thread has published it, or none when the
-// thread or the token machinery cannot be set up. The first call sets up the
+// thread, its fault stack or the token machinery cannot be set up. The first call sets up the
 // token machinery with the calling thread as the first thread.
-ThreadRecord* CreateThread(ThreadFunction function, void* argument);
+[[nodiscard]] ThreadRecord* CreateThread(ThreadFunction function, void* argument);
 // Number of started editor threads still running, plus one.
 int ThreadCount();
 // Number of threads queued for the token (for diagnostics and tests).

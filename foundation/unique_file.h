@@ -15,7 +15,7 @@ namespace tsl {
 // (null: the defaults). Returns the open file, and its absolute name in
 // `output`, or 0 when the directory cannot be listed, no free number below
 // 65534 is left, the name does not fit `output`, or the file cannot be made.
-FileHandle CreateUniqueFile(const char* template_path, char* output, std::size_t size,
+[[nodiscard]] FileHandle CreateUniqueFile(const char* template_path, char* output, std::size_t size,
                             const char* attribute_template);
 
 }  // namespace tsl

@@ -54,7 +54,7 @@ public:
 
     bool MakeAbsolute(const char* path, char* output, std::size_t size) override
     {
-        return MakeAbsolutePath(nullptr, path, output, size);
+        return MakeAbsolutePath(nullptr, path, output, size, DotRuns::kNames);
     }
 
     std::uint32_t FindFirst(const char* directory, DirectoryEntry* entry) override
@@ -198,27 +198,22 @@ bool WildcardIterator::Stopped(const std::atomic<int>* stop) const
 void WildcardIterator::Finish()
 {
     done_ = true;
-    delete[] records_;
-    records_ = nullptr;
-    record_count_ = record_capacity_ = 0;
-    delete[] names_;
-    names_ = nullptr;
-    names_size_ = names_capacity_ = 0;
+    records_.Reset();
+    record_count_ = 0;
+    names_.Reset();
     source_.Reset();
 }
 
 bool WildcardIterator::PushRecord(const Record& record)
 {
-    if (record_count_ == record_capacity_) {
-        std::size_t grown = record_capacity_ ? record_capacity_ * 2 : 128;
-        Record* bigger = new (std::nothrow) Record[grown];
-        if (!bigger)
+    if (record_count_ == records_.Count()) {
+        std::size_t grown = record_count_ ? record_count_ * 2 : 128;
+        HeapArray<Record> bigger;
+        if (!bigger.Allocate(grown))
             return false;
         if (record_count_)
-            std::memcpy(bigger, records_, record_count_ * sizeof(Record));
-        delete[] records_;
-        records_ = bigger;
-        record_capacity_ = grown;
+            std::memcpy(bigger.Get(), records_.Get(), record_count_ * sizeof(Record));
+        records_.Swap(bigger);
     }
     records_[record_count_++] = record;
     return true;
@@ -226,36 +221,21 @@ bool WildcardIterator::PushRecord(const Record& record)
 
 bool WildcardIterator::PushName(const char* name, std::size_t length, std::uint32_t* offset)
 {
-    if (names_size_ + length + 1 > names_capacity_) {
-        std::size_t grown = names_capacity_ ? names_capacity_ * 2 : 3000;
-        while (grown < names_size_ + length + 1)
-            grown *= 2;
-        if (grown > UINT32_MAX)
-            return false;
-        char* bigger = new (std::nothrow) char[grown];
-        if (!bigger)
-            return false;
-        if (names_size_)
-            std::memcpy(bigger, names_, names_size_);
-        delete[] names_;
-        names_ = bigger;
-        names_capacity_ = grown;
-    }
-    *offset = static_cast<std::uint32_t>(names_size_);
-    std::memcpy(names_ + names_size_, name, length);
-    names_[names_size_ + length] = '\0';
-    names_size_ += length + 1;
-    return true;
+    // Offsets are 32-bit.
+    if (names_.Size() + length + 1 > UINT32_MAX || !names_.ReserveMore(length + 1, 3000))
+        return false;
+    *offset = static_cast<std::uint32_t>(names_.Size());
+    return names_.Append(name, length) && names_.Append("", 1);
 }
 
 void WildcardIterator::SortDirectory(std::size_t first)
 {
     if (first == record_count_)
         return;
-    const char* names = names_;
+    const char* names = names_.Chars();
     // Popped from the end: files before directories, each in ascending name
     // order (letter case ignored, then exact bytes so the order is total).
-    std::sort(records_ + first, records_ + record_count_, [names](const Record& a, const Record& b) {
+    std::sort(records_.Get() + first, records_.Get() + record_count_, [names](const Record& a, const Record& b) {
         bool a_dir = (a.bits & kIterateDirectory) != 0;
         bool b_dir = (b.bits & kIterateDirectory) != 0;
         if (a_dir != b_dir)
@@ -276,7 +256,7 @@ bool WildcardIterator::Expand(const std::atomic<int>* stop, int depth)
     if (listing == 0)
         return true;  // empty or unreadable: nothing to add
     const std::size_t first = record_count_;
-    name_marks_[depth] = static_cast<std::uint32_t>(names_size_);
+    name_marks_[depth] = static_cast<std::uint32_t>(names_.Size());
     const std::size_t position =
         current_length_ > 0 && current_[current_length_ - 1] == '/' ? current_length_
                                                                     : current_length_ + 1;
@@ -375,11 +355,11 @@ unsigned WildcardIterator::Next(const std::atomic<int>* stop, int* depth, char* 
             return 0;
         }
         const Record record = records_[--record_count_];
-        std::memcpy(current_ + record.position, names_ + record.offset, record.name_length + 1u);
+        std::memcpy(current_ + record.position, names_.Chars() + record.offset, record.name_length + 1u);
         current_[record.position - 1] = '/';
         current_length_ = record.position + record.name_length;
         if (record.bits & kIterateLast)
-            names_size_ = name_marks_[record.depth];
+            names_.SetSize(name_marks_[record.depth]);
         if (record.bits & kIterateDescends) {
             expand_pending_ = true;
             pending_depth_ = record.depth + 1;

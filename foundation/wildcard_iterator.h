@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "foundation/file_system.h"
+#include "foundation/heap.h"
 #include "foundation/object.h"
 
 namespace tsl {
@@ -121,12 +122,9 @@ private:
     bool done_ = false;
     bool expand_pending_ = false;
     int pending_depth_ = 0;
-    Record* records_ = nullptr;
-    std::size_t record_count_ = 0;
-    std::size_t record_capacity_ = 0;
-    char* names_ = nullptr;
-    std::size_t names_size_ = 0;
-    std::size_t names_capacity_ = 0;
+    HeapArray<Record> records_;
+    std::size_t record_count_ = 0;  // records in use, <= records_.Count()
+    GrowBuffer names_;
     // Start of each depth's names, released when its last entry is taken.
     std::uint32_t name_marks_[256] = {};
 };

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "foundation/fault_signals.h"
 #include "foundation/run_token.h"
@@ -57,7 +58,8 @@ TEST_F(FaultHandlerDeathTest, RunsTheSalvageShowsTheTextAndStillCrashes)
             {
                 SetFaultTextSink(ErrorSink);
                 SetCrashSalvage(Salvage);
-                InstallFaultHandler(EditorFaultText);
+                if (!InstallFaultHandler(EditorFaultText))
+                    std::_Exit(3);
                 c.crash();
             },
             ::testing::KilledBySignal(c.signal),
@@ -73,7 +75,8 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheT
         {
             SetFaultTextSink(ErrorSink);
             SetCrashSalvage(Salvage);
-            InstallFaultHandler(nullptr);
+            if (!InstallFaultHandler(nullptr))
+                std::_Exit(3);
             std::abort();
         },
         ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
@@ -81,14 +84,16 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheT
         {
             SetFaultTextSink(ErrorSink);
             SetCrashSalvage(Salvage);
-            InstallFaultHandler(EditorFaultText);
+            if (!InstallFaultHandler(EditorFaultText))
+                std::_Exit(3);
             // An editor thread that gave the token up faults.
-            CreateThread(
-                [](void*) {
-                    Leave();
-                    std::abort();
-                },
-                nullptr);
+            if (!CreateThread(
+                    [](void*) {
+                        (void)Leave();
+                        std::abort();
+                    },
+                    nullptr))
+                std::_Exit(3);
             Wait(kInfinite);
         },
         ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
@@ -100,11 +105,29 @@ TEST_F(FaultHandlerDeathTest, AnEditorThreadHoldingTheTokenRunsTheSalvage)
         {
             SetFaultTextSink(ErrorSink);
             SetCrashSalvage(Salvage);
-            InstallFaultHandler(EditorFaultText);
-            CreateThread([](void*) { std::abort(); }, nullptr);
+            if (!InstallFaultHandler(EditorFaultText))
+                std::_Exit(3);
+            if (!CreateThread([](void*) { std::abort(); }, nullptr))
+                std::_Exit(3);
             Wait(kInfinite);
         },
         ::testing::KilledBySignal(SIGABRT), HasSubstr("salvage ran\nsink:A fatal program fault"));
+}
+
+// A thread the editor did not start (a terminal reader, a library's
+// thread) faults while the first thread holds the token and may be editing.
+TEST_F(FaultHandlerDeathTest, AThreadOutsideTheLayerWithoutTheTokenNeverRunsTheSalvage)
+{
+    EXPECT_EXIT(
+        {
+            SetFaultTextSink(ErrorSink);
+            SetCrashSalvage(Salvage);
+            if (!InstallFaultHandler(EditorFaultText))
+                std::_Exit(3);
+            std::thread outside([] { std::abort(); });
+            outside.join();
+        },
+        ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
 }
 
 TEST_F(FaultHandlerDeathTest, AFaultDuringTheSalvageEndsTheProcess)
@@ -112,7 +135,8 @@ TEST_F(FaultHandlerDeathTest, AFaultDuringTheSalvageEndsTheProcess)
     EXPECT_EXIT(
         {
             SetFaultTextSink(ErrorSink);
-            InstallFaultHandler(FaultingProvider);
+            if (!InstallFaultHandler(FaultingProvider))
+                std::_Exit(3);
             std::abort();
         },
         ::testing::KilledBySignal(SIGSEGV), AllOf(HasSubstr("provider ran\n"), Not(HasSubstr("sink:"))));

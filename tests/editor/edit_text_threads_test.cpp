@@ -44,11 +44,12 @@ public:
             Hold();
         return Text::kNone;
     }
-    bool WriteText(const std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t) override
+    ClipboardFailure WriteText(const std::uint8_t*, std::uint32_t, std::uint32_t,
+                               std::uint32_t) override
     {
         if (hold_writes)
             Hold();
-        return true;
+        return ClipboardFailure::kNone;
     }
 
     // Polls, with the token given up so that the other thread can get to

@@ -560,13 +560,28 @@ TEST(FileSystemTest, WriteStdoutWritesEverythingWithPlainLineFeeds)
     std::fflush(stdout);
     int saved = dup(STDOUT_FILENO);
     dup2(target, STDOUT_FILENO);
-    WriteStdout(text.c_str());
-    WriteStdout(nullptr);
-    WriteStdout("tail");
+    bool all = WriteStdout(text.c_str());
+    bool none = WriteStdout(nullptr);
+    bool tail = WriteStdout("tail");
     dup2(saved, STDOUT_FILENO);
     close(saved);
     close(target);
     EXPECT_EQ(dir.ReadFile("out"), text + "tail");
+    EXPECT_TRUE(all && none && tail);
+}
+
+TEST(FileSystemTest, WriteStdoutReportsAnOutputThatTakesNothing)
+{
+    int target = open("/dev/full", O_WRONLY);
+    ASSERT_GE(target, 0);
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    dup2(target, STDOUT_FILENO);
+    bool written = WriteStdout("text");
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(target);
+    EXPECT_FALSE(written);
 }
 
 TEST(FileSystemTest, BreakStateTurnsOnWithInterrupt)
