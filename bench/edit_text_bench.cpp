@@ -144,11 +144,11 @@ void BM_DisplayTextAllLines(benchmark::State& state)
         }
         benchmark::DoNotOptimize(feeds);
         const auto t1 = std::chrono::steady_clock::now();
-        lines = corpus.text->LineCount();
+        lines = corpus.text->LineCount().Get();
         char buffer[EditText::kExpandColumns];
         std::uint64_t shown = 0;
         for (std::uint64_t line = 0; line < lines; ++line)
-            shown += corpus.text->DisplayText(line, 0, buffer, sizeof buffer, nullptr);
+            shown += corpus.text->DisplayText(Line{line}, Column{0}, buffer, sizeof buffer, nullptr);
         benchmark::DoNotOptimize(shown);
         const auto t2 = std::chrono::steady_clock::now();
         if (feeds + 1 != lines) {
@@ -180,8 +180,8 @@ void BM_SearchAbsentWord(benchmark::State& state)
         auto hit = std::search(corpus.raw.begin(), corpus.raw.end(), word, word + length);
         benchmark::DoNotOptimize(hit);
         const auto t1 = std::chrono::steady_clock::now();
-        std::uint64_t line, start, end;
-        bool found = corpus.text->Search(0, 0, word, options, &line, &start, &end);
+        Range match;
+        bool found = corpus.text->Search({}, word, options, &match);
         const auto t2 = std::chrono::steady_clock::now();
         if (hit != corpus.raw.end() || found) {
             state.SkipWithError("the word was found");

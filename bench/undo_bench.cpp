@@ -25,7 +25,8 @@ void Checkpoint(UndoLayer& layer, std::uint64_t offset)
 {
     const std::uint64_t line = offset / kLineWidth;
     const std::uint64_t column = offset % kLineWidth;
-    layer.AddCheckpoint(true, 0, line, column, line, column);
+    const Position cursor{Line{line}, Column{column}};
+    layer.AddCheckpoint(true, {0, cursor, cursor});
 }
 
 bool TypeAll(UndoLayer& layer)
@@ -46,9 +47,8 @@ bool UndoAll(UndoLayer& layer)
     for (;;) {
         Checkpoint(layer, layer.Size());
         bool applied = false;
-        std::uint8_t mode;
-        std::uint64_t line, column, anchor_line, anchor_column;
-        if (!layer.Undo(nullptr, &applied, &mode, &line, &column, &anchor_line, &anchor_column))
+        CursorRecord before;
+        if (!layer.Undo(nullptr, &applied, &before))
             return false;
         if (!applied)
             break;

@@ -16,11 +16,8 @@ namespace tsl {
 
 namespace {
 
-constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kReturn = 13;
-// Trailing blanks of long lines are scanned back in blocks of this size.
-constexpr std::uint64_t kBlankScan = 16;
 
 // "unix", "lf", "n" and the two characters \n mean a line feed alone. Every
 // other name ("dos", "crlf", "rn", the four characters \r\n, an empty or an
@@ -114,27 +111,21 @@ void EditText::ClearHistory() { undo_->ClearHistory(); }
 void EditText::BeginLoad() { undo_->BeginLoad(); }
 void EditText::EndLoad() { undo_->EndLoad(); }
 
-bool EditText::AddCheckpoint(bool replace, std::uint8_t mode, std::uint64_t line,
-                             std::uint64_t column, std::uint64_t anchor_line,
-                             std::uint64_t anchor_column)
+bool EditText::AddCheckpoint(bool replace, const CursorRecord& state)
 {
-    return undo_->AddCheckpoint(replace, mode, line, column, anchor_line, anchor_column);
+    return undo_->AddCheckpoint(replace, state);
 }
 
 void EditText::MergeWithPrevious() { undo_->MergeWithPrevious(); }
 
-bool EditText::Undo(bool* applied, std::uint8_t* mode, std::uint64_t* line,
-                    std::uint64_t* column, std::uint64_t* anchor_line,
-                    std::uint64_t* anchor_column)
+bool EditText::Undo(bool* applied, CursorRecord* state)
 {
-    return undo_->Undo(this, applied, mode, line, column, anchor_line, anchor_column);
+    return undo_->Undo(this, applied, state);
 }
 
-bool EditText::Redo(bool* applied, std::uint8_t* mode, std::uint64_t* line,
-                    std::uint64_t* column, std::uint64_t* anchor_line,
-                    std::uint64_t* anchor_column)
+bool EditText::Redo(bool* applied, CursorRecord* state)
 {
-    return undo_->Redo(this, applied, mode, line, column, anchor_line, anchor_column);
+    return undo_->Redo(this, applied, state);
 }
 
 bool EditText::IsModified() { return undo_->IsModified(); }
@@ -154,6 +145,7 @@ void EditText::Inserted(std::uint64_t offset, std::uint64_t count, std::uint64_t
                         std::uint64_t line_feeds)
 {
     Forget();
+    ++changes_;
     if (owner_)
         owner_->LinesChanged(TextOwner::kInserted, offset, count, line, line_feeds);
 }
@@ -162,6 +154,7 @@ void EditText::Deleted(std::uint64_t offset, std::uint64_t count, std::uint64_t 
                        std::uint64_t line_feeds)
 {
     Forget();
+    ++changes_;
     if (owner_)
         owner_->LinesChanged(TextOwner::kRemoved, offset, count, line, line_feeds);
 }
@@ -188,7 +181,7 @@ void EditText::ApplySettings(ConfigSection* settings)
 
     const char* chosen = name;
     if (auto_line_feed_) {
-        if (const char* first = LineFeedName(0)) {
+        if (const char* first = LineFeedName(Line{0})) {
             chosen = first;
             auto_line_feed_ = false;
         }
@@ -214,12 +207,14 @@ std::uint64_t EditText::TotalSize()
     return size_;
 }
 
-std::uint64_t EditText::LineCount()
+std::uint64_t EditText::Lines()
 {
     if (line_count_ == kNoLine)
         line_count_ = index_->LineFeedCount() + 1;
     return line_count_;
 }
+
+Line EditText::LineCount() { return Line{Lines()}; }
 
 std::uint64_t EditText::FindLineFeed(std::uint64_t line, std::uint64_t from, std::uint64_t total)
 {
@@ -256,8 +251,8 @@ void EditText::ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t
 {
     if (count == 0)
         return;
-    if (index + count <= head_length_) {
-        std::memcpy(buffer, head_ + index, count);
+    if (index + count <= layout_.HeadLength()) {
+        std::memcpy(buffer, layout_.Head() + index, count);
         return;
     }
     std::uint64_t offset = start_ + index;
@@ -272,7 +267,7 @@ bool EditText::LoadLine(std::uint64_t line, bool create)
 {
     if (line == line_)
         return true;
-    std::uint64_t lines = LineCount();
+    std::uint64_t lines = Lines();
     if (line >= lines) {
         if (!create || line > lines)
             return false;
@@ -311,147 +306,42 @@ bool EditText::LoadLine(std::uint64_t line, bool create)
         }
     }
     line_ = line;
-    head_length_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(length_, kExpandColumns));
-    // ReadLine copies from head_ first, which is not filled yet.
-    std::uint32_t wanted = head_length_;
-    head_length_ = 0;
-    ReadLine(0, head_, wanted);
-    head_length_ = wanted;
-
-    ExpandPrefix();
-    CountTrailingBlanks();
-    indentation_known_ = false;
+    // ReadLine takes bytes from the layout's head once they are there.
+    layout_.Reset();
+    ReadLine(0, layout_.HeadBuffer(), std::min<std::uint64_t>(length_, LineLayout::kColumns));
+    layout_.Lay(length_, tab_size_, hard_tabs_, *this);
     return true;
-}
-
-// Lays out the line's first bytes: each tab that ends before column 256
-// becomes spaces in expanded_; the prefix ends after the last such tab and
-// the rest of the line takes one column per byte.
-void EditText::ExpandPrefix()
-{
-    std::uint32_t columns = 0, bytes = 0, from = 0;
-    tail_tabs_ = length_ > head_length_;
-    for (;;) {
-        std::uint32_t tab = from;
-        // Tabs of the indentation come one after the other.
-        if (from >= head_length_ || head_[from] != kTab) {
-            const void* hit =
-                from < head_length_ ? std::memchr(head_ + from, kTab, head_length_ - from) : nullptr;
-            if (!hit)
-                break;
-            tab = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(hit) - head_);
-        }
-        std::uint32_t before = tab - from;
-        if (columns + before + tab_size_ >= kExpandColumns) {
-            tail_tabs_ = true;
-            break;
-        }
-        std::memcpy(expanded_ + columns, head_ + from, before);
-        for (std::uint32_t i = 0; i < before; ++i)
-            map_[columns + i] = static_cast<std::uint8_t>(from + i);
-        columns += before;
-        std::uint32_t spaces = tab_size_ - columns % tab_size_;
-        std::memset(expanded_ + columns, ' ', spaces);
-        std::memset(map_ + columns, static_cast<std::uint8_t>(tab), spaces);
-        columns += spaces;
-        from = tab + 1;
-        bytes = from;
-    }
-    prefix_bytes_ = bytes;
-    prefix_columns_ = columns;
-    width_ = columns - bytes + length_;
-}
-
-// Spaces at the end of the line back to the prefix; with hard tabs off the
-// count goes on over the prefix's blank columns (tab columns too).
-void EditText::CountTrailingBlanks()
-{
-    std::uint64_t spaces = 0;
-    std::uint64_t end = length_;
-    const std::uint64_t floor = prefix_bytes_;
-    if (length_ <= head_length_) {
-        while (end > floor && head_[end - 1] == ' ')
-            --end;
-        spaces = length_ - end;
-        end = floor;
-    }
-    while (end > floor) {
-        std::uint64_t n = std::min(kBlankScan, end - floor);
-        std::uint8_t block[kBlankScan];
-        ReadLine(end - n, block, n);
-        std::uint64_t i = n;
-        while (i > 0 && block[i - 1] == ' ')
-            --i;
-        spaces += n - i;
-        if (i > 0)
-            break;
-        end -= n;
-    }
-    trailing_bytes_ = trailing_columns_ = spaces;
-    if (!hard_tabs_ && spaces == length_ - floor && prefix_columns_ > 0) {
-        std::uint32_t col = prefix_columns_;
-        while (col > 0 && expanded_[col - 1] == ' ')
-            --col;
-        trailing_columns_ += prefix_columns_ - col;
-        trailing_bytes_ += prefix_bytes_ - (col < prefix_columns_ ? map_[col] : prefix_bytes_);
-    }
-}
-
-std::uint64_t EditText::CachedIndentation()
-{
-    if (indentation_known_)
-        return indentation_;
-    std::uint64_t col = 0;
-    if (trailing_columns_ < width_) {
-        while (col < prefix_columns_ && expanded_[col] == ' ')
-            ++col;
-        if (col == prefix_columns_) {
-            std::uint64_t index = prefix_bytes_;
-            while (index < length_) {
-                std::uint64_t n = std::min<std::uint64_t>(kExpandColumns, length_ - index);
-                ReadLine(index, scratch_, n);
-                std::uint64_t i = 0;
-                while (i < n && (scratch_[i] == ' ' || scratch_[i] == kTab))
-                    ++i;
-                col += i;
-                index += i;
-                if (i < n)
-                    break;
-            }
-        }
-    }
-    indentation_ = col;
-    indentation_known_ = true;
-    return col;
 }
 
 EditText::Span EditText::MapColumn(std::uint64_t column)
 {
-    if (column >= width_)
-        return {start_ + length_, width_, 0};
-    if (column < prefix_columns_) {
-        std::uint8_t index = map_[column];
-        if (head_[index] != kTab)
-            return {start_ + index, column, 0};
-        std::uint64_t first = column, last = column;
-        while (first > 0 && map_[first - 1] == index)
-            --first;
-        while (last + 1 < prefix_columns_ && map_[last + 1] == index)
-            ++last;
-        return {start_ + index, first, last - first + 1};
-    }
-    return {start_ + prefix_bytes_ + (column - prefix_columns_), column, 0};
+    const LineLayout::Span span = layout_.Map(column);
+    return {start_ + span.index, span.start, span.width};
 }
 
-bool EditText::OffsetOf(std::uint64_t line, std::uint64_t column, std::uint64_t* offset)
+bool EditText::OffsetOf(Position at, Offset* offset)
 {
-    if (!LoadLine(line, false))
+    if (!LoadLine(at.line.Get(), false))
         return false;
-    *offset = MapColumn(column).offset;
+    *offset = Offset{MapColumn(at.column.Get()).offset};
     return true;
 }
 
-void EditText::PositionOf(std::uint64_t offset, std::uint64_t* line, std::uint64_t* column)
+Position EditText::PositionOf(Offset at)
+{
+    Position position;
+    PositionOf(at.Get(), &position);
+    return position;
+}
+
+void EditText::PositionOf(std::uint64_t offset, Position* position)
+{
+    std::uint64_t line, column;
+    PositionAt(offset, &line, &column);
+    *position = {Line{line}, Column{column}};
+}
+
+void EditText::PositionAt(std::uint64_t offset, std::uint64_t* line, std::uint64_t* column)
 {
     std::uint64_t total = TotalSize();
     if (offset > total)
@@ -463,38 +353,115 @@ void EditText::PositionOf(std::uint64_t offset, std::uint64_t* line, std::uint64
         return;
     }
     *line = l;
-    std::uint64_t index = offset - start_;
-    if (index >= length_) {
-        *column = width_;
-    } else if (index < prefix_bytes_) {
-        std::uint32_t col = 0;
-        while (col < prefix_columns_ && map_[col] != index)
-            ++col;
-        *column = col;
-    } else {
-        *column = prefix_columns_ + (index - prefix_bytes_);
+    *column = layout_.ColumnOf(offset - start_);
+}
+
+// --- Self-check ---------------------------------------------------------------
+
+namespace {
+
+// The bytes of one line read straight from a stream, for laying it out
+// again without the caches.
+class StreamLine final : public LineSource {
+public:
+    StreamLine(ByteStream* stream, std::uint64_t start) : stream_(stream), start_(start) {}
+    void ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t count) override
+    {
+        if (count > 0)
+            stream_->Read(start_ + index, buffer, count);
     }
+
+private:
+    ByteStream* stream_;
+    std::uint64_t start_;
+};
+
+bool SameBytes(ByteStream* stream, std::uint64_t offset, const std::uint8_t* bytes,
+               std::uint64_t count)
+{
+    std::uint8_t block[256];
+    for (std::uint64_t done = 0; done < count;) {
+        const std::uint64_t n = std::min<std::uint64_t>(sizeof block, count - done);
+        stream->Read(offset + done, block, n);
+        if (std::memcmp(block, bytes + done, n) != 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EditText::CachesConsistent()
+{
+    const std::uint64_t total = undo_->Size();
+    const std::uint64_t lines = index_->LineFeedCount() + 1;
+    if ((size_ != kNoLine && size_ != total) || (line_count_ != kNoLine && line_count_ != lines))
+        return false;
+    auto true_start = [&](std::uint64_t line) {
+        return line == 0 ? 0 : index_->LineEnd(line - 1) + 1;
+    };
+    if (window_length_ > 0 && (window_start_ + window_length_ > total ||
+                               !SameBytes(undo_.Get(), window_start_, window_, window_length_)))
+        return false;
+    if (start_hint_line_ != kNoLine &&
+        (start_hint_line_ >= lines || start_hint_ != true_start(start_hint_line_)))
+        return false;
+    if (line_ != kNoLine) {
+        if (line_ >= lines || start_ != true_start(line_))
+            return false;
+        const std::uint64_t feed = index_->LineEnd(line_);
+        std::uint64_t length = feed - start_;
+        std::uint8_t separator = 0;
+        if (feed < total) {
+            separator = 1;
+            if (length > 0 && undo_->ByteAt(feed - 1) == kReturn) {
+                --length;
+                separator = 2;
+            }
+        }
+        if (length_ != length || separator_ != separator || next_ != start_ + length + separator ||
+            layout_.Length() != length_ || !layout_.Consistent() ||
+            !SameBytes(undo_.Get(), start_, layout_.Head(), layout_.HeadLength()))
+            return false;
+        // Laid out afresh from the bytes, the line looks the same.
+        StreamLine bytes(undo_.Get(), start_);
+        LineLayout fresh;
+        fresh.Reset();
+        bytes.ReadLine(0, fresh.HeadBuffer(), std::min<std::uint64_t>(length_, LineLayout::kColumns));
+        fresh.Lay(length_, tab_size_, hard_tabs_, bytes);
+        LineLayout cached = layout_;
+        if (fresh.Width() != cached.Width() || fresh.PrefixBytes() != cached.PrefixBytes() ||
+            fresh.PrefixColumns() != cached.PrefixColumns() ||
+            fresh.TrailingBytes() != cached.TrailingBytes() ||
+            fresh.TrailingColumns() != cached.TrailingColumns() ||
+            fresh.Indentation(bytes) != cached.Indentation(bytes))
+            return false;
+    }
+    return undo_->Consistent() && stream_->Tree()->Verify();
 }
 
 // --- Read-only line operations ----------------------------------------------
 
-std::uint64_t EditText::LineLength(std::uint64_t line)
+Column EditText::LineLength(Line line) { return Column{LengthOf(line.Get())}; }
+
+std::uint64_t EditText::LengthOf(std::uint64_t line)
 {
     if (!LoadLine(line, false))
         return 0;
-    return strip_ ? width_ - trailing_columns_ : width_;
+    return strip_ ? layout_.ContentEnd() : layout_.Width();
 }
 
-std::uint64_t EditText::Indentation(std::uint64_t line)
+Column EditText::Indentation(Line line)
 {
-    if (!LoadLine(line, false))
-        return 0;
-    return CachedIndentation();
+    if (!LoadLine(line.Get(), false))
+        return Column{0};
+    return Column{CachedIndentation()};
 }
 
-const char* EditText::LineFeedName(std::uint64_t line)
+const char* EditText::LineFeedName(Line line)
 {
-    if (!LoadLine(line, false))
+    if (!LoadLine(line.Get(), false))
         return nullptr;
     if (separator_ == 2)
         return "rn";
@@ -503,58 +470,26 @@ const char* EditText::LineFeedName(std::uint64_t line)
     return nullptr;
 }
 
-std::uint64_t EditText::DisplayText(std::uint64_t line, std::uint64_t first, char* buffer,
-                                    std::uint64_t count, const char* glyphs)
+std::uint64_t EditText::DisplayText(Line line, Column first, char* buffer, std::uint64_t count,
+                                    const char* glyphs)
+{
+    return Shown(line.Get(), first.Get(), buffer, count, glyphs);
+}
+
+std::uint64_t EditText::Shown(std::uint64_t line, std::uint64_t first, char* buffer,
+                              std::uint64_t count, const char* glyphs)
 {
     if (!buffer || !LoadLine(line, false))
         return 0;
-    std::uint64_t extent = glyphs ? width_ : width_ - trailing_columns_;
-    if (first >= extent || count == 0)
-        return 0;
-    count = std::min(count, extent - first);
-    auto* out = reinterpret_cast<std::uint8_t*>(buffer);
-    const std::uint64_t blanks_from = width_ - trailing_columns_;
-    std::uint64_t done = 0, col = first;
-
-    if (col < prefix_columns_) {
-        std::uint64_t n = std::min<std::uint64_t>(prefix_columns_ - col, count);
-        std::memcpy(out, expanded_ + col, n);
-        if (glyphs) {
-            for (std::uint64_t i = 0; i < n; ++i) {
-                std::uint64_t c = col + i;
-                if (head_[map_[c]] == kTab)
-                    out[i] = static_cast<std::uint8_t>(
-                        c == 0 || map_[c - 1] != map_[c] ? glyphs[0] : glyphs[1]);
-                else if (c >= blanks_from && out[i] == ' ')
-                    out[i] = static_cast<std::uint8_t>(glyphs[2]);
-            }
-        }
-        done = n;
-        col += n;
-    }
-    if (done < count) {
-        std::uint64_t n = count - done;
-        std::uint8_t* tail = out + done;
-        ReadLine(prefix_bytes_ + (col - prefix_columns_), tail, n);
-        std::uint8_t tab_shown = glyphs ? static_cast<std::uint8_t>(glyphs[0]) : ' ';
-        for (std::uint8_t* p = tail; tail_tabs_ && (p = static_cast<std::uint8_t*>(
-                                          std::memchr(p, kTab, static_cast<std::size_t>(
-                                                                   tail + n - p)))) != nullptr;)
-            *p++ = tab_shown;
-        if (glyphs && col + n > blanks_from) {
-            std::uint64_t from = std::max(col, blanks_from);
-            for (std::uint64_t c = from; c < col + n; ++c)
-                if (tail[c - col] == ' ')
-                    tail[c - col] = static_cast<std::uint8_t>(glyphs[2]);
-        }
-    }
-    return count;
+    return layout_.Render(first, reinterpret_cast<std::uint8_t*>(buffer), count, glyphs, *this);
 }
 
-char EditText::CharAt(std::uint64_t line, std::uint64_t column)
+char EditText::CharAt(Position at) { return ShownChar(at.line.Get(), at.column.Get()); }
+
+char EditText::ShownChar(std::uint64_t line, std::uint64_t column)
 {
     char c = ' ';
-    if (DisplayText(line, column, &c, 1, nullptr) == 0)
+    if (Shown(line, column, &c, 1, nullptr) == 0)
         return ' ';
     return c;
 }
@@ -565,32 +500,41 @@ bool EditText::IsWordChar(std::uint8_t c)
            c == '_' || c >= 128;
 }
 
-std::uint64_t EditText::WordLeft(std::uint64_t line, std::uint64_t column)
+Column EditText::WordLeft(Position at)
 {
-    if (column == 0)
-        return 0;
+    const std::uint64_t line = at.line.Get();
+    if (at.column.Get() == 0)
+        return Column{0};
+    // From past the end of the line the cursor counts as standing at its end,
+    // after a non-word character, however far out it stands.
+    std::uint64_t column = at.column.Get();
+    bool past = false;
+    if (!LoadLine(line, false) || column > ContentEnd()) {
+        column = LoadLine(line, false) ? ContentEnd() : 0;
+        past = true;
+    }
     std::uint64_t from = column > kWordSpan ? column - kWordSpan : 0;
     char text[kWordSpan];
-    std::uint64_t n = DisplayText(line, from, text, column - from, nullptr);
-    // From past the end of the line the cursor counts as standing at its end,
-    // after a non-word character.
-    bool word = from + n == column && IsWordChar(static_cast<std::uint8_t>(text[n - 1]));
+    std::uint64_t n = Shown(line, from, text, column - from, nullptr);
+    bool word = !past && n > 0 && from + n == column &&
+                IsWordChar(static_cast<std::uint8_t>(text[n - 1]));
     while (n > 0 && IsWordChar(static_cast<std::uint8_t>(text[n - 1])) == word)
         --n;
-    return from + n;
+    return Column{from + n};
 }
 
-std::uint64_t EditText::WordRight(std::uint64_t line, std::uint64_t column)
+Column EditText::WordRight(Position at)
 {
+    const std::uint64_t column = at.column.Get();
     char text[kWordSpan];
-    std::uint64_t n = DisplayText(line, column, text, kWordSpan, nullptr);
+    std::uint64_t n = Shown(at.line.Get(), column, text, kWordSpan, nullptr);
     if (n == 0)
-        return column;
+        return at.column;
     bool word = IsWordChar(static_cast<std::uint8_t>(text[0]));
     std::uint64_t i = 1;
     while (i < n && IsWordChar(static_cast<std::uint8_t>(text[i])) == word)
         ++i;
-    return column + i;
+    return Column{column + i};
 }
 
 }  // namespace tsl

@@ -15,19 +15,24 @@
 // ordinary character. A text ending in a line feed has an empty last line.
 // A tab advances to the next multiple of the tab size, but only tabs that end
 // before column 256 are expanded (see LoadLine); every other byte takes one
-// column. Positions are (line, display column), both from 0.
+// column. Positions are (line, display column), both from 0 (foundation/units.h).
 //
 // Only one line is cached at a time, in fixed buffers; any change forgets it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/line_layout.h"
 #include "editor/text_owner.h"
 #include "editor/undo_layer.h"
 #include "foundation/object.h"
 #include "foundation/progress.h"
-#include "text/byte_stream.h"
+#include "foundation/units.h"
+#include "foundation/byte_stream.h"
+#include "text/line_feed_index.h"
+#include "text/paged_stream.h"
 
 namespace tsl {
 
@@ -36,12 +41,12 @@ class ConfigSection;
 
 inline constexpr const char kTextStreamName[] = "TEXTSTREAM";
 
-class EditText final : public Object<ByteStream>, private ChangeObserver {
+class EditText final : public Object<ByteStream>, private ChangeObserver, private LineSource {
 public:
     // Columns of a line laid out with its tabs expanded.
-    static constexpr std::uint32_t kExpandColumns = 256;
+    static constexpr std::uint32_t kExpandColumns = LineLayout::kColumns;
     // A column past the end of any line ("the end of the line").
-    static constexpr std::uint64_t kEndColumn = ~std::uint64_t{0};
+    static constexpr Column kEndColumn = Column::Max();
     // Search options.
     static constexpr std::uint32_t kIgnoreCase = 0x01;
     static constexpr std::uint32_t kWholeWords = 0x02;
@@ -76,19 +81,23 @@ public:
     void GetName(char* buffer, std::uint64_t size) override;
 
     // --- Undo layer ----------------------------------------------------------
+    // As the undo layer's operations of the same names.
     void ClearHistory();
     void BeginLoad();
     void EndLoad();
-    bool AddCheckpoint(bool replace, std::uint8_t mode, std::uint64_t line, std::uint64_t column,
-                       std::uint64_t anchor_line, std::uint64_t anchor_column);
+    bool AddCheckpoint(bool replace, const CursorRecord& state);
     void MergeWithPrevious();
     // Undo and Redo make their inverse changes through this text, so that
     // they are reported to the owner like any other change.
-    bool Undo(bool* applied, std::uint8_t* mode, std::uint64_t* line, std::uint64_t* column,
-              std::uint64_t* anchor_line, std::uint64_t* anchor_column);
-    bool Redo(bool* applied, std::uint8_t* mode, std::uint64_t* line, std::uint64_t* column,
-              std::uint64_t* anchor_line, std::uint64_t* anchor_column);
+    bool Undo(bool* applied, CursorRecord* state);
+    bool Redo(bool* applied, CursorRecord* state);
     bool IsModified();
+    // The undo layer below, to look at its logs.
+    const UndoLayer& History() const { return *undo_; }
+
+    // Changes of the bytes made so far (any kind, undo and redo included):
+    // a command that leaves it as it was changed nothing.
+    std::uint64_t ChangeCount() const { return changes_; }
 
     // --- Owner and settings --------------------------------------------------
     // The owner (not referenced) hears of every change; null for none.
@@ -101,131 +110,140 @@ public:
     void ApplySettings(ConfigSection* settings);
 
     // --- Lines and columns ---------------------------------------------------
-    std::uint64_t LineCount();
+    // Lines are numbered from 0; a line past the last one reads as empty.
+    // The number of lines: line feeds + 1.
+    Line LineCount();
     // Columns of the line, without its trailing blanks when trailing space is
     // stripped; 0 past the last line.
-    std::uint64_t LineLength(std::uint64_t line);
+    Column LineLength(Line line);
     // Column of the first character after the leading spaces and tabs; 0 for
     // a line that is all trailing blanks (with hard tabs, tabs are not
     // trailing blanks, so a line of tabs gives its width).
-    std::uint64_t Indentation(std::uint64_t line);
+    Column Indentation(Line line);
     // "rn" for a carriage return + line feed, "n" for a line feed; null for
     // the last line and past it.
-    const char* LineFeedName(std::uint64_t line);
+    const char* LineFeedName(Line line);
     // Writes the characters shown in columns [first, first + count) of the
     // line and returns how many there are. Tabs show as spaces. Without
     // `glyphs` the line ends before its trailing blanks; with glyphs (three
     // characters) the first column of a tab shows glyphs[0], its other
     // columns glyphs[1], and trailing spaces glyphs[2].
-    std::uint64_t DisplayText(std::uint64_t line, std::uint64_t first, char* buffer,
-                              std::uint64_t count, const char* glyphs);
-    // The character shown at the column (without glyphs); a space past the
+    std::uint64_t DisplayText(Line line, Column first, char* buffer, std::uint64_t count,
+                              const char* glyphs);
+    // The character shown at the position (without glyphs); a space past the
     // end of the line.
-    char CharAt(std::uint64_t line, std::uint64_t column);
-    // Start of the run of same-class characters before the column (at most
-    // kWordSpan columns back); from past the end of the line, the end of its
-    // text.
-    std::uint64_t WordLeft(std::uint64_t line, std::uint64_t column);
-    // The column after the run of same-class characters at the column (at
+    char CharAt(Position at);
+    // Start of the run of same-class characters before the position (at
+    // most kWordSpan columns back); from past the end of the line, the end
+    // of its text.
+    Column WordLeft(Position at);
+    // The column after the run of same-class characters at the position (at
     // most kWordSpan); the column itself at or past the end of the line.
-    std::uint64_t WordRight(std::uint64_t line, std::uint64_t column);
+    Column WordRight(Position at);
 
     // --- Search -------------------------------------------------------------
     // Matches on the display text of lines (tabs read as spaces); trailing
     // spaces of the pattern may match the virtual space after a line.
-    // Forward: the first match starting at or after (line, column), then on
-    // the following lines. With kReverse: the rightmost match ending at or
+    // Forward: the first match starting at or after `from`, then on the
+    // following lines. With kReverse: the rightmost match ending at or
     // before the column (kEndColumn: the end of the line), then on the lines
-    // before. Stops when the current command is cancelled.
-    bool Search(std::uint64_t line, std::uint64_t column, const char* text, std::uint32_t options,
-                std::uint64_t* found_line, std::uint64_t* start_column,
-                std::uint64_t* end_column);
+    // before. `found` gets the match (begin and end on one line, end
+    // excluded). Stops when the current command is cancelled.
+    bool Search(Position from, const char* text, std::uint32_t options, Range* found);
+
     // --- Editing -------------------------------------------------------------
+    // Every edit returns false when a change of the bytes failed (out of
+    // memory, cancelled, a broken undo layer). A failed edit takes back what
+    // it had changed, so the text and its undo history are as before it
+    // (see UndoLayer::RollBack for the one case where that fails too).
+    //
     // Inserting at a column: past the end of the line the gap is filled with
     // blanks, inside a tab the tab is split so that the text after it keeps
     // its columns, and on the line after the last one the line is created.
     // With trailing space stripped the line loses its trailing blanks first,
     // and blanks typed at or past the end of its text are not inserted.
-    bool InsertText(std::uint64_t line, std::uint64_t column, const char* text);
-    bool InsertText(std::uint64_t line, std::uint64_t column, const char* text,
-                    std::uint64_t length);
-    bool InsertTextOnLines(std::uint64_t first_line, std::uint64_t column,
-                           std::uint64_t last_line, const char* text);
+    bool InsertText(Position at, const char* text);
+    bool InsertText(Position at, const char* text, std::uint64_t length);
+    // Per-line operations (the ...OnLines forms, IndentLines, UnindentLines)
+    // run the single-line operation on each line from first to last; a last
+    // line past the text counts as the last line. They stop at the first
+    // failing line or when the command is cancelled: the lines before it
+    // keep their change, the failing line is as before.
+    bool InsertTextOnLines(Line first_line, Column column, Line last_line, const char* text);
     // Deletes the column's character, then inserts `c` there.
-    bool OverwriteChar(std::uint64_t line, std::uint64_t column, char c);
-    bool OverwriteCharOnLines(std::uint64_t first_line, std::uint64_t column,
-                              std::uint64_t last_line, char c);
-    // Replaces every match from (line, column) on in the search direction.
-    // `column` gets the start column as it stands after the replacements,
-    // `count` the number made; false when a change failed or the command was
-    // cancelled (the replacements made so far stay).
-    bool ReplaceAll(std::uint64_t line, std::uint64_t column, const char* search,
-                    const char* replace, std::uint32_t options, std::uint64_t* new_column,
-                    std::uint64_t* count);
-    bool DeleteColumns(std::uint64_t line, std::uint64_t first_column, std::uint64_t end_column);
-    // Deletes from (first_line, first_column) to (last_line, end_column).
+    bool OverwriteChar(Position at, char c);
+    bool OverwriteCharOnLines(Line first_line, Column column, Line last_line, char c);
+    // Replaces every match from `from` on in the search direction.
+    // `new_column` gets the start column as it stands after the
+    // replacements, `count` the number made; false when a change failed or
+    // the command was cancelled (the replacements made so far stay).
+    bool ReplaceAll(Position from, const char* search, const char* replace,
+                    std::uint32_t options, Column* new_column, std::uint64_t* count);
+    // Columns [first_column, end_column) of one line.
+    bool DeleteColumns(Line line, Column first_column, Column end_column);
+    // Deletes the stream of text from range.begin to range.end (excluded).
     // A start inside a tab or past the end of its line keeps its column (the
     // gap is filled with blanks); an end inside a tab gives back the tab's
     // columns after it as spaces.
-    bool DeleteRange(std::uint64_t first_line, std::uint64_t first_column,
-                     std::uint64_t last_line, std::uint64_t end_column);
-    bool DeleteColumnsOnLines(std::uint64_t first_line, std::uint64_t first_column,
-                              std::uint64_t last_line, std::uint64_t end_column);
+    bool DeleteRange(const Range& range);
+    // Columns [begin.column, end.column) of each line from begin.line to
+    // end.line: a column block given by its corners.
+    bool DeleteColumnsOnLines(const Range& block);
     // Whole lines with their separators; the last line of the text becomes
     // empty instead of disappearing.
-    bool DeleteLines(std::uint64_t first_line, std::uint64_t last_line);
-    // The character at the column; on a tab, up to the tab's end.
-    bool DeleteChar(std::uint64_t line, std::uint64_t column);
-    // The character before the column (a tab from its first column);
+    bool DeleteLines(Line first_line, Line last_line);
+    // The character at the position; on a tab, up to the tab's end.
+    bool DeleteChar(Position at);
+    // The character before the position (a tab from its first column);
     // `new_column` gets where the cursor goes.
-    bool Backspace(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    bool Backspace(Position at, Column* new_column);
     // BackspaceToSpace at column + 1 on each line.
-    bool BackspaceOnLines(std::uint64_t first_line, std::uint64_t column,
-                          std::uint64_t last_line);
-    // Overwrite-mode backspace: the character before the column becomes a
+    bool BackspaceOnLines(Line first_line, Column column, Line last_line);
+    // Overwrite-mode backspace: the character before the position becomes a
     // space.
-    bool BackspaceToSpace(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    bool BackspaceToSpace(Position at, Column* new_column);
     // Breaks the line at the column (never inside its trailing blanks); the
     // new line gets the indentation of the old one when the break was inside
     // its text. `new_column` gets the cursor column on the new line.
-    bool SplitLine(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    bool SplitLine(Position at, Column* new_column);
     // Appends the next line at max(column, end of the line's text), dropping
     // as much of the next line's indentation as lies before `limit`.
-    bool JoinLine(std::uint64_t line, std::uint64_t column, std::uint64_t limit);
-    // A tab (hard tabs, next stop below 256) or spaces up to the next stop.
-    bool InsertTab(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
-    bool InsertTabOnLines(std::uint64_t first_line, std::uint64_t column,
-                          std::uint64_t last_line, std::uint64_t* new_column);
-    bool IndentLines(std::uint64_t first_line, std::uint64_t last_line);
+    bool JoinLine(Position at, Column limit);
+    // A tab (hard tabs, next stop below 256) or spaces up to the next stop;
+    // `new_column` gets the stop (the largest column when the next stop lies
+    // beyond it).
+    bool InsertTab(Position at, Column* new_column);
+    bool InsertTabOnLines(Line first_line, Column column, Line last_line, Column* new_column);
+    bool IndentLines(Line first_line, Line last_line);
     // Removes the blanks between the previous tab stop and the column.
-    bool BackTab(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    bool BackTab(Position at, Column* new_column);
     // `new_column` gets the smallest column reached.
-    bool BackTabOnLines(std::uint64_t first_line, std::uint64_t column, std::uint64_t last_line,
-                        std::uint64_t* new_column);
+    bool BackTabOnLines(Line first_line, Column column, Line last_line, Column* new_column);
     // Removes up to one tab size of leading blank columns from each line.
-    bool UnindentLines(std::uint64_t first_line, std::uint64_t last_line);
+    bool UnindentLines(Line first_line, Line last_line);
 
     // --- Clipboard -----------------------------------------------------------
     // With `append` the copy goes after the clipboard's content and the kind
     // follows the append rules; otherwise the clipboard gets a new record.
-    bool CopyStream(bool append, std::uint64_t first_line, std::uint64_t first_column,
-                    std::uint64_t last_line, std::uint64_t end_column);
-    // Rows of end_column - first_column characters (tabs as spaces, short
-    // lines padded), each followed by carriage return + line feed.
-    bool CopyColumns(bool append, std::uint64_t first_line, std::uint64_t first_column,
-                     std::uint64_t last_line, std::uint64_t end_column);
-    bool CopyLines(bool append, std::uint64_t first_line, std::uint64_t last_line);
-    bool CutStream(bool append, std::uint64_t first_line, std::uint64_t first_column,
-                   std::uint64_t last_line, std::uint64_t end_column);
-    bool CutColumns(bool append, std::uint64_t first_line, std::uint64_t first_column,
-                    std::uint64_t last_line, std::uint64_t end_column);
-    bool CutLines(bool append, std::uint64_t first_line, std::uint64_t last_line);
-    // Inserts the clipboard at (line, column): stream text there, whole lines
+    // Copies and cuts yield the run token (reading the clipboard for an
+    // append, writing it): the text may change meanwhile. Positions are
+    // mapped to offsets after the clipboard was read; callers re-read the
+    // cursor afterwards instead of trusting values from before.
+    // The stream of text from range.begin to range.end (excluded).
+    bool CopyStream(bool append, const Range& range);
+    // The column block with the corners block.begin and block.end: rows of
+    // end.column - begin.column characters (tabs as spaces, short lines
+    // padded), each followed by carriage return + line feed.
+    bool CopyColumns(bool append, const Range& block);
+    bool CopyLines(bool append, Line first_line, Line last_line);
+    bool CutStream(bool append, const Range& range);
+    bool CutColumns(bool append, const Range& block);
+    bool CutLines(bool append, Line first_line, Line last_line);
+    // Inserts the clipboard at the position: stream text there, whole lines
     // at column 0 of the line, a column block row by row on the lines from
-    // `line` on. Reports the end of what was inserted and the kind (1, 3 or
-    // 4); an empty clipboard inserts nothing and reports kind 1.
-    bool Paste(std::uint64_t line, std::uint64_t column, std::uint64_t* end_line,
-               std::uint64_t* end_column, std::uint32_t* kind);
+    // `at.line` on. Reports the end of what was inserted and the kind (1, 3
+    // or 4); an empty clipboard inserts nothing and reports kind 1.
+    bool Paste(Position at, Position* end, std::uint32_t* kind);
 
     // --- Helpers outside the text interface ---------------------------------
     // The settings in force.
@@ -241,10 +259,16 @@ public:
 
     // Text position of a byte offset; an offset inside a line's separator
     // gives the end of that line.
-    void PositionOf(std::uint64_t offset, std::uint64_t* line, std::uint64_t* column);
-    // Byte offset of a column: inside a tab, the tab's offset; at or past the
-    // end of the line, the end of its bytes. False past the last line.
-    bool OffsetOf(std::uint64_t line, std::uint64_t column, std::uint64_t* offset);
+    Position PositionOf(Offset offset);
+    // Byte offset of a position: inside a tab, the tab's offset; at or past
+    // the end of the line, the end of its bytes. False past the last line.
+    bool OffsetOf(Position at, Offset* offset);
+
+    // Whether every cache of the text (the line cache and its layout, the
+    // read-ahead window, the line-start hint, the known sizes, the undo
+    // layer's logs and the page tree with its cached leaf) agrees with the
+    // bytes; a self-check for tests and debugging, costly on large texts.
+    bool CachesConsistent();
 
     // Word characters are letters, digits, "_" and bytes 128 and up.
     static bool IsWordChar(std::uint8_t c);
@@ -285,19 +309,40 @@ private:
     void Forget();
 
     std::uint64_t TotalSize();
+    // Raw forms of the public line operations, for the code inside.
+    std::uint64_t Lines();
+    std::uint64_t LengthOf(std::uint64_t line);
+    std::uint64_t Shown(std::uint64_t line, std::uint64_t first, char* buffer,
+                        std::uint64_t count, const char* glyphs);
+    char ShownChar(std::uint64_t line, std::uint64_t column);
+    void PositionOf(std::uint64_t offset, Position* position);
+    void PositionAt(std::uint64_t offset, std::uint64_t* line, std::uint64_t* column);
     // Fills the line cache; with `create`, the line after the last is made
     // first. False past the text.
     bool LoadLine(std::uint64_t line, bool create);
     std::uint64_t FindLineFeed(std::uint64_t line, std::uint64_t from, std::uint64_t total);
-    // Copies bytes [index, index + count) of the cached line.
-    void ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t count);
-    void ExpandPrefix();
-    void CountTrailingBlanks();
-    std::uint64_t CachedIndentation();
+    // LineSource: copies bytes [index, index + count) of the cached line.
+    void ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t count) override;
+    std::uint64_t CachedIndentation() { return layout_.Indentation(*this); }
     // The column's byte on the cached line.
     Span MapColumn(std::uint64_t column);
-    std::uint64_t ContentEnd() const { return width_ - trailing_columns_; }
+    std::uint64_t ContentEnd() const { return layout_.ContentEnd(); }
+    std::uint64_t Width() const { return layout_.Width(); }
     bool IsBlank(std::uint8_t c) const { return c == ' ' || (c == '\t' && !hard_tabs_); }
+
+    // Raw forms of the public edits, for the code inside.
+    bool InsertBytes(std::uint64_t line, std::uint64_t column, const char* text,
+                     std::uint64_t length);
+    bool OverwriteAt(std::uint64_t line, std::uint64_t column, char c);
+    bool DeleteBetween(std::uint64_t first_line, std::uint64_t first_column,
+                       std::uint64_t last_line, std::uint64_t end_column);
+    bool DeleteLineRange(std::uint64_t first_line, std::uint64_t last_line);
+    bool DeleteCharAt(std::uint64_t line, std::uint64_t column);
+    bool SplitAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    bool BackspaceToSpaceAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    bool InsertTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    std::uint64_t NextTabStop(std::uint64_t column) const;
+    bool BackTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
 
     // Change helpers (through the undo layer).
     bool InsertBlanks(std::uint64_t offset, std::uint64_t start_column, std::uint64_t columns,
@@ -306,12 +351,25 @@ private:
     bool InsertAt(std::uint64_t line, std::uint64_t column, const Content& content,
                   bool stream, std::uint64_t* end_line, std::uint64_t* end_column);
     std::uint64_t TrailingBlanksOf(const Content& content);
+    bool ContentHasReturnAt(const Content& content, std::uint64_t index);
     bool PutContent(std::uint64_t offset, const Content& content, std::uint64_t length);
 
+    // Runs one edit; when it fails, what it changed is taken back.
+    template <class Change>
+    bool Atomic(Change change);
+    // Runs `step` on the lines from first to last, the last clamped to the
+    // text's last line.
     template <class Step>
     bool OnLines(std::uint64_t first_line, std::uint64_t last_line, Step step);
+    // The same on every line of the range, past the text too (the step
+    // makes the lines it needs).
+    template <class Step>
+    bool OnEachLine(std::uint64_t first_line, std::uint64_t last_line, Step step);
 
     // Search helpers.
+    bool ReplaceFrom(std::uint64_t line, std::uint64_t column, const char* search,
+                     const char* replace, std::uint32_t options, std::uint64_t* new_column,
+                     std::uint64_t* count);
     bool MatchLine(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
                    std::uint64_t* start);
     std::uint64_t LineStart(std::uint64_t line);
@@ -323,19 +381,22 @@ private:
                      std::uint8_t* buffer);
 
     // Clipboard helpers.
+    bool PasteAt(std::uint64_t line, std::uint64_t column, std::uint64_t* end_line,
+                 std::uint64_t* end_column, std::uint32_t* kind);
     struct StreamExtent;
     bool StreamExtentOf(std::uint64_t first_line, std::uint64_t first_column,
                         std::uint64_t last_line, std::uint64_t end_column, StreamExtent* extent);
-    template <class Writer>
-    bool PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width, std::uint64_t size,
+    template <class Measure, class Writer>
+    bool PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width, Measure measure,
                         Writer writer);
     bool WriteColumns(ClipboardRecord* record, std::uint64_t offset, std::uint64_t first_line,
                       std::uint64_t first_column, std::uint64_t last_line, std::uint64_t width);
 
-    Ref<ByteStream> stream_;
+    Ref<PagedStream> stream_;
     Ref<LineFeedIndex> index_;
     Ref<UndoLayer> undo_;
     TextOwner* owner_ = nullptr;
+    std::uint64_t changes_ = 0;  // reports heard from the line-feed index
 
     // Settings.
     bool hard_tabs_ = true;
@@ -345,53 +406,79 @@ private:
     std::uint8_t new_line_[kMaxNewLine + 1] = {13, 10};
     std::size_t new_line_length_ = 2;
 
-    // Sizes known since the last change (kNoLine when not).
+    // Sizes known since the last change (kNoLine when not): size_ is the
+    // text's byte count, line_count_ its line feeds + 1.
     std::uint64_t size_ = kNoLine;
     std::uint64_t line_count_ = kNoLine;
 
     // A window of the bytes read ahead, so that lines read in order need no
-    // index look-ups.
+    // index look-ups: window_[0, window_length_) are the text's bytes from
+    // window_start_ on, and window_start_ + window_length_ <= the size.
+    // Emptied (window_length_ 0) by every change.
     std::uint8_t* window_ = nullptr;
     std::uint64_t window_start_ = 0;
     std::uint64_t window_length_ = 0;
 
-    // Where a line starts, when a scan has just passed its start.
+    // Where a line starts, when a scan has just passed its start: line
+    // start_hint_line_ (kNoLine for none) starts at offset start_hint_.
+    // Forgotten on every change.
     std::uint64_t start_hint_line_ = kNoLine;
     std::uint64_t start_hint_ = 0;
 
-    // The line cache.
+    // The line cache: the line line_ of the text as it stands, or none
+    // (kNoLine) after any change (Forget) and after a settings change. While
+    // line_ != kNoLine:
+    //   start_ is the offset of the line's first byte (0 for line 0, else
+    //   one past line feed line_ - 1);
+    //   length_ is its byte count without the separator, and equals
+    //   layout_.Length();
+    //   separator_ is 2 for a carriage return + line feed, 1 for a lone line
+    //   feed, 0 for the last line; next_ = start_ + length_ + separator_ is
+    //   the start of the next line (the text's size for the last line);
+    //   layout_ is the layout of exactly those bytes with the current tab
+    //   settings.
     std::uint64_t line_ = kNoLine;
-    std::uint64_t start_ = 0;   // offset of the line's first byte
-    std::uint64_t length_ = 0;  // bytes without the separator
-    std::uint64_t next_ = 0;    // offset after the separator
-    std::uint8_t separator_ = 0;  // bytes of the separator: 0, 1 or 2
-    std::uint32_t head_length_ = 0;  // bytes in head_: min(length, 256)
-    std::uint32_t prefix_bytes_ = 0;
-    std::uint32_t prefix_columns_ = 0;
-    std::uint64_t width_ = 0;
-    std::uint64_t trailing_bytes_ = 0;
-    std::uint64_t trailing_columns_ = 0;
-    std::uint64_t indentation_ = 0;
-    bool indentation_known_ = false;
-    bool tail_tabs_ = false;  // whether tabs may follow the prefix
-    std::uint8_t head_[kExpandColumns];      // the line's first bytes
-    std::uint8_t expanded_[kExpandColumns];  // the prefix with tabs as spaces
-    std::uint8_t map_[kExpandColumns];       // prefix column -> byte index
+    std::uint64_t start_ = 0;
+    std::uint64_t length_ = 0;
+    std::uint64_t next_ = 0;
+    std::uint8_t separator_ = 0;
+    LineLayout layout_;
+    // Buffer for copies and scans; holds nothing between calls.
     std::uint8_t scratch_[kExpandColumns];
 };
 
+template <class Change>
+bool EditText::Atomic(Change change)
+{
+    const std::uint64_t mark = undo_->Mark();
+    if (change())
+        return true;
+    if (!undo_->RollBack(mark)) {
+        // Out of memory again: the stream below has reported it, and what
+        // could not be taken back stays in the undo log for Undo.
+    }
+    return false;
+}
+
 // Runs `step` on each line from first to last in order, with a progress
-// level over the lines; stops at the first failing line or when the current
-// command is cancelled (which fails too).
+// level over the lines; stops at the first failing line (whose own change
+// is taken back) or when the current command is cancelled (which fails
+// too).
 template <class Step>
 bool EditText::OnLines(std::uint64_t first_line, std::uint64_t last_line, Step step)
 {
+    return OnEachLine(first_line, std::min(last_line, Lines() - 1), step);
+}
+
+template <class Step>
+bool EditText::OnEachLine(std::uint64_t first_line, std::uint64_t last_line, Step step)
+{
     if (last_line < first_line)
         return true;
-    int level = progress::PushLevel(last_line - first_line + 1);
+    int level = progress::PushLevel(RowCount(Line{first_line}, Line{last_line}));
     bool ok = true;
     for (std::uint64_t line = first_line;; ++line) {
-        if (progress::IsFailed() || !step(line)) {
+        if (progress::IsFailed() || !Atomic([&] { return step(line); })) {
             ok = false;
             break;
         }

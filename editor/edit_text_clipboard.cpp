@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "editor/edit_text.h"
+#include "editor/clipboard_kinds.h"
 #include "foundation/clipboard.h"
 #include "foundation/clipboard_store.h"
 #include "foundation/strings.h"
@@ -60,12 +61,12 @@ bool EditText::StreamExtentOf(std::uint64_t first_line, std::uint64_t first_colu
                               StreamExtent* extent)
 {
     *extent = StreamExtent();
-    const std::uint64_t lines = LineCount();
+    const std::uint64_t lines = Lines();
     if (first_line >= lines)
         return false;
     if (last_line >= lines) {
         last_line = lines - 1;
-        end_column = LineLength(last_line);
+        end_column = LengthOf(last_line);
     }
     if (last_line < first_line || (last_line == first_line && end_column <= first_column))
         return true;
@@ -80,7 +81,7 @@ bool EditText::StreamExtentOf(std::uint64_t first_line, std::uint64_t first_colu
     LoadLine(last_line, false);
     Span end = MapColumn(end_column);
     extent->to = end.offset;
-    if (end.InTab(end_column) || end_column > width_)
+    if (end.InTab(end_column) || end_column > Width())
         extent->tail = end_column - end.start;
     if (last_line == first_line && extent->to <= extent->from) {
         // All of it lies in one tab or in virtual space.
@@ -91,26 +92,30 @@ bool EditText::StreamExtentOf(std::uint64_t first_line, std::uint64_t first_colu
     return true;
 }
 
-template <class Writer>
-bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width,
-                              std::uint64_t size, Writer writer)
+// Reading the clipboard for an append gives the run token up, and another
+// thread may change the text meanwhile: `measure` computes the offsets and
+// the size only afterwards, so the copy never uses offsets from before.
+template <class Measure, class Writer>
+bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width, Measure measure,
+                              Writer writer)
 {
     Ref<ClipboardRecord> record;
-    std::uint64_t base = 0;
-    if (append) {
+    if (append)
         record = OpenClipboardForReading();
-        if (record) {
-            base = record->Size();
-            if (size > kClipboardMaxSize - base) {
-                progress::ReportLowMemory(TSL_EDIT_TEXT_HERE);
-                return false;
-            }
-            std::uint32_t new_width = 0;
-            std::uint32_t new_kind =
-                AppendedClipboardKind(record->Kind(), record->Width(), kind, width, &new_width);
-            if (!record->Resize(base + size, new_kind, new_width))
-                return false;
+    std::uint64_t size = 0;
+    if (!measure(&size))
+        return false;
+    std::uint64_t base = 0;
+    if (record) {
+        base = record->Size();
+        if (size > kClipboardMaxSize - base) {
+            progress::ReportLowMemory(TSL_EDIT_TEXT_HERE);
+            return false;
         }
+        std::uint32_t new_width = 0;
+        std::uint32_t new_kind = AppendedClipboardKind(record->Kind(), record->Width(), kind, width, &new_width);
+        if (!record->Resize(base + size, new_kind, new_width))
+            return false;
     }
     if (!record) {
         if (size > kClipboardMaxSize) {
@@ -124,61 +129,67 @@ bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t wid
     return writer(record.Get(), base) && record->Commit();
 }
 
-bool EditText::CopyStream(bool append, std::uint64_t first_line, std::uint64_t first_column,
-                          std::uint64_t last_line, std::uint64_t end_column)
+bool EditText::CopyStream(bool append, const Range& range)
 {
     StreamExtent extent;
-    if (!StreamExtentOf(first_line, first_column, last_line, end_column, &extent))
-        return false;
-    return PutOnClipboard(
-        append, kClipStream, 0, extent.Size(), [&](ClipboardRecord* record, std::uint64_t at) {
-            std::uint64_t bytes = extent.to - extent.from;
-            return (extent.head == 0 || record->Fill(at, ' ', extent.head)) &&
-                   (bytes == 0 ||
-                    record->CopyFrom(at + extent.head, undo_.Get(), extent.from, bytes, false)) &&
-                   (extent.tail == 0 || record->Fill(at + extent.head + bytes, ' ', extent.tail));
-        });
+    auto measure = [&](std::uint64_t* size) {
+        if (!StreamExtentOf(range.begin.line.Get(), range.begin.column.Get(), range.end.line.Get(),
+                            range.end.column.Get(), &extent))
+            return false;
+        *size = extent.Size();
+        return true;
+    };
+    return PutOnClipboard(append, kClipStream, 0, measure, [&](ClipboardRecord* record, std::uint64_t at) {
+        std::uint64_t bytes = extent.to - extent.from;
+        return (extent.head == 0 || record->Fill(at, ' ', extent.head)) &&
+               (bytes == 0 || record->CopyFrom(at + extent.head, undo_.Get(), extent.from, bytes, false)) &&
+               (extent.tail == 0 || record->Fill(at + extent.head + bytes, ' ', extent.tail));
+    });
 }
 
-bool EditText::CopyLines(bool append, std::uint64_t first_line, std::uint64_t last_line)
+bool EditText::CopyLines(bool append, Line first, Line last)
 {
-    const std::uint64_t lines = LineCount();
-    if (first_line >= lines || last_line < first_line)
-        return false;
-    last_line = std::min(last_line, lines - 1);
-    LoadLine(first_line, false);
-    const std::uint64_t from = start_;
-    std::uint64_t to;
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
     std::uint64_t extra = 0;
-    if (last_line + 1 < lines) {
-        LoadLine(last_line + 1, false);
-        to = start_;
-    } else {
-        // The last line gets a separator of its own.
-        std::uint64_t length = LineLength(last_line);
-        to = MapColumn(length).offset;
-        extra = new_line_length_;
-    }
-    return PutOnClipboard(append, kClipLines, 0, to - from + extra,
-                          [&](ClipboardRecord* record, std::uint64_t at) {
-                              return (to == from ||
-                                      record->CopyFrom(at, undo_.Get(), from, to - from, false)) &&
-                                     (extra == 0 || record->Write(at + (to - from), new_line_,
-                                                                  extra));
-                          });
+    auto measure = [&](std::uint64_t* size) {
+        std::uint64_t first_line = first.Get();
+        std::uint64_t last_line = last.Get();
+        const std::uint64_t lines = Lines();
+        if (first_line >= lines || last_line < first_line)
+            return false;
+        last_line = std::min(last_line, lines - 1);
+        LoadLine(first_line, false);
+        from = start_;
+        if (last_line + 1 < lines) {
+            LoadLine(last_line + 1, false);
+            to = start_;
+        } else {
+            // The last line gets a separator of its own.
+            std::uint64_t length = LengthOf(last_line);
+            to = MapColumn(length).offset;
+            extra = new_line_length_;
+        }
+        *size = to - from + extra;
+        return true;
+    };
+    return PutOnClipboard(append, kClipLines, 0, measure, [&](ClipboardRecord* record, std::uint64_t at) {
+        return (to == from || record->CopyFrom(at, undo_.Get(), from, to - from, false)) &&
+               (extra == 0 || record->Write(at + (to - from), new_line_, extra));
+    });
 }
 
 bool EditText::WriteColumns(ClipboardRecord* record, std::uint64_t offset,
                             std::uint64_t first_line, std::uint64_t first_column,
                             std::uint64_t last_line, std::uint64_t width)
 {
-    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+    // Rows past the text are all blanks.
+    return OnEachLine(first_line, last_line, [&](std::uint64_t line) {
         std::uint64_t at = offset + (line - first_line) * (width + 2);
         for (std::uint64_t done = 0; done < width;) {
             std::uint64_t n = std::min<std::uint64_t>(width - done, kExpandColumns);
             std::uint64_t shown =
-                DisplayText(line, first_column + done, reinterpret_cast<char*>(scratch_), n,
-                            nullptr);
+                Shown(line, first_column + done, reinterpret_cast<char*>(scratch_), n, nullptr);
             std::memset(scratch_ + shown, ' ', n - shown);
             if (!record->Write(at, scratch_, n))
                 return false;
@@ -189,45 +200,56 @@ bool EditText::WriteColumns(ClipboardRecord* record, std::uint64_t offset,
     });
 }
 
-bool EditText::CopyColumns(bool append, std::uint64_t first_line, std::uint64_t first_column,
-                           std::uint64_t last_line, std::uint64_t end_column)
+bool EditText::CopyColumns(bool append, const Range& block)
 {
+    const std::uint64_t first_line = block.begin.line.Get();
+    const std::uint64_t first_column = block.begin.column.Get();
+    const std::uint64_t last_line = block.end.line.Get();
+    const std::uint64_t end_column = block.end.column.Get();
     if (last_line < first_line)
         return false;
     const std::uint64_t width = end_column > first_column ? end_column - first_column : 0;
-    const std::uint64_t rows = last_line - first_line + 1;
+    const std::uint64_t rows = RowCount(Line{first_line}, Line{last_line});
     if (width > kClipboardMaxSize - 2 || rows > kClipboardMaxSize / (width + 2)) {
         progress::ReportLowMemory(TSL_EDIT_TEXT_HERE);
         return false;
     }
+    auto measure = [&](std::uint64_t* size) {
+        *size = rows * (width + 2);
+        return true;
+    };
     return PutOnClipboard(append, kClipColumns, static_cast<std::uint32_t>(width),
-                          rows * (width + 2), [&](ClipboardRecord* record, std::uint64_t at) {
+                          measure, [&](ClipboardRecord* record, std::uint64_t at) {
                               return WriteColumns(record, at, first_line, first_column,
                                                   last_line, width);
                           });
 }
 
-bool EditText::CutStream(bool append, std::uint64_t first_line, std::uint64_t first_column,
-                         std::uint64_t last_line, std::uint64_t end_column)
+bool EditText::CutStream(bool append, const Range& range)
 {
-    return CopyStream(append, first_line, first_column, last_line, end_column) &&
-           DeleteRange(first_line, first_column, last_line, end_column);
+    return CopyStream(append, range) && DeleteRange(range);
 }
 
-bool EditText::CutColumns(bool append, std::uint64_t first_line, std::uint64_t first_column,
-                          std::uint64_t last_line, std::uint64_t end_column)
+bool EditText::CutColumns(bool append, const Range& block)
 {
-    return CopyColumns(append, first_line, first_column, last_line, end_column) &&
-           DeleteColumnsOnLines(first_line, first_column, last_line, end_column);
+    return CopyColumns(append, block) && DeleteColumnsOnLines(block);
 }
 
-bool EditText::CutLines(bool append, std::uint64_t first_line, std::uint64_t last_line)
+bool EditText::CutLines(bool append, Line first_line, Line last_line)
 {
     return CopyLines(append, first_line, last_line) && DeleteLines(first_line, last_line);
 }
 
-bool EditText::Paste(std::uint64_t line, std::uint64_t column, std::uint64_t* end_line,
-                     std::uint64_t* end_column, std::uint32_t* kind)
+bool EditText::Paste(Position at, Position* end, std::uint32_t* kind)
+{
+    std::uint64_t end_line, end_column;
+    const bool ok = PasteAt(at.line.Get(), at.column.Get(), &end_line, &end_column, kind);
+    *end = {Line{end_line}, Column{end_column}};
+    return ok;
+}
+
+bool EditText::PasteAt(std::uint64_t line, std::uint64_t column, std::uint64_t* end_line,
+                       std::uint64_t* end_column, std::uint32_t* kind)
 {
     *end_line = line;
     *end_column = column;
@@ -248,8 +270,10 @@ bool EditText::Paste(std::uint64_t line, std::uint64_t column, std::uint64_t* en
     content.clip = record.Get();
     if (k != kClipColumns) {
         content.length = size;
-        bool ok = InsertAt(line, k == kClipLines ? 0 : column, content, true, end_line,
-                           end_column);
+        bool ok = Atomic([&] {
+            return InsertAt(line, k == kClipLines ? 0 : column, content, true, end_line,
+                            end_column);
+        });
         // Whole lines end at the start of the line after them; report the
         // last line pasted instead.
         if (ok && k == kClipLines && *end_column == 0 && *end_line > line)
@@ -261,9 +285,9 @@ bool EditText::Paste(std::uint64_t line, std::uint64_t column, std::uint64_t* en
     const std::uint64_t rows = size / (width + 2);
     if (rows == 0)
         return true;
-    bool ok = OnLines(line, line + rows - 1, [&](std::uint64_t row) {
+    bool ok = OnEachLine(line, line + rows - 1, [&](std::uint64_t row) {
         // Rows below the end of the text get lines of their own.
-        while (row >= LineCount())
+        while (row >= Lines())
             if (!undo_->Write(TotalSize(), new_line_, new_line_length_))
                 return false;
         content.offset = (row - line) * (width + 2);

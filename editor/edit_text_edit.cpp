@@ -12,6 +12,7 @@ namespace tsl {
 
 namespace {
 constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kReturn = 13;
 }
 
 // Fills `columns` blank columns starting at `start_column`: from column 0
@@ -35,9 +36,36 @@ bool EditText::InsertBlanks(std::uint64_t offset, std::uint64_t start_column,
 
 bool EditText::StripLine(std::uint64_t line)
 {
-    if (!LoadLine(line, false) || trailing_bytes_ == 0)
+    if (!LoadLine(line, false) || layout_.TrailingBytes() == 0)
         return true;
-    return undo_->Delete(start_ + length_ - trailing_bytes_, trailing_bytes_);
+    std::uint64_t count = layout_.TrailingBytes();
+    const std::uint64_t from = start_ + length_ - count;
+    // A carriage return before the blanks would join the line feed after
+    // them and become part of the line end: one blank stays between.
+    if (separator_ == 1 && from > start_ && undo_->ByteAt(from - 1) == kReturn)
+        --count;
+    return count == 0 || undo_->Delete(start_ + length_ - count, count);
+}
+
+// Whether the content's byte at `index` is a carriage return.
+bool EditText::ContentHasReturnAt(const Content& content, std::uint64_t index)
+{
+    std::uint8_t c = 0;
+    switch (content.source) {
+    case Content::kBytes:
+        c = content.bytes[index];
+        break;
+    case Content::kFill:
+        c = content.fill;
+        break;
+    case Content::kStream:
+        c = content.stream->ByteAt(content.offset + index);
+        break;
+    case Content::kClip:
+        content.clip->Read(content.offset + index, &c, 1);
+        break;
+    }
+    return c == kReturn;
 }
 
 std::uint64_t EditText::TrailingBlanksOf(const Content& content)
@@ -91,7 +119,7 @@ bool EditText::InsertAt(std::uint64_t line, std::uint64_t column, const Content&
         *end_line = line;
         *end_column = column;
     }
-    const std::uint64_t lines = LineCount();
+    const std::uint64_t lines = Lines();
     if (line > lines)
         return false;
     std::uint64_t content_end = 0;
@@ -102,8 +130,14 @@ bool EditText::InsertAt(std::uint64_t line, std::uint64_t column, const Content&
         content_end = ContentEnd();
     }
     std::uint64_t length = content.length;
-    if (strip_ && column >= content_end)
+    if (strip_ && column >= content_end) {
         length -= TrailingBlanksOf(content);
+        // As when stripping a line: a carriage return the blanks leave in
+        // front of a line feed keeps one blank after it.
+        if (length > 0 && length < content.length && line < lines && separator_ == 1 &&
+            ContentHasReturnAt(content, length - 1))
+            ++length;
+    }
     if (length == 0)
         return true;
 
@@ -112,9 +146,9 @@ bool EditText::InsertAt(std::uint64_t line, std::uint64_t column, const Content&
     Span span = MapColumn(column);
     std::uint64_t offset = span.offset;
     std::uint64_t remainder = 0;
-    if (column > width_) {
+    if (column > Width()) {
         std::uint64_t filled;
-        if (!InsertBlanks(offset, width_, column - width_, &filled))
+        if (!InsertBlanks(offset, Width(), column - Width(), &filled))
             return false;
         offset += filled;
     } else if (span.InTab(column)) {
@@ -134,7 +168,7 @@ bool EditText::InsertAt(std::uint64_t line, std::uint64_t column, const Content&
     const std::uint64_t after = offset + length;
     std::uint64_t last = line, last_column = column;
     if (end_line || stream)
-        PositionOf(after, &last, &last_column);
+        PositionAt(after, &last, &last_column);
     if (stream && remainder == 0 && strip_ && !StripLine(last))
         return false;
     if (remainder > 0 && !undo_->InsertFill(after, ' ', remainder, true))
@@ -146,13 +180,18 @@ bool EditText::InsertAt(std::uint64_t line, std::uint64_t column, const Content&
     return true;
 }
 
-bool EditText::InsertText(std::uint64_t line, std::uint64_t column, const char* text)
+bool EditText::InsertText(Position at, const char* text)
 {
-    return InsertText(line, column, text, text ? std::strlen(text) : 0);
+    return InsertText(at, text, text ? std::strlen(text) : 0);
 }
 
-bool EditText::InsertText(std::uint64_t line, std::uint64_t column, const char* text,
-                          std::uint64_t length)
+bool EditText::InsertText(Position at, const char* text, std::uint64_t length)
+{
+    return Atomic([&] { return InsertBytes(at.line.Get(), at.column.Get(), text, length); });
+}
+
+bool EditText::InsertBytes(std::uint64_t line, std::uint64_t column, const char* text,
+                           std::uint64_t length)
 {
     Content content;
     content.bytes = reinterpret_cast<const std::uint8_t*>(text);
@@ -160,40 +199,55 @@ bool EditText::InsertText(std::uint64_t line, std::uint64_t column, const char* 
     return InsertAt(line, column, content, false, nullptr, nullptr);
 }
 
-bool EditText::InsertTextOnLines(std::uint64_t first_line, std::uint64_t column,
-                                 std::uint64_t last_line, const char* text)
+bool EditText::InsertTextOnLines(Line first_line, Column column, Line last_line,
+                                 const char* text)
 {
-    return OnLines(first_line, last_line,
-                   [&](std::uint64_t line) { return InsertText(line, column, text); });
+    const std::uint64_t length = text ? std::strlen(text) : 0;
+    return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
+        return InsertBytes(line, column.Get(), text, length);
+    });
 }
 
-bool EditText::OverwriteChar(std::uint64_t line, std::uint64_t column, char c)
+bool EditText::OverwriteChar(Position at, char c)
 {
-    return DeleteChar(line, column) && InsertText(line, column, &c, 1);
+    return Atomic([&] { return OverwriteAt(at.line.Get(), at.column.Get(), c); });
 }
 
-bool EditText::OverwriteCharOnLines(std::uint64_t first_line, std::uint64_t column,
-                                    std::uint64_t last_line, char c)
+bool EditText::OverwriteAt(std::uint64_t line, std::uint64_t column, char c)
 {
-    return OnLines(first_line, last_line,
-                   [&](std::uint64_t line) { return OverwriteChar(line, column, c); });
+    return DeleteCharAt(line, column) && InsertBytes(line, column, &c, 1);
 }
 
-bool EditText::DeleteColumns(std::uint64_t line, std::uint64_t first_column,
-                             std::uint64_t end_column)
+bool EditText::OverwriteCharOnLines(Line first_line, Column column, Line last_line, char c)
 {
-    return DeleteRange(line, first_column, line, end_column);
+    return OnLines(first_line.Get(), last_line.Get(),
+                   [&](std::uint64_t line) { return OverwriteAt(line, column.Get(), c); });
 }
 
-bool EditText::DeleteRange(std::uint64_t first_line, std::uint64_t first_column,
-                           std::uint64_t last_line, std::uint64_t end_column)
+bool EditText::DeleteColumns(Line line, Column first_column, Column end_column)
 {
-    const std::uint64_t lines = LineCount();
+    return Atomic([&] {
+        return DeleteBetween(line.Get(), first_column.Get(), line.Get(), end_column.Get());
+    });
+}
+
+bool EditText::DeleteRange(const Range& range)
+{
+    return Atomic([&] {
+        return DeleteBetween(range.begin.line.Get(), range.begin.column.Get(),
+                             range.end.line.Get(), range.end.column.Get());
+    });
+}
+
+bool EditText::DeleteBetween(std::uint64_t first_line, std::uint64_t first_column,
+                             std::uint64_t last_line, std::uint64_t end_column)
+{
+    const std::uint64_t lines = Lines();
     if (first_line >= lines)
         return true;
     if (last_line >= lines) {
         last_line = lines - 1;
-        end_column = kEndColumn;
+        end_column = kEndColumn.Get();
     }
     if (last_line < first_line || (last_line == first_line && end_column <= first_column))
         return true;
@@ -210,7 +264,7 @@ bool EditText::DeleteRange(std::uint64_t first_line, std::uint64_t first_column,
     Span begin = MapColumn(first_column);
     const std::uint64_t from = begin.offset;
     std::uint64_t fill = 0;
-    if (first_column > width_ || begin.InTab(first_column))
+    if (first_column > Width() || begin.InTab(first_column))
         fill = first_column - begin.start;
     if (to <= from)
         return true;
@@ -224,23 +278,27 @@ bool EditText::DeleteRange(std::uint64_t first_line, std::uint64_t first_column,
     if (remainder > 0 && !undo_->InsertFill(at, ' ', remainder, true))
         return false;
     // Blanks that the deletion left at the end of the line go too.
-    if (strip_ && LoadLine(first_line, false) && trailing_bytes_ > 0 &&
+    if (strip_ && LoadLine(first_line, false) && layout_.TrailingBytes() > 0 &&
         first_column >= ContentEnd())
         return StripLine(first_line);
     return true;
 }
 
-bool EditText::DeleteColumnsOnLines(std::uint64_t first_line, std::uint64_t first_column,
-                                    std::uint64_t last_line, std::uint64_t end_column)
+bool EditText::DeleteColumnsOnLines(const Range& block)
 {
-    return OnLines(first_line, last_line, [&](std::uint64_t line) {
-        return DeleteColumns(line, first_column, end_column);
+    return OnLines(block.begin.line.Get(), block.end.line.Get(), [&](std::uint64_t line) {
+        return DeleteBetween(line, block.begin.column.Get(), line, block.end.column.Get());
     });
 }
 
-bool EditText::DeleteLines(std::uint64_t first_line, std::uint64_t last_line)
+bool EditText::DeleteLines(Line first, Line last)
 {
-    const std::uint64_t lines = LineCount();
+    return Atomic([&] { return DeleteLineRange(first.Get(), last.Get()); });
+}
+
+bool EditText::DeleteLineRange(std::uint64_t first_line, std::uint64_t last_line)
+{
+    const std::uint64_t lines = Lines();
     if (first_line >= lines || last_line < first_line)
         return true;
     last_line = std::min(last_line, lines - 1);
@@ -254,18 +312,25 @@ bool EditText::DeleteLines(std::uint64_t first_line, std::uint64_t last_line)
     return to <= from || undo_->Delete(from, to - from);
 }
 
-bool EditText::DeleteChar(std::uint64_t line, std::uint64_t column)
+bool EditText::DeleteChar(Position at)
+{
+    return Atomic([&] { return DeleteCharAt(at.line.Get(), at.column.Get()); });
+}
+
+bool EditText::DeleteCharAt(std::uint64_t line, std::uint64_t column)
 {
     if (!LoadLine(line, false))
         return true;
     Span span = MapColumn(column);
     std::uint64_t end = span.width > 0 ? span.start + span.width : column + 1;
-    return DeleteRange(line, column, line, end);
+    return DeleteBetween(line, column, line, end);
 }
 
-bool EditText::Backspace(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
+bool EditText::Backspace(Position at, Column* new_column)
 {
-    *new_column = column;
+    const std::uint64_t line = at.line.Get();
+    const std::uint64_t column = at.column.Get();
+    *new_column = at.column;
     if (column == 0)
         return true;
     std::uint64_t from = column - 1;
@@ -274,46 +339,62 @@ bool EditText::Backspace(std::uint64_t line, std::uint64_t column, std::uint64_t
         if (span.width > 0)
             from = span.start;
     }
-    *new_column = from;
-    return DeleteRange(line, from, line, column);
+    *new_column = Column{from};
+    return Atomic([&] { return DeleteBetween(line, from, line, column); });
 }
 
-bool EditText::BackspaceToSpace(std::uint64_t line, std::uint64_t column,
-                                std::uint64_t* new_column)
+bool EditText::BackspaceToSpace(Position at, Column* new_column)
+{
+    std::uint64_t reached;
+    const bool ok =
+        Atomic([&] { return BackspaceToSpaceAt(at.line.Get(), at.column.Get(), &reached); });
+    *new_column = Column{reached};
+    return ok;
+}
+
+bool EditText::BackspaceToSpaceAt(std::uint64_t line, std::uint64_t column,
+                                  std::uint64_t* new_column)
 {
     *new_column = column;
     if (column == 0)
         return true;
     *new_column = column - 1;
-    if (!LoadLine(line, false) || column - 1 >= width_)
+    if (!LoadLine(line, false) || column - 1 >= Width())
         return true;
     Span span = MapColumn(column - 1);
     // A tab's columns and a space are blank already.
     if (span.width > 0 || undo_->ByteAt(span.offset) == ' ')
         return true;
-    return OverwriteChar(line, column - 1, ' ');
+    return OverwriteAt(line, column - 1, ' ');
 }
 
-bool EditText::BackspaceOnLines(std::uint64_t first_line, std::uint64_t column,
-                                std::uint64_t last_line)
+bool EditText::BackspaceOnLines(Line first_line, Column column, Line last_line)
 {
-    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+    return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
         std::uint64_t ignored;
-        return BackspaceToSpace(line, column + 1, &ignored);
+        return BackspaceToSpaceAt(line, column.SaturatingAdd(1).Get(), &ignored);
     });
 }
 
-bool EditText::SplitLine(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
+bool EditText::SplitLine(Position at, Column* new_column)
+{
+    std::uint64_t reached = at.column.Get();
+    const bool ok = Atomic([&] { return SplitAt(at.line.Get(), at.column.Get(), &reached); });
+    *new_column = Column{reached};
+    return ok;
+}
+
+bool EditText::SplitAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
 {
     *new_column = column;
     if (!LoadLine(line, false))
         return false;
     const std::uint64_t content_end = ContentEnd();
     const std::uint64_t indentation = CachedIndentation();
-    const bool blank = trailing_columns_ == width_;
-    const bool had_trailing = trailing_bytes_ > 0;
+    const bool blank = layout_.IsBlank();
+    const bool had_trailing = layout_.TrailingBytes() > 0;
     const std::uint64_t at = std::min(column, content_end);
-    const bool space_before = at > 0 && CharAt(line, at - 1) == ' ';
+    const bool space_before = at > 0 && ShownChar(line, at - 1) == ' ';
 
     Content content;
     content.bytes = new_line_;
@@ -334,19 +415,36 @@ bool EditText::SplitLine(std::uint64_t line, std::uint64_t column, std::uint64_t
     return true;
 }
 
-bool EditText::JoinLine(std::uint64_t line, std::uint64_t column, std::uint64_t limit)
+bool EditText::JoinLine(Position at, Column limit)
 {
-    if (line + 1 >= LineCount())
+    const std::uint64_t line = at.line.Get();
+    if (line >= Lines() - 1)
         return true;
     LoadLine(line, false);
-    std::uint64_t from = std::max(column, ContentEnd());
-    std::uint64_t to = std::min(limit, Indentation(line + 1));
-    return DeleteRange(line, from, line + 1, to);
+    std::uint64_t from = std::max(at.column.Get(), ContentEnd());
+    LoadLine(line + 1, false);
+    std::uint64_t to = std::min(limit.Get(), CachedIndentation());
+    return Atomic([&] { return DeleteBetween(line, from, line + 1, to); });
 }
 
-bool EditText::InsertTab(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
+// The tab stop after the column; the largest column when the next stop lies
+// beyond it.
+std::uint64_t EditText::NextTabStop(std::uint64_t column) const
 {
-    const std::uint64_t stop = column + tab_size_ - column % tab_size_;
+    return Column{column}.SaturatingAdd(tab_size_ - column % tab_size_).Get();
+}
+
+bool EditText::InsertTab(Position at, Column* new_column)
+{
+    std::uint64_t stop;
+    const bool ok = Atomic([&] { return InsertTabAt(at.line.Get(), at.column.Get(), &stop); });
+    *new_column = Column{stop};
+    return ok;
+}
+
+bool EditText::InsertTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
+{
+    const std::uint64_t stop = NextTabStop(column);
     *new_column = stop;
     Content content;
     if (hard_tabs_ && stop < kExpandColumns) {
@@ -361,75 +459,84 @@ bool EditText::InsertTab(std::uint64_t line, std::uint64_t column, std::uint64_t
     return InsertAt(line, column, content, false, nullptr, nullptr);
 }
 
-bool EditText::InsertTabOnLines(std::uint64_t first_line, std::uint64_t column,
-                                std::uint64_t last_line, std::uint64_t* new_column)
+bool EditText::InsertTabOnLines(Line first_line, Column column, Line last_line,
+                                Column* new_column)
 {
-    *new_column = column + tab_size_ - column % tab_size_;
-    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+    const std::uint64_t c = column.Get();
+    *new_column = Column{NextTabStop(c)};
+    return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
         std::uint64_t ignored;
-        return InsertTab(line, column, &ignored);
+        return InsertTabAt(line, c, &ignored);
     });
 }
 
-bool EditText::IndentLines(std::uint64_t first_line, std::uint64_t last_line)
+bool EditText::IndentLines(Line first_line, Line last_line)
 {
-    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+    return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
         std::uint64_t ignored;
-        return InsertTab(line, 0, &ignored);
+        return InsertTabAt(line, 0, &ignored);
     });
 }
 
-bool EditText::BackTab(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
+bool EditText::BackTab(Position at, Column* new_column)
+{
+    std::uint64_t reached;
+    const bool ok = Atomic([&] { return BackTabAt(at.line.Get(), at.column.Get(), &reached); });
+    *new_column = Column{reached};
+    return ok;
+}
+
+bool EditText::BackTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
 {
     const std::uint64_t stop = column == 0 ? 0 : column - (column - 1) % tab_size_ - 1;
     *new_column = stop;
     if (!LoadLine(line, false))
         return true;
-    std::uint64_t from = column > width_ ? std::max(stop, width_) : column;
+    std::uint64_t from = column > Width() ? std::max(stop, Width()) : column;
     std::uint64_t at = from;
     while (at > stop) {
         std::uint64_t col = at - 1;
-        if (col >= prefix_columns_) {
+        if (col >= layout_.PrefixColumns()) {
             std::uint8_t c;
-            ReadLine(prefix_bytes_ + (col - prefix_columns_), &c, 1);
+            ReadLine(layout_.PrefixBytes() + (col - layout_.PrefixColumns()), &c, 1);
             if (c != ' ' && c != kTab)
                 break;
-        } else if (expanded_[col] != ' ') {
+        } else if (layout_.ExpandedAt(col) != ' ') {
             break;
         }
         --at;
     }
     *new_column = at;
-    return at == from || DeleteRange(line, at, line, from);
+    return at == from || DeleteBetween(line, at, line, from);
 }
 
-bool EditText::BackTabOnLines(std::uint64_t first_line, std::uint64_t column,
-                              std::uint64_t last_line, std::uint64_t* new_column)
+bool EditText::BackTabOnLines(Line first_line, Column column, Line last_line,
+                              Column* new_column)
 {
     *new_column = column;
-    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+    return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
         std::uint64_t reached;
-        if (!BackTab(line, column, &reached))
+        if (!BackTabAt(line, column.Get(), &reached))
             return false;
-        *new_column = std::min(*new_column, reached);
+        *new_column = std::min(*new_column, Column{reached});
         return true;
     });
 }
 
-bool EditText::UnindentLines(std::uint64_t first_line, std::uint64_t last_line)
+bool EditText::UnindentLines(Line first_line, Line last_line)
 {
-    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+    return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
         if (!LoadLine(line, false))
             return true;
         // Tabs of the prefix end on tab stops, so stopping at one tab size
         // never splits a tab.
         std::uint64_t at = 0;
         while (at < tab_size_) {
-            if (at < prefix_columns_) {
-                if (expanded_[at] != ' ')
+            if (at < layout_.PrefixColumns()) {
+                if (layout_.ExpandedAt(at) != ' ')
                     break;
             } else {
-                std::uint64_t index = prefix_bytes_ + (at - prefix_columns_);
+                std::uint64_t index = layout_.PrefixBytes() + (at - layout_.PrefixColumns());
                 std::uint8_t c;
                 if (index >= length_)
                     break;
@@ -439,7 +546,7 @@ bool EditText::UnindentLines(std::uint64_t first_line, std::uint64_t last_line)
             }
             ++at;
         }
-        return at == 0 || DeleteRange(line, 0, line, at);
+        return at == 0 || DeleteBetween(line, 0, line, at);
     });
 }
 

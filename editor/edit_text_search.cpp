@@ -96,7 +96,7 @@ struct EditText::Pattern {
 void EditText::LoadColumns(std::uint64_t line, std::uint64_t first, std::uint64_t count,
                            std::uint8_t* buffer)
 {
-    std::uint64_t n = DisplayText(line, first, reinterpret_cast<char*>(buffer), count, nullptr);
+    std::uint64_t n = Shown(line, first, reinterpret_cast<char*>(buffer), count, nullptr);
     std::memset(buffer + n, ' ', count - n);
 }
 
@@ -104,7 +104,7 @@ bool EditText::MatchLine(std::uint64_t line, std::uint64_t column, const Pattern
                          std::uint64_t* start)
 {
     const std::uint64_t n = pattern.length;
-    const std::uint64_t length = LineLength(line);
+    const std::uint64_t length = LengthOf(line);
     // A window holds the candidates' columns with the column before the
     // first and the one after the last.
     const std::uint64_t span = kSearchWindow - n - 2;
@@ -245,17 +245,17 @@ bool EditText::SkipToCandidate(std::uint64_t* line, const Pattern& pattern)
     return true;
 }
 
-bool EditText::Search(std::uint64_t line, std::uint64_t column, const char* text,
-                      std::uint32_t options, std::uint64_t* found_line,
-                      std::uint64_t* start_column, std::uint64_t* end_column)
+bool EditText::Search(Position from, const char* text, std::uint32_t options, Range* match)
 {
     Pattern pattern;
     if (!pattern.Make(text, options))
         return false;
-    const std::uint64_t lines = LineCount();
+    std::uint64_t line = from.line.Get();
+    std::uint64_t column = from.column.Get();
+    const std::uint64_t lines = Lines();
     if (line >= lines) {
         line = lines - 1;
-        column = pattern.reverse ? kEndColumn : LineLength(line);
+        column = pattern.reverse ? kEndColumn.Get() : LengthOf(line);
     }
     const std::uint64_t total = pattern.reverse ? line + 1 : lines - line;
     int level = progress::PushLevel(total);
@@ -268,12 +268,10 @@ bool EditText::Search(std::uint64_t line, std::uint64_t column, const char* text
             i = next - line;
         }
         std::uint64_t l = pattern.reverse ? line - i : line + i;
-        std::uint64_t c = i == 0 ? column : (pattern.reverse ? kEndColumn : 0);
+        std::uint64_t c = i == 0 ? column : (pattern.reverse ? kEndColumn.Get() : 0);
         std::uint64_t s;
         if (MatchLine(l, c, pattern, &s)) {
-            *found_line = l;
-            *start_column = s;
-            *end_column = s + pattern.length;
+            *match = {{Line{l}, Column{s}}, {Line{l}, Column{s + pattern.length}}};
             found = true;
             break;
         }
@@ -283,9 +281,19 @@ bool EditText::Search(std::uint64_t line, std::uint64_t column, const char* text
     return found;
 }
 
-bool EditText::ReplaceAll(std::uint64_t line, std::uint64_t column, const char* search,
-                          const char* replace, std::uint32_t options,
-                          std::uint64_t* new_column, std::uint64_t* count)
+bool EditText::ReplaceAll(Position from, const char* search, const char* replace,
+                          std::uint32_t options, Column* start_column, std::uint64_t* count)
+{
+    std::uint64_t column_after;
+    const bool ok = ReplaceFrom(from.line.Get(), from.column.Get(), search, replace, options,
+                                &column_after, count);
+    *start_column = Column{column_after};
+    return ok;
+}
+
+bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char* search,
+                           const char* replace, std::uint32_t options,
+                           std::uint64_t* new_column, std::uint64_t* count)
 {
     *new_column = column;
     *count = 0;
@@ -296,10 +304,10 @@ bool EditText::ReplaceAll(std::uint64_t line, std::uint64_t column, const char* 
     content.bytes = reinterpret_cast<const std::uint8_t*>(replace ? replace : "");
     content.length = replace ? std::strlen(replace) : 0;
 
-    std::uint64_t lines = LineCount();
+    std::uint64_t lines = Lines();
     if (line >= lines) {
         line = lines - 1;
-        column = pattern.reverse ? kEndColumn : LineLength(line);
+        column = pattern.reverse ? kEndColumn.Get() : LengthOf(line);
         *new_column = column;
     }
     int level = progress::PushLevel(pattern.reverse ? line + 1 : lines - line);
@@ -313,15 +321,17 @@ bool EditText::ReplaceAll(std::uint64_t line, std::uint64_t column, const char* 
         std::uint64_t s;
         if (MatchLine(l, c, pattern, &s)) {
             std::uint64_t end_line, end_column;
-            if (!DeleteColumns(l, s, s + pattern.length) ||
-                !InsertAt(l, s, content, false, &end_line, &end_column)) {
+            if (!Atomic([&] {
+                    return DeleteBetween(l, s, l, s + pattern.length) &&
+                           InsertAt(l, s, content, false, &end_line, &end_column);
+                })) {
                 ok = false;
                 break;
             }
             ++*count;
             if (pattern.reverse) {
                 // The start stays at the same place in the text.
-                if (l == line && *new_column != kEndColumn) {
+                if (l == line && *new_column != kEndColumn.Get()) {
                     if (content.length >= pattern.length)
                         *new_column += content.length - pattern.length;
                     else
@@ -338,12 +348,12 @@ bool EditText::ReplaceAll(std::uint64_t line, std::uint64_t column, const char* 
             if (l == 0)
                 break;
             --l;
-            c = kEndColumn;
+            c = kEndColumn.Get();
             progress::SetLevelPosition(level, line - l);
         } else {
             ++l;
             c = 0;
-            if (l >= LineCount())
+            if (l >= Lines())
                 break;
             if (!SkipToCandidate(&l, pattern)) {
                 // The scan for the next line stops when the command is

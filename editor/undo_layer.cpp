@@ -7,6 +7,7 @@
 
 #include "foundation/progress.h"
 #include "text/buffered_stream.h"
+#include "text/stream_transfer.h"
 
 #define TSL_UNDO_STR2(x) #x
 #define TSL_UNDO_STR(x) TSL_UNDO_STR2(x)
@@ -136,14 +137,22 @@ bool ParseRecord(TailReader& tail, std::uint64_t pos, std::uint64_t stop, Record
 
 // Consecutive records whose inverse changes touch adjoining bytes are
 // applied as one change (typing a run of characters is undone with one
-// deletion). `data` holds the bytes of a pending insertion at
-// [lo, lo + length); it has room for a piece on either side of the middle.
+// deletion).
 struct UndoLayer::Pending {
     enum class Kind { kNone, kRemove, kInsert };
+    // kNone: nothing gathered yet, and the other fields mean nothing.
     Kind kind = Kind::kNone;
+    // The change to make on the text: remove or insert `length` bytes at
+    // `offset`; 0 < length <= kPieceSize.
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
-    std::uint64_t log_start = 0;  // first log byte of the records gathered
+    // First log byte of the records gathered; the records in
+    // [log_start, the end of what was read) are the ones this change undoes.
+    std::uint64_t log_start = 0;
+    // For kInsert: the bytes to insert are data[lo, lo + length), with
+    // lo + length <= 2 * kPieceSize. The first record starts at lo =
+    // kPieceSize, so there is room for a piece on either side of it; data
+    // is made on the first insertion and lives as long as the gathering.
     std::uint8_t* data = nullptr;
     std::uint64_t lo = 0;
 
@@ -155,7 +164,64 @@ struct UndoLayer::Pending {
             data = new (std::nothrow) std::uint8_t[2 * kPieceSize];
         return data != nullptr;
     }
+    bool Join(const Record& r, ByteStream* log);
+    bool Start(const Record& r, ByteStream* log);
 };
+
+// Adds the inverse of record `r` to the pending change when the two touch
+// adjoining bytes; false when it does not join.
+bool UndoLayer::Pending::Join(const Record& r, ByteStream* log)
+{
+    const bool removal = r.type == kInsertedByte || r.type == kInsertedBytes;
+    if (kind != (removal ? Kind::kRemove : Kind::kInsert) || length + r.length > kPieceSize)
+        return false;
+    if (removal) {
+        // Typed forwards, the earlier insertion lies just before.
+        if (r.offset + r.length == offset)
+            offset = r.offset;
+        else if (r.offset != offset)
+            return false;
+        length += r.length;
+        return true;
+    }
+    std::uint64_t at = 0;
+    if (r.offset == offset) {
+        // Deleted forwards: the earlier removed bytes come first.
+        lo -= r.length;
+        at = lo;
+    } else if (r.offset == offset + length) {
+        at = lo + length;
+    } else {
+        return false;
+    }
+    if (r.type == kRemovedByte)
+        data[at] = r.byte;
+    else
+        log->Read(r.start, data + at, r.length);
+    length += r.length;
+    return true;
+}
+
+// Makes record `r` the first of a new pending change.
+bool UndoLayer::Pending::Start(const Record& r, ByteStream* log)
+{
+    const bool removal = r.type == kInsertedByte || r.type == kInsertedBytes;
+    kind = removal ? Kind::kRemove : Kind::kInsert;
+    offset = r.offset;
+    length = r.length;
+    if (removal)
+        return true;
+    if (!EnsureData()) {
+        progress::ReportLowMemory(TSL_UNDO_HERE);
+        return false;
+    }
+    lo = kPieceSize;
+    if (r.type == kRemovedByte)
+        data[lo] = r.byte;
+    else
+        log->Read(r.start, data + lo, r.length);
+    return true;
+}
 
 Ref<UndoLayer> UndoLayer::Create(ByteStream* stream)
 {
@@ -239,9 +305,12 @@ bool UndoLayer::Append(Log& log, const void* data, std::uint64_t count)
 void UndoLayer::CutBack(Log& log, std::uint64_t size)
 {
     const std::uint64_t actual = log.stream->Size();
-    if (actual > size)
-        log.stream->Delete(size, actual - size);
-    log.size = std::min(actual, size);
+    if (actual > size && !log.stream->Delete(size, actual - size)) {
+        // The log keeps bytes that are no whole record: it can no longer be
+        // read back, so nothing more is logged until ClearHistory.
+        broken_ = true;
+    }
+    log.size = log.stream->Size();
     if (log.checkpoint_end > log.size)
         log.checkpoint_end = 0;
 }
@@ -413,9 +482,9 @@ bool UndoLayer::InsertChunked(std::uint64_t offset, std::uint64_t count, bool un
                            : streams::InsertFill(this, offset, fill, count, false);
     if (!ok && undo) {
         const std::uint64_t inserted = stream_->Size() - size_before;
-        if (inserted > 0)
-            stream_->Delete(offset, inserted);
-        if (log)
+        // Their records go only with the bytes: when the bytes stay, so do
+        // the records, and Undo can still take them back.
+        if ((inserted == 0 || stream_->Delete(offset, inserted)) && log)
             CutBack(*log, log_before);
     }
     return ok;
@@ -426,14 +495,14 @@ bool UndoLayer::EndsWithCheckpoint(const Log& log) const
     return log.size > 0 && log.size == log.checkpoint_end;
 }
 
-bool UndoLayer::ReadCheckpoint(Log& log, Position* position, std::uint64_t* size,
+bool UndoLayer::ReadCheckpoint(Log& log, CursorRecord* state, std::uint64_t* size,
                                std::uint64_t* previous_end)
 {
     if (log.size == 0)
         return false;
     std::uint8_t r[kLongCheckpointSize];
     const std::uint8_t type = log.stream->ByteAt(log.size - 1);
-    Position p;
+    CursorRecord p;
     if (type == kShortCheckpoint) {
         if (log.size < kShortCheckpointSize)
             return false;
@@ -441,13 +510,12 @@ bool UndoLayer::ReadCheckpoint(Log& log, Position* position, std::uint64_t* size
         const std::uint64_t distance = r[5];
         if (distance < kShortCheckpointSize || distance > log.size)
             return false;
-        p.line = Get16(r);
-        p.column = Get16(r + 2);
-        p.anchor_line = p.line;
+        const std::uint64_t column = Get16(r + 2);
+        p.cursor = {Line{Get16(r)}, Column{column}};
         const auto delta = static_cast<std::int8_t>(r[4]);
-        if (delta < 0 && p.column < static_cast<std::uint64_t>(-delta))
+        if (delta < 0 && column < static_cast<std::uint64_t>(-delta))
             return false;
-        p.anchor_column = p.column + static_cast<std::uint64_t>(std::int64_t{delta});
+        p.anchor = {p.cursor.line, Column{column + static_cast<std::uint64_t>(std::int64_t{delta})}};
         p.mode = r[6];
         *size = kShortCheckpointSize;
         *previous_end = log.size - distance;
@@ -455,10 +523,8 @@ bool UndoLayer::ReadCheckpoint(Log& log, Position* position, std::uint64_t* size
         if (log.size < kLongCheckpointSize)
             return false;
         log.stream->Read(log.size - kLongCheckpointSize, r, kLongCheckpointSize);
-        p.line = Get64(r);
-        p.column = Get64(r + 8);
-        p.anchor_line = Get64(r + 16);
-        p.anchor_column = Get64(r + 24);
+        p.cursor = {Line{Get64(r)}, Column{Get64(r + 8)}};
+        p.anchor = {Line{Get64(r + 16)}, Column{Get64(r + 24)}};
         *previous_end = Get64(r + 32);
         p.mode = r[40];
         *size = kLongCheckpointSize;
@@ -467,23 +533,23 @@ bool UndoLayer::ReadCheckpoint(Log& log, Position* position, std::uint64_t* size
     } else {
         return false;
     }
-    if (position)
-        *position = p;
+    if (state)
+        *state = p;
     return true;
 }
 
-bool UndoLayer::RemoveCheckpoint(Log& log, Position* position)
+bool UndoLayer::RemoveCheckpoint(Log& log, CursorRecord* state)
 {
     std::uint64_t size = 0;
     std::uint64_t previous_end = 0;
-    if (!ReadCheckpoint(log, position, &size, &previous_end))
+    if (!ReadCheckpoint(log, state, &size, &previous_end))
         return false;
     CutBack(log, log.size - size);
     log.checkpoint_end = previous_end;
     return true;
 }
 
-bool UndoLayer::AppendCheckpoint(Log& log, bool replace, const Position& p)
+bool UndoLayer::AppendCheckpoint(Log& log, bool replace, const CursorRecord& state)
 {
     if (broken_)
         return false;
@@ -499,25 +565,27 @@ bool UndoLayer::AppendCheckpoint(Log& log, bool replace, const Position& p)
     std::uint8_t r[kLongCheckpointSize];
     std::uint64_t size;
     const std::uint64_t distance = log.size + kShortCheckpointSize - previous_end;
-    const bool near_column =
-        p.anchor_column <= p.column + 127 && p.anchor_column + 128 >= p.column;
-    if (p.line == p.anchor_line && p.line < 65536 && p.column < 65536 && near_column &&
-        distance < 256) {
-        Put16(r, p.line);
-        Put16(r + 2, p.column);
+    const std::uint64_t line = state.cursor.line.Get();
+    const std::uint64_t column = state.cursor.column.Get();
+    const std::uint64_t anchor_line = state.anchor.line.Get();
+    const std::uint64_t anchor_column = state.anchor.column.Get();
+    const bool near_column = anchor_column <= column + 127 && anchor_column + 128 >= column;
+    if (line == anchor_line && line < 65536 && column < 65536 && near_column && distance < 256) {
+        Put16(r, line);
+        Put16(r + 2, column);
         r[4] = static_cast<std::uint8_t>(static_cast<std::int8_t>(
-            static_cast<std::int64_t>(p.anchor_column) - static_cast<std::int64_t>(p.column)));
+            static_cast<std::int64_t>(anchor_column) - static_cast<std::int64_t>(column)));
         r[5] = static_cast<std::uint8_t>(distance);
-        r[6] = p.mode;
+        r[6] = state.mode;
         r[7] = kShortCheckpoint;
         size = kShortCheckpointSize;
     } else {
-        Put64(r, p.line);
-        Put64(r + 8, p.column);
-        Put64(r + 16, p.anchor_line);
-        Put64(r + 24, p.anchor_column);
+        Put64(r, line);
+        Put64(r + 8, column);
+        Put64(r + 16, anchor_line);
+        Put64(r + 24, anchor_column);
         Put64(r + 32, previous_end);
-        r[40] = p.mode;
+        r[40] = state.mode;
         r[41] = kLongCheckpoint;
         size = kLongCheckpointSize;
     }
@@ -534,6 +602,7 @@ void UndoLayer::ClearHistory()
     Empty(undo_);
     Empty(redo_);
     broken_ = false;
+    step_logged_ = false;
 }
 
 void UndoLayer::BeginLoad()
@@ -544,21 +613,28 @@ void UndoLayer::BeginLoad()
 
 void UndoLayer::EndLoad() { logging_ = true; }
 
-bool UndoLayer::AddCheckpoint(bool replace, std::uint8_t mode, std::uint64_t line,
-                              std::uint64_t column, std::uint64_t anchor_line,
-                              std::uint64_t anchor_column)
+bool UndoLayer::AddCheckpoint(bool replace, const CursorRecord& state)
 {
-    Position p;
-    p.mode = mode;
-    p.line = line;
-    p.column = column;
-    p.anchor_line = anchor_line;
-    p.anchor_column = anchor_column;
-    return AppendCheckpoint(undo_, replace, p);
+    // A new checkpoint after changes closes the step of the command that
+    // made them; one that replaces a checkpoint follows a command that
+    // logged nothing.
+    const bool after_changes = undo_.size > undo_.checkpoint_end;
+    if (!after_changes && EndsWithCheckpoint(undo_) && !replace)
+        return !broken_;
+    if (!AppendCheckpoint(undo_, replace, state))
+        return false;
+    step_logged_ = after_changes;
+    return true;
 }
 
 void UndoLayer::MergeWithPrevious()
 {
+    // Only the changes of the command just before can be joined: when it
+    // changed nothing, the checkpoint stays and separates this edit from
+    // the older step.
+    if (!step_logged_)
+        return;
+    step_logged_ = false;
     if (EndsWithCheckpoint(undo_) && !RemoveCheckpoint(undo_, nullptr))
         broken_ = true;
 }
@@ -576,25 +652,18 @@ bool UndoLayer::HasStep(Log& log)
     return log.size - size > previous_end;
 }
 
-bool UndoLayer::Undo(ByteStream* target, bool* applied, std::uint8_t* mode, std::uint64_t* line,
-                     std::uint64_t* column, std::uint64_t* anchor_line,
-                     std::uint64_t* anchor_column)
+bool UndoLayer::Undo(ByteStream* target, bool* applied, CursorRecord* state)
 {
-    return Step(undo_, redo_, &undoing_, target, applied, mode, line, column, anchor_line,
-                anchor_column);
+    return Step(undo_, redo_, &undoing_, target, applied, state);
 }
 
-bool UndoLayer::Redo(ByteStream* target, bool* applied, std::uint8_t* mode, std::uint64_t* line,
-                     std::uint64_t* column, std::uint64_t* anchor_line,
-                     std::uint64_t* anchor_column)
+bool UndoLayer::Redo(ByteStream* target, bool* applied, CursorRecord* state)
 {
-    return Step(redo_, undo_, &redoing_, target, applied, mode, line, column, anchor_line,
-                anchor_column);
+    return Step(redo_, undo_, &redoing_, target, applied, state);
 }
 
 bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* applied,
-                     std::uint8_t* mode, std::uint64_t* line, std::uint64_t* column,
-                     std::uint64_t* anchor_line, std::uint64_t* anchor_column)
+                     CursorRecord* state)
 {
     if (applied)
         *applied = false;
@@ -606,10 +675,11 @@ bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* a
         target = this;
     *flag = true;
     bool ok = true;
-    if (EndsWithCheckpoint(from)) {
+    CursorRecord after;
+    const bool had_after = EndsWithCheckpoint(from);
+    if (had_after) {
         // The state after the step goes to the other log first, so that
         // stepping back there returns to it.
-        Position after;
         std::uint64_t size = 0;
         std::uint64_t previous_end = 0;
         ok = ReadCheckpoint(from, &after, &size, &previous_end) &&
@@ -619,33 +689,37 @@ bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* a
     }
     bool changed = false;
     if (ok)
-        ok = ApplyRecords(from, target, &changed);
-    Position before;
+        ok = ApplyRecords(from, from.checkpoint_end, target, false, &changed);
     if (ok && changed) {
-        ok = EndsWithCheckpoint(from) && RemoveCheckpoint(from, &before);
-        if (ok) {
-            if (mode)
-                *mode = before.mode;
-            if (line)
-                *line = before.line;
-            if (column)
-                *column = before.column;
-            if (anchor_line)
-                *anchor_line = before.anchor_line;
-            if (anchor_column)
-                *anchor_column = before.anchor_column;
+        CursorRecord before;
+        if (EndsWithCheckpoint(from)) {
+            ok = RemoveCheckpoint(from, &before);
+        } else if (from.size == 0 && had_after) {
+            // Changes logged before any checkpoint: the state after them is
+            // the only one known.
+            before = after;
+        } else {
+            ok = false;
         }
+        if (ok && state)
+            *state = before;
     }
+    // A step moved between the logs leaves nothing for an edit to merge with.
+    step_logged_ = false;
     *flag = false;
     if (applied)
         *applied = changed;
     return ok;
 }
 
-bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
+// Applies the log's records back to `stop` (the end of a checkpoint or a
+// mark), gathering runs into one change each; every change applied is cut
+// off the log, so a failure leaves the log matching the text. `direct`
+// changes go straight to the stream below, unlogged and not stopped by a
+// cancelled command.
+bool UndoLayer::ApplyRecords(Log& from, std::uint64_t stop, ByteStream* target, bool direct,
+                             bool* applied)
 {
-    using Kind = Pending::Kind;
-    const std::uint64_t stop = from.checkpoint_end;
     const std::uint64_t end = from.size;
     TailReader tail(from.stream.Get(), stop);
     Pending pending;
@@ -654,7 +728,7 @@ bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
     const int level = progress::PushLevel(end - stop);
     bool ok = true;
     while (pos > stop) {
-        if (progress::IsFailed()) {
+        if (!direct && progress::IsFailed()) {
             ok = false;
             break;
         }
@@ -664,69 +738,26 @@ bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
             ok = false;
             break;
         }
-        const bool removal = r.type == kInsertedByte || r.type == kInsertedBytes;
-        const Kind kind = removal ? Kind::kRemove : Kind::kInsert;
-        bool joined = false;
-        if (pending.kind == kind && pending.length + r.length <= kPieceSize) {
-            if (removal) {
-                if (r.offset + r.length == pending.offset) {
-                    pending.offset = r.offset;
-                    joined = true;
-                } else {
-                    joined = r.offset == pending.offset;
-                }
-                if (joined)
-                    pending.length += r.length;
-            } else {
-                std::uint64_t at = 0;
-                if (r.offset == pending.offset) {
-                    pending.lo -= r.length;
-                    at = pending.lo;
-                    joined = true;
-                } else if (r.offset == pending.offset + pending.length) {
-                    at = pending.lo + pending.length;
-                    joined = true;
-                }
-                if (joined) {
-                    if (r.type == kRemovedByte)
-                        pending.data[at] = r.byte;
-                    else
-                        from.stream->Read(r.start, pending.data + at, r.length);
-                    pending.length += r.length;
-                }
-            }
-        }
-        if (!joined) {
-            if (pending.kind != Kind::kNone) {
-                if (!ApplyPending(pending, target)) {
+        if (!pending.Join(r, from.stream.Get())) {
+            if (pending.kind != Pending::Kind::kNone) {
+                if (!ApplyPending(pending, target, direct)) {
                     ok = false;
                     break;
                 }
                 *applied = true;
                 cut = pending.log_start;
             }
-            pending.kind = kind;
-            pending.offset = r.offset;
-            pending.length = r.length;
-            if (!removal) {
-                if (!pending.EnsureData()) {
-                    progress::ReportLowMemory(TSL_UNDO_HERE);
-                    ok = false;
-                    break;
-                }
-                pending.lo = kPieceSize;
-                if (r.type == kRemovedByte)
-                    pending.data[pending.lo] = r.byte;
-                else
-                    from.stream->Read(r.start, pending.data + pending.lo, r.length);
+            if (!pending.Start(r, from.stream.Get())) {
+                ok = false;
+                break;
             }
         }
         pending.log_start = r.start;
         pos = r.start;
         progress::SetLevelPosition(level, end - pos);
     }
-    if (ok && pending.kind != Kind::kNone) {
-        ok = ApplyPending(pending, target);
+    if (ok && pending.kind != Pending::Kind::kNone) {
+        ok = ApplyPending(pending, target, direct);
         if (ok) {
             *applied = true;
             cut = pending.log_start;
@@ -737,7 +768,7 @@ bool UndoLayer::ApplyRecords(Log& from, ByteStream* target, bool* applied)
     return ok;
 }
 
-bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target)
+bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target, bool direct)
 {
     const std::uint64_t total = target->Size();
     const std::uint64_t seen = changes_;
@@ -755,7 +786,7 @@ bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target)
         }
         ok = target->Write(pending.offset, pending.data + pending.lo, pending.length);
     }
-    if (ok && changes_ == seen) {
+    if (ok && !direct && changes_ == seen) {
         // The target changed the text without this layer: the other log
         // lacks the change, so the history can no longer be trusted.
         broken_ = true;
@@ -779,6 +810,38 @@ bool UndoLayer::IsModified()
     if (!ReadCheckpoint(undo_, nullptr, &size, &previous_end))
         return true;
     return undo_.size > size;
+}
+
+std::uint64_t UndoLayer::Mark() const
+{
+    return logging_ && !undoing_ && !redoing_ ? undo_.size : kNoMark;
+}
+
+bool UndoLayer::RollBack(std::uint64_t mark)
+{
+    if (mark == kNoMark || mark < undo_.checkpoint_end || mark > undo_.size || undoing_ ||
+        redoing_)
+        return false;
+    if (mark == undo_.size)
+        return true;
+    bool applied = false;
+    return ApplyRecords(undo_, mark, stream_.Get(), true, &applied);
+}
+
+bool UndoLayer::Consistent()
+{
+    if (undoing_ || redoing_)
+        return false;
+    for (Log* log : {&undo_, &redo_}) {
+        if (log->size != log->stream->Size() || log->checkpoint_end > log->size)
+            return false;
+        if (log->checkpoint_end > 0) {
+            const std::uint8_t type = log->stream->ByteAt(log->checkpoint_end - 1);
+            if (type != kShortCheckpoint && type != kLongCheckpoint)
+                return false;
+        }
+    }
+    return true;
 }
 
 void UndoLayer::ReadLog(LogKind kind, std::uint64_t offset, void* buffer, std::uint64_t count)

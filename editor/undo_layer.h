@@ -23,9 +23,21 @@
 #include <cstdint>
 
 #include "foundation/object.h"
-#include "text/byte_stream.h"
+#include "foundation/units.h"
+#include "foundation/byte_stream.h"
 
 namespace tsl {
+
+// The cursor and selection of a view as a checkpoint records them: the
+// selection mode, the cursor and the anchor (the other end of the
+// selection).
+struct CursorRecord {
+    std::uint8_t mode = 0;
+    Position cursor;
+    Position anchor;
+
+    friend constexpr bool operator==(const CursorRecord& a, const CursorRecord& b) = default;
+};
 
 class UndoLayer final : public Object<ByteStream> {
 public:
@@ -46,6 +58,10 @@ public:
     // A layer over `stream` (referenced) with two fresh logs; null when the
     // stream is null or the logs cannot be made.
     static Ref<UndoLayer> Create(ByteStream* stream);
+    // A layer over `stream` with the two given logs (two different streams,
+    // referenced and emptied first); null when one is missing.
+    static Ref<UndoLayer> CreateWithLogs(ByteStream* stream, ByteStream* undo_log,
+                                         ByteStream* redo_log);
 
     // Byte stream operations. Clear empties the stream and the history;
     // Write, Delete, InsertFill and InsertCopy are logged while logging is on.
@@ -71,34 +87,50 @@ public:
     // replaced. A checkpoint that cannot be written breaks the layer: every
     // logged change then fails until ClearHistory. False when broken or
     // when the write failed.
-    bool AddCheckpoint(bool replace, std::uint8_t mode, std::uint64_t line,
-                       std::uint64_t column, std::uint64_t anchor_line,
-                       std::uint64_t anchor_column);
-    // Drops a checkpoint at the end of the undo log, so that the next changes
-    // join the step before it.
+    bool AddCheckpoint(bool replace, const CursorRecord& state);
+    // Drops the checkpoint at the end of the undo log, so that the next
+    // changes join the step before it, when the command just before logged
+    // changes; after a command that changed nothing (or an Undo or Redo) the
+    // checkpoint stays, so one Undo never takes back two separate edits.
     void MergeWithPrevious();
     // Undoes the last step. The inverse changes are made through `target`,
     // which must be this layer or a stream that passes its Write and Delete
     // unchanged to this layer (the edit text that owns it, so that it sees
     // the changes); null means this layer. `applied` tells whether the text
-    // changed (also on failure). On success with something applied, the
-    // outputs get the cursor and selection from before the step; they are
-    // left alone otherwise. Nothing to undo is success with nothing applied.
+    // changed (also on failure). On success with something applied,
+    // `state` (optional) gets the cursor and selection from before the step
+    // (for changes logged before any checkpoint, the one recorded after
+    // them); it is left alone otherwise. Nothing to undo is success with
+    // nothing applied.
     // Fails when broken, cancelled, out of memory, on a damaged log, or when
     // `target` does not lead to this layer; the text and both logs then stay
     // consistent, so a later Undo or Redo carries on from there.
-    bool Undo(ByteStream* target, bool* applied, std::uint8_t* mode, std::uint64_t* line,
-              std::uint64_t* column, std::uint64_t* anchor_line, std::uint64_t* anchor_column);
-    // Redoes the last undone step; the outputs get the cursor and selection
+    bool Undo(ByteStream* target, bool* applied, CursorRecord* state);
+    // Redoes the last undone step; `state` gets the cursor and selection
     // recorded when that step was undone. Otherwise as Undo.
-    bool Redo(ByteStream* target, bool* applied, std::uint8_t* mode, std::uint64_t* line,
-              std::uint64_t* column, std::uint64_t* anchor_line, std::uint64_t* anchor_column);
+    bool Redo(ByteStream* target, bool* applied, CursorRecord* state);
     // True when the undo log holds a change: the text differs from what it
     // was when the history was last cleared (saved or loaded), unless the
     // same bytes were typed again by hand.
     bool IsModified();
 
+    // Rolling back a failed edit: Mark gives the point in the undo log before
+    // the edit (kNoMark while not logging, undoing or redoing), RollBack
+    // takes back every change logged since and drops its records. The
+    // changes go straight to the stream below and are not stopped by a
+    // cancelled command, so a cancel cannot leave half an edit. A change
+    // that cannot be made (out of memory) stops it with false: the records
+    // not taken back stay, and Undo can still take them back. A new change
+    // has emptied the redo log, and rolling back does not refill it.
+    static constexpr std::uint64_t kNoMark = ~std::uint64_t{0};
+    std::uint64_t Mark() const;
+    bool RollBack(std::uint64_t mark);
+
     bool IsBroken() const { return broken_; }
+    // Whether the logs agree with their records: each log's size is its
+    // stream's, and its last checkpoint end lies within it at the end of a
+    // checkpoint record. A self-check for tests.
+    bool Consistent();
     bool IsLogging() const { return logging_; }
 
     // Read-only view of the logs.
@@ -112,24 +144,18 @@ public:
 private:
     struct Log {
         Ref<ByteStream> stream;
-        std::uint64_t size = 0;            // kept in step with stream->Size()
-        std::uint64_t checkpoint_end = 0;  // 0 when none
-    };
-    struct Position {
-        std::uint8_t mode = 0;
-        std::uint64_t line = 0;
-        std::uint64_t column = 0;
-        std::uint64_t anchor_line = 0;
-        std::uint64_t anchor_column = 0;
+        // Always stream->Size(); kept here so that appends need no call.
+        std::uint64_t size = 0;
+        // End of the last checkpoint record (its type byte is at
+        // checkpoint_end - 1), 0 when the log holds none; <= size. The log
+        // ends with a checkpoint exactly when size == checkpoint_end > 0.
+        std::uint64_t checkpoint_end = 0;
     };
     // One inverse change gathered from consecutive records.
     struct Pending;
 
     UndoLayer() = default;
     ~UndoLayer() override;
-    // Both logs are referenced and emptied first.
-    static Ref<UndoLayer> CreateWithLogs(ByteStream* stream, ByteStream* undo_log,
-                                         ByteStream* redo_log);
 
     const Log& LogOf(LogKind kind) const { return kind == LogKind::kUndo ? undo_ : redo_; }
 
@@ -138,16 +164,16 @@ private:
     void CutBack(Log& log, std::uint64_t size);
     void Empty(Log& log);
     bool EndsWithCheckpoint(const Log& log) const;
-    bool ReadCheckpoint(Log& log, Position* position, std::uint64_t* size,
+    bool ReadCheckpoint(Log& log, CursorRecord* state, std::uint64_t* size,
                         std::uint64_t* previous_end);
-    bool RemoveCheckpoint(Log& log, Position* position);
-    bool AppendCheckpoint(Log& log, bool replace, const Position& position);
+    bool RemoveCheckpoint(Log& log, CursorRecord* state);
+    bool AppendCheckpoint(Log& log, bool replace, const CursorRecord& state);
     bool HasStep(Log& log);
     bool Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* applied,
-              std::uint8_t* mode, std::uint64_t* line, std::uint64_t* column,
-              std::uint64_t* anchor_line, std::uint64_t* anchor_column);
-    bool ApplyRecords(Log& from, ByteStream* target, bool* applied);
-    bool ApplyPending(Pending& pending, ByteStream* target);
+              CursorRecord* state);
+    bool ApplyRecords(Log& from, std::uint64_t stop, ByteStream* target, bool direct,
+                      bool* applied);
+    bool ApplyPending(Pending& pending, ByteStream* target, bool direct);
     bool LoggedWrite(std::uint64_t offset, const std::uint8_t* data, std::uint64_t count);
     bool LoggedDelete(std::uint64_t offset, std::uint64_t count);
     // InsertFill (without source) and InsertCopy, in logged chunks.
@@ -163,6 +189,12 @@ private:
     bool redoing_ = false;
     bool logging_ = true;
     bool broken_ = false;
+    // Whether the undo log's last checkpoint was added right after changes,
+    // so that they belong to the command just before it: only then may
+    // MergeWithPrevious drop it. False after a checkpoint that replaced one
+    // (its command changed nothing), after a merge, Undo, Redo and
+    // ClearHistory.
+    bool step_logged_ = false;
 };
 
 }  // namespace tsl

@@ -283,24 +283,4 @@ Ref<ClipboardRecord> CreateClipboardForWriting(std::uint64_t size, std::uint32_t
     return record;
 }
 
-std::uint32_t AppendedClipboardKind(std::uint32_t kind, std::uint32_t width,
-                                    std::uint32_t added_kind, std::uint32_t added_width,
-                                    std::uint32_t* new_width)
-{
-    std::uint32_t result;
-    if (added_kind == kClipColumns) {
-        if (kind == kClipLines)
-            result = kClipLines;
-        else if (kind == kClipColumns)
-            result = width == added_width ? kClipColumns : kClipLines;
-        else
-            result = kClipStream;
-    } else {
-        result = kind == kClipLines || kind == kClipColumns ? kClipLines : kClipStream;
-    }
-    if (new_width)
-        *new_width = result == kClipColumns ? width : 0;
-    return result;
-}
-
 }  // namespace tsl

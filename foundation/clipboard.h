@@ -3,9 +3,10 @@
 // for a column block, its width, and offers stream-like operations so that
 // the editing core moves text in and out of it as between its own streams.
 //
-// Kinds are defined by the editing core: 1 stream text, 3 whole lines,
-// 4 a column block whose rows are width bytes followed by carriage return and
-// line feed; 0 is text that came from another program.
+// The kind and width travel with the text as numbers; what they mean is the
+// editing core's business (editor/clipboard_kinds.h). The one kind the
+// exchange itself gives is kClipForeign, for text that came from another
+// program.
 //
 // Long transfers run in steps of kClipboardStep bytes, report progress and
 // stop when the current command is cancelled.
@@ -14,14 +15,11 @@
 #include <cstdint>
 
 #include "foundation/object.h"
-#include "text/byte_stream.h"
+#include "foundation/byte_stream.h"
 
 namespace tsl {
 
 inline constexpr std::uint32_t kClipForeign = 0;
-inline constexpr std::uint32_t kClipStream = 1;
-inline constexpr std::uint32_t kClipLines = 3;
-inline constexpr std::uint32_t kClipColumns = 4;
 
 inline constexpr std::uint64_t kClipboardStep = 131072;
 
@@ -55,6 +53,7 @@ public:
     // Puts the text and its numbers on the system clipboard. A record holds
     // the clipboard from being opened for reading or committed until it is
     // released, so committing it (again) fails unless Resize came between.
+    // Yields the run token while the store and the desktop are written.
     [[nodiscard]] virtual bool Commit() = 0;
     virtual bool Reserved() = 0;  // always false
 
@@ -64,20 +63,13 @@ protected:
 
 // The system clipboard's text, or none for an empty (or unreadable)
 // clipboard. Text from another program has kind 0, width 0 and its size up
-// to its first NUL.
+// to its first NUL. Yields the run token while the store and the desktop are
+// read: offsets into a text computed before the call are not to be trusted
+// after it.
 Ref<ClipboardRecord> OpenClipboardForReading();
 // A record for `size` bytes still to be written; Size reports 0 until commit.
 // Sizes above kClipboardMaxSize cannot be held.
 Ref<ClipboardRecord> CreateClipboardForWriting(std::uint64_t size, std::uint32_t kind,
                                                std::uint32_t width);
-
-// Kind (and, through `width`, width) of the clipboard after a copy of
-// `added_kind`/`added_width` was appended to content of `kind`/`width`:
-// stream and line copies give 3 after lines or a column block, else 1;
-// a column copy keeps lines, keeps a column block of its own width, turns one
-// of another width into lines, and anything else into stream text.
-std::uint32_t AppendedClipboardKind(std::uint32_t kind, std::uint32_t width,
-                                    std::uint32_t added_kind, std::uint32_t added_width,
-                                    std::uint32_t* new_width);
 
 }  // namespace tsl

@@ -2,6 +2,8 @@
 // inner stream's; edits in the buffer stay there while they fit.
 #include "text/buffered_stream.h"
 
+#include "text/stream_transfer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>

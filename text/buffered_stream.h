@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/object.h"
-#include "text/byte_stream.h"
+#include "foundation/byte_stream.h"
 #include "text/paged_stream.h"
 
 namespace tsl {

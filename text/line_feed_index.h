@@ -1,4 +1,6 @@
-// Line-feed counting for the paged stream: fast scans over byte ranges, and
+// The line-feed index interface that a stream counting line feeds offers,
+// with the observer it tells about changes; below it, the line-feed counting
+// for the paged stream: fast scans over byte ranges, and
 // the process-wide block cache that keeps, for the pages used most recently,
 // a Fenwick tree of line-feed counts per 32-byte block of the raw page (gap
 // included), so the n-th line feed of a cached page is found with a short
@@ -11,10 +13,46 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/object.h"
 #include "foundation/page_store.h"
 
 namespace tsl {
 
+// Name under which a stream answers Query with its LineFeedIndex.
+inline constexpr const char kLineFeedIndexName[] = "STREAMLINEFEEDINDEX";
+
+// Told after a stream changed. Line numbers and line-feed counts are
+// meaningful only while the stream counts line feeds; otherwise 0.
+class ChangeObserver {
+public:
+    virtual void Inserted(std::uint64_t offset, std::uint64_t count, std::uint64_t line,
+                          std::uint64_t line_feeds) = 0;
+    virtual void Deleted(std::uint64_t offset, std::uint64_t count, std::uint64_t line,
+                         std::uint64_t line_feeds) = 0;
+
+protected:
+    ~ChangeObserver() = default;
+};
+
+// Lines end with a line feed (byte 10); the last line is the text after the
+// last line feed. Lines are numbered from 0.
+class LineFeedIndex : public Interface {
+public:
+    // The observer is not referenced.
+    virtual void SetObserver(ChangeObserver* observer) = 0;
+    virtual std::uint64_t LineFeedCount() = 0;
+    // Offset of the line feed ending `line`; the stream's length when the
+    // line has none (the last line, or a line beyond it).
+    virtual std::uint64_t LineEnd(std::uint64_t line) = 0;
+    // Line holding `offset`; `end` (optional) gets the offset of the line
+    // feed that ends it, or the length for the last line.
+    virtual std::uint64_t LineOf(std::uint64_t offset, std::uint64_t* end) = 0;
+
+protected:
+    ~LineFeedIndex() = default;
+};
+
+// Counting helpers.
 namespace line_feeds {
 
 inline constexpr std::uint8_t kLineFeed = 10;

@@ -359,12 +359,26 @@ bool PageTree::InsertItem(Node* node, int index, const Item& item)
         return true;
     }
 
-    // Split: the 25 items are shared 13 / 12 between this node and a new
-    // right neighbour.
+    Node* right = SplitNode(node, index, item);
+    return EnterSplit(node, right);
+}
+
+// The 25 items are shared 13 / 12 between the node and a new right
+// neighbour, which is linked in after it; returns the neighbour.
+template <class Item>
+PageTree::Node* PageTree::SplitNode(Node* node, int index, const Item& item)
+{
+    constexpr bool kLeaf = std::is_same_v<Item, Entry>;
+    Item* items;
+    if constexpr (kLeaf)
+        items = node->entries;
+    else
+        items = node->children;
     Item all[kNodeEntries + 1];
     std::memcpy(all, items, index * sizeof(Item));
     all[index] = item;
     std::memcpy(all + index + 1, items + index, (kNodeEntries - index) * sizeof(Item));
+    // EnsureSpares reserved the node.
     Node* right = NewNode(kLeaf);
     Item* right_items;
     if constexpr (kLeaf)
@@ -387,7 +401,14 @@ bool PageTree::InsertItem(Node* node, int index, const Item& item)
         node->next->prev = right;
     node->next = right;
     right->prev = node;
+    return right;
+}
 
+// After a split: the parent's entry for the node shrinks to the node's new
+// sums and the right neighbour goes in after it; a split root gets a new
+// root above the two.
+bool PageTree::EnterSplit(Node* node, Node* right)
+{
     Child left_sum = SumOf(node);
     Child right_sum = SumOf(right);
     Node* parent = node->parent;
@@ -618,12 +639,35 @@ bool PageTree::VerifyNode(const Node* node, const Node* parent, Child* sum, int 
 bool PageTree::Verify() const
 {
     if (!root_)
-        return pages_ == 0 && total_[0] == 0 && total_[1] == 0 && height_ == 0;
+        return pages_ == 0 && total_[0] == 0 && total_[1] == 0 && height_ == 0 && !leaf_;
     Child sum;
     const Node* previous = nullptr;
     if (!VerifyNode(root_, nullptr, &sum, 1, &previous) || previous->next)
         return false;
-    return sum.pages == pages_ && sum.sum[0] == total_[0] && sum.sum[1] == total_[1];
+    if (sum.pages != pages_ || sum.sum[0] != total_[0] || sum.sum[1] != total_[1])
+        return false;
+    return VerifyCachedLeaf();
+}
+
+bool PageTree::VerifyCachedLeaf() const
+{
+    if (!leaf_)
+        return true;
+    const Node* first = root_;
+    while (!first->leaf)
+        first = first->children[0].node;
+    std::uint64_t page = 0, before[2] = {0, 0};
+    for (const Node* n = first; n; n = n->next) {
+        const Child s = SumOf(const_cast<Node*>(n));
+        if (n == leaf_)
+            return page == leaf_first_ && before[0] == leaf_before_[0] &&
+                   before[1] == leaf_before_[1] && s.sum[0] == leaf_sum_[0] &&
+                   s.sum[1] == leaf_sum_[1];
+        page += n->count;
+        before[0] += s.sum[0];
+        before[1] += s.sum[1];
+    }
+    return false;  // not a leaf of this tree
 }
 
 }  // namespace tsl

@@ -67,7 +67,8 @@ public:
 
     // Diagnostics.
     int Height() const { return height_; }
-    // Checks every sum, link and parent pointer; false on the first fault.
+    // Checks every sum, link and parent pointer and the cached leaf; false on
+    // the first fault.
     bool Verify() const;
 
 private:
@@ -111,11 +112,18 @@ private:
     bool InsertEntry(std::uint64_t at, const Entry& entry);
     template <class Item>
     bool InsertItem(Node* node, int index, const Item& item);
+    // The steps of InsertItem for a full node: share its items and the new
+    // one with a new right neighbour, then enter that neighbour in the
+    // parent (or a new root).
+    template <class Item>
+    Node* SplitNode(Node* node, int index, const Item& item);
+    bool EnterSplit(Node* node, Node* right);
     void RemoveEntry(std::uint64_t at);
     void RemoveItem(Node* node, int index, bool propagate);
     void Rebalance(Node* node);
     bool VerifyNode(const Node* node, const Node* parent, Child* sum, int depth,
                     const Node** previous_leaf) const;
+    bool VerifyCachedLeaf() const;
 
     AllocatePage allocate_;
     FreePage free_;
@@ -126,7 +134,12 @@ private:
     std::uint64_t pages_ = 0;
     std::uint64_t total_[2] = {0, 0};
 
-    // Cached leaf of the last lookup.
+    // Cached leaf of the last lookup, or null. While set: leaf_ is a leaf of
+    // this tree, leaf_first_ is the number of the page of its first entry,
+    // leaf_before_[c] the sum of counter c over the pages before it and
+    // leaf_sum_[c] the sum over its own entries. Every change of the tree's
+    // shape (insertion, removal) resets it; count changes keep leaf_sum_ and
+    // leaf_before_ in step.
     Node* leaf_ = nullptr;
     std::uint64_t leaf_first_ = 0;
     std::uint64_t leaf_before_[2] = {0, 0};

@@ -4,6 +4,7 @@
 
 #include "foundation/progress.h"
 #include "text/line_feed_index.h"
+#include "text/stream_transfer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -244,111 +245,151 @@ bool PagedStream::Write(std::uint64_t offset, const void* data, std::uint64_t co
     return true;
 }
 
+// How an insertion that does not fit its page is spread over pages: page
+// `page` keeps the head (the text before the insertion point) and is filled
+// up with data; `whole` full pages of data follow; the remainder of the data
+// goes in front of the tail on the last page when it fits there, else on a
+// page of its own before it.
+struct PagedStream::Spreading {
+    std::uint64_t page = 0;
+    bool have_page = false;     // false: an empty stream, no page to split
+    pages::Handle original = 0;  // the page split, 0 without one
+    std::uint64_t head = 0, tail = 0;        // its bytes before and after the point
+    std::uint64_t head_lf = 0, tail_lf = 0;  // and their line feeds, when counted
+    std::uint64_t pages = 0;   // pages the text takes in all
+    std::uint64_t first = 0;   // data bytes on the first page
+    std::uint64_t whole = 0;   // full pages of data after it
+    std::uint64_t rem = 0;     // data bytes left after those
+    bool rem_in_last = false;  // whether they share the last page with the tail
+    std::uint64_t last = 0;    // the last page
+    bool swap = false;         // the original page becomes the last page
+};
+
 // Spreads a page's text with the data inserted at `position` (where the gap
 // now is) over as many pages as it needs; with no page (an empty stream) the
 // data alone is spread over new pages.
 bool PagedStream::Spread(std::uint64_t page, bool have_page, std::uint64_t position,
                          const std::uint8_t* data, std::uint64_t count)
 {
-    std::uint64_t n = 0, head = 0, tail = 0;
-    std::uint64_t head_lf = 0, tail_lf = 0;
-    pages::Handle original = 0;
-    if (have_page) {
-        Entry e = tree_->At(page);
-        original = e.handle;
-        n = e.count[0];
-        head = position;
-        tail = n - position;
-        if (counting_) {
-            pages::PageLock lock(original, 0);
-            if (head <= tail) {
-                head_lf = line_feeds::Count(lock.Bytes(), head);
-                tail_lf = e.count[1] - head_lf;
-            } else {
-                tail_lf = line_feeds::Count(lock.Bytes() + kPage - tail, tail);
-                head_lf = e.count[1] - tail_lf;
-            }
-        }
-    }
-    std::uint64_t k = (n + count + kPage - 1) / kPage;
-    if (!tree_->InsertPages(have_page ? page + 1 : page, have_page ? k - 1 : k)) {
+    Spreading plan;
+    PlanSpread(page, have_page, position, count, &plan);
+    if (!tree_->InsertPages(have_page ? page + 1 : page, have_page ? plan.pages - 1 : plan.pages)) {
         progress::ReportLowMemory("editor\\xstream 1072");
         return false;
     }
-
-    // Page 0 keeps the head and is filled up with data; whole pages of data
-    // follow; the rest of the data goes in front of the tail on the last
-    // page when it fits there, else on a page of its own before it.
-    std::uint64_t first = std::min(count, kPage - head);
-    std::uint64_t rest = count - first;
-    std::uint64_t whole = rest / kPage;
-    std::uint64_t rem = rest % kPage;
-    bool rem_in_last = rem + tail <= kPage;
-    std::uint64_t last = page + k - 1;
-
-    // A short head is copied rather than a long tail: the original page
-    // then becomes the last page, its tail staying in place.
-    bool swap = have_page && head < tail;
-    if (swap) {
-        pages::Handle moved = tree_->PageHandle(last);
-        tree_->SetPageHandle(last, original);
-        tree_->SetPageHandle(page, moved);
-    }
-    pages::Handle first_handle = tree_->PageHandle(page);
-    pages::Handle last_handle = tree_->PageHandle(last);
-    // The tail leaves the original page before data lands there.
-    if (tail > 0 && !swap) {
-        pages::PageLock from(original, 0);
-        pages::PageLock to(last_handle, pages::kLockWrite);
-        std::memcpy(to.Bytes() + kPage - tail, from.Bytes() + kPage - tail, tail);
-    }
-
-    {
-        pages::PageLock lock(first_handle, pages::kLockWrite);
-        std::uint8_t* bytes = lock.Bytes();
-        if (swap) {
-            pages::PageLock from(original, 0);
-            std::memcpy(bytes, from.Bytes(), head);
-        }
-        std::memcpy(bytes + head, data, first);
-        if (first_handle == original)
-            line_feed_cache::PageChanged(original, bytes, head, first);
-    }
-    std::uint64_t first_n = head + first;
-    tree_->SetCounts(page, first_n, head_lf + CountIf(counting_, data, first));
-    tree_->SetGap(page, first_n);
-
-    const std::uint8_t* next = data + first;
-    for (std::uint64_t i = 0; i < whole; ++i, next += kPage) {
+    MoveTail(&plan);
+    const std::uint8_t* next = FillFirstPage(plan, data);
+    for (std::uint64_t i = 0; i < plan.whole; ++i, next += kPage) {
         pages::WritePage(tree_->PageHandle(page + 1 + i), next);
         tree_->SetCounts(page + 1 + i, kPage, CountIf(counting_, next, kPage));
         tree_->SetGap(page + 1 + i, kPage);
     }
+    PlaceRemainder(plan, next);
+    if (plan.rem > 0)
+        last_page_ = plan.rem_in_last ? plan.last : page + 1 + plan.whole;
+    else
+        last_page_ = page + plan.whole;
+    return true;
+}
 
-    std::uint64_t rem_lf = CountIf(counting_, next, rem);
-    if (rem > 0) {
-        std::uint64_t rem_page = rem_in_last ? last : page + 1 + whole;
-        pages::Handle h = tree_->PageHandle(rem_page);
-        pages::PageLock lock(h, pages::kLockWrite);
-        std::memcpy(lock.Bytes(), next, rem);
-        if (h == original)
-            line_feed_cache::PageChanged(original, lock.Bytes(), 0, rem);
-        if (!rem_in_last) {
-            tree_->SetCounts(rem_page, rem, rem_lf);
-            tree_->SetGap(rem_page, rem);
+void PagedStream::PlanSpread(std::uint64_t page, bool have_page, std::uint64_t position,
+                             std::uint64_t count, Spreading* plan)
+{
+    plan->page = page;
+    plan->have_page = have_page;
+    std::uint64_t n = 0;
+    if (have_page) {
+        Entry e = tree_->At(page);
+        plan->original = e.handle;
+        n = e.count[0];
+        plan->head = position;
+        plan->tail = n - position;
+        if (counting_) {
+            // Count the shorter side; the page's total gives the other.
+            pages::PageLock lock(plan->original, 0);
+            if (plan->head <= plan->tail) {
+                plan->head_lf = line_feeds::Count(lock.Bytes(), plan->head);
+                plan->tail_lf = e.count[1] - plan->head_lf;
+            } else {
+                plan->tail_lf = line_feeds::Count(lock.Bytes() + kPage - plan->tail, plan->tail);
+                plan->head_lf = e.count[1] - plan->tail_lf;
+            }
         }
     }
-    if (tail > 0 || (rem > 0 && rem_in_last)) {
-        std::uint64_t in_last = rem_in_last ? rem : 0;
-        tree_->SetCounts(last, in_last + tail, (rem_in_last ? rem_lf : 0) + tail_lf);
-        tree_->SetGap(last, in_last);
-    }
+    plan->pages = (n + count + kPage - 1) / kPage;
+    plan->first = std::min(count, kPage - plan->head);
+    const std::uint64_t rest = count - plan->first;
+    plan->whole = rest / kPage;
+    plan->rem = rest % kPage;
+    plan->rem_in_last = plan->rem + plan->tail <= kPage;
+    plan->last = page + plan->pages - 1;
+    // A short head is copied rather than a long tail: the original page
+    // then becomes the last page, its tail staying in place.
+    plan->swap = have_page && plan->head < plan->tail;
+}
 
-    if (rem > 0)
-        last_page_ = rem_in_last ? last : page + 1 + whole;
-    else
-        last_page_ = page + whole;
-    return true;
+// Puts the tail where it ends up, at the end of the last page, before data
+// lands on the original page.
+void PagedStream::MoveTail(Spreading* plan)
+{
+    if (plan->swap) {
+        pages::Handle moved = tree_->PageHandle(plan->last);
+        tree_->SetPageHandle(plan->last, plan->original);
+        tree_->SetPageHandle(plan->page, moved);
+        return;
+    }
+    if (plan->tail > 0) {
+        pages::PageLock from(plan->original, 0);
+        pages::PageLock to(tree_->PageHandle(plan->last), pages::kLockWrite);
+        std::memcpy(to.Bytes() + kPage - plan->tail, from.Bytes() + kPage - plan->tail,
+                    plan->tail);
+    }
+}
+
+// The head (copied over when the pages were swapped) and the first data
+// bytes; returns the data that follows them.
+const std::uint8_t* PagedStream::FillFirstPage(const Spreading& plan, const std::uint8_t* data)
+{
+    const pages::Handle first_handle = tree_->PageHandle(plan.page);
+    {
+        pages::PageLock lock(first_handle, pages::kLockWrite);
+        std::uint8_t* bytes = lock.Bytes();
+        if (plan.swap) {
+            pages::PageLock from(plan.original, 0);
+            std::memcpy(bytes, from.Bytes(), plan.head);
+        }
+        std::memcpy(bytes + plan.head, data, plan.first);
+        if (first_handle == plan.original)
+            line_feed_cache::PageChanged(plan.original, bytes, plan.head, plan.first);
+    }
+    const std::uint64_t first_n = plan.head + plan.first;
+    tree_->SetCounts(plan.page, first_n, plan.head_lf + CountIf(counting_, data, plan.first));
+    tree_->SetGap(plan.page, first_n);
+    return data + plan.first;
+}
+
+// The data left after the whole pages, and the counts of the last page.
+void PagedStream::PlaceRemainder(const Spreading& plan, const std::uint8_t* next)
+{
+    const std::uint64_t rem_lf = CountIf(counting_, next, plan.rem);
+    if (plan.rem > 0) {
+        const std::uint64_t rem_page = plan.rem_in_last ? plan.last : plan.page + 1 + plan.whole;
+        pages::Handle h = tree_->PageHandle(rem_page);
+        pages::PageLock lock(h, pages::kLockWrite);
+        std::memcpy(lock.Bytes(), next, plan.rem);
+        if (h == plan.original)
+            line_feed_cache::PageChanged(plan.original, lock.Bytes(), 0, plan.rem);
+        if (!plan.rem_in_last) {
+            tree_->SetCounts(rem_page, plan.rem, rem_lf);
+            tree_->SetGap(rem_page, plan.rem);
+        }
+    }
+    if (plan.tail > 0 || (plan.rem > 0 && plan.rem_in_last)) {
+        const std::uint64_t in_last = plan.rem_in_last ? plan.rem : 0;
+        tree_->SetCounts(plan.last, in_last + plan.tail,
+                         (plan.rem_in_last ? rem_lf : 0) + plan.tail_lf);
+        tree_->SetGap(plan.last, in_last);
+    }
 }
 
 void PagedStream::DeleteInPage(std::uint64_t page, std::uint64_t position, std::uint64_t count)

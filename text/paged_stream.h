@@ -13,7 +13,8 @@
 
 #include "foundation/object.h"
 #include "foundation/page_store.h"
-#include "text/byte_stream.h"
+#include "foundation/byte_stream.h"
+#include "text/line_feed_index.h"
 #include "text/page_tree.h"
 
 namespace tsl {
@@ -71,6 +72,13 @@ private:
     void Merge(std::uint64_t page);
     bool Spread(std::uint64_t page, bool have_page, std::uint64_t position,
                 const std::uint8_t* data, std::uint64_t count);
+    // The steps of Spread.
+    struct Spreading;
+    void PlanSpread(std::uint64_t page, bool have_page, std::uint64_t position,
+                    std::uint64_t count, Spreading* plan);
+    void MoveTail(Spreading* plan);
+    const std::uint8_t* FillFirstPage(const Spreading& plan, const std::uint8_t* data);
+    void PlaceRemainder(const Spreading& plan, const std::uint8_t* next);
     void DeleteInPage(std::uint64_t page, std::uint64_t position, std::uint64_t count);
     // Line feeds in the text [from, to) of a page.
     std::uint64_t CountText(const Entry& entry, const std::uint8_t* bytes, std::uint64_t from,

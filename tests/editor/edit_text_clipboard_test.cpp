@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/clipboard_kinds.h"
 #include "editor/edit_text.h"
 #include "foundation/clipboard.h"
 #include "tests/editor/edit_text_support.h"
@@ -14,6 +15,8 @@
 namespace tsl {
 namespace {
 
+using test::At;
+using test::Between;
 using test::Bytes;
 using test::CheckEdit;
 using test::EditRow;
@@ -61,15 +64,15 @@ using Transfer = std::function<bool(EditText&)>;
 
 Transfer CopyStream(bool append, U l1, U c1, U l2, U c2)
 {
-    return [=](EditText& t) { return t.CopyStream(append, l1, c1, l2, c2); };
+    return [=](EditText& t) { return t.CopyStream(append, Between(l1, c1, l2, c2)); };
 }
 Transfer CopyColumns(bool append, U l1, U c1, U l2, U c2)
 {
-    return [=](EditText& t) { return t.CopyColumns(append, l1, c1, l2, c2); };
+    return [=](EditText& t) { return t.CopyColumns(append, Between(l1, c1, l2, c2)); };
 }
 Transfer CopyLines(bool append, U l1, U l2)
 {
-    return [=](EditText& t) { return t.CopyLines(append, l1, l2); };
+    return [=](EditText& t) { return t.CopyLines(append, Line{l1}, Line{l2}); };
 }
 
 class EditTextClipboard : public ::testing::Test {
@@ -173,7 +176,7 @@ TEST_F(EditTextClipboard, CopyWithoutAppendReplaces)
 {
     Put({"old", kClipColumns, 1});
     Ref<EditText> text = MakeText("abc");
-    ASSERT_TRUE(text->CopyStream(false, 0, 0, 0, 1));
+    ASSERT_TRUE(text->CopyStream(false, Between(0, 0, 0, 1)));
     EXPECT_EQ(Get(), (Clip{"a", kClipStream, 0}));
 }
 
@@ -188,16 +191,16 @@ TEST_F(EditTextClipboard, Cut)
     };
     const std::vector<Row> rows = {
         {{"stream", kHard, "abc\r\ndef",
-          cut([](EditText& t) { return t.CutStream(false, 0, 1, 1, 1); }), "aef"},
+          cut([](EditText& t) { return t.CutStream(false, Between(0, 1, 1, 1)); }), "aef"},
          {"bc\r\nd", kClipStream, 0}},
         {{"columns", kHard, "abcd\r\nxy",
-          cut([](EditText& t) { return t.CutColumns(false, 0, 1, 1, 3); }), "ad\r\nx"},
+          cut([](EditText& t) { return t.CutColumns(false, Between(0, 1, 1, 3)); }), "ad\r\nx"},
          {"bc\r\ny \r\n", kClipColumns, 2}},
         {{"lines", kHard, "a\r\nb\r\nc",
-          cut([](EditText& t) { return t.CutLines(false, 1, 1); }), "a\r\nc"},
+          cut([](EditText& t) { return t.CutLines(false, Line{1}, Line{1}); }), "a\r\nc"},
          {"b\r\n", kClipLines, 0}},
         {{"append", kHard, "a\r\nb",
-          cut([](EditText& t) { return t.CutLines(true, 1, 1); }), "a\r\n"},
+          cut([](EditText& t) { return t.CutLines(true, Line{1}, Line{1}); }), "a\r\n"},
          {"L\r\nb\r\n", kClipLines, 0}},
     };
     for (const Row& row : rows) {
@@ -210,11 +213,10 @@ TEST_F(EditTextClipboard, Cut)
 Op PasteAt(U line, U column, U end_line, U end_column, std::uint32_t kind)
 {
     return [=](EditText& t, U*) {
-        U l = 99, c = 99;
+        Position end = At(99, 99);
         std::uint32_t k = 99;
-        bool ok = t.Paste(line, column, &l, &c, &k);
-        EXPECT_EQ(l, end_line);
-        EXPECT_EQ(c, end_column);
+        bool ok = t.Paste(At(line, column), &end, &k);
+        EXPECT_EQ(end, At(end_line, end_column));
         EXPECT_EQ(k, kind);
         return ok;
     };
@@ -290,26 +292,24 @@ TEST_F(EditTextClipboard, PasteEachKind)
 TEST_F(EditTextClipboard, PasteFromAnEmptyClipboard)
 {
     Ref<EditText> text = MakeText("ab");
-    U l = 99, c = 99;
+    Position end = At(99, 99);
     std::uint32_t k = 99;
-    ASSERT_TRUE(text->Paste(0, 1, &l, &c, &k));
+    ASSERT_TRUE(text->Paste(At(0, 1), &end, &k));
     EXPECT_EQ(Bytes(text.Get()), "ab");
-    EXPECT_EQ(l, 0u);
-    EXPECT_EQ(c, 1u);
+    EXPECT_EQ(end, At(0, 1));
     EXPECT_EQ(k, kClipStream);
 }
 
 TEST_F(EditTextClipboard, CopiedColumnsPasteBack)
 {
     Ref<EditText> text = MakeText("a\tbc\r\nxyz\r\nq");
-    ASSERT_TRUE(text->CutColumns(false, 0, 1, 2, 6));
+    ASSERT_TRUE(text->CutColumns(false, Between(0, 1, 2, 6)));
     EXPECT_EQ(Bytes(text.Get()), "a\r\nx\r\nq");
-    U l, c;
+    Position end;
     std::uint32_t k;
-    ASSERT_TRUE(text->Paste(0, 1, &l, &c, &k));
+    ASSERT_TRUE(text->Paste(At(0, 1), &end, &k));
     EXPECT_EQ(Bytes(text.Get()), "a   bc\r\nxyz\r\nq");
-    EXPECT_EQ(l, 2u);
-    EXPECT_EQ(c, 6u);
+    EXPECT_EQ(end, At(2, 6));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@
 namespace tsl {
 namespace {
 
+using test::At;
+using test::Between;
 using test::Bytes;
+using test::Cursor;
 using test::CheckEdits;
 using test::EditRow;
 using test::kHard;
@@ -27,85 +31,116 @@ using U = std::uint64_t;
 
 std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
 
+// Runs an operation that reports a column and hands the column on as the
+// row's result.
+template <class F>
+bool ReportsColumn(U* result, F f)
+{
+    Column column{0};
+    const bool ok = f(&column);
+    *result = column.Get();
+    return ok;
+}
+
 Op Insert(U l, U c, std::string s)
 {
-    return [=](EditText& t, U*) { return t.InsertText(l, c, s.data(), s.size()); };
+    return [=](EditText& t, U*) { return t.InsertText(At(l, c), s.data(), s.size()); };
 }
 Op Overwrite(U l, U c, char ch)
 {
-    return [=](EditText& t, U*) { return t.OverwriteChar(l, c, ch); };
+    return [=](EditText& t, U*) { return t.OverwriteChar(At(l, c), ch); };
 }
 Op Range(U l1, U c1, U l2, U c2)
 {
-    return [=](EditText& t, U*) { return t.DeleteRange(l1, c1, l2, c2); };
+    return [=](EditText& t, U*) { return t.DeleteRange(Between(l1, c1, l2, c2)); };
 }
 Op Columns(U l, U c1, U c2)
 {
-    return [=](EditText& t, U*) { return t.DeleteColumns(l, c1, c2); };
+    return [=](EditText& t, U*) { return t.DeleteColumns(Line{l}, Column{c1}, Column{c2}); };
 }
 Op Lines(U l1, U l2)
 {
-    return [=](EditText& t, U*) { return t.DeleteLines(l1, l2); };
+    return [=](EditText& t, U*) { return t.DeleteLines(Line{l1}, Line{l2}); };
 }
 Op Char(U l, U c)
 {
-    return [=](EditText& t, U*) { return t.DeleteChar(l, c); };
+    return [=](EditText& t, U*) { return t.DeleteChar(At(l, c)); };
 }
 Op Back(U l, U c)
 {
-    return [=](EditText& t, U* r) { return t.Backspace(l, c, r); };
+    return [=](EditText& t, U* r) {
+        return ReportsColumn(r, [&](Column* n) { return t.Backspace(At(l, c), n); });
+    };
 }
 Op BackToSpace(U l, U c)
 {
-    return [=](EditText& t, U* r) { return t.BackspaceToSpace(l, c, r); };
+    return [=](EditText& t, U* r) {
+        return ReportsColumn(r, [&](Column* n) { return t.BackspaceToSpace(At(l, c), n); });
+    };
 }
 Op Split(U l, U c)
 {
-    return [=](EditText& t, U* r) { return t.SplitLine(l, c, r); };
+    return [=](EditText& t, U* r) {
+        return ReportsColumn(r, [&](Column* n) { return t.SplitLine(At(l, c), n); });
+    };
 }
 Op Join(U l, U c, U limit)
 {
-    return [=](EditText& t, U*) { return t.JoinLine(l, c, limit); };
+    return [=](EditText& t, U*) { return t.JoinLine(At(l, c), Column{limit}); };
 }
 Op Tab(U l, U c)
 {
-    return [=](EditText& t, U* r) { return t.InsertTab(l, c, r); };
+    return [=](EditText& t, U* r) {
+        return ReportsColumn(r, [&](Column* n) { return t.InsertTab(At(l, c), n); });
+    };
 }
 Op BackTab(U l, U c)
 {
-    return [=](EditText& t, U* r) { return t.BackTab(l, c, r); };
+    return [=](EditText& t, U* r) {
+        return ReportsColumn(r, [&](Column* n) { return t.BackTab(At(l, c), n); });
+    };
 }
 Op InsertOnLines(U l1, U c, U l2, std::string s)
 {
-    return [=](EditText& t, U*) { return t.InsertTextOnLines(l1, c, l2, s.c_str()); };
+    return [=](EditText& t, U*) {
+        return t.InsertTextOnLines(Line{l1}, Column{c}, Line{l2}, s.c_str());
+    };
 }
 Op OverwriteOnLines(U l1, U c, U l2, char ch)
 {
-    return [=](EditText& t, U*) { return t.OverwriteCharOnLines(l1, c, l2, ch); };
+    return [=](EditText& t, U*) {
+        return t.OverwriteCharOnLines(Line{l1}, Column{c}, Line{l2}, ch);
+    };
 }
 Op ColumnsOnLines(U l1, U c1, U l2, U c2)
 {
-    return [=](EditText& t, U*) { return t.DeleteColumnsOnLines(l1, c1, l2, c2); };
+    return [=](EditText& t, U*) { return t.DeleteColumnsOnLines(Between(l1, c1, l2, c2)); };
 }
 Op BackspaceOnLines(U l1, U c, U l2)
 {
-    return [=](EditText& t, U*) { return t.BackspaceOnLines(l1, c, l2); };
+    return [=](EditText& t, U*) { return t.BackspaceOnLines(Line{l1}, Column{c}, Line{l2}); };
 }
 Op TabOnLines(U l1, U c, U l2)
 {
-    return [=](EditText& t, U* r) { return t.InsertTabOnLines(l1, c, l2, r); };
+    return [=](EditText& t, U* r) {
+        return ReportsColumn(
+            r, [&](Column* n) { return t.InsertTabOnLines(Line{l1}, Column{c}, Line{l2}, n); });
+    };
 }
 Op BackTabOnLines(U l1, U c, U l2)
 {
-    return [=](EditText& t, U* r) { return t.BackTabOnLines(l1, c, l2, r); };
+    return [=](EditText& t, U* r) {
+        return ReportsColumn(
+            r, [&](Column* n) { return t.BackTabOnLines(Line{l1}, Column{c}, Line{l2}, n); });
+    };
 }
 Op Indent(U l1, U l2)
 {
-    return [=](EditText& t, U*) { return t.IndentLines(l1, l2); };
+    return [=](EditText& t, U*) { return t.IndentLines(Line{l1}, Line{l2}); };
 }
 Op Unindent(U l1, U l2)
 {
-    return [=](EditText& t, U*) { return t.UnindentLines(l1, l2); };
+    return [=](EditText& t, U*) { return t.UnindentLines(Line{l1}, Line{l2}); };
 }
 
 TEST(EditTextEdit, InsertAndOverwrite)
@@ -141,6 +176,24 @@ TEST(EditTextEdit, InsertAndOverwrite)
     });
 }
 
+TEST(EditTextEdit, StrippingKeepsALoneCarriageReturnACharacter)
+{
+    // A carriage return followed by blanks and a line feed is a character of
+    // its line; stripping the blanks would make it part of the line end, so
+    // one blank stays after it.
+    CheckEdits({
+        {"one blank", kHard, "x\r \ny", Insert(0, 0, "a"), "ax\r \ny"},
+        {"several blanks", kHard, "x\r   \ny", Insert(0, 0, "a"), "ax\r \ny"},
+        {"a soft tab", kSoft, "x\r\t\ny", Insert(0, 0, "a"), "ax\r\t\ny"},
+        {"typed blanks after a carriage return", kHard, "x\ny", Insert(0, 1, "\r  "),
+         "x\r \ny"},
+        {"deleting up to the blanks", kHard, "x\ra \ny", Columns(0, 2, 3), "x\r \ny"},
+        {"at the end of the text nothing follows", kHard, "x\r ", Insert(0, 0, "a"), "ax\r"},
+        {"a carriage return ending the line already", kHard, "x \r\ny", Insert(0, 0, "a"),
+         "ax\r\ny"},
+    });
+}
+
 TEST(EditTextEdit, FillingPastTheExpandedColumns)
 {
     // Only tabs that stay within the 256-column layout are used for filling,
@@ -148,15 +201,15 @@ TEST(EditTextEdit, FillingPastTheExpandedColumns)
     CheckEdits({{"typing at column 300", kHard, "", Insert(0, 300, "x"),
                  Repeat('\t', 63) + Repeat(' ', 48) + "x"}});
     Ref<EditText> text = MakeText("");
-    ASSERT_TRUE(text->InsertText(0, 300, "x"));
-    EXPECT_EQ(text->CharAt(0, 300), 'x');
-    EXPECT_EQ(text->LineLength(0), 301u);
+    ASSERT_TRUE(text->InsertText(At(0, 300), "x"));
+    EXPECT_EQ(text->CharAt(At(0, 300)), 'x');
+    EXPECT_EQ(text->LineLength(Line{0}), Column{301});
 }
 
 TEST(EditTextEdit, InsertPastTheTextFails)
 {
     Ref<EditText> text = MakeText("a");
-    EXPECT_FALSE(text->InsertText(2, 0, "x"));
+    EXPECT_FALSE(text->InsertText(At(2, 0), "x"));
     EXPECT_EQ(Bytes(text.Get()), "a");
 }
 
@@ -370,69 +423,78 @@ TEST(EditTextEdit, RandomChangesUndoAndMatchAPlainModel)
         std::vector<std::string> states = {bytes};
         std::string done;
         for (U step = 1 + next(5); step > 0; --step) {
-            ASSERT_TRUE(text->AddCheckpoint(true, 0, step, 0, 0, 0));
+            ASSERT_TRUE(text->AddCheckpoint(true, {0, At(step, 0), At(0, 0)}));
             counter.changes = 0;
-            const U lines = text->LineCount();
+            const U lines = text->LineCount().Get();
             const U l = next(lines + 1), l2 = std::min(lines - 1, l + next(3));
             const U c = next(3) == 0 ? 240 + next(30) : next(14), c2 = c + next(8);
             const std::string& s = texts[next(texts.size())];
-            U column, count, end_line, end_column;
+            Column column;
+            U count;
+            Position end;
             std::uint32_t kind;
+            const Position at = At(l, c);
+            const Line first{l}, last{l2};
+            const tsl::Range range = Between(l, c, l2, c2);
             const int op = static_cast<int>(next(22));
             switch (op) {
-            case 0: text->InsertText(l, c, s.c_str()); break;
-            case 1: text->InsertTab(l, c, &column); break;
-            case 2: text->BackTab(l, c, &column); break;
-            case 3: text->Backspace(l, c, &column); break;
-            case 4: text->BackspaceToSpace(l, c, &column); break;
-            case 5: text->DeleteChar(l, c); break;
-            case 6: text->DeleteRange(l, c, l2, c2); break;
-            case 7: text->DeleteLines(l, l2); break;
-            case 8: text->SplitLine(l, c, &column); break;
-            case 9: text->JoinLine(l, c, next(10)); break;
-            case 10: text->OverwriteChar(l, c, s[0]); break;
-            case 11: text->UnindentLines(l, l2); break;
-            case 12: text->IndentLines(l, l2); break;
-            case 13: text->InsertTextOnLines(l, c, l2, s.c_str()); break;
-            case 14: text->DeleteColumnsOnLines(l, c, l2, c2); break;
+            case 0: text->InsertText(at, s.c_str()); break;
+            case 1: text->InsertTab(at, &column); break;
+            case 2: text->BackTab(at, &column); break;
+            case 3: text->Backspace(at, &column); break;
+            case 4: text->BackspaceToSpace(at, &column); break;
+            case 5: text->DeleteChar(at); break;
+            case 6: text->DeleteRange(range); break;
+            case 7: text->DeleteLines(first, last); break;
+            case 8: text->SplitLine(at, &column); break;
+            case 9: text->JoinLine(at, Column{next(10)}); break;
+            case 10: text->OverwriteChar(at, s[0]); break;
+            case 11: text->UnindentLines(first, last); break;
+            case 12: text->IndentLines(first, last); break;
+            case 13: text->InsertTextOnLines(first, Column{c}, last, s.c_str()); break;
+            case 14: text->DeleteColumnsOnLines(range); break;
             case 15:
-                text->ReplaceAll(l, c, next(2) ? "a" : " ", s.c_str(),
+                text->ReplaceAll(at, next(2) ? "a" : " ", s.c_str(),
                                  next(2) ? EditText::kReverse : 0, &column, &count);
                 break;
-            case 16: text->CutStream(false, l, c, l2, c2); break;
-            case 17: text->CutColumns(false, l, c, l2, c2); break;
-            case 18: text->CutLines(false, l, l2); break;
-            case 19: text->Paste(l, c, &end_line, &end_column, &kind); break;
-            case 20: text->BackspaceOnLines(l, c, l2); break;
-            default: text->BackTabOnLines(l, c, l2, &column); break;
+            case 16: text->CutStream(false, range); break;
+            case 17: text->CutColumns(false, range); break;
+            case 18: text->CutLines(false, first, last); break;
+            case 19: text->Paste(at, &end, &kind); break;
+            case 20: text->BackspaceOnLines(first, Column{c}, last); break;
+            default: text->BackTabOnLines(first, Column{c}, last, &column); break;
             }
             done += " op " + std::to_string(op) + " at " + std::to_string(l) + "," +
                     std::to_string(c) + "-" + std::to_string(l2) + "," + std::to_string(c2);
             const std::string now = Bytes(text.Get());
             SCOPED_TRACE("round " + std::to_string(round) + ":" + done);
+            ASSERT_TRUE(text->CachesConsistent());
             // An operation that changed nothing made no undo step.
             if (counter.changes > 0)
                 states.push_back(now);
             const std::vector<ModelLine> model = Model(now, setup);
-            ASSERT_EQ(text->LineCount(), model.size());
+            ASSERT_EQ(text->LineCount(), Line{model.size()});
             for (U line = 0; line < model.size(); ++line) {
                 std::string shown(4096, '#');
-                shown.resize(text->DisplayText(line, 0, shown.data(), shown.size(), "   "));
+                shown.resize(
+                    text->DisplayText(Line{line}, Column{0}, shown.data(), shown.size(), "   "));
                 ASSERT_EQ(shown, model[line].shown) << "line " << line;
-                ASSERT_EQ(text->LineLength(line), model[line].length) << "line " << line;
+                ASSERT_EQ(text->LineLength(Line{line}), Column{model[line].length})
+                    << "line " << line;
+                ASSERT_TRUE(text->CachesConsistent()) << "line " << line;
             }
         }
         SCOPED_TRACE("round " + std::to_string(round) + ":" + done);
         bool applied;
-        std::uint8_t mode;
-        U line, column, anchor_line, anchor_column;
+        CursorRecord state;
         for (std::size_t i = states.size() - 1; i > 0; --i) {
-            ASSERT_TRUE(text->AddCheckpoint(true, 0, 0, 0, 0, 0));
-            ASSERT_TRUE(text->Undo(&applied, &mode, &line, &column, &anchor_line, &anchor_column));
+            ASSERT_TRUE(text->AddCheckpoint(true, Cursor(0, 0)));
+            ASSERT_TRUE(text->Undo(&applied, &state));
             ASSERT_EQ(Bytes(text.Get()), states[i - 1]) << "undo " << i;
+            ASSERT_TRUE(text->CachesConsistent());
         }
         for (std::size_t i = 1; i < states.size(); ++i) {
-            ASSERT_TRUE(text->Redo(&applied, &mode, &line, &column, &anchor_line, &anchor_column));
+            ASSERT_TRUE(text->Redo(&applied, &state));
             ASSERT_EQ(Bytes(text.Get()), states[i]) << "redo " << i;
         }
     }
@@ -444,11 +506,88 @@ TEST(EditTextEdit, PerLineOperationsStopWhenCancelled)
     test::RecordingTracker tracker;
     tracker.cancel_after_steps = 2;
     ScopedTracker scope(&tracker);
-    EXPECT_FALSE(text->IndentLines(0, 4));
+    EXPECT_FALSE(text->IndentLines(Line{0}, Line{4}));
     EXPECT_EQ(Bytes(text.Get()), "\ta\r\n\tb\r\nc\r\nd\r\ne");
     EXPECT_EQ(tracker.totals, std::vector<std::uint64_t>{5});
     EXPECT_EQ(tracker.positions, (std::vector<std::uint64_t>{1, 2}));
     EXPECT_EQ(tracker.pops, 1);
+}
+
+TEST(EditTextEdit, PerLineOperationsStopAtTheLastLine)
+{
+    // A last line far past the text means the text's last line: the
+    // operation ends there, with a progress total of the lines it has.
+    struct Row {
+        const char* name;
+        std::function<bool(EditText&, Line last)> op;
+    };
+    const Line far = Line::Max();
+    const std::vector<Row> rows = {
+        {"insert", [](EditText& t, Line l) { return t.InsertTextOnLines(Line{0}, Column{1}, l, "x"); }},
+        {"overwrite", [](EditText& t, Line l) { return t.OverwriteCharOnLines(Line{0}, Column{0}, l, 'x'); }},
+        {"delete columns", [](EditText& t, Line l) {
+             return t.DeleteColumnsOnLines({At(0, 0), {l, Column{1}}});
+         }},
+        {"backspace", [](EditText& t, Line l) { return t.BackspaceOnLines(Line{0}, Column{0}, l); }},
+        {"tab", [](EditText& t, Line l) {
+             Column c;
+             return t.InsertTabOnLines(Line{0}, Column{0}, l, &c);
+         }},
+        {"indent", [](EditText& t, Line l) { return t.IndentLines(Line{0}, l); }},
+        {"back tab", [](EditText& t, Line l) {
+             Column c;
+             return t.BackTabOnLines(Line{0}, Column{4}, l, &c);
+         }},
+        {"unindent", [](EditText& t, Line l) { return t.UnindentLines(Line{0}, l); }},
+    };
+    test::PrivateClipboard clipboard;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ref<EditText> expected = MakeText("\tab\r\n  cd");
+        ASSERT_TRUE(row.op(*expected, Line{1}));
+        Ref<EditText> text = MakeText("\tab\r\n  cd");
+        test::RecordingTracker tracker;
+        tracker.cancel_after_steps = 10;  // ends a run that does not stop by itself
+        {
+            ScopedTracker scope(&tracker);
+            EXPECT_TRUE(row.op(*text, far));
+        }
+        EXPECT_EQ(Bytes(text.Get()), Bytes(expected.Get()));
+        EXPECT_EQ(tracker.totals.back(), 2u);
+    }
+
+    // Copied columns keep the rows past the text (as blanks), so a block
+    // down to the largest line is more than any clipboard holds: it fails at
+    // once instead of counting its rows as none.
+    Ref<EditText> text = MakeText("\tab\r\n  cd");
+    test::RecordingTracker tracker;
+    tracker.cancel_after_steps = 10;
+    {
+        ScopedTracker scope(&tracker);
+        EXPECT_FALSE(text->CopyColumns(false, {At(0, 0), {far, Column{1}}}));
+    }
+    EXPECT_EQ(tracker.low_memory.size(), 1u);
+    EXPECT_TRUE(tracker.positions.empty());
+}
+
+TEST(EditTextEdit, TabStopsNearTheLargestColumnDoNotWrap)
+{
+    struct Row {
+        std::uint64_t column, stop;
+    };
+    const U max = Column::Max().Get();
+    const std::vector<Row> rows = {
+        {0, 4}, {5, 8}, {max - 4, max - 3}, {max - 3, max}, {max - 1, max}, {max, max}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.column);
+        Ref<EditText> text = MakeText("ab");
+        Column stop{0};
+        EXPECT_TRUE(text->InsertTab(At(0, row.column), &stop));
+        EXPECT_EQ(stop, Column{row.stop});
+        Column on_lines{0};
+        EXPECT_TRUE(text->InsertTabOnLines(Line{0}, Column{row.column}, Line{0}, &on_lines));
+        EXPECT_EQ(on_lines, Column{row.stop});
+    }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ using U = std::uint64_t;
 constexpr std::uint32_t kCase = EditText::kIgnoreCase;
 constexpr std::uint32_t kWord = EditText::kWholeWords;
 constexpr std::uint32_t kBack = EditText::kReverse;
-constexpr U kEnd = EditText::kEndColumn;
+constexpr U kEnd = EditText::kEndColumn.Get();
 constexpr U kNone = ~U{0};
 
 struct SearchRow {
@@ -42,14 +42,12 @@ void CheckSearches(const std::vector<SearchRow>& rows)
     for (const SearchRow& row : rows) {
         SCOPED_TRACE(row.name);
         Ref<EditText> text = MakeText(row.text);
-        U l = 99, s = 99, e = 99;
-        bool found = text->Search(row.line, row.column, row.pattern.c_str(), row.options, &l, &s,
-                                  &e);
+        Range match = test::Between(99, 99, 99, 99);
+        bool found =
+            text->Search(test::At(row.line, row.column), row.pattern.c_str(), row.options, &match);
         ASSERT_EQ(found, row.found_line != kNone);
         if (found) {
-            EXPECT_EQ(l, row.found_line);
-            EXPECT_EQ(s, row.start);
-            EXPECT_EQ(e, row.end);
+            EXPECT_EQ(match, test::Between(row.found_line, row.start, row.found_line, row.end));
         }
     }
 }
@@ -155,7 +153,8 @@ TEST(EditTextSearch, RandomTextsMatchAPlainSearch)
         Ref<EditText> text = MakeText(bytes, {true, static_cast<unsigned>(1 + next(8)), true});
         const std::string pattern = patterns[next(patterns.size())];
         const std::uint32_t options = static_cast<std::uint32_t>(next(8));
-        const U line = next(text->LineCount() + 1), column = next(4) == 0 ? kEnd : next(30);
+        const U lines = text->LineCount().Get();
+        const U line = next(lines + 1), column = next(4) == 0 ? kEnd : next(30);
         const bool reverse = options & kBack;
         const U n = pattern.size();
         U kept = n;
@@ -175,18 +174,18 @@ TEST(EditTextSearch, RandomTextsMatchAPlainSearch)
                    (!(start > 0 && word(shown[start - 1])) && !word(shown[start + n]));
         };
         U l = line, c = column;
-        if (l >= text->LineCount()) {
-            l = text->LineCount() - 1;
-            c = reverse ? kEnd : text->LineLength(l);
+        if (l >= lines) {
+            l = lines - 1;
+            c = reverse ? kEnd : text->LineLength(Line{l}).Get();
         }
         U want_line = kNone, want_start = 0;
-        for (U i = 0; want_line == kNone && (reverse ? i <= l : l + i < text->LineCount());
+        for (U i = 0; want_line == kNone && (reverse ? i <= l : l + i < lines);
              ++i) {
             const U at = reverse ? l - i : l + i;
             const U from = i == 0 ? c : (reverse ? kEnd : 0);
-            const U length = text->LineLength(at);
+            const U length = text->LineLength(Line{at}).Get();
             std::string shown(length + n + 1, ' ');
-            text->DisplayText(at, 0, shown.data(), length, nullptr);
+            text->DisplayText(Line{at}, Column{0}, shown.data(), length, nullptr);
             if (!reverse) {
                 for (U s = from; length >= kept && s <= length - kept; ++s)
                     if (matches(shown, s)) {
@@ -204,14 +203,11 @@ TEST(EditTextSearch, RandomTextsMatchAPlainSearch)
         }
         SCOPED_TRACE("round " + std::to_string(round) + " pattern \"" + pattern + "\" options " +
                      std::to_string(options));
-        U found_line = 99, start = 99, end = 99;
-        const bool found =
-            text->Search(line, column, pattern.c_str(), options, &found_line, &start, &end);
+        Range match;
+        const bool found = text->Search(test::At(line, column), pattern.c_str(), options, &match);
         ASSERT_EQ(found, want_line != kNone);
         if (found) {
-            EXPECT_EQ(found_line, want_line);
-            EXPECT_EQ(start, want_start);
-            EXPECT_EQ(end, want_start + n);
+            EXPECT_EQ(match, test::Between(want_line, want_start, want_line, want_start + n));
         }
     }
 }
@@ -222,12 +218,12 @@ TEST(EditTextSearch, StopsWhenCancelled)
     Ref<EditText> text = MakeText("a\r\nneedl\r\nneedle");
     test::RecordingTracker tracker;
     ScopedTracker scope(&tracker);
-    U l, s, e;
-    ASSERT_TRUE(text->Search(0, 0, "needle", 0, &l, &s, &e));
+    Range match;
+    ASSERT_TRUE(text->Search({}, "needle", 0, &match));
     EXPECT_EQ(tracker.totals, std::vector<U>{3});
     tracker.cancel_after_steps = 1;
     tracker.positions.clear();
-    EXPECT_FALSE(text->Search(0, 0, "needle", 0, &l, &s, &e));
+    EXPECT_FALSE(text->Search({}, "needle", 0, &match));
     EXPECT_EQ(tracker.positions.size(), 1u);
 }
 
@@ -258,8 +254,9 @@ TEST(EditTextSearch, ReplaceAllReportsACancelWhereverItLands)
         Ref<EditText> text = MakeText("cat\r\nx\r\nx\r\ncat cat\r\nx\r\ncat");
         CancelledAtCall tracker(n);
         ScopedTracker scope(&tracker);
-        U column = 99, count = 99;
-        const bool ok = text->ReplaceAll(0, 0, "cat", "dog", 0, &column, &count);
+        Column column{99};
+        U count = 99;
+        const bool ok = text->ReplaceAll({}, "cat", "dog", 0, &column, &count);
         EXPECT_EQ(ok, !tracker.seen) << count << " replaced";
     }
 }
@@ -268,9 +265,11 @@ Op ReplaceAll(U line, U column, std::string search, std::string replace, std::ui
               U new_column, U count)
 {
     return [=](EditText& t, U*) {
-        U c = 99, n = 99;
-        bool ok = t.ReplaceAll(line, column, search.c_str(), replace.c_str(), options, &c, &n);
-        EXPECT_EQ(c, new_column);
+        Column c{99};
+        U n = 99;
+        bool ok = t.ReplaceAll(test::At(line, column), search.c_str(), replace.c_str(), options,
+                               &c, &n);
+        EXPECT_EQ(c, Column{new_column});
         EXPECT_EQ(n, count);
         return ok;
     };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,22 @@
 #include "config/config_store.h"
 #include "editor/edit_text.h"
 #include "tests/support/private_clipboard.h"
+
+namespace tsl {
+
+// Failure messages show positions as line:column.
+inline void PrintTo(const Position& p, std::ostream* out)
+{
+    *out << p.line << ":" << p.column;
+}
+inline void PrintTo(const Range& r, std::ostream* out)
+{
+    PrintTo(r.begin, out);
+    *out << "-";
+    PrintTo(r.end, out);
+}
+
+}  // namespace tsl
 
 namespace tsl::test {
 
@@ -55,11 +72,26 @@ inline std::string Bytes(EditText* text)
     return bytes;
 }
 
-inline std::string Line(EditText* text, std::uint64_t line, const char* glyphs = nullptr)
+inline std::string LineText(EditText* text, std::uint64_t line, const char* glyphs = nullptr)
 {
     std::string shown(4096, '\0');
-    shown.resize(text->DisplayText(line, 0, shown.data(), shown.size(), glyphs));
+    shown.resize(text->DisplayText(tsl::Line{line}, Column{0}, shown.data(), shown.size(), glyphs));
     return shown;
+}
+
+// Positions, ranges and cursor records from plain numbers.
+inline Position At(std::uint64_t line, std::uint64_t column)
+{
+    return {tsl::Line{line}, Column{column}};
+}
+inline Range Between(std::uint64_t first_line, std::uint64_t first_column,
+                     std::uint64_t last_line, std::uint64_t end_column)
+{
+    return {At(first_line, first_column), At(last_line, end_column)};
+}
+inline CursorRecord Cursor(std::uint64_t line, std::uint64_t column, std::uint8_t mode = 0)
+{
+    return {mode, At(line, column), At(line, column)};
 }
 
 // An operation on a text; `result` is the column (or other number) it
@@ -84,7 +116,7 @@ inline void CheckEdit(const EditRow& row)
     SCOPED_TRACE(row.name);
     Ref<EditText> text = MakeText(row.before, row.setup);
     ASSERT_TRUE(text);
-    ASSERT_TRUE(text->AddCheckpoint(true, 0, 0, 0, 0, 0));
+    ASSERT_TRUE(text->AddCheckpoint(true, Cursor(0, 0)));
     std::uint64_t result = kNoResult;
     EXPECT_TRUE(row.op(*text, &result));
     EXPECT_EQ(Bytes(text.Get()), row.after);
@@ -94,16 +126,15 @@ inline void CheckEdit(const EditRow& row)
 
     // As the worker does, every command starts with a checkpoint.
     bool applied = false;
-    std::uint8_t mode;
-    std::uint64_t l, c, al, ac;
-    ASSERT_TRUE(text->AddCheckpoint(true, 0, 1, 1, 1, 1));
-    ASSERT_TRUE(text->Undo(&applied, &mode, &l, &c, &al, &ac));
+    CursorRecord state;
+    ASSERT_TRUE(text->AddCheckpoint(true, Cursor(1, 1)));
+    ASSERT_TRUE(text->Undo(&applied, &state));
     EXPECT_EQ(Bytes(text.Get()), row.before) << "after undo";
     if (row.after == row.before)
         return;
     EXPECT_TRUE(applied);
-    ASSERT_TRUE(text->AddCheckpoint(true, 0, 0, 0, 0, 0));
-    ASSERT_TRUE(text->Redo(&applied, &mode, &l, &c, &al, &ac));
+    ASSERT_TRUE(text->AddCheckpoint(true, Cursor(0, 0)));
+    ASSERT_TRUE(text->Redo(&applied, &state));
     EXPECT_EQ(Bytes(text.Get()), row.after) << "after redo";
 }
 

@@ -18,7 +18,9 @@ using test::Bytes;
 using test::kHard;
 using test::kKeep;
 using test::kSoft;
-using test::Line;
+using test::At;
+using test::Cursor;
+using test::LineText;
 using test::MakeText;
 using test::TextSetup;
 
@@ -64,8 +66,8 @@ TEST(EditTextLayout, LengthAndIndentation)
         SCOPED_TRACE(row.name);
         Ref<EditText> text = MakeText(row.text, row.setup);
         ASSERT_TRUE(text);
-        EXPECT_EQ(text->LineLength(row.line), row.length);
-        EXPECT_EQ(text->Indentation(row.line), row.indentation);
+        EXPECT_EQ(text->LineLength(Line{row.line}), Column{row.length});
+        EXPECT_EQ(text->Indentation(Line{row.line}), Column{row.indentation});
     }
 }
 
@@ -141,7 +143,7 @@ TEST(EditTextLayout, LinesMatchAPlainModel)
         const unsigned tab_size = round % 3 == 0 ? 8 : 4;
         Ref<EditText> text = MakeText(bytes, TextSetup{true, tab_size, true});
         const auto model = ModelLayout(bytes, tab_size);
-        ASSERT_EQ(text->LineCount(), model.size()) << "round " << round;
+        ASSERT_EQ(text->LineCount(), Line{model.size()}) << "round " << round;
         std::vector<std::uint64_t> order;
         for (std::uint64_t line = 0; line < model.size(); ++line)
             order.push_back(line);
@@ -152,12 +154,14 @@ TEST(EditTextLayout, LinesMatchAPlainModel)
         for (std::uint64_t line : order) {
             SCOPED_TRACE("round " + std::to_string(round) + " line " + std::to_string(line));
             std::string shown(model[line].first.size() + 10, '#');
-            shown.resize(text->DisplayText(line, 0, shown.data(), shown.size(), "^~."));
+            shown.resize(
+                text->DisplayText(Line{line}, Column{0}, shown.data(), shown.size(), "^~."));
             ASSERT_EQ(shown, model[line].first);
-            ASSERT_EQ(text->LineLength(line), model[line].second);
+            ASSERT_EQ(text->LineLength(Line{line}), Column{model[line].second});
+            ASSERT_TRUE(text->CachesConsistent());
             if (shown.size() > 20005) {
                 char piece[6] = {};
-                ASSERT_EQ(text->DisplayText(line, 20000, piece, 5, "^~."), 5u);
+                ASSERT_EQ(text->DisplayText(Line{line}, Column{20000}, piece, 5, "^~."), 5u);
                 EXPECT_EQ(std::string(piece, 5), model[line].first.substr(20000, 5));
             }
         }
@@ -203,7 +207,8 @@ TEST(EditTextLayout, DisplayText)
         ASSERT_TRUE(text);
         std::string shown(64, '#');
         shown.resize(
-            text->DisplayText(row.line, row.first, shown.data(), row.count, row.glyphs));
+            text->DisplayText(Line{row.line}, Column{row.first}, shown.data(), row.count,
+                              row.glyphs));
         EXPECT_EQ(shown, row.shown);
     }
 }
@@ -229,9 +234,9 @@ TEST(EditTextLayout, ColumnsAndOffsets)
     for (const Row& row : to_offset) {
         SCOPED_TRACE(row.name);
         Ref<EditText> text = MakeText(row.text);
-        std::uint64_t offset = 0;
-        ASSERT_TRUE(text->OffsetOf(row.line, row.column, &offset));
-        EXPECT_EQ(offset, row.offset);
+        Offset offset{0};
+        ASSERT_TRUE(text->OffsetOf(At(row.line, row.column), &offset));
+        EXPECT_EQ(offset, Offset{row.offset});
     }
     const std::vector<Row> to_column = {
         {"tab starts its columns", "a\tb", 0, 1, 1},
@@ -245,35 +250,32 @@ TEST(EditTextLayout, ColumnsAndOffsets)
     for (const Row& row : to_column) {
         SCOPED_TRACE(row.name);
         Ref<EditText> text = MakeText(row.text);
-        std::uint64_t line = 99, column = 99;
-        text->PositionOf(row.offset, &line, &column);
-        EXPECT_EQ(line, row.line);
-        EXPECT_EQ(column, row.column);
+        EXPECT_EQ(text->PositionOf(Offset{row.offset}), At(row.line, row.column));
     }
     Ref<EditText> text = MakeText("a");
-    std::uint64_t offset;
-    EXPECT_FALSE(text->OffsetOf(1, 0, &offset));
+    Offset offset;
+    EXPECT_FALSE(text->OffsetOf(At(1, 0), &offset));
 }
 
 TEST(EditTextLayout, LineFeedsAndCharacters)
 {
     Ref<EditText> text = MakeText("a\r\nb\nc\rd");
-    EXPECT_EQ(text->LineCount(), 3u);
-    EXPECT_STREQ(text->LineFeedName(0), "rn");
-    EXPECT_STREQ(text->LineFeedName(1), "n");
-    EXPECT_EQ(text->LineFeedName(2), nullptr);
-    EXPECT_EQ(text->LineFeedName(3), nullptr);
-    EXPECT_EQ(Line(text.Get(), 2), "c\rd");
+    EXPECT_EQ(text->LineCount(), Line{3});
+    EXPECT_STREQ(text->LineFeedName(Line{0}), "rn");
+    EXPECT_STREQ(text->LineFeedName(Line{1}), "n");
+    EXPECT_EQ(text->LineFeedName(Line{2}), nullptr);
+    EXPECT_EQ(text->LineFeedName(Line{3}), nullptr);
+    EXPECT_EQ(LineText(text.Get(), 2), "c\rd");
 
     Ref<EditText> ending = MakeText("a\n");
-    EXPECT_EQ(ending->LineCount(), 2u);
-    EXPECT_EQ(ending->LineLength(1), 0u);
+    EXPECT_EQ(ending->LineCount(), Line{2});
+    EXPECT_EQ(ending->LineLength(Line{1}), Column{0});
 
     Ref<EditText> tabbed = MakeText("a\tb");
     const std::vector<std::tuple<std::uint64_t, std::uint64_t, char>> chars = {
         {0, 0, 'a'}, {0, 2, ' '}, {0, 4, 'b'}, {0, 9, ' '}, {3, 0, ' '}};
     for (const auto& [line, column, c] : chars)
-        EXPECT_EQ(tabbed->CharAt(line, column), c) << line << "," << column;
+        EXPECT_EQ(tabbed->CharAt(At(line, column)), c) << line << "," << column;
 }
 
 TEST(EditTextLayout, Words)
@@ -288,6 +290,10 @@ TEST(EditTextLayout, Words)
         {"foo bar", 3, 0, 4},
         {"foo bar", 0, 0, 3},
         {"foo   ", 10, 3, 10},  // from virtual space: just after foo
+        // From far in virtual space the line's end still counts.
+        {"foo bar", 1000, 7, 1000},
+        {"foo.", 5000, 3, 5000},
+        {"", 700, 0, 700},
         {"foo", 4, 3, 4},
         {"a_b1\xE9 x", 0, 0, 5},
         {"a_b1\xE9 x", 5, 0, 6},
@@ -301,8 +307,8 @@ TEST(EditTextLayout, Words)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text.substr(0, 20) + " at " + std::to_string(row.column));
         Ref<EditText> text = MakeText(row.text);
-        EXPECT_EQ(text->WordLeft(0, row.column), row.left);
-        EXPECT_EQ(text->WordRight(0, row.column), row.right);
+        EXPECT_EQ(text->WordLeft(At(0, row.column)), Column{row.left});
+        EXPECT_EQ(text->WordRight(At(0, row.column)), Column{row.right});
     }
 }
 
@@ -390,12 +396,12 @@ TEST(EditTextSettings, ApplySettings)
 TEST(EditTextSettings, TabSizeChangesTheLayout)
 {
     Ref<EditText> text = MakeText("\tx");
-    EXPECT_EQ(text->LineLength(0), 5u);
+    EXPECT_EQ(text->LineLength(Line{0}), Column{5});
     Ref<ConfigStore> store = ConfigStore::MakeMemory();
     store->SetString(nullptr, "TabSize", nullptr, "8");
     Ref<ConfigSection> view = MakeConfigSection(store.Get(), nullptr);
     text->ApplySettings(view.Get());
-    EXPECT_EQ(text->LineLength(0), 9u);
+    EXPECT_EQ(text->LineLength(Line{0}), Column{9});
 }
 
 class RecordingOwner : public TextOwner {
@@ -414,23 +420,22 @@ TEST(EditTextOwner, ReportsEveryChangeIncludingUndo)
     Ref<EditText> text = MakeText("ab\r\ncd");
     RecordingOwner owner;
     text->SetOwner(&owner);
-    ASSERT_TRUE(text->AddCheckpoint(true, 0, 0, 0, 0, 0));
-    EXPECT_EQ(text->LineLength(1), 2u);
-    ASSERT_TRUE(text->InsertText(1, 1, "x\ny"));
-    EXPECT_EQ(text->LineCount(), 3u);
-    EXPECT_EQ(Line(text.Get(), 1), "cx");
-    ASSERT_TRUE(text->DeleteLines(0, 0));
-    EXPECT_EQ(Line(text.Get(), 0), "cx");
+    ASSERT_TRUE(text->AddCheckpoint(true, Cursor(0, 0)));
+    EXPECT_EQ(text->LineLength(Line{1}), Column{2});
+    ASSERT_TRUE(text->InsertText(At(1, 1), "x\ny"));
+    EXPECT_EQ(text->LineCount(), Line{3});
+    EXPECT_EQ(LineText(text.Get(), 1), "cx");
+    ASSERT_TRUE(text->DeleteLines(Line{0}, Line{0}));
+    EXPECT_EQ(LineText(text.Get(), 0), "cx");
     ASSERT_TRUE(text->Write(0, "z", 1));
-    EXPECT_EQ(Line(text.Get(), 0), "zcx");
+    EXPECT_EQ(LineText(text.Get(), 0), "zcx");
 
     bool applied = false;
-    std::uint8_t mode;
-    std::uint64_t l, c, al, ac;
-    ASSERT_TRUE(text->Undo(&applied, &mode, &l, &c, &al, &ac));
+    CursorRecord state;
+    ASSERT_TRUE(text->Undo(&applied, &state));
     EXPECT_TRUE(applied);
     EXPECT_EQ(Bytes(text.Get()), "ab\r\ncd");
-    EXPECT_EQ(Line(text.Get(), 1), "cd");
+    EXPECT_EQ(LineText(text.Get(), 1), "cd");
 
     using C = RecordingOwner::Change;
     const std::vector<C> expected = {
@@ -444,7 +449,7 @@ TEST(EditTextOwner, ReportsEveryChangeIncludingUndo)
     EXPECT_EQ(owner.changes, expected);
 
     text->SetOwner(nullptr);
-    ASSERT_TRUE(text->InsertText(0, 0, "q"));
+    ASSERT_TRUE(text->InsertText(At(0, 0), "q"));
     EXPECT_EQ(owner.changes.size(), expected.size());
 }
 
@@ -452,7 +457,7 @@ TEST(EditTextStream, ByteOperationsAreLogged)
 {
     Ref<EditText> text = MakeText("hello");
     Ref<EditText> other = MakeText("XY");
-    ASSERT_TRUE(text->AddCheckpoint(true, 0, 0, 0, 0, 0));
+    ASSERT_TRUE(text->AddCheckpoint(true, Cursor(0, 0)));
     ASSERT_TRUE(text->InsertFill(0, '-', 2, true));
     ASSERT_TRUE(text->InsertCopy(text->Size(), other.Get(), 0, 2, true));
     ASSERT_TRUE(text->InsertCopy(0, text.Get(), 2, 3, true));  // from itself
@@ -465,15 +470,14 @@ TEST(EditTextStream, ByteOperationsAreLogged)
     EXPECT_EQ(text->Query("SOURCE"), nullptr);
 
     bool applied = false;
-    std::uint8_t mode;
-    std::uint64_t l, c, al, ac;
-    ASSERT_TRUE(text->Undo(&applied, &mode, &l, &c, &al, &ac));
+    CursorRecord state;
+    ASSERT_TRUE(text->Undo(&applied, &state));
     EXPECT_EQ(Bytes(text.Get()), "hello");
     EXPECT_FALSE(text->IsModified());
 
     text->Clear();
     EXPECT_EQ(text->Size(), 0u);
-    EXPECT_EQ(text->LineCount(), 1u);
+    EXPECT_EQ(text->LineCount(), Line{1});
     EXPECT_FALSE(text->IsModified());
 }
 

@@ -16,6 +16,8 @@
 #include "tests/text/stream_model.h"
 #include "text/buffered_stream.h"
 #include "text/paged_stream.h"
+#include "tests/support/faulty_stream.h"
+#include "tests/support/page_drought.h"
 #include "tests/support/recording_tracker.h"
 
 namespace tsl {
@@ -32,6 +34,31 @@ struct Cursor {
     std::uint64_t anchor_column = 0;
     bool operator==(const Cursor&) const = default;
 };
+
+// The record the layer takes and gives back.
+CursorRecord Record(const Cursor& c)
+{
+    return {c.mode, {Line{c.line}, Column{c.column}}, {Line{c.anchor_line}, Column{c.anchor_column}}};
+}
+CursorRecord Record(std::uint8_t mode, std::uint64_t line, std::uint64_t column,
+                    std::uint64_t anchor_line, std::uint64_t anchor_column)
+{
+    return Record(Cursor{mode, line, column, anchor_line, anchor_column});
+}
+Cursor FromRecord(const CursorRecord& r)
+{
+    return {r.mode, r.cursor.line.Get(), r.cursor.column.Get(), r.anchor.line.Get(),
+            r.anchor.column.Get()};
+}
+// Undo or Redo into a test cursor, which is left alone when the layer does
+// not fill the record.
+bool StepInto(UndoLayer* layer, bool redo, ByteStream* target, bool* applied, Cursor* c)
+{
+    CursorRecord r = Record(*c);
+    const bool ok = redo ? layer->Redo(target, applied, &r) : layer->Undo(target, applied, &r);
+    *c = FromRecord(r);
+    return ok;
+}
 
 std::ostream& operator<<(std::ostream& out, const Cursor& c)
 {
@@ -116,20 +143,17 @@ protected:
 
     bool Checkpoint(const Cursor& c, bool replace = true)
     {
-        return layer_->AddCheckpoint(replace, c.mode, c.line, c.column, c.anchor_line,
-                                     c.anchor_column);
+        return layer_->AddCheckpoint(replace, Record(c));
     }
 
     bool Undo(bool* applied, Cursor* c, ByteStream* target = nullptr)
     {
-        return layer_->Undo(target, applied, &c->mode, &c->line, &c->column, &c->anchor_line,
-                            &c->anchor_column);
+        return StepInto(layer_.Get(), false, target, applied, c);
     }
 
     bool Redo(bool* applied, Cursor* c, ByteStream* target = nullptr)
     {
-        return layer_->Redo(target, applied, &c->mode, &c->line, &c->column, &c->anchor_line,
-                            &c->anchor_column);
+        return StepInto(layer_.Get(), true, target, applied, c);
     }
 
     bool Type(std::uint64_t offset, const std::string& s)
@@ -173,10 +197,7 @@ public:
     {
         Begin(false);
         Cursor c;
-        const bool ok = redo ? layer_->Redo(nullptr, applied, &c.mode, &c.line, &c.column,
-                                            &c.anchor_line, &c.anchor_column)
-                             : layer_->Undo(nullptr, applied, &c.mode, &c.line, &c.column,
-                                            &c.anchor_line, &c.anchor_column);
+        const bool ok = StepInto(layer_, redo, nullptr, applied, &c);
         if (ok && *applied)
             cursor = c;
         return ok;
@@ -187,8 +208,7 @@ public:
 private:
     void Begin(bool edit)
     {
-        layer_->AddCheckpoint(true, cursor.mode, cursor.line, cursor.column, cursor.anchor_line,
-                              cursor.anchor_column);
+        layer_->AddCheckpoint(true, Record(cursor));
         if (edit && previous_edit_)
             layer_->MergeWithPrevious();
         previous_edit_ = edit;
@@ -233,10 +253,10 @@ TEST_F(UndoLayerTest, RecordsHaveTheirByteLayouts)
         {"three bytes removed", 10, [](UndoLayer& u) { return u.Delete(1, 3); },
          {'b', 'c', 'd', 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 6}},
         {"short checkpoint", 0,
-         [](UndoLayer& u) { return u.AddCheckpoint(false, 3, 7, 300, 7, 290); },
+         [](UndoLayer& u) { return u.AddCheckpoint(false, Record(3, 7, 300, 7, 290)); },
          {7, 0, 0x2C, 0x01, 0xF6, 8, 3, 1}},
         {"long checkpoint", 0,
-         [](UndoLayer& u) { return u.AddCheckpoint(false, 4, 70000, 5, 69999, 6); },
+         [](UndoLayer& u) { return u.AddCheckpoint(false, Record(4, 70000, 5, 69999, 6)); },
          [] {
              Bytes b;
              for (std::uint64_t v : {70000, 5, 69999, 6, 0})
@@ -246,12 +266,12 @@ TEST_F(UndoLayerTest, RecordsHaveTheirByteLayouts)
              return b;
          }()},
         {"short checkpoint counts back over the records", 10,
-         [](UndoLayer& u) { return u.Write(0, "x", 1) && u.AddCheckpoint(false, 1, 0, 2, 0, 0); },
+         [](UndoLayer& u) { return u.Write(0, "x", 1) && u.AddCheckpoint(false, Record(1, 0, 2, 0, 0)); },
          {0, 0, 0, 3, 0, 0, 2, 0, 0xFE, 12, 1, 1}},
         {"long checkpoint holds the previous checkpoint end", 10,
          [](UndoLayer& u) {
-             return u.AddCheckpoint(false, 0, 0, 0, 0, 0) && u.Write(0, "x", 1) &&
-                    u.AddCheckpoint(false, 0, 1, 0, 2, 0);
+             return u.AddCheckpoint(false, Record(0, 0, 0, 0, 0)) && u.Write(0, "x", 1) &&
+                    u.AddCheckpoint(false, Record(0, 1, 0, 2, 0));
          },
          [] {
              Bytes b{0, 0, 0, 0, 0, 8, 0, 1, 0, 0, 0, 3};
@@ -379,17 +399,24 @@ TEST_F(UndoLayerTest, CheckpointsNeverFollowOneAnother)
     EXPECT_EQ(layer_->LastCheckpointEnd(LogKind::kUndo), 88u);
 
     layer_->MergeWithPrevious();
-    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 46u);
-    EXPECT_EQ(layer_->LastCheckpointEnd(LogKind::kUndo), 42u) << "end restored from long";
+    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 88u)
+        << "the replaced checkpoint followed a command that logged nothing: it stays";
+
+    ASSERT_TRUE(Type(0, "w"));
+    ASSERT_TRUE(Checkpoint(far, true));
+    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 134u);
     layer_->MergeWithPrevious();
-    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 46u) << "a record at the end stays";
+    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 92u);
+    EXPECT_EQ(layer_->LastCheckpointEnd(LogKind::kUndo), 88u) << "end restored from long";
+    layer_->MergeWithPrevious();
+    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 92u) << "a record at the end stays";
 
     ASSERT_TRUE(Checkpoint(a, true));
     ASSERT_TRUE(Type(0, "y"));
     ASSERT_TRUE(Checkpoint(a, true));
     layer_->MergeWithPrevious();
-    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 58u);
-    EXPECT_EQ(layer_->LastCheckpointEnd(LogKind::kUndo), 54u) << "end restored from short";
+    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 104u);
+    EXPECT_EQ(layer_->LastCheckpointEnd(LogKind::kUndo), 100u) << "end restored from short";
 }
 
 TEST_F(UndoLayerTest, TypingMovingTypingUndoesInTwoStepsWithTheirCursors)
@@ -437,6 +464,73 @@ TEST_F(UndoLayerTest, TypingMovingTypingUndoesInTwoStepsWithTheirCursors)
     ASSERT_TRUE(w.Step(false, &applied));
     EXPECT_EQ(Text(), "");
     EXPECT_EQ(w.cursor, Cursor{});
+}
+
+TEST_F(UndoLayerTest, AnEditThatChangedNothingJoinsNoStepToTheNext)
+{
+    // An edit command that changes nothing (a backspace in virtual space, a
+    // blank that trailing-space stripping drops) is followed by a merging
+    // edit: that edit starts a step of its own, also at the start of the
+    // history, and each Undo gives the cursor from before its step.
+    struct Case {
+        const char* name;
+        std::string loaded;
+        bool type_first;  // type "a" and move away before the no-op edit
+    };
+    const std::vector<Case> cases = {
+        {"after typing and moving", "", true},
+        {"at the start of the history", "xy", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.loaded);
+        layer_->ClearHistory();
+        Worker w(layer_.Get());
+        std::uint64_t at = c.loaded.size();
+        std::string before_b = c.loaded;
+        if (c.type_first) {
+            w.Type(at++, 'a');
+            before_b += "a";
+            w.Move({0, 0, 9, 0, 9});
+        }
+        w.Edit([] { return true; });
+        const Cursor cursor_before_b = w.cursor;
+        w.Type(at, 'b');
+        ASSERT_EQ(Text(), before_b + "b");
+
+        bool applied = false;
+        ASSERT_TRUE(w.Step(false, &applied));
+        EXPECT_TRUE(applied);
+        EXPECT_EQ(Text(), before_b) << "only the last edit is undone";
+        EXPECT_EQ(w.cursor, cursor_before_b);
+        if (c.type_first) {
+            ASSERT_TRUE(w.Step(false, &applied));
+            EXPECT_TRUE(applied);
+            EXPECT_EQ(Text(), c.loaded);
+        }
+        ASSERT_TRUE(w.Step(false, &applied));
+        EXPECT_FALSE(applied);
+        text_->Clear();
+    }
+}
+
+TEST_F(UndoLayerTest, UndoGivesACursorWheneverItApplied)
+{
+    // Changes logged before any checkpoint: Undo takes them back and gives
+    // the cursor it has, the one recorded after them.
+    Load("abc");
+    ASSERT_TRUE(Type(1, "q"));
+    const Cursor after{0, 0, 2, 0, 2};
+    ASSERT_TRUE(Checkpoint(after));
+    bool applied = false;
+    Cursor got{7, 7, 7, 7, 7};
+    ASSERT_TRUE(Undo(&applied, &got));
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(Text(), "abc");
+    EXPECT_EQ(got, after);
+    ASSERT_TRUE(Redo(&applied, &got));
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(Text(), "aqbc");
 }
 
 TEST_F(UndoLayerTest, ANewEditEndsTheRedoChainButMovingDoesNot)
@@ -488,11 +582,14 @@ TEST_F(UndoLayerTest, IsModifiedFollowsTheHistorySinceTheLastClear)
         {"one byte changed without any checkpoint", [&] { ASSERT_TRUE(Type(0, "x")); }},
         {"the same undone",
          [&] {
-             Checkpoint({});
-             // No checkpoint in front of the change: the text goes back, but
-             // there is no cursor to restore, which is a failure.
-             EXPECT_FALSE(Undo(&applied, &w.cursor));
+             const Cursor after{0, 0, 1, 0, 1};
+             Checkpoint(after);
+             // No checkpoint in front of the change: the text goes back and
+             // the cursor is the one recorded after it.
+             w.cursor = {};
+             EXPECT_TRUE(Undo(&applied, &w.cursor));
              EXPECT_TRUE(applied);
+             EXPECT_EQ(w.cursor, after);
              EXPECT_EQ(Text(), "morehello!?");
          }},
         {"one byte removed without any checkpoint",
@@ -602,6 +699,7 @@ TEST_F(UndoLayerTest, RandomEditsUndoToTheOriginalAndRedoToTheFinal)
             }
         }
         previous_edit = true;
+        ASSERT_TRUE(layer_->Consistent());
     }
     const std::string final_text = model;
     ASSERT_TRUE(Same(Text(), final_text));
@@ -615,6 +713,7 @@ TEST_F(UndoLayerTest, RandomEditsUndoToTheOriginalAndRedoToTheFinal)
         ASSERT_TRUE(Undo(&applied, &got, layer_.Get()));
         ASSERT_TRUE(applied);
         EXPECT_EQ(got, before[i]) << "step " << i;
+        ASSERT_TRUE(layer_->Consistent());
         if (i == middle_steps) {
             EXPECT_TRUE(Same(Text(), middle));
         }
@@ -832,26 +931,7 @@ TEST_F(UndoLayerTest, InsertCopyFromItselfCopiesTheTextAsItWas)
 
 // Holds every free page of the page store and stops the store from getting
 // more memory, so that a stream needing a new page fails to grow.
-class PageDrought {
-public:
-    PageDrought()
-    {
-        previous_ = pages::SetChunkHeap({[](std::size_t) -> void* { return nullptr; },
-                                         [](void*, std::size_t) {}});
-        while (pages::Handle h = pages::Allocate())
-            held_.push_back(h);
-    }
-    ~PageDrought()
-    {
-        for (pages::Handle h : held_)
-            pages::Free(h);
-        pages::SetChunkHeap(previous_);
-    }
-
-private:
-    pages::ChunkHeap previous_;
-    std::vector<pages::Handle> held_;
-};
+using test::PageDrought;
 
 TEST_F(UndoLayerTest, AStreamThatCannotGrowFailsTheEditAndTakesBackItsRecord)
 {
@@ -874,6 +954,52 @@ TEST_F(UndoLayerTest, AStreamThatCannotGrowFailsTheEditAndTakesBackItsRecord)
     Cursor got;
     ASSERT_TRUE(Undo(&applied, &got));
     EXPECT_TRUE(Same(Text(), full));
+}
+
+TEST_F(UndoLayerTest, AFailedFillThatCannotBeTakenBackStaysUndoable)
+{
+    Load("abc");
+    auto faulty = MakeRef<test::FaultyStream>(text_.Get());
+    Ref<UndoLayer> layer = UndoLayer::Create(faulty.Get());
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(layer->AddCheckpoint(true, Record({})));
+    // The second chunk of the fill fails, and so does taking back the first.
+    faulty->writes_before_failing = 1;
+    faulty->failing_deletes = 1;
+    EXPECT_FALSE(layer->InsertFill(1, 'x', 100000, true));
+    EXPECT_GT(text_->Size(), 3u) << "the first chunk could not be taken back";
+    EXPECT_TRUE(layer->Consistent());
+    // Its records stayed, so Undo takes it back.
+    faulty->writes_before_failing = -1;
+    ASSERT_TRUE(layer->AddCheckpoint(true, Record({})));
+    bool applied = false;
+    CursorRecord state;
+    ASSERT_TRUE(layer->Undo(nullptr, &applied, &state));
+    EXPECT_TRUE(applied);
+    EXPECT_TRUE(Text() == "abc");
+}
+
+TEST_F(UndoLayerTest, ALogThatCannotBeCutBackBreaksTheLayer)
+{
+    Ref<BufferedStream> undo_log = BufferedStream::Create(UndoLayer::kLogBufferSize);
+    Ref<BufferedStream> redo_log = BufferedStream::Create(UndoLayer::kLogBufferSize);
+    ASSERT_TRUE(undo_log && redo_log);
+    auto faulty = MakeRef<test::FaultyStream>(undo_log.Get());
+    Ref<UndoLayer> layer = UndoLayer::CreateWithLogs(text_.Get(), faulty.Get(), redo_log.Get());
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(layer->AddCheckpoint(true, Record({})));
+    // A record half written, and the half cannot be removed.
+    faulty->writes_before_failing = 0;
+    faulty->partial = 2;
+    faulty->failing_deletes = 1;
+    EXPECT_FALSE(layer->Write(0, "x", 1));
+    EXPECT_EQ(Text(), "");
+    EXPECT_TRUE(layer->Consistent()) << "the log's size is what the log holds";
+    EXPECT_TRUE(layer->IsBroken()) << "a log with a torn record cannot be trusted";
+    faulty->writes_before_failing = -1;
+    EXPECT_FALSE(layer->Write(0, "y", 1));
+    layer->ClearHistory();
+    EXPECT_TRUE(layer->Write(0, "y", 1));
 }
 
 TEST_F(UndoLayerTest, AFailedCheckpointWriteBreaksTheLayerUntilClearHistory)
@@ -1167,8 +1293,7 @@ TEST(UndoLayerLinesTest, RandomCommandsKeepTextLinesAndReportsExact)
     for (int command = 0; command < 200; ++command) {
         SCOPED_TRACE(command);
         const Cursor c = RandomCursor(rng);
-        ASSERT_TRUE(layer->AddCheckpoint(true, c.mode, c.line, c.column, c.anchor_line,
-                                         c.anchor_column));
+        ASSERT_TRUE(layer->AddCheckpoint(true, Record(c)));
         const std::uint64_t kind = pick(0, 9);
         if (kind < 6) {
             const bool merge = previous_edit && pick(0, 2) == 0;
@@ -1190,10 +1315,7 @@ TEST(UndoLayerLinesTest, RandomCommandsKeepTextLinesAndReportsExact)
             std::vector<Step>& to = redoing ? undo : redo;
             bool applied = true;
             Cursor got;
-            ASSERT_TRUE(redoing ? layer->Redo(nullptr, &applied, &got.mode, &got.line,
-                                              &got.column, &got.anchor_line, &got.anchor_column)
-                                : layer->Undo(nullptr, &applied, &got.mode, &got.line,
-                                              &got.column, &got.anchor_line, &got.anchor_column));
+            ASSERT_TRUE(StepInto(layer.Get(), redoing, nullptr, &applied, &got));
             ASSERT_EQ(applied, !from.empty());
             if (applied) {
                 EXPECT_EQ(got, from.back().cursor);
@@ -1209,6 +1331,7 @@ TEST(UndoLayerLinesTest, RandomCommandsKeepTextLinesAndReportsExact)
         ASSERT_TRUE(Same(observer.Mirror(), text));
         ASSERT_EQ(observer.lines, test::LineFeeds(text, 0, text.size()));
         EXPECT_EQ(layer->IsModified(), !undo.empty());
+        EXPECT_TRUE(layer->Consistent());
         test::ExpectSoundPages(stream.Get(), text);
         test::ExpectLines(index.Get(), text);
         if (HasFatalFailure())

@@ -27,12 +27,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The exchange carries kinds as plain numbers; these are the editor's.
+constexpr std::uint32_t kClipStream = 1;
+constexpr std::uint32_t kClipLines = 3;
+constexpr std::uint32_t kClipColumns = 4;
+
 // --- The second process ------------------------------------------------------
 //
 // A test starts this program again with TSL_CLIPBOARD_CHILD naming what the
 // copy is to do; the copy does it before any test runs and ends.
 //   read          prints "<size> <kind> <width> <hex of the text>" or "none"
-//   append:<text> appends <text> as a stream copy, as the editor's CopyAppend
+//   append:<k>:<text> appends <text> and gives the record kind <k> (a digit),
+//                 keeping its width when the kind stays; as the editor's
+//                 CopyAppend does with the kind its rule chose
 
 std::string Describe(ClipboardRecord* record)
 {
@@ -49,17 +56,15 @@ std::string Describe(ClipboardRecord* record)
     return out.str();
 }
 
-bool AppendStream(const std::string& added)
+bool AppendStream(std::uint32_t kind, const std::string& added)
 {
     Ref<ClipboardRecord> record = OpenClipboardForReading();
     if (!record) {
-        record = CreateClipboardForWriting(added.size(), kClipStream, 0);
+        record = CreateClipboardForWriting(added.size(), kind, 0);
         return record && record->Write(0, added.data(), added.size()) && record->Commit();
     }
     std::uint64_t old_size = record->Size();
-    std::uint32_t width = 0;
-    std::uint32_t kind =
-        AppendedClipboardKind(record->Kind(), record->Width(), kClipStream, 0, &width);
+    const std::uint32_t width = kind == record->Kind() ? record->Width() : 0;
     return record->Resize(old_size + added.size(), kind, width) &&
            record->Write(old_size, added.data(), added.size()) && record->Commit();
 }
@@ -75,7 +80,8 @@ int RunAsChild()
         std::fputs(Describe(record.Get()).c_str(), stdout);
         status = 0;
     } else if (std::strncmp(role, "append:", 7) == 0) {
-        status = AppendStream(role + 7) ? 0 : 1;
+        if (role[7] >= '0' && role[7] <= '9' && role[8] == ':')
+            status = AppendStream(static_cast<std::uint32_t>(role[7] - '0'), role + 9) ? 0 : 1;
     }
     std::fflush(stdout);
     std::exit(status);
@@ -447,38 +453,6 @@ TEST_F(ClipboardTest, CancelledResizeLeavesTheRecordAsItWas)
     EXPECT_EQ(bytes, std::string(kSize, 'a'));
 }
 
-// --- Appending -------------------------------------------------------------------
-
-TEST(ClipboardKindTest, AppendingDecidesTheKindAsTheCopyCommandsNeed)
-{
-    struct Case {
-        std::uint32_t kind, width, added_kind, added_width;
-        std::uint32_t result, result_width;
-    };
-    const Case cases[] = {
-        {kClipStream, 0, kClipStream, 0, kClipStream, 0},
-        {kClipForeign, 0, kClipStream, 0, kClipStream, 0},
-        {kClipLines, 0, kClipStream, 0, kClipLines, 0},
-        {kClipColumns, 5, kClipStream, 0, kClipLines, 0},
-        {kClipStream, 0, kClipLines, 0, kClipStream, 0},
-        {kClipLines, 0, kClipLines, 0, kClipLines, 0},
-        {kClipColumns, 5, kClipLines, 0, kClipLines, 0},
-        {kClipLines, 0, kClipColumns, 5, kClipLines, 0},
-        {kClipColumns, 5, kClipColumns, 5, kClipColumns, 5},
-        {kClipColumns, 5, kClipColumns, 7, kClipLines, 0},
-        {kClipStream, 0, kClipColumns, 5, kClipStream, 0},
-        {kClipForeign, 0, kClipColumns, 5, kClipStream, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.kind << "/" << c.width << " + " << c.added_kind << "/"
-                                        << c.added_width);
-        std::uint32_t width = 99;
-        EXPECT_EQ(AppendedClipboardKind(c.kind, c.width, c.added_kind, c.added_width, &width),
-                  c.result);
-        EXPECT_EQ(width, c.result_width);
-    }
-}
-
 // --- Two processes -------------------------------------------------------------
 
 // Another process reads what this one copied, and appends to it as the
@@ -489,14 +463,14 @@ TEST_F(ClipboardTest, AnotherProcessReadsAndAppendsWithKindAndWidth)
         const char* name;
         std::string text;
         std::uint32_t kind, width;
-        const char* append;  // null: the other process only reads
+        const char* append;  // "<kind>:<text>" it appends, or null: it only reads
         std::string expected;  // what the other process then reads
     };
     const Case cases[] = {
         {"a column block", kColumnBlock, kClipColumns, 5, nullptr, Expected(kColumnBlock, kClipColumns, 5)},
-        {"lines stay lines", "first\nsecond\n", kClipLines, 0, "tail",
+        {"lines stay lines", "first\nsecond\n", kClipLines, 0, "3:tail",
          Expected("first\nsecond\ntail", kClipLines, 0)},
-        {"stream text stays stream text", "ab", kClipStream, 0, "cd", Expected("abcd", kClipStream, 0)},
+        {"stream text stays stream text", "ab", kClipStream, 0, "1:cd", Expected("abcd", kClipStream, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -829,9 +803,10 @@ TEST_F(ClipboardTest, XClipboardCarriesOurTextAndOtherProgramsTextReadsAsKindZer
     EXPECT_EQ(Describe(OpenClipboardForReading().Get()), Expected("from another program", 0, 0));
     EXPECT_EQ(RunChild("read"), Expected("from another program", 0, 0));
 
-    // Appending to another program's text makes stream text of both parts.
+    // Appending to another program's text keeps the whole text and takes the
+    // kind the appending editor chose.
     ASSERT_TRUE(XclipIn("lead"));
-    ASSERT_EQ(RunChild("append:-on"), "");
+    ASSERT_EQ(RunChild("append:1:-on"), "");
     EXPECT_EQ(XclipOut(), "lead-on");
     EXPECT_EQ(Describe(OpenClipboardForReading().Get()), Expected("lead-on", kClipStream, 0));
 }

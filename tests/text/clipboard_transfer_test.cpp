@@ -17,6 +17,11 @@
 namespace tsl {
 namespace {
 
+// The exchange carries kinds as plain numbers; these are the editor's.
+constexpr std::uint32_t kClipStream = 1;
+constexpr std::uint32_t kClipLines = 3;
+constexpr std::uint32_t kClipColumns = 4;
+
 constexpr std::uint64_t kStep = 131072;
 
 // Text of n bytes over several pages, with tabs and line ends in it.

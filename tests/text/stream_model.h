@@ -13,7 +13,8 @@
 
 #include "foundation/page_store.h"
 #include "foundation/progress.h"
-#include "text/byte_stream.h"
+#include "foundation/byte_stream.h"
+#include "text/stream_transfer.h"
 #include "text/paged_stream.h"
 #include "tests/support/recording_tracker.h"
 
