@@ -455,15 +455,15 @@ TEST_F(ClipboardTest, CancelledResizeLeavesTheRecordAsItWas)
 
 // --- Two processes -------------------------------------------------------------
 
-// Another process reads what this one copied, and appends to it with the
-// kind its editor chose; kinds and widths travel with the text.
+// Another process reads what this one copied, and appends to it as the
+// editor's CopyAppend does; kinds and widths travel with the text.
 TEST_F(ClipboardTest, AnotherProcessReadsAndAppendsWithKindAndWidth)
 {
     struct Case {
         const char* name;
         std::string text;
         std::uint32_t kind, width;
-        const char* append;  // "<kind>:<text>"; null: the other process only reads
+        const char* append;  // "<kind>:<text>" it appends, or null: it only reads
         std::string expected;  // what the other process then reads
     };
     const Case cases[] = {
