@@ -582,6 +582,7 @@ int ReleaseFd(FileHandle handle)
 // errno to fail with.
 std::atomic<int> fault_countdown[static_cast<int>(FilePoint::kCount)];
 std::atomic<int> fault_error[static_cast<int>(FilePoint::kCount)];
+std::atomic<int> fault_repeats[static_cast<int>(FilePoint::kCount)];  // failing calls after the first
 
 thread_local FileError last_error = FileError::kNone;
 
@@ -620,13 +621,19 @@ bool Failed(int error)
 // True when this call of `point` is the one armed to fail; errno is set.
 bool Faulted(FilePoint point)
 {
-    std::atomic<int>& countdown = fault_countdown[static_cast<int>(point)];
+    int index = static_cast<int>(point);
+    std::atomic<int>& countdown = fault_countdown[index];
     int n = countdown.load();
     while (n > 0) {
         if (countdown.compare_exchange_weak(n, n - 1)) {
             if (n != 1)
                 return false;
-            Failed(fault_error[static_cast<int>(point)].load());
+            // Armed again for the next call while repeats are left.
+            if (fault_repeats[index].load() > 0) {
+                fault_repeats[index].fetch_sub(1);
+                countdown.store(1);
+            }
+            Failed(fault_error[index].load());
             return true;
         }
     }
@@ -1006,12 +1013,13 @@ void IgnoreWriteSignals()
     sigaction(SIGXFSZ, &action, nullptr);
 }
 
-void InjectFault(FilePoint point, int nth, int error)
+void InjectFault(FilePoint point, int nth, int error, int times)
 {
     int index = static_cast<int>(point);
     if (index < 0 || index >= static_cast<int>(FilePoint::kCount))
         return;
     fault_error[index].store(error);
+    fault_repeats[index].store(times > 1 ? times - 1 : 0);
     fault_countdown[index].store(nth < 0 ? 0 : nth);
 }
 
@@ -1019,6 +1027,8 @@ void ClearFaults()
 {
     for (auto& countdown : fault_countdown)
         countdown.store(0);
+    for (auto& repeats : fault_repeats)
+        repeats.store(0);
 }
 
 namespace raw {
