@@ -682,6 +682,60 @@ bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::uint64_t co
     return true;
 }
 
+// Copies `count` bytes at `offset` from one descriptor to the other, inside
+// the kernel where it can; the caller gives up the run token.
+bool CopyRange(int in, int out, std::uint64_t offset, std::uint64_t count, std::uint64_t* copied)
+{
+    std::uint64_t done = 0;
+    bool kernel_copy = true;
+    char buffer[16384];
+    while (done < count) {
+        std::uint64_t chunk = count - done < kMaxIo ? count - done : kMaxIo;
+        if (kernel_copy) {
+            off_t in_offset = static_cast<off_t>(offset + done);
+            off_t out_offset = in_offset;
+            ssize_t n = copy_file_range(in, &in_offset, out, &out_offset, chunk, 0);
+            if (n > 0) {
+                done += static_cast<std::uint64_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                break;  // the source ended
+            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+                return Failed(errno);
+            kernel_copy = false;
+        }
+        std::uint64_t part = chunk < sizeof buffer ? chunk : sizeof buffer;
+        ssize_t n = pread(in, buffer, part, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Failed(errno);
+        }
+        if (n == 0)
+            break;
+        std::uint64_t got = static_cast<std::uint64_t>(n);
+        std::uint64_t put = 0;
+        while (put < got) {
+            ssize_t w = pwrite(out, buffer + put, got - put, static_cast<off_t>(offset + done + put));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return Failed(errno);
+            }
+            if (w == 0)
+                return Failed(ENOSPC);
+            put += static_cast<std::uint64_t>(w);
+        }
+        done += got;
+    }
+    if (copied)
+        *copied = done;
+    return done == count || Failed(EIO);
+}
+
 }  // namespace
 
 namespace file {
@@ -941,64 +995,12 @@ bool CopyContents(FileHandle from, FileHandle to, std::uint64_t offset, std::uin
     if (Faulted(FilePoint::kWrite)) {
         // Half of the bytes go, as with a disk that fills up.
         int error = errno;
-        std::uint64_t half = 0;
-        CopyContents(from, to, offset, count / 2, &half);
-        if (copied)
-            *copied = half;
+        BlockingCall blocking;
+        CopyRange(in, out, offset, count / 2, copied);
         return Failed(error);
     }
     BlockingCall blocking;
-    std::uint64_t done = 0;
-    bool kernel_copy = true;
-    char buffer[16384];
-    while (done < count) {
-        std::uint64_t chunk = count - done < kMaxIo ? count - done : kMaxIo;
-        if (kernel_copy) {
-            off_t in_offset = static_cast<off_t>(offset + done);
-            off_t out_offset = in_offset;
-            ssize_t n = copy_file_range(in, &in_offset, out, &out_offset, chunk, 0);
-            if (n > 0) {
-                done += static_cast<std::uint64_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n == 0)
-                break;  // the source ended
-            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
-                return Failed(errno);
-            kernel_copy = false;
-        }
-        std::uint64_t part = chunk < sizeof buffer ? chunk : sizeof buffer;
-        ssize_t n = pread(in, buffer, part, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Failed(errno);
-        }
-        if (n == 0)
-            break;
-        std::uint64_t got = static_cast<std::uint64_t>(n);
-        // Not through WriteAllAt: the fault seam counts this call once.
-        std::uint64_t put = 0;
-        while (put < got) {
-            ssize_t w = pwrite(out, buffer + put, got - put, static_cast<off_t>(offset + done + put));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return Failed(errno);
-            }
-            if (w == 0)
-                return Failed(ENOSPC);
-            put += static_cast<std::uint64_t>(w);
-        }
-        done += got;
-        if (copied)
-            *copied = done;
-    }
-    if (copied)
-        *copied = done;
-    return done == count || Failed(EIO);
+    return CopyRange(in, out, offset, count, copied);
 }
 
 FileError LastError() { return last_error; }
