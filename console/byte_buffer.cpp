@@ -7,6 +7,14 @@ namespace tsl {
 
 ByteBuffer::~ByteBuffer() { std::free(data_); }
 
+void ByteBuffer::Release()
+{
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    failed_ = false;
+}
+
 bool ByteBuffer::Grow(std::size_t more)
 {
     if (failed_)

@@ -49,6 +49,8 @@ public:
         size_ = 0;
         failed_ = false;
     }
+    // Clears and gives the memory back.
+    void Release();
 
 private:
     bool Grow(std::size_t more);

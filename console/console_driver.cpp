@@ -140,10 +140,8 @@ void Flush()
     if (output.Failed() || !terminal::Write(output.Data(), output.Size()))
         encoder.Invalidate();
     // A large flush (a full repaint of a big screen) leaves no big buffer.
-    if (output.Size() > 1u << 20) {
-        output.~ByteBuffer();
-        new (&output) ByteBuffer();
-    }
+    if (output.Size() > 1u << 20)
+        output.Release();
 }
 
 bool OpenOnTerminal(Configuration* config, int fd, bool owns_fd)
@@ -254,6 +252,8 @@ void ConShutdown()
     delete[] driver.grid;
     driver.grid = nullptr;
     driver.dirty = nullptr;
+    encoder.Resize(0, 0);
+    output.Release();
     queue.Reset();
     driver.open = false;
     driver.headless = false;

@@ -162,10 +162,12 @@ std::uint16_t ModifierFlags(std::uint32_t param)
 struct Params {
     static constexpr int kMax = 8;
     static constexpr int kParts = 4;
-    std::uint32_t value[kMax][kParts] = {};
-    bool given[kMax][kParts] = {};
+    // Only the slots below count and parts[] are set (a sequence is parsed
+    // for every key, so nothing else is cleared).
+    std::uint32_t value[kMax][kParts];
+    bool given[kMax][kParts];
     int count = 0;
-    int parts[kMax] = {};
+    int parts[kMax];
     std::uint8_t marker = 0;  // '<', '=', '>', '?' before the numbers, or 0
     std::uint8_t intermediate = 0;  // the last byte 0x20-0x2F, or 0
     bool bad = false;
@@ -190,6 +192,8 @@ Params ParseParams(const std::uint8_t* bytes, std::size_t size)
     }
     p.count = 1;
     p.parts[0] = 1;
+    p.value[0][0] = 0;
+    p.given[0][0] = false;
     for (; i < size; ++i) {
         const std::uint8_t b = bytes[i];
         int& n = p.count;
@@ -209,12 +213,16 @@ Params ParseParams(const std::uint8_t* bytes, std::size_t size)
             }
             ++n;
             p.parts[n - 1] = 1;
+            p.value[n - 1][0] = 0;
+            p.given[n - 1][0] = false;
         } else if (b == ':') {
             if (p.parts[n - 1] == Params::kParts) {
                 p.bad = true;
                 continue;
             }
-            ++p.parts[n - 1];
+            const int part = p.parts[n - 1]++;
+            p.value[n - 1][part] = 0;
+            p.given[n - 1][part] = false;
         } else if (b >= 0x20 && b <= 0x2F) {
             p.intermediate = b;
         } else {
@@ -560,11 +568,10 @@ void InputDecoder::Sequence()
         }
         return;
     }
-    if (final_byte == '^' || final_byte == '$' || final_byte == '@') {
-        // rxvt: Control (^), Shift ($) or both (@) with the CSI n ~ keys.
-        const std::uint16_t extra = final_byte == '^'   ? kConControl
-                                    : final_byte == '$' ? kConShift
-                                                        : static_cast<std::uint16_t>(kConControl | kConShift);
+    if (final_byte == '^' || final_byte == '@') {
+        // rxvt: Control (^) or Control and Shift (@) with the CSI n ~ keys.
+        const std::uint16_t extra =
+            final_byte == '^' ? kConControl : static_cast<std::uint16_t>(kConControl | kConShift);
         for (const TildeKey& k : kTildeKeys)
             if (k.number == p.At(0))
                 Key(k.vk, static_cast<std::uint16_t>(extra | alt_flag), 0, 1);
@@ -582,10 +589,16 @@ void InputDecoder::Sequence()
 
 void InputDecoder::Ss3(std::uint8_t final_byte)
 {
-    const std::uint16_t alt_flag = esc_alt_ ? kConAlt : 0;
+    // Old xterms put the modifier between SS3 and the final: ESC O 5 A.
+    std::uint32_t modifier = 0;
+    for (std::size_t i = 0; i < seq_size_; ++i)
+        if (seq_[i] >= '0' && seq_[i] <= '9' && modifier < 1000)
+            modifier = modifier * 10 + (seq_[i] - '0');
+    const std::uint16_t flags = static_cast<std::uint16_t>((esc_alt_ ? kConAlt : 0) | ModifierFlags(modifier));
     for (const KeypadKey& k : kSs3Finals) {
         if (k.final_byte == final_byte) {
-            Key(k.vk, static_cast<std::uint16_t>(k.flags | alt_flag), k.character, 1);
+            Key(k.vk, static_cast<std::uint16_t>(k.flags | flags), (flags & (kConControl | kConAlt)) ? 0 : k.character,
+                1);
             return;
         }
     }
@@ -712,6 +725,7 @@ void InputDecoder::Feed(const std::uint8_t* bytes, std::size_t size, std::uint32
                 seq_overflow_ = false;
             } else if (b == 'O') {
                 state_ = State::kSs3;
+                seq_size_ = 0;
             } else if (b == ']') {
                 // Operating system commands are skipped. (DCS, APC, PM and
                 // SOS are never asked for: ESC P, _, ^ and X are Alt keys.)
@@ -792,6 +806,10 @@ void InputDecoder::Feed(const std::uint8_t* bytes, std::size_t size, std::uint32
             }
             break;
         case State::kSs3:
+            if (((b >= '0' && b <= '9') || b == ';') && seq_size_ < 8) {
+                seq_[seq_size_++] = b;
+                break;
+            }
             state_ = State::kGround;
             if (b >= 0x40 && b <= 0x7E)
                 Ss3(b);
@@ -863,7 +881,7 @@ void InputDecoder::Expire(std::uint32_t now)
         break;
     case State::kSs3:
         state_ = State::kGround;
-        if (!alt)
+        if (!alt && seq_size_ == 0)
             Ground('O', true);
         break;
     case State::kString:

@@ -92,7 +92,7 @@ struct State {
     std::mutex output;  // one writer at a time
     std::atomic<bool> output_dead{false};  // hung up: output is dropped
     std::atomic<bool> redraw{false};
-    bool suspended = false;  // reader only
+    std::atomic<bool> suspended{false};  // set by the reader, read by writers
     bool close_posted = false;  // reader only: one close request
     bool query_phase = false;  // replies are being awaited in Open
     TerminalReply replies[8];
@@ -347,6 +347,8 @@ void* ReaderMain(void*)
         if (r < 0) {
             if (errno == EINTR)
                 continue;
+            // Input cannot be waited for any more: the program is told.
+            PostClose();
             break;
         }
         if (r == 0) {
@@ -416,10 +418,14 @@ class Osc52Clipboard final : public DesktopClipboard {
 public:
     bool IsAvailable() override { return state.open; }
     Text ReadText(ClipboardContent*) override { return Text::kNone; }
-    bool WriteText(const std::uint8_t* text, std::uint32_t size, std::uint32_t, std::uint32_t) override
+    ClipboardFailure WriteText(const std::uint8_t* text, std::uint32_t size, std::uint32_t,
+                               std::uint32_t) override
     {
-        if (!state.open || size > kOsc52Max)
-            return false;
+        if (!state.open)
+            return ClipboardFailure::kNoTool;
+        // Terminals drop longer OSC 52 payloads; the text still lives in the store.
+        if (size > kOsc52Max)
+            return ClipboardFailure::kToolFailed;
         static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         ByteBuffer out;
         out.Append("\x1b]52;c;");
@@ -434,7 +440,9 @@ public:
             out.Byte(static_cast<std::uint8_t>(i + 2 < size ? kBase64[v & 63] : '='));
         }
         out.Byte(0x07);
-        return !out.Failed() && terminal::Write(out.Data(), out.Size());
+        if (out.Failed())
+            return ClipboardFailure::kLowMemory;
+        return terminal::Write(out.Data(), out.Size()) ? ClipboardFailure::kNone : ClipboardFailure::kIoError;
     }
 };
 

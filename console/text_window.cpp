@@ -361,7 +361,9 @@ void TextWindow::Activate()
     if (closed_ || !parent_)
         return;
     Ref<TextWindow> self = Ref<TextWindow>::Share(this);
-    bool moved = false;
+    // The highest level that came forward is repainted whole: what it
+    // uncovered may lie outside this window.
+    Ref<TextWindow> moved;
     for (TextWindow* w = this; w && w->parent_; w = w->parent_) {
         TextWindow* parent = w->parent_;
         if (parent->active_child_ != w) {
@@ -370,11 +372,11 @@ void TextWindow::Activate()
                 return;
             w->PlaceInFront();
             parent->active_child_ = w;
-            moved = true;
+            moved = Ref<TextWindow>::Share(w);
         }
     }
     if (moved)
-        InvalidateAll();
+        moved->InvalidateAll();
     Toolkit::Focus(this);
 }
 

@@ -9,7 +9,8 @@ bool NextWrappedLine(const char* text, std::size_t length, std::int32_t width, s
     if (width < 1 || at >= length)
         return false;
     const std::size_t w = static_cast<std::size_t>(width);
-    const std::size_t limit = length - at < w ? length - at : w;
+    // A newline just past the width still ends the line there.
+    const std::size_t limit = length - at < w + 1 ? length - at : w + 1;
     for (std::size_t i = 0; i < limit; ++i) {
         if (text[at + i] == '\n') {
             *line = {at, i};

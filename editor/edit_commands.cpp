@@ -55,7 +55,7 @@ void Run(const CommandContext& context, Operation operation)
     const bool ok = operation(call, context);
     if (merge.Began() && text->ChangeCount() != changes)
         context.edit_view->SetCurrentEdited();
-    if (!(call.state == before))
+    if (call.state != before)
         view->SetCursor(call.state.cursor, call.state.anchor, call.state.mode, call.follow);
     if (!ok && !progress::IsFailed())
         progress::ReportError(context.command->name, "The text could not be changed.");
@@ -71,10 +71,15 @@ bool InsertArgument(EditCall& call, const CommandContext& context)
 
 bool OverwriteArgument(EditCall& call, const CommandContext& context)
 {
-    // Each byte of the argument takes one column (a typed character may
-    // arrive as several bytes).
-    for (const char* arg = context.Arg(1); arg != nullptr && *arg; ++arg)
-        if (!EditOverwrite(call, *arg))
+    // Each byte of the argument's first line takes one column (a typed
+    // character may arrive as several bytes); a line break never
+    // overwrites anything.
+    const char* arg = context.Arg(1);
+    if (arg == nullptr)
+        return true;
+    const std::size_t length = FirstLineLength(arg, std::strlen(arg));
+    for (std::size_t i = 0; i < length; ++i)
+        if (!EditOverwrite(call, arg[i]))
             return false;
     return true;
 }

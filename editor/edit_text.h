@@ -20,6 +20,7 @@
 // Only one line is cached at a time, in fixed buffers; any change forgets it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -340,6 +341,7 @@ private:
     bool SplitAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
     bool BackspaceToSpaceAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
     bool InsertTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
+    std::uint64_t NextTabStop(std::uint64_t column) const;
     bool BackTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column);
 
     // Change helpers (through the undo layer).
@@ -349,13 +351,20 @@ private:
     bool InsertAt(std::uint64_t line, std::uint64_t column, const Content& content,
                   bool stream, std::uint64_t* end_line, std::uint64_t* end_column);
     std::uint64_t TrailingBlanksOf(const Content& content);
+    bool ContentHasReturnAt(const Content& content, std::uint64_t index);
     bool PutContent(std::uint64_t offset, const Content& content, std::uint64_t length);
 
     // Runs one edit; when it fails, what it changed is taken back.
     template <class Change>
     bool Atomic(Change change);
+    // Runs `step` on the lines from first to last, the last clamped to the
+    // text's last line.
     template <class Step>
     bool OnLines(std::uint64_t first_line, std::uint64_t last_line, Step step);
+    // The same on every line of the range, past the text too (the step
+    // makes the lines it needs).
+    template <class Step>
+    bool OnEachLine(std::uint64_t first_line, std::uint64_t last_line, Step step);
 
     // Search helpers.
     bool ReplaceFrom(std::uint64_t line, std::uint64_t column, const char* search,
@@ -458,9 +467,15 @@ bool EditText::Atomic(Change change)
 template <class Step>
 bool EditText::OnLines(std::uint64_t first_line, std::uint64_t last_line, Step step)
 {
+    return OnEachLine(first_line, std::min(last_line, Lines() - 1), step);
+}
+
+template <class Step>
+bool EditText::OnEachLine(std::uint64_t first_line, std::uint64_t last_line, Step step)
+{
     if (last_line < first_line)
         return true;
-    int level = progress::PushLevel(last_line - first_line + 1);
+    int level = progress::PushLevel(RowCount(Line{first_line}, Line{last_line}));
     bool ok = true;
     for (std::uint64_t line = first_line;; ++line) {
         if (progress::IsFailed() || !Atomic([&] { return step(line); })) {

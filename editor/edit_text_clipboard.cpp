@@ -183,7 +183,8 @@ bool EditText::WriteColumns(ClipboardRecord* record, std::uint64_t offset,
                             std::uint64_t first_line, std::uint64_t first_column,
                             std::uint64_t last_line, std::uint64_t width)
 {
-    return OnLines(first_line, last_line, [&](std::uint64_t line) {
+    // Rows past the text are all blanks.
+    return OnEachLine(first_line, last_line, [&](std::uint64_t line) {
         std::uint64_t at = offset + (line - first_line) * (width + 2);
         for (std::uint64_t done = 0; done < width;) {
             std::uint64_t n = std::min<std::uint64_t>(width - done, kExpandColumns);
@@ -208,7 +209,7 @@ bool EditText::CopyColumns(bool append, const Range& block)
     if (last_line < first_line)
         return false;
     const std::uint64_t width = end_column > first_column ? end_column - first_column : 0;
-    const std::uint64_t rows = last_line - first_line + 1;
+    const std::uint64_t rows = RowCount(Line{first_line}, Line{last_line});
     if (width > kClipboardMaxSize - 2 || rows > kClipboardMaxSize / (width + 2)) {
         progress::ReportLowMemory(TSL_EDIT_TEXT_HERE);
         return false;
@@ -284,7 +285,7 @@ bool EditText::PasteAt(std::uint64_t line, std::uint64_t column, std::uint64_t* 
     const std::uint64_t rows = size / (width + 2);
     if (rows == 0)
         return true;
-    bool ok = OnLines(line, line + rows - 1, [&](std::uint64_t row) {
+    bool ok = OnEachLine(line, line + rows - 1, [&](std::uint64_t row) {
         // Rows below the end of the text get lines of their own.
         while (row >= Lines())
             if (!undo_->Write(TotalSize(), new_line_, new_line_length_))

@@ -12,6 +12,7 @@ namespace tsl {
 
 namespace {
 constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kReturn = 13;
 }
 
 // Fills `columns` blank columns starting at `start_column`: from column 0
@@ -37,7 +38,34 @@ bool EditText::StripLine(std::uint64_t line)
 {
     if (!LoadLine(line, false) || layout_.TrailingBytes() == 0)
         return true;
-    return undo_->Delete(start_ + length_ - layout_.TrailingBytes(), layout_.TrailingBytes());
+    std::uint64_t count = layout_.TrailingBytes();
+    const std::uint64_t from = start_ + length_ - count;
+    // A carriage return before the blanks would join the line feed after
+    // them and become part of the line end: one blank stays between.
+    if (separator_ == 1 && from > start_ && undo_->ByteAt(from - 1) == kReturn)
+        --count;
+    return count == 0 || undo_->Delete(start_ + length_ - count, count);
+}
+
+// Whether the content's byte at `index` is a carriage return.
+bool EditText::ContentHasReturnAt(const Content& content, std::uint64_t index)
+{
+    std::uint8_t c = 0;
+    switch (content.source) {
+    case Content::kBytes:
+        c = content.bytes[index];
+        break;
+    case Content::kFill:
+        c = content.fill;
+        break;
+    case Content::kStream:
+        c = content.stream->ByteAt(content.offset + index);
+        break;
+    case Content::kClip:
+        content.clip->Read(content.offset + index, &c, 1);
+        break;
+    }
+    return c == kReturn;
 }
 
 std::uint64_t EditText::TrailingBlanksOf(const Content& content)
@@ -102,8 +130,14 @@ bool EditText::InsertAt(std::uint64_t line, std::uint64_t column, const Content&
         content_end = ContentEnd();
     }
     std::uint64_t length = content.length;
-    if (strip_ && column >= content_end)
+    if (strip_ && column >= content_end) {
         length -= TrailingBlanksOf(content);
+        // As when stripping a line: a carriage return the blanks leave in
+        // front of a line feed keeps one blank after it.
+        if (length > 0 && length < content.length && line < lines && separator_ == 1 &&
+            ContentHasReturnAt(content, length - 1))
+            ++length;
+    }
     if (length == 0)
         return true;
 
@@ -338,7 +372,7 @@ bool EditText::BackspaceOnLines(Line first_line, Column column, Line last_line)
 {
     return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
         std::uint64_t ignored;
-        return BackspaceToSpaceAt(line, column.Get() + 1, &ignored);
+        return BackspaceToSpaceAt(line, column.SaturatingAdd(1).Get(), &ignored);
     });
 }
 
@@ -384,13 +418,20 @@ bool EditText::SplitAt(std::uint64_t line, std::uint64_t column, std::uint64_t* 
 bool EditText::JoinLine(Position at, Column limit)
 {
     const std::uint64_t line = at.line.Get();
-    if (line + 1 >= Lines())
+    if (line >= Lines() - 1)
         return true;
     LoadLine(line, false);
     std::uint64_t from = std::max(at.column.Get(), ContentEnd());
     LoadLine(line + 1, false);
     std::uint64_t to = std::min(limit.Get(), CachedIndentation());
     return Atomic([&] { return DeleteBetween(line, from, line + 1, to); });
+}
+
+// The tab stop after the column; the largest column when the next stop lies
+// beyond it.
+std::uint64_t EditText::NextTabStop(std::uint64_t column) const
+{
+    return Column{column}.SaturatingAdd(tab_size_ - column % tab_size_).Get();
 }
 
 bool EditText::InsertTab(Position at, Column* new_column)
@@ -403,7 +444,7 @@ bool EditText::InsertTab(Position at, Column* new_column)
 
 bool EditText::InsertTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t* new_column)
 {
-    const std::uint64_t stop = column + tab_size_ - column % tab_size_;
+    const std::uint64_t stop = NextTabStop(column);
     *new_column = stop;
     Content content;
     if (hard_tabs_ && stop < kExpandColumns) {
@@ -422,7 +463,7 @@ bool EditText::InsertTabOnLines(Line first_line, Column column, Line last_line,
                                 Column* new_column)
 {
     const std::uint64_t c = column.Get();
-    *new_column = Column{c + tab_size_ - c % tab_size_};
+    *new_column = Column{NextTabStop(c)};
     return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
         std::uint64_t ignored;
         return InsertTabAt(line, c, &ignored);

@@ -26,6 +26,7 @@
 #include "editor/chunk_queue.h"
 #include "editor/command_table.h"
 #include "editor/front_end.h"
+#include "editor/key_event.h"
 #include "foundation/object.h"
 #include "foundation/progress.h"
 #include "foundation/run_token.h"
@@ -36,7 +37,7 @@
 namespace tsl {
 
 class EditText;
-// A menu description (editor/key_map.h): an array of items ended by kind 0.
+// A menu description (editor/menu.h): an array of items ended by kind 0.
 struct MenuItem;
 
 // Longest argument of an encoded command; 0xFFFF is the end mark.
@@ -62,19 +63,6 @@ struct SearchState {
     char option_text[20] = "i";  // "SearchOptions", the text of `options`
     char search[300] = {};  // "SearchString"
     char replace[300] = {};  // "ReplaceString"
-};
-
-// Key handling state.
-struct KeyState {
-    std::uint32_t last_pressed = 0;  // virtual key, 0 for none
-    std::uint32_t last_released = 0;  // virtual key, 0 for none
-    std::uint64_t release_time = 0;  // ms
-    bool released_alone = false;
-    bool repeat_seen = false;
-    bool column_select_toggle = false;
-    bool sticky_shift = false;
-    bool sticky_control = false;
-    bool sticky_alt = false;
 };
 
 class EditView final : public Object<Interface> {

@@ -2,11 +2,11 @@
 #include "editor/editing.h"
 
 #include <algorithm>
-#include <new>
 
 #include "editor/edit_text.h"
 #include "editor/clipboard_kinds.h"
 #include "foundation/clipboard.h"
+#include "foundation/heap.h"
 #include "foundation/progress.h"
 
 namespace tsl {
@@ -47,6 +47,14 @@ void SetColumns(CursorState& s, Column first, Column last)
     (left ? s.anchor : s.cursor).column = last;
 }
 
+// Whether the column lies past the end of its line, trailing blanks
+// included.
+bool InVirtualSpace(EditText* text, Position at)
+{
+    char c;
+    return text->DisplayText(at.line, at.column, &c, 1, "   ") == 0;
+}
+
 bool IsLinewise(const Selection& sel)
 {
     return sel.mode == kSelectLine || sel.mode == kSelectColumn;
@@ -66,17 +74,14 @@ bool DeleteStream(EditCall& call, const Selection& sel)
 // by the columns it takes.
 bool InsertOnLines(EditCall& call, const Selection& sel, const char* text, std::size_t length)
 {
-    char* line = new (std::nothrow) char[length + 1];
-    if (line == nullptr) {
-        progress::ReportLowMemory("editor\\editing 70");
+    HeapArray<char> line;
+    if (!line.Allocate(length + 1)) {
+        progress::ReportLowMemory(TSL_HERE);
         return false;
     }
-    std::copy(text, text + length, line);
-    line[length] = '\0';
-    const bool ok =
-        call.text->InsertTextOnLines(sel.first.line, sel.first.column, sel.last.line, line);
-    delete[] line;
-    if (!ok)
+    std::copy(text, text + length, line.Get());
+    if (!call.text->InsertTextOnLines(sel.first.line, sel.first.column, sel.last.line,
+                                      line.Get()))
         return false;
     const Position end = PositionAfter(sel.first, text, length, call.text->TabSize());
     ShiftColumns(call.state, static_cast<std::int64_t>(sel.first.column.DistanceTo(end.column)));
@@ -233,6 +238,12 @@ bool EditBackspace(EditCall& call)
         return true;
     }
     const Position at = s.cursor;
+    if (at.column > Column{0} && InVirtualSpace(call.text, {at.line, at.column - 1})) {
+        // Nothing to delete: the cursor only moves.
+        BeginEdit(call);
+        CursorTo(call, {at.line, at.column - 1});
+        return true;
+    }
     if (at.column > Column{0}) {
         BeginEdit(call);
         Column column = at.column;

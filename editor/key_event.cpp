@@ -16,30 +16,28 @@ constexpr std::size_t kHintLabelSize = 100;
 constexpr std::size_t kHintSize = 400;
 
 struct StickyCommand {
-    const char* command;
+    CommandId command;
     std::uint32_t modifiers;
 };
 
 constexpr StickyCommand kStickyCommands[] = {
-    {"StickyShift", kKeyShift},
-    {"StickyControl", kKeyControl},
-    {"StickyAlt", kKeyAlt},
-    {"StickyControlShift", kKeyControl | kKeyShift},
-    {"StickyControlAlt", kKeyControl | kKeyAlt},
-    {"StickyAltShift", kKeyAlt | kKeyShift},
-    {"StickyControlAltShift", kKeyControl | kKeyAlt | kKeyShift},
+    {CommandId::kStickyShift, kKeyShift},
+    {CommandId::kStickyControl, kKeyControl},
+    {CommandId::kStickyAlt, kKeyAlt},
+    {CommandId::kStickyControlShift, kKeyControl | kKeyShift},
+    {CommandId::kStickyControlAlt, kKeyControl | kKeyAlt},
+    {CommandId::kStickyAltShift, kKeyAlt | kKeyShift},
+    {CommandId::kStickyControlAltShift, kKeyControl | kKeyAlt | kKeyShift},
 };
 
 bool IsPrintable(std::uint8_t c) { return c >= 32 && c != 127; }
 
 }  // namespace
 
-std::uint32_t StickyModifiersOf(const char* command)
+std::uint32_t StickyModifiersOf(CommandId command)
 {
-    if (!command)
-        return 0;
     for (const StickyCommand& s : kStickyCommands) {
-        if (CompareNoCase(s.command, command) == 0)
+        if (s.command == command)
             return s.modifiers;
     }
     return 0;
@@ -47,18 +45,28 @@ std::uint32_t StickyModifiersOf(const char* command)
 
 void KeyState::AddSticky(std::uint32_t modifiers) { sticky_ |= modifiers & kKeyModifiers; }
 
+KeyState::MouseTaken KeyState::TakeForMouse()
+{
+    MouseTaken taken{column_toggle_, (sticky_ & kKeyShift) != 0};
+    last_pressed_ = 0;
+    repeat_seen_ = false;
+    column_toggle_ = false;
+    sticky_ &= ~kKeyShift;
+    return taken;
+}
+
 void KeyState::Pressed(std::uint32_t key)
 {
     last_pressed_ = key;
     last_released_ = 0;
 }
 
-void KeyState::ShowMenuHint(KeyHost& host) const
+void KeyState::ShowMenuHint(KeyHost& host)
 {
     if (host.IsMenuBarShown())
         return;
     char hint[kHintSize];
-    MenuHint(brief_keys_, hint, sizeof hint);
+    MenuHint(host.BriefKeys(), hint, sizeof hint);
     host.SetStatusText(hint);
 }
 
@@ -73,7 +81,7 @@ bool KeyState::KeyEvent(KeyHost& host, std::uint32_t key, std::uint32_t state, s
         release_time_ = time;
         column_toggle_ = false;
         if (select_column)
-            host.QueueKeyCommand("SelectColumn", nullptr);
+            host.QueueKeyCommand(Command(CommandId::kSelectColumn), nullptr);
         // A release never types: its character, if any, came with the press.
         return select_column;
     }
@@ -123,12 +131,12 @@ bool KeyState::KeyEvent(KeyHost& host, std::uint32_t key, std::uint32_t state, s
         if (column_toggle_)
             state |= kKeyColumnToggle;
     }
-    const KeyBinding* binding = LookupKey(key, state, brief_keys_);
+    const KeyBinding* binding = LookupKey(key, state, host.BriefKeys());
     column_toggle_ = false;
     Pressed(key);
 
     if (binding) {
-        host.QueueKeyCommand(binding->command, nullptr);
+        host.QueueKeyCommand(Command(binding->command), nullptr);
         return true;
     }
     // Control and Alt together are how some keyboards report AltGr. Control
@@ -136,7 +144,7 @@ bool KeyState::KeyEvent(KeyHost& host, std::uint32_t key, std::uint32_t state, s
     std::uint32_t control_alt = state & (kKeyControl | kKeyAlt);
     if (character != 0 && IsPrintable(character) && (control_alt == 0 || control_alt == (kKeyControl | kKeyAlt))) {
         char text[2] = {static_cast<char>(character), '\0'};
-        host.QueueKeyCommand(host.IsOverwriting() ? "Overwrite" : "Insert", text);
+        host.QueueKeyCommand(Command(host.IsOverwriting() ? CommandId::kOverwrite : CommandId::kInsert), text);
         return true;
     }
     return false;
@@ -164,7 +172,7 @@ void MenuHintFromLabel(const char* label, char* buffer, std::size_t size)
 void MenuHint(bool brief_keys, char* buffer, std::size_t size)
 {
     char label[kHintLabelSize];
-    KeyLabel("Press", "QueryMainMenu", true, brief_keys, label, sizeof label);
+    KeyLabel("Press", Command(CommandId::kQueryMainMenu), true, brief_keys, label, sizeof label);
     MenuHintFromLabel(label, buffer, size);
 }
 

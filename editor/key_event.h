@@ -10,14 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/command_table.h"
+
 namespace tsl {
 
 // What the key handling needs of the edit view it belongs to.
 class KeyHost {
 public:
-    // Queues the named command (runs it at once when it is immediate) with
-    // one text argument, or none when `argument` is null.
-    virtual void QueueKeyCommand(const char* command, const char* argument) = 0;
+    // Queues the command (runs it at once when it is immediate) with one
+    // text argument, or none when `argument` is null.
+    virtual void QueueKeyCommand(const CommandRecord* command, const char* argument) = 0;
+    // The "BriefKeys" setting of the view.
+    virtual bool BriefKeys() = 0;
     // No command is queued or running.
     virtual bool IsIdle() = 0;
     // The view has a selection.
@@ -39,26 +43,30 @@ inline constexpr std::uint32_t kColumnToggleMs = 300;
 
 class KeyState {
 public:
-    explicit KeyState(bool brief_keys = false) : brief_keys_(brief_keys) {}
-
-    bool BriefKeys() const { return brief_keys_; }
-    void SetBriefKeys(bool on) { brief_keys_ = on; }
-
     // Adds sticky modifiers (kKeyShift, kKeyControl, kKeyAlt) for the next
     // key that is not a modifier key.
     void AddSticky(std::uint32_t modifiers);
     std::uint32_t Sticky() const { return sticky_; }
 
+    // A mouse click ends a run of repeated keys and uses up the column
+    // toggle and a sticky Shift; returns what was pending.
+    struct MouseTaken {
+        bool column_toggle;
+        bool sticky_shift;
+    };
+    MouseTaken TakeForMouse();
+
     // One key stroke: key code, state bits as the front end delivers them,
-    // the character it produced (0 for none) and the time in milliseconds.
-    // True when a command was queued or the character typed; the front end
+    // the character it produced (0 for none) and the time in milliseconds
+    // (a tick count: only differences modulo 2^32 are used, so a 32-bit
+    // tick that wraps works as well as a 64-bit clock). True when a command was queued or the character typed; the front end
     // then drops the character messages of the key.
     bool KeyEvent(KeyHost& host, std::uint32_t key, std::uint32_t state, std::uint8_t character,
                   std::uint32_t time);
 
 private:
     void Pressed(std::uint32_t key);
-    void ShowMenuHint(KeyHost& host) const;
+    static void ShowMenuHint(KeyHost& host);
 
     std::uint32_t last_pressed_ = 0;  // 0: none
     std::uint32_t last_released_ = 0;  // 0: none, or forgotten after a key-down
@@ -67,12 +75,11 @@ private:
     bool released_alone_ = false;  // last_released_ was also the last key pressed
     bool repeat_seen_ = false;  // the last key pressed went down at least twice in a row
     bool column_toggle_ = false;
-    bool brief_keys_ = false;
 };
 
-// The modifiers a sticky command ("StickyShift", "StickyControlAlt", ...)
-// leaves for the next key (letter case ignored); 0 for any other command.
-std::uint32_t StickyModifiersOf(const char* command);
+// The modifiers a sticky command (kStickyShift, kStickyControlAlt, ...)
+// leaves for the next key; 0 for any other command.
+std::uint32_t StickyModifiersOf(CommandId command);
 
 // The status text shown for Esc while nothing runs: "Press", the keys of
 // "QueryMainMenu" joined by " or ", and " to display menu."

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "editor/command_table.h"
 #include "editor/key_codes.h"
 #include "editor/key_map.h"
 #include "foundation/strings.h"
@@ -91,22 +92,23 @@ void AppendKeyName(std::uint32_t key, std::uint32_t state, char* buffer, std::si
     }
 }
 
-const char* KeyLabel(const char* label, const char* command, bool all_keys, bool brief_keys,
+const char* KeyLabel(const char* label, const CommandRecord* command, bool all_keys, bool brief_keys,
                      char* buffer, std::size_t size)
 {
     if (size == 0)
         return buffer;
-    BoundedCopy(buffer, size, label ? label : command);
-    if (!command)
+    BoundedCopy(buffer, size, label ? label : command ? command->name : "");
+    if (!IsCommandRecord(command))
         return buffer;
+    CommandId id = CommandIdOf(command);
     bool named = false;
     const KeyBinding* first_in_force = nullptr;
     for (const KeyBinding& b : SortedKeyMap()) {
-        if (CompareNoCase(b.command, command) != 0)
+        if (b.command != id)
             continue;
         // In force and not hidden behind an earlier binding of the same key.
         const KeyBinding* found = LookupKey(b.key, b.value, brief_keys);
-        if (!found || CompareNoCase(found->command, command) != 0)
+        if (!found || found->command != id)
             continue;
         if (all_keys || (b.set & kBindingShown)) {
             AppendKeyName(b.key, b.value, buffer, size);

@@ -11,6 +11,8 @@
 
 namespace tsl {
 
+struct CommandRecord;
+
 // The name of a key code without modifiers: "A", "F1", "Pad0", "PageUp";
 // "?" for a key without a name.
 const char* KeyCodeName(std::uint32_t key);
@@ -23,8 +25,9 @@ void AppendKeyName(std::uint32_t key, std::uint32_t state, char* buffer, std::si
 // Writes the label (the command's name when `label` is null) followed by the
 // names of the keys that run `command` with the given "BriefKeys" setting:
 // with `all_keys` every key in force, otherwise those shown in menus, or the
-// first key in force when none of them is shown. Returns `buffer`.
-const char* KeyLabel(const char* label, const char* command, bool all_keys, bool brief_keys,
+// first key in force when none of them is shown. A record that is not one of
+// the command table's gets no keys. Returns `buffer`.
+const char* KeyLabel(const char* label, const CommandRecord* command, bool all_keys, bool brief_keys,
                      char* buffer, std::size_t size);
 
 }  // namespace tsl

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 
+#include "editor/command_table.h"
 #include "editor/key_codes.h"
 
 namespace tsl {
@@ -21,7 +22,7 @@ inline constexpr std::uint8_t kBindingShown = 0x01;  // named in menu labels
 inline constexpr std::uint8_t kBindingBrief = 0x02;  // in force only with "BriefKeys"
 
 struct KeyBinding {
-    const char* command;  // name of a command in the command table
+    CommandId command;
     std::uint8_t set;
     std::uint8_t key;
     std::uint32_t value;

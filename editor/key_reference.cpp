@@ -79,7 +79,7 @@ bool WriteKeyReference(TextSink sink, void* context)
         w.Put("| ");
         PutKeyName(w, b);
         w.Put(" | ");
-        w.Put(b.command);
+        w.Put(Command(b.command)->name);
         w.Put((b.set & kBindingShown) ? " | yes |\n" : " | |\n");
     }
 
@@ -93,11 +93,11 @@ bool WriteKeyReference(TextSink sink, void* context)
         w.Put("| ");
         PutKeyName(w, b);
         w.Put(" | ");
-        w.Put(b.command);
+        w.Put(Command(b.command)->name);
         w.Put((b.set & kBindingShown) ? " | yes |" : " | |");
         if (const KeyBinding* standard = LookupKey(b.key, b.value, false)) {
             w.Put(" ");
-            w.Put(standard->command);
+            w.Put(Command(standard->command)->name);
         }
         w.Put(" |\n");
     }

@@ -1,12 +1,17 @@
 // The menu description as data.
 #include "editor/menu.h"
 
+#include "editor/command_table.h"
+
 namespace tsl {
 namespace {
 
-constexpr MenuItem Command(const char* label, const char* command)
+using enum CommandId;
+
+constexpr MenuItem Run(const char* label, CommandId command)
 {
-    return MenuItem{label, MenuItemKind::kCommand, MenuAction::kNone, nullptr, command};
+    return MenuItem{label, MenuItemKind::kCommand, MenuAction::kNone, nullptr,
+                    &kCommands[static_cast<std::size_t>(command)]};
 }
 constexpr MenuItem Action(const char* label, MenuAction action)
 {
@@ -20,51 +25,51 @@ constexpr MenuItem Separator() { return MenuItem{nullptr, MenuItemKind::kSeparat
 constexpr MenuItem End() { return MenuItem{nullptr, MenuItemKind::kEnd, MenuAction::kNone, nullptr, nullptr}; }
 
 constexpr MenuItem kFileMenu[] = {
-    Command("&New", "OpenFile"),
-    Command("&Open", "QueryOpenFile"),
-    Command("&Close", "QueryCloseFile"),
-    Command("&Save", "QuerySaveFile"),
-    Command("Save &As", "QuerySaveAsFile"),
+    Run("&New", kOpenFile),
+    Run("&Open", kQueryOpenFile),
+    Run("&Close", kQueryCloseFile),
+    Run("&Save", kQuerySaveFile),
+    Run("Save &As", kQuerySaveAsFile),
     Separator(),
-    Command("N&ext", "NextFile"),
-    Command("&Previous", "PreviousFile"),
+    Run("N&ext", kNextFile),
+    Run("&Previous", kPreviousFile),
     Separator(),
-    Command("E&xit", "QueryClose"),
+    Run("E&xit", kQueryClose),
     End(),
 };
 
 constexpr MenuItem kEditMenu[] = {
-    Command("&Undo", "Undo"),
-    Command("&Redo", "Redo"),
+    Run("&Undo", kUndo),
+    Run("&Redo", kRedo),
     Separator(),
-    Command("Cu&t", "Cut"),
-    Command("Cut App&end", "CutAppend"),
-    Command("&Copy", "Copy"),
-    Command("Cop&y Append", "CopyAppend"),
-    Command("&Paste", "Paste"),
-    Command("&Delete", "Delete"),
+    Run("Cu&t", kCut),
+    Run("Cut App&end", kCutAppend),
+    Run("&Copy", kCopy),
+    Run("Cop&y Append", kCopyAppend),
+    Run("&Paste", kPaste),
+    Run("&Delete", kDelete),
     Separator(),
-    Command("Select &All", "SelectAll"),
-    Command("Select C&olumn", "SelectColumnSticky"),
-    Command("Un&select", "Unselect"),
+    Run("Select &All", kSelectAll),
+    Run("Select C&olumn", kSelectColumnSticky),
+    Run("Un&select", kUnselect),
     Separator(),
-    Command("&Find/Replace", "QuerySearch"),
-    Command("Find &Next", "Search"),
-    Command("Replace Ne&xt", "ReplaceSearch"),
-    Command("&Go To", "QueryGoto"),
+    Run("&Find/Replace", kQuerySearch),
+    Run("Find &Next", kSearch),
+    Run("Replace Ne&xt", kReplaceSearch),
+    Run("&Go To", kQueryGoto),
     End(),
 };
 
 constexpr MenuItem kFullSettingsMenu[] = {
     Action("&Font", MenuAction::kFont),
-    Command("&Open User Config File", "OpenUserConfig"),
-    Command("Open &Defaults Config File", "OpenDefaultConfig"),
+    Run("&Open User Config File", kOpenUserConfig),
+    Run("Open &Defaults Config File", kOpenDefaultConfig),
     End(),
 };
 
 constexpr MenuItem kShortSettingsMenu[] = {
     Action("&Font", MenuAction::kFont),
-    Command("&Open Config File", "OpenUserConfig"),
+    Run("&Open Config File", kOpenUserConfig),
     End(),
 };
 
@@ -93,12 +98,12 @@ constexpr MenuItem kShortMainMenu[] = {
 constexpr MenuItem kContextMenu[] = {
     Submenu("&Full Menu", nullptr),
     Separator(),
-    Command("&Undo", "Undo"),
-    Command("&Redo", "Redo"),
-    Command("Cu&t", "Cut"),
-    Command("&Copy", "Copy"),
-    Command("&Paste", "Paste"),
-    Command("&Delete", "Delete"),
+    Run("&Undo", kUndo),
+    Run("&Redo", kRedo),
+    Run("Cu&t", kCut),
+    Run("&Copy", kCopy),
+    Run("&Paste", kPaste),
+    Run("&Delete", kDelete),
     End(),
 };
 

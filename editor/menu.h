@@ -7,6 +7,8 @@
 
 namespace tsl {
 
+struct CommandRecord;
+
 enum class MenuItemKind : std::uint32_t {
     kEnd = 0,
     kAction = 1,  // something the front end does itself (MenuItem::action)
@@ -28,7 +30,7 @@ struct MenuItem {
     MenuItemKind kind;
     MenuAction action;  // kAction only
     const MenuItem* submenu;  // kSubmenu only
-    const char* command;  // kCommand only: a command name of the command table
+    const CommandRecord* command;  // kCommand only: a record of the command table
 };
 
 // The menu bar. The short form has a settings menu with one configuration

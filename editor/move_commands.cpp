@@ -2,6 +2,7 @@
 // selection reading, mouse clicks and Go To.
 #include "editor/move_commands.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "editor/edit_text.h"
@@ -141,20 +142,17 @@ std::uint32_t EditView::GetSelection(Range* selection)
     return s.mode;
 }
 
-// Mouse flags.
 namespace {
-constexpr std::uint32_t kMouseShift = 0x01;
-constexpr std::uint32_t kMouseControl = 0x02;
-constexpr std::uint32_t kMouseAlt = 0x04;
-constexpr std::uint32_t kMouseDouble = 0x100;
-constexpr std::uint32_t kMouseDrag = 0x200;
 
 // What a click does: move or extend, then maybe a selection command.
 struct MouseAction {
     bool extend;
-    CommandId select;  // kQueryClose stands for none
+    bool select;
+    CommandId selection;  // when `select`
 };
-constexpr CommandId kNoSelect = CommandId::kQueryClose;
+constexpr MouseAction kMoveOnly{false, false, CommandId::kUnselect};
+constexpr MouseAction kExtend{true, false, CommandId::kUnselect};
+constexpr MouseAction MoveThen(CommandId selection) { return {false, true, selection}; }
 
 MouseAction Decide(std::uint32_t flags, bool toggle)
 {
@@ -163,37 +161,33 @@ MouseAction Decide(std::uint32_t flags, bool toggle)
     const bool alt = flags & kMouseAlt;
     const bool twice = flags & kMouseDouble;
     if (flags & kMouseDrag)
-        return {true, kNoSelect};
+        return kExtend;
     if (toggle)
-        return {false, CommandId::kSelectColumn};
+        return MoveThen(CommandId::kSelectColumn);
     if (!shift) {
         if (control || twice)
-            return {false, CommandId::kSelectWord};
+            return MoveThen(CommandId::kSelectWord);
         if (alt)
-            return {false, CommandId::kSelectColumn};
-        return {false, kNoSelect};
+            return MoveThen(CommandId::kSelectColumn);
+        return kMoveOnly;
     }
     if (twice)
-        return {false, CommandId::kSelectColumn};
+        return MoveThen(CommandId::kSelectColumn);
     if (control || alt)
-        return {false, CommandId::kSelectLine};
-    return {true, kNoSelect};
+        return MoveThen(CommandId::kSelectLine);
+    return kExtend;
 }
 
 }  // namespace
 
 void EditView::MouseEvent(Position position, std::uint32_t flags)
 {
-    keys_.last_pressed = 0;
-    keys_.repeat_seen = false;
-    const bool toggle = keys_.column_select_toggle;
-    keys_.column_select_toggle = false;
+    const KeyState::MouseTaken keys = keys_.TakeForMouse();
+    const bool toggle = keys.column_toggle;
     // Terminals keep Shift+click for their own selection: a pending sticky
     // Shift or sticky selection counts as Shift, and the click uses it up.
-    if (keys_.sticky_shift || sticky_pending_) {
+    if (keys.sticky_shift || sticky_pending_)
         flags |= kMouseShift;
-        keys_.sticky_shift = false;
-    }
     const MouseAction action = Decide(flags, toggle);
 
     char line[24];
@@ -212,8 +206,8 @@ void EditView::MouseEvent(Position position, std::uint32_t flags)
         move = Command(action.extend ? CommandId::kMoveSelectAbs : CommandId::kMoveAbs);
     }
     Queue(move, line, column);
-    if (action.select != kNoSelect)
-        Queue(Command(action.select));
+    if (action.select)
+        Queue(Command(action.selection));
 }
 
 void EditView::GotoLine(Line line)

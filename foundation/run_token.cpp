@@ -16,13 +16,17 @@
 #include <cstring>
 
 #include "foundation/fault_signals.h"
+#include "foundation/process_state.h"
 
 namespace tsl {
 
 namespace {
 
 std::mutex token_mutex;
-ThreadRecord first_record;
+// The first thread's record; never destroyed, as threads that outlive main
+// may still queue behind it.
+NeverDestroyed<ThreadRecord> first_record_storage;
+ThreadRecord& first_record = first_record_storage.Get();
 // Set by the first CreateThread; before that the token operations do nothing.
 std::atomic<bool> active{false};
 ThreadRecord* holder = &first_record;
@@ -403,14 +407,15 @@ bool CallerHoldsToken()
     ThreadRecord* self = CurrentThreadRecord();
     if (!self)
         return false;
-    // Outside fault handling the answer must not depend on how busy the
-    // mutex is (another thread may be handing the token on right now).
-    if (!FaultInProgress()) {
+    // Outside fault handling the answer must be exact: a thread that was
+    // just handed the token can run while the giver still holds the mutex,
+    // and a bounded try would then answer false for the holder itself.
+    if (!fault_in_progress.load()) {
         std::lock_guard<std::mutex> lock(token_mutex);
         return holder == self;
     }
-    // Also asked from the fault handler, which may interrupt this thread
-    // inside the token code: never wait for the token mutex there.
+    // The fault handler may interrupt this thread inside the token code:
+    // never wait for the token mutex there.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::unique_lock<std::mutex> lock(token_mutex, std::try_to_lock);
         if (lock.owns_lock())

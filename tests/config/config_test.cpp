@@ -283,3 +283,39 @@ TEST(ConfigLayerTest, AFailedWriteKeepsTheDefinition)
 
 }  // namespace
 }  // namespace tsl
+
+namespace tsl {
+namespace {
+
+// A user file that was asked for but cannot be used leaves the settings with
+// the default file: the Config says which file and why, for the start to
+// report.
+TEST_F(ConfigBuildTest, AnUnusableUserFileIsNamedWithItsReason)
+{
+    dir_.WriteFile("big.cfg", "#" + std::string(kConfigSizeLimit, 'x') + "\n");
+    struct Case {
+        std::string config_file;  // empty: the per-user file
+        const char* problem;  // null: nothing to report
+    } cases[] = {
+        {dir_ / "big.cfg", "is 30000 bytes or more"},
+        {dir_ / "missing/dir/x.cfg", "is in a folder that does not exist"},
+        {dir_ / "fine.cfg", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string define = "-dConfigFile=" + c.config_file;
+        auto config = c.config_file.empty() ? Build({}) : Build({define.c_str()});
+        ASSERT_TRUE(config);
+        if (c.problem) {
+            EXPECT_EQ(config->UnusedUserPath(), c.config_file);
+            EXPECT_STREQ(config->UnusedUserProblem(), c.problem);
+            EXPECT_EQ(config->UserPath(), dir_ / "bin/tsl.cfg");  // where the settings go instead
+        } else {
+            EXPECT_STREQ(config->UnusedUserPath(), "") << c.config_file;
+        }
+    }
+    EXPECT_EQ(dir_.ReadFile("big.cfg").size(), kConfigSizeLimit + 2);
+}
+
+}  // namespace
+}  // namespace tsl

@@ -95,6 +95,8 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnlyWhenNoO
             if (!CreateThread(
                     [](void*) {
                         (void)Leave();
+                        // Fault only once the first thread waits with the
+                        // token given up, so nobody can be editing.
                         while (!NobodyHoldsToken())
                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         std::abort();

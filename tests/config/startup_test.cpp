@@ -168,3 +168,25 @@ TEST_F(StartupTest, ReportsAMissingDisplay)
 
 }  // namespace
 }  // namespace tsl
+
+namespace tsl {
+namespace {
+
+TEST_F(StartupTest, SettingsThatGoElsewhereAreReported)
+{
+    std::string define = "-dConfigFile=" + dir_ / "no/such/folder/my.cfg";
+    EXPECT_EQ(Run({define.c_str()}), StartResult::kDisplay);
+    EXPECT_EQ(Messages(), "ERROR:  user configuration \"" + dir_ / "no/such/folder/my.cfg" +
+                              "\" is in a folder that does not exist; settings are written to \"" + DefaultFile() +
+                              "\"\n");
+}
+
+TEST_F(StartupTest, ASwitchMissingItsParameterStopsTheStart)
+{
+    EXPECT_EQ(Run({"a.txt", "-i"}), StartResult::kBadSwitch);
+    EXPECT_EQ(Messages(), "ERROR:  switch -i needs a parameter\n");
+    EXPECT_EQ(front_end_.displays, 0);
+}
+
+}  // namespace
+}  // namespace tsl

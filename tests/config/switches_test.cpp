@@ -75,27 +75,27 @@ TEST(SwitchesTest, ProcessesArguments)
         std::vector<std::string> files;
         char missing = 0;  // a parameter switch that ended the line
     } cases[] = {
-        {{"-?"}, "ShowHelp=1\r\n", {}},
-        {{"-h"}, "ShowHelp=1\r\n", {}},
-        {{"-H"}, "ShowHelp=1\r\n", {}},
-        {{"-D", "x=1"}, "x=1\r\n", {}},
-        {{"-dx=1"}, "x=1\r\n", {}},
-        {{"-ds:k=v"}, "\r\n[s]\r\nk=v\r\n", {}},
-        {{"-i8"}, "TabSize=8\r\n", {}},
-        {{"-i", "8"}, "TabSize=8\r\n", {}},
-        {{"-i:8"}, "TabSize=8\r\n", {}},
-        {{"-i=8"}, "TabSize=8\r\n", {}},
-        {{"-I", "8", "f"}, "TabSize=8\r\n", {"f"}},
+        {{"-?"}, "ShowHelp=1\n", {}},
+        {{"-h"}, "ShowHelp=1\n", {}},
+        {{"-H"}, "ShowHelp=1\n", {}},
+        {{"-D", "x=1"}, "x=1\n", {}},
+        {{"-dx=1"}, "x=1\n", {}},
+        {{"-ds:k=v"}, "\n[s]\nk=v\n", {}},
+        {{"-i8"}, "TabSize=8\n", {}},
+        {{"-i", "8"}, "TabSize=8\n", {}},
+        {{"-i:8"}, "TabSize=8\n", {}},
+        {{"-i=8"}, "TabSize=8\n", {}},
+        {{"-I", "8", "f"}, "TabSize=8\n", {"f"}},
         {{"-i"}, "", {}, 'i'},  // reported, not set to an empty value
         {{"f", "-I"}, "", {"f"}, 'i'},
-        {{"-i="}, "TabSize\r\n", {}},
-        {{"-c", "-v"}, "ConfigFile=-v\r\n", {}},
-        {{"-calt.cfg"}, "ConfigFile=alt.cfg\r\n", {}},
-        {{"-v"}, "ShowVirtualSpace=1\r\n", {}},
-        {{"a", "-t", "b", "-s"}, "UseHardTabs=0\r\n", {"a", "b"}},
-        {{"-m"}, "ForceMono=1\r\n", {}},
-        {{"-x"}, "Which=second\r\n", {}},
-        {{"-k"}, "Flag=taken\r\n", {}},  // the refusing entry comes first, the next one takes it
+        {{"-i="}, "TabSize\n", {}},
+        {{"-c", "-v"}, "ConfigFile=-v\n", {}},
+        {{"-calt.cfg"}, "ConfigFile=alt.cfg\n", {}},
+        {{"-v"}, "ShowVirtualSpace=1\n", {}},
+        {{"a", "-t", "b", "-s"}, "UseHardTabs=0\n", {"a", "b"}},
+        {{"-m"}, "ForceMono=1\n", {}},
+        {{"-x"}, "Which=second\n", {}},
+        {{"-k"}, "Flag=taken\n", {}},  // the refusing entry comes first, the next one takes it
         {{"-kk"}, "", {"-kk"}},
         {{"-vv"}, "", {"-vv"}},
         {{"-q"}, "", {"-q"}},
@@ -106,7 +106,7 @@ TEST(SwitchesTest, ProcessesArguments)
         {{"-d", "=v", "f"}, "", {"-d", "f"}},  // the consumed parameter is lost
         {{"-ds:", "g"}, "", {"-ds:", "g"}},
         {{"-d", "#k=1"}, "", {"-d"}},  // a key that would read back as a comment
-        {{"b", "a", "-?", "c"}, "ShowHelp=1\r\n", {"b", "a", "c"}},
+        {{"b", "a", "-?", "c"}, "ShowHelp=1\n", {"b", "a", "c"}},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -134,7 +134,7 @@ TEST(SwitchesTest, KeepsTheFirstNamesThatFit)
     EXPECT_EQ(Process({"a", "b", "c"}, 3).files, (std::vector<std::string>{"a", "b"}));
     // Switches after the dropped names still count.
     args.push_back("-v");
-    EXPECT_EQ(Process(args).definitions, "ShowVirtualSpace=1\r\n");
+    EXPECT_EQ(Process(args).definitions, "ShowVirtualSpace=1\n");
 }
 
 TEST(SwitchesTest, HelpListsPathsSyntaxAndSwitchesInTableOrder)

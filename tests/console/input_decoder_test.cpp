@@ -151,6 +151,8 @@ TEST(InputDecoder, LegacyAndModifiedKeys)
         {"\x1b[Z", "K 09/1/00"},  // Shift+Tab
         {"\x1b[E\x1bOE", "K 0C/0/00 | K 0C/0/00"},
         {"\x1bOp\x1bOy\x1bOM\x1bOk", "K 60/0/30 | K 69/0/39 | K 0D/0/00 | K 6B/0/2B"},
+        {"\x1bO5A\x1bO2P", "K 26/2/00 | K 70/1/00"},  // old xterm: the modifier after SS3
+        {"\x1b[3^\x1b[5@", "K 2E/2/00 | K 21/3/00"},  // rxvt
         {"\x1b[1;5u", ""},  // key 1 is nothing
         {"\x1b[99;5u", "K 43/2/00"},  // CSI u: Ctrl+C
         {"\x1b[27;5;99~", "K 43/2/00"},  // modifyOtherKeys

@@ -87,6 +87,8 @@ public:
         return false;
     }
 
+    char FillCharacter() const { return fill_; }
+
     TextWindow* window_ = nullptr;  // while open; not referenced
     std::vector<std::string> log;
     long painted = 0;

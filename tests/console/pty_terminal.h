@@ -175,6 +175,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return bytes_seen_;
     }
+    // Every byte the terminal received, as it came.
+    std::string Raw()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return raw_;
+    }
+    // Makes the terminal answer the kitty keyboard query (libvterm does not).
+    void AnswerKittyQuery() { kitty_ = true; }
 
     // Waits for the child to end; its exit status, or -1.
     int Wait(int ms = 5000)
@@ -260,8 +268,13 @@ private:
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 bytes_seen_ += static_cast<std::size_t>(n);
+                if (raw_.size() < (1u << 20))
+                    raw_.append(buffer, static_cast<std::size_t>(n));
                 screen_.Feed(buffer, static_cast<std::size_t>(n));
-                replies.swap(screen_.replies);
+                if (kitty_ && std::string(buffer, static_cast<std::size_t>(n)).find("\x1b[?u") != std::string::npos)
+                    replies = "\x1b[?0u";
+                replies += screen_.replies;
+                screen_.replies.clear();
             }
             if (!replies.empty())
                 Send(replies);  // the terminal answers the queries
@@ -277,6 +290,8 @@ private:
     std::mutex mutex_;
     std::atomic<bool> stop_pump_{false};
     std::size_t bytes_seen_ = 0;
+    std::string raw_;
+    std::atomic<bool> kitty_{false};
     std::string reports_;
 };
 

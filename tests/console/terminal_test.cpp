@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "config/fault_handler.h"
 #include "console/console_driver.h"
+#include "foundation/clipboard_store.h"
 #include "tests/console/pty_terminal.h"
 
 namespace tsl {
@@ -303,6 +305,98 @@ TEST(Terminal, IdleWritesNothing)
     const std::size_t before = pty.BytesSeen();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(pty.BytesSeen(), before);
+}
+
+TEST(Terminal, KittyKeyboardIsPushedAndPoppedOnTheAlternateScreen)
+{
+    PtyTerminal pty(80, 24);
+    pty.AnswerKittyQuery();
+    ASSERT_TRUE(pty.Start(EventChild));
+    ASSERT_FALSE(pty.ReportStarting("OPEN").empty());
+    // Releases are reported now: a key-down alone, then its release.
+    pty.Send("\x1b[97u");
+    EXPECT_EQ(pty.NextReport(), "K 41/0/61");
+    pty.Send("\x1b[57441;2u\x1b[57441;1:3u\x1b[97;1:3u");
+    EXPECT_EQ(pty.NextReport(), "K 10/1/00");  // lone Shift
+    EXPECT_EQ(pty.NextReport(), "K 10/8/00");
+    EXPECT_EQ(pty.NextReport(), "K 41/8/00");
+    pty.Send("\x1b[21~");
+    EXPECT_EQ(pty.Wait(), 0);
+    const std::string raw = pty.Raw();
+    const std::size_t alt_on = raw.find("\x1b[?1049h"), push = raw.find("\x1b[>31u");
+    const std::size_t pop = raw.find("\x1b[<u"), alt_off = raw.find("\x1b[?1049l");
+    ASSERT_NE(push, std::string::npos);
+    ASSERT_NE(pop, std::string::npos);
+    EXPECT_LT(alt_on, push);
+    EXPECT_LT(pop, alt_off);
+    EXPECT_EQ(raw.find("\x1b[>4;2m"), std::string::npos);
+}
+
+TEST(Terminal, WithoutKittyModifyOtherKeysIsRequested)
+{
+    PtyTerminal pty(80, 24);
+    ASSERT_TRUE(pty.Start(EventChild));
+    ASSERT_FALSE(pty.ReportStarting("OPEN").empty());
+    pty.Send("\x1b[27;6;65~");  // Ctrl+Shift+A as modifyOtherKeys sends it
+    EXPECT_EQ(pty.NextReport(), "K 41/3/00");
+    pty.Send("\x1b[21~");
+    EXPECT_EQ(pty.Wait(), 0);
+    const std::string raw = pty.Raw();
+    EXPECT_NE(raw.find("\x1b[>4;2m"), std::string::npos);
+    EXPECT_LT(raw.find("\x1b[>4;2m"), raw.find("\x1b[>4;0m"));
+    EXPECT_EQ(raw.find("\x1b[>31u"), std::string::npos);
+    // SGR mouse only; no X10 mode without SGR encoding.
+    EXPECT_NE(raw.find("\x1b[?1006h"), std::string::npos);
+}
+
+void ClipboardChild(int report)
+{
+    if (!ConOpen(nullptr))
+        _exit(1);
+    Paint();
+    const char text[] = "copied\ttext";
+    DesktopClipboard* desktop = CurrentDesktopClipboard();
+    Report(report, desktop->IsAvailable() && desktop->WriteText(reinterpret_cast<const std::uint8_t*>(text),
+                                                                sizeof text - 1, 0, 0) == ClipboardFailure::kNone
+                       ? "COPIED"
+                       : "NOCOPY");
+    // Too large for the terminal: refused, not cut.
+    static std::uint8_t big[200000];
+    Report(report, desktop->WriteText(big, sizeof big, 0, 0) == ClipboardFailure::kNone ? "BIG" : "NOBIG");
+    ConShutdown();
+    Report(report, CurrentDesktopClipboard() == desktop ? "STILL" : "GONE");
+    _exit(0);
+}
+
+TEST(Terminal, CopiesReachTheTerminalClipboardWithoutADesktop)
+{
+    PtyTerminal pty(80, 24);
+    ASSERT_TRUE(pty.Start(ClipboardChild));
+    EXPECT_EQ(pty.NextReport(), "COPIED");
+    EXPECT_EQ(pty.NextReport(), "NOBIG");
+    EXPECT_EQ(pty.NextReport(), "GONE");
+    EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_NE(pty.Raw().find("\x1b]52;c;Y29waWVkCXRleHQ=\x07"), std::string::npos);
+}
+
+void FaultChild(int)
+{
+    if (!ConOpen(nullptr))
+        _exit(1);
+    Paint();
+    if (!InstallFaultHandler(EditorFaultText))
+        _exit(1);
+    std::thread([] { std::abort(); }).join();
+    _exit(0);
+}
+
+TEST(Terminal, FatalFaultOnAnyThreadRestoresTheTerminal)
+{
+    PtyTerminal pty(80, 24);
+    ASSERT_TRUE(pty.Start(FaultChild, "PROMPT$ "));
+    EXPECT_EQ(pty.Wait(), 128 + SIGABRT);
+    EXPECT_TRUE(pty.TermiosRestored());
+    EXPECT_TRUE(pty.WaitScreen([](test::VtermScreen& s) { return !s.alt_screen && StartsWith(s.Row(0), "PROMPT$ "); }));
 }
 
 }  // namespace

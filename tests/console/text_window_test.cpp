@@ -103,6 +103,23 @@ TEST_F(TextWindowTest, TopmostWindowsStayInFrontOfNormalOnes)
     EXPECT_EQ(m->GetNext(), t);  // a ring
 }
 
+TEST_F(TextWindowTest, ActivatingAChildBringsItsWholeParentForward)
+{
+    Ref<Probe> pa = MakeRef<Probe>('a');
+    Ref<Probe> pb = MakeRef<Probe>('b');
+    Ref<Probe> pc = MakeRef<Probe>('c');
+    Ref<TextWindow> a = Make(pa.Get(), 0, 0, 20, 5, kWindowTakesKeys);
+    Ref<TextWindow> c = Make(pc.Get(), 0, 0, 2, 1, kWindowTakesKeys, a.Get());
+    Ref<TextWindow> b = Make(pb.Get(), 10, 0, 20, 5, kWindowTakesKeys);
+    test::Pump();
+    EXPECT_EQ(test::Cells(0, 1, 30), std::string(10, 'a') + std::string(20, 'b'));
+    c->Activate();
+    test::Pump();
+    EXPECT_EQ(GetFocusWindow(), c);
+    EXPECT_EQ(test::Cells(0, 0, 30), "cc" + std::string(18, 'a') + std::string(10, 'b'));
+    EXPECT_EQ(test::Cells(0, 1, 30), std::string(20, 'a') + std::string(10, 'b'));
+}
+
 TEST_F(TextWindowTest, ModalWindowDropsClicksOutsideIt)
 {
     Ref<Probe> back = MakeRef<Probe>('a');

@@ -28,15 +28,16 @@ public:
         const std::string& now = written.empty() ? kOld : written;
         if (!content->Allocate(static_cast<std::uint32_t>(now.size())))
             return Text::kNone;
-        std::memcpy(content->text.get(), now.data(), now.size());
+        std::memcpy(content->text.Get(), now.data(), now.size());
         content->size = static_cast<std::uint32_t>(now.size());
         content->kind = 1;
         return Text::kTextWithRecord;
     }
-    bool WriteText(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t, std::uint32_t) override
+    ClipboardFailure WriteText(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t,
+                               std::uint32_t) override
     {
         written.assign(reinterpret_cast<const char*>(bytes), size);
-        return true;
+        return ClipboardFailure::kNone;
     }
     const std::string kOld = "old";
     EditText* text = nullptr;

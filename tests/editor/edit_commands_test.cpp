@@ -10,10 +10,12 @@
 #include "editor/command_table.h"
 #include "editor/edit_text.h"
 #include "editor/edit_view.h"
+#include "editor/key_codes.h"
 #include "editor/pasted_text.h"
 #include "tests/editor/command_rows.h"
 #include "tests/editor/cursor_support.h"
 #include "tests/editor/edit_text_support.h"
+#include "tests/support/page_drought.h"
 
 namespace tsl {
 namespace {
@@ -72,6 +74,9 @@ TEST(EditCommands, EditsThroughTheView)
          "a\tzbc def\nghi jkl\nmno pqr", Caret(0, 5)},
         {"overwrite mode", kText, Caret(0, 1), {{"Overwrite", {"XY"}}},
          "aXY def\nghi jkl\nmno pqr", Caret(0, 3)},
+        {"overwrite in a column block takes the first line", kText,
+         Sel(1, 4, 0, 2, kSelectColumn), {{"Overwrite", {"P\nQ"}}}, "abP def\nghP jkl\nmno pqr",
+         Sel(1, 4, 0, 3, kSelectColumn)},
         {"backspace in overwrite mode", kText, Caret(0, 2), {{"Backspace"}},
          "a c def\nghi jkl\nmno pqr", Caret(0, 1), kCaretOverwrite},
         {"insert on the lines of a column block", kText, Sel(1, 4, 0, 2, kSelectColumn),
@@ -216,11 +221,11 @@ TEST_F(MouseTest, StickyShiftAndStickySelectionCountAsShift)
     EXPECT_EQ(State(), Sel(2, 4, 0, 1, kSelectColumn));
 
     Start(kText, Caret(0, 1));
-    edit->Keys().sticky_shift = true;
+    edit->Keys().AddSticky(kKeyShift);
     edit->MouseEvent(test::P(0, 4), 0);
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(State(), Sel(0, 4, 0, 1, kSelectStream));
-    EXPECT_FALSE(edit->Keys().sticky_shift);
+    EXPECT_EQ(edit->Keys().Sticky() & kKeyShift, 0u);
 }
 
 TEST_F(MouseTest, GotoLineLandsOnTheFirstNonBlank)
@@ -303,6 +308,81 @@ TEST_F(PasteTest, LineFeedDocumentsGetLineFeeds)
     ASSERT_TRUE(QueuePastedText(edit, pasted.data(), pasted.size()));
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(Bytes(), "a\nb1\n2");
+}
+
+}  // namespace
+}  // namespace tsl
+
+namespace tsl {
+namespace {
+
+class RefusedEditTest : public test::CommandFixture {};
+
+TEST_F(RefusedEditTest, ARefusedEditFailsWithAMessageAndFlushesTypeAhead)
+{
+    Start(std::string(4 * 32768, 'a'), Caret(0, 40000));
+    {
+        test::PageDrought drought;
+        ASSERT_TRUE(edit->Queue(FindCommand("Insert"), std::string(3000, 'x').c_str()));
+        ASSERT_TRUE(edit->Queue(FindCommand("Insert"), "y"));
+        ASSERT_TRUE(view->RunUntilIdle());
+    }
+    EXPECT_EQ(view->ran, (std::vector<std::string>{"Insert|" + std::string(3000, 'x')}));
+    ASSERT_EQ(view->errors.size(), 1u);
+    EXPECT_NE(view->errors[0].find("low memory"), std::string::npos) << view->errors[0];
+    EXPECT_EQ(Bytes().find('y'), std::string::npos);
+    // With memory back the next edit goes in.
+    ASSERT_TRUE(edit->Queue(FindCommand("Insert"), "z"));
+    ASSERT_TRUE(view->RunUntilIdle());
+    EXPECT_NE(Bytes().find('z'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tsl
+
+namespace tsl {
+namespace {
+
+class ModifiedTest : public test::CommandFixture {};
+
+TEST_F(ModifiedTest, DeletionsInVirtualSpaceLeaveTheTextUnmodified)
+{
+    const std::string text = "abc  \nd";
+    for (const char* command : {"Delete", "Backspace", "DeleteWord", "DeleteEndOfLine",
+                                "BackspaceWord", "DeleteStartOfLine"}) {
+        SCOPED_TRACE(command);
+        Start(text, Caret(1, 9), test::kKeep);
+        ASSERT_TRUE(edit->Queue(FindCommand(command)));
+        ASSERT_TRUE(view->RunUntilIdle());
+        if (std::string(command) == "DeleteStartOfLine") {
+            // This one reaches back into the line's text.
+            EXPECT_TRUE(view->text->IsModified());
+            continue;
+        }
+        EXPECT_EQ(Bytes(), text);
+        EXPECT_FALSE(view->text->IsModified());
+    }
+}
+
+TEST_F(ModifiedTest, AReplayedReplaceAllKeepsItsOptions)
+{
+    const std::string search(299, 'a');
+    const std::string replacement(299, 'b');
+    const std::string line = search + " " + search;
+    Start(line + "\n" + line, Caret(1, 300));
+    ASSERT_TRUE(edit->Queue(FindCommand("QuickMacroRecord")));
+    ASSERT_TRUE(edit->Queue(FindCommand("ReplaceAll"), search.c_str(), replacement.c_str(), "r"));
+    ASSERT_TRUE(edit->Queue(FindCommand("QuickMacroRecord")));
+    ASSERT_TRUE(view->RunUntilIdle());
+    EXPECT_EQ(Bytes(), replacement + " " + replacement + "\n" + replacement + " " + search);
+    ASSERT_EQ(edit->QuickMacroCount(), 1u);
+
+    // The replay on a fresh text goes backwards as well.
+    view->text = test::MakeText(line + "\n" + line);
+    Put(Caret(1, 300));
+    edit->QueueCommand(FindCommand("QuickMacroPlay"));
+    ASSERT_TRUE(view->RunUntilIdle());
+    EXPECT_EQ(Bytes(), replacement + " " + replacement + "\n" + replacement + " " + search);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,24 @@ TEST(EditTextEdit, InsertAndOverwrite)
         {"overwrite a tab", kHard, "a\tb", Overwrite(0, 1, 'x'), "axb"},
         {"overwrite past the end", kHard, "ab", Overwrite(0, 4, 'x'), "ab  x"},
         {"overwrite the last character with a space", kHard, "abc", Overwrite(0, 2, ' '), "ab"},
+    });
+}
+
+TEST(EditTextEdit, StrippingKeepsALoneCarriageReturnACharacter)
+{
+    // A carriage return followed by blanks and a line feed is a character of
+    // its line; stripping the blanks would make it part of the line end, so
+    // one blank stays after it.
+    CheckEdits({
+        {"one blank", kHard, "x\r \ny", Insert(0, 0, "a"), "ax\r \ny"},
+        {"several blanks", kHard, "x\r   \ny", Insert(0, 0, "a"), "ax\r \ny"},
+        {"a soft tab", kSoft, "x\r\t\ny", Insert(0, 0, "a"), "ax\r\t\ny"},
+        {"typed blanks after a carriage return", kHard, "x\ny", Insert(0, 1, "\r  "),
+         "x\r \ny"},
+        {"deleting up to the blanks", kHard, "x\ra \ny", Columns(0, 2, 3), "x\r \ny"},
+        {"at the end of the text nothing follows", kHard, "x\r ", Insert(0, 0, "a"), "ax\r"},
+        {"a carriage return ending the line already", kHard, "x \r\ny", Insert(0, 0, "a"),
+         "ax\r\ny"},
     });
 }
 
@@ -492,6 +511,83 @@ TEST(EditTextEdit, PerLineOperationsStopWhenCancelled)
     EXPECT_EQ(tracker.totals, std::vector<std::uint64_t>{5});
     EXPECT_EQ(tracker.positions, (std::vector<std::uint64_t>{1, 2}));
     EXPECT_EQ(tracker.pops, 1);
+}
+
+TEST(EditTextEdit, PerLineOperationsStopAtTheLastLine)
+{
+    // A last line far past the text means the text's last line: the
+    // operation ends there, with a progress total of the lines it has.
+    struct Row {
+        const char* name;
+        std::function<bool(EditText&, Line last)> op;
+    };
+    const Line far = Line::Max();
+    const std::vector<Row> rows = {
+        {"insert", [](EditText& t, Line l) { return t.InsertTextOnLines(Line{0}, Column{1}, l, "x"); }},
+        {"overwrite", [](EditText& t, Line l) { return t.OverwriteCharOnLines(Line{0}, Column{0}, l, 'x'); }},
+        {"delete columns", [](EditText& t, Line l) {
+             return t.DeleteColumnsOnLines({At(0, 0), {l, Column{1}}});
+         }},
+        {"backspace", [](EditText& t, Line l) { return t.BackspaceOnLines(Line{0}, Column{0}, l); }},
+        {"tab", [](EditText& t, Line l) {
+             Column c;
+             return t.InsertTabOnLines(Line{0}, Column{0}, l, &c);
+         }},
+        {"indent", [](EditText& t, Line l) { return t.IndentLines(Line{0}, l); }},
+        {"back tab", [](EditText& t, Line l) {
+             Column c;
+             return t.BackTabOnLines(Line{0}, Column{4}, l, &c);
+         }},
+        {"unindent", [](EditText& t, Line l) { return t.UnindentLines(Line{0}, l); }},
+    };
+    test::PrivateClipboard clipboard;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Ref<EditText> expected = MakeText("\tab\r\n  cd");
+        ASSERT_TRUE(row.op(*expected, Line{1}));
+        Ref<EditText> text = MakeText("\tab\r\n  cd");
+        test::RecordingTracker tracker;
+        tracker.cancel_after_steps = 10;  // ends a run that does not stop by itself
+        {
+            ScopedTracker scope(&tracker);
+            EXPECT_TRUE(row.op(*text, far));
+        }
+        EXPECT_EQ(Bytes(text.Get()), Bytes(expected.Get()));
+        EXPECT_EQ(tracker.totals.back(), 2u);
+    }
+
+    // Copied columns keep the rows past the text (as blanks), so a block
+    // down to the largest line is more than any clipboard holds: it fails at
+    // once instead of counting its rows as none.
+    Ref<EditText> text = MakeText("\tab\r\n  cd");
+    test::RecordingTracker tracker;
+    tracker.cancel_after_steps = 10;
+    {
+        ScopedTracker scope(&tracker);
+        EXPECT_FALSE(text->CopyColumns(false, {At(0, 0), {far, Column{1}}}));
+    }
+    EXPECT_EQ(tracker.low_memory.size(), 1u);
+    EXPECT_TRUE(tracker.positions.empty());
+}
+
+TEST(EditTextEdit, TabStopsNearTheLargestColumnDoNotWrap)
+{
+    struct Row {
+        std::uint64_t column, stop;
+    };
+    const U max = Column::Max().Get();
+    const std::vector<Row> rows = {
+        {0, 4}, {5, 8}, {max - 4, max - 3}, {max - 3, max}, {max - 1, max}, {max, max}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.column);
+        Ref<EditText> text = MakeText("ab");
+        Column stop{0};
+        EXPECT_TRUE(text->InsertTab(At(0, row.column), &stop));
+        EXPECT_EQ(stop, Column{row.stop});
+        Column on_lines{0};
+        EXPECT_TRUE(text->InsertTabOnLines(Line{0}, Column{row.column}, Line{0}, &on_lines));
+        EXPECT_EQ(on_lines, Column{row.stop});
+    }
 }
 
 }  // namespace

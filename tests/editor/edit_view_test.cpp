@@ -29,8 +29,10 @@ struct ViewFixture : ::testing::Test {
     void SetUp() override { Make(nullptr); }
     void TearDown() override
     {
+        EXPECT_TRUE(CallerHoldsToken()) << "the test thread holds the token";
         if (view)
             view->Shutdown();
+        EXPECT_TRUE(CallerHoldsToken()) << "and still does after the EditView went";
     }
     void Make(Configuration* config)
     {

@@ -198,6 +198,10 @@ TEST(Editing, Deletions)
          Caret(0, 7)},
         {"virtual-space deletions keep trailing blanks", "ab  ", Caret(0, 9), EditDeleteWord,
          "ab  ", Caret(0, 9), false, kKeep},
+        {"backspace in virtual space adds no blanks", "ab  ", Caret(0, 9), EditBackspace,
+         "ab  ", Caret(0, 8), false, kKeep},
+        {"backspace just past the end", "ab  ", Caret(0, 4), EditBackspace, "ab ", Caret(0, 3),
+         false, kKeep},
     });
 }
 

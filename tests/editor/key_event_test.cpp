@@ -19,16 +19,18 @@ constexpr std::uint32_t S = kKeyShift, C = kKeyControl, A = kKeyAlt, Up = kKeyRe
 // modifiers the way their handlers do.
 class FakeHost final : public KeyHost {
 public:
-    explicit FakeHost(KeyState& keys) : keys_(keys) {}
+    FakeHost(KeyState& keys, bool brief) : keys_(keys), brief_(brief) {}
 
-    void QueueKeyCommand(const char* command, const char* argument) override
+    void QueueKeyCommand(const CommandRecord* command, const char* argument) override
     {
-        std::string entry = command;
+        ASSERT_TRUE(IsCommandRecord(command));
+        std::string entry = command->name;
         if (argument)
             entry += std::string(" '") + argument + "'";
         Log(entry);
-        keys_.AddSticky(StickyModifiersOf(command));
+        keys_.AddSticky(StickyModifiersOf(CommandIdOf(command)));
     }
+    bool BriefKeys() override { return brief_; }
     bool IsIdle() override { return idle; }
     bool HasSelection() override { return selection; }
     bool IsStickySelectionPending() override { return sticky_selection; }
@@ -49,6 +51,7 @@ private:
     void Log(const std::string& entry) { log_ += (log_.empty() ? "" : "; ") + entry; }
 
     KeyState& keys_;
+    bool brief_;
     std::string log_;
 };
 
@@ -77,8 +80,8 @@ void RunSequences(const std::vector<Sequence>& sequences)
 {
     for (const Sequence& seq : sequences) {
         SCOPED_TRACE(seq.what);
-        KeyState keys(seq.brief);
-        FakeHost host(keys);
+        KeyState keys;
+        FakeHost host(keys, seq.brief);
         host.selection = seq.selection;
         host.menu_bar = seq.menu_bar;
         host.idle = seq.idle;
@@ -287,24 +290,22 @@ TEST(KeyEvent, DoubleShiftColumnSelection)
 TEST(KeyEvent, StickyModifiersOfCommands)
 {
     struct Row {
-        const char* command;
+        CommandId command;
         std::uint32_t modifiers;
     };
     const Row rows[] = {
-        {"StickyShift", S},
-        {"StickyControl", C},
-        {"StickyAlt", A},
-        {"StickyControlShift", C | S},
-        {"StickyControlAlt", C | A},
-        {"StickyAltShift", A | S},
-        {"StickyControlAltShift", C | A | S},
-        {"stickycontrol", C},
-        {"Sticky", 0},
-        {"SelectStreamSticky", 0},
-        {nullptr, 0},
+        {CommandId::kStickyShift, S},
+        {CommandId::kStickyControl, C},
+        {CommandId::kStickyAlt, A},
+        {CommandId::kStickyControlShift, C | S},
+        {CommandId::kStickyControlAlt, C | A},
+        {CommandId::kStickyAltShift, A | S},
+        {CommandId::kStickyControlAltShift, C | A | S},
+        {CommandId::kSelectStreamSticky, 0},
+        {CommandId::kInsert, 0},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(StickyModifiersOf(row.command), row.modifiers) << (row.command ? row.command : "null");
+        EXPECT_EQ(StickyModifiersOf(row.command), row.modifiers) << Command(row.command)->name;
 }
 
 TEST(KeyEvent, MenuHintText)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/command_table.h"
 #include "editor/key_codes.h"
 #include "editor/key_label.h"
 
@@ -100,13 +101,16 @@ TEST(KeyLabel, LabelsFromTheKeyMap)
          "MoveTopHome\tCtrl+PageUp|Home,Home,Home|Ctrl+Ctrl+W"},
         {"column selection", nullptr, "MoveAltSelectLeft", false, false, "MoveAltSelectLeft\tDbl+Sel+Left"},
         {"a command without keys", "&New", "OpenFile", true, true, "&New"},
-        {"letter case of the name ignored", nullptr, "querymainmenu", false, false, "querymainmenu\tCtrl+]"},
         {"no command", "Label", nullptr, true, false, "Label"},
     };
     for (const Row& row : rows) {
         char buffer[100];
         std::memset(buffer, 'x', sizeof buffer);
-        const char* result = KeyLabel(row.label, row.command, row.all_keys, row.brief, buffer, sizeof buffer);
+        const CommandRecord* command = row.command ? FindCommand(row.command) : nullptr;
+        if (row.command) {
+            ASSERT_NE(command, nullptr) << row.command;
+        }
+        const char* result = KeyLabel(row.label, command, row.all_keys, row.brief, buffer, sizeof buffer);
         EXPECT_EQ(result, buffer) << row.what;
         EXPECT_STREQ(buffer, row.expected) << row.what;
     }
@@ -115,11 +119,21 @@ TEST(KeyLabel, LabelsFromTheKeyMap)
 TEST(KeyLabel, LabelIsCutToTheBuffer)
 {
     char buffer[16];
-    KeyLabel(nullptr, "QueryMainMenu", true, false, buffer, sizeof buffer);
+    const CommandRecord* menu = Command(CommandId::kQueryMainMenu);
+    KeyLabel(nullptr, menu, true, false, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "QueryMainMenu\tF");
     char one[1] = {'x'};
-    KeyLabel(nullptr, "QueryMainMenu", true, false, one, 0);
+    KeyLabel(nullptr, menu, true, false, one, 0);
     EXPECT_EQ(one[0], 'x');
+}
+
+// A record that only looks like the table's (same name) has no keys.
+TEST(KeyLabel, RecordOutsideTheTableHasNoKeys)
+{
+    CommandRecord copy = *Command(CommandId::kCopy);
+    char buffer[40];
+    KeyLabel(nullptr, &copy, true, false, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "Copy");
 }
 
 }  // namespace

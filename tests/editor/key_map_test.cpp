@@ -22,7 +22,7 @@ struct LookupRow {
     const char* on;  // with it on
 };
 
-std::string Found(const KeyBinding* b) { return b ? b->command : "(none)"; }
+std::string Found(const KeyBinding* b) { return b ? Command(b->command)->name : "(none)"; }
 
 TEST(KeyMap, LookupTable)
 {
@@ -127,17 +127,17 @@ TEST(KeyMap, SortedMapIsAStableSortOfTheDeclaredMap)
         EXPECT_LE(sorted[i - 1].key, sorted[i].key) << i;
     // Per key, the sorted bindings are the declared ones in declaration order.
     for (unsigned key = 0; key < 256; ++key) {
-        std::vector<const char*> in_declared, in_sorted;
+        std::vector<int> in_declared, in_sorted;
         std::vector<std::uint32_t> values_declared, values_sorted;
         for (const KeyBinding& b : declared) {
             if (b.key == key) {
-                in_declared.push_back(b.command);
+                in_declared.push_back(static_cast<int>(b.command));
                 values_declared.push_back(b.value);
             }
         }
         for (const KeyBinding& b : sorted) {
             if (b.key == key) {
-                in_sorted.push_back(b.command);
+                in_sorted.push_back(static_cast<int>(b.command));
                 values_sorted.push_back(b.value);
             }
         }
@@ -153,7 +153,7 @@ TEST(KeyMap, SecondKeySetIsDeclaredFirst)
     bool standard_seen = false;
     for (const KeyBinding& b : DeclaredKeyMap()) {
         if (b.set & kBindingBrief)
-            EXPECT_FALSE(standard_seen) << b.command;
+            EXPECT_FALSE(standard_seen) << Command(b.command)->name;
         else
             standard_seen = true;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/command_table.h"
 #include "editor/menu.h"
 
 namespace tsl {
@@ -18,7 +19,7 @@ std::string Describe(const MenuItem& item)
     std::string label = item.label ? item.label : "";
     switch (item.kind) {
     case MenuItemKind::kCommand:
-        return label + " > " + (item.command ? item.command : "(null)");
+        return label + " > " + (IsCommandRecord(item.command) ? item.command->name : "(not a command)");
     case MenuItemKind::kAction:
         return label + " : action " + std::to_string(static_cast<unsigned>(item.action));
     case MenuItemKind::kSubmenu:
