@@ -7,8 +7,9 @@
 //   SaveInPlace   - over the file, keeping the old bytes in a safety copy
 //                   until the new ones are flushed, against write() + fsync.
 //   SaveTemporary - through ".sav", against write() + fsync + rename.
-//   SaveBackup    - the ".bak" copy of an in-place save with backup, against
-//                   a read()/write() copy with fsync (what cp and sync do).
+//   SaveBackup    - an in-place save with a ".bak" copy, against a
+//                   read()/write() copy with fsync (what cp and sync do)
+//                   plus write() + fsync.
 //   OpenPattern   - 10000 small files matched by one pattern, each made a
 //                   document (what "OpenFile" with a pattern and its queued
 //                   opens do), against readdir + sort + open/read/close.
@@ -207,9 +208,12 @@ void Save(benchmark::State& state, Road road)
     std::string target = road == Road::kNew ? space.folder + "/new.txt" : space.file;
     std::string baseline_target = space.folder + "/baseline.txt";
     for (auto _ : state) {
-        double baseline = road == Road::kBackup ? CopyBaseline(space.file, baseline_target)
-                                                : WriteBaseline(document.Get(), baseline_target, road == Road::kTemporary);
+        double baseline = WriteBaseline(document.Get(), baseline_target, road == Road::kTemporary);
         unlink(baseline_target.c_str());
+        if (road == Road::kBackup) {
+            baseline += CopyBaseline(space.file, baseline_target);
+            unlink(baseline_target.c_str());
+        }
         Clock::time_point start = Clock::now();
         bool ok = WriteDocument(document.Get(), target.c_str(), road == Road::kBackup);
         double save = Seconds(start);
@@ -217,16 +221,9 @@ void Save(benchmark::State& state, Road road)
             state.SkipWithError("save failed");
             return;
         }
-        if (road == Road::kBackup) {
-            // The backup's share: the same save without a backup, taken off.
-            start = Clock::now();
-            WriteDocument(document.Get(), target.c_str(), false);
-            double plain = Seconds(start);
-            state.counters["backup_s"] = save - plain;
-            state.counters["ratio_vs_baseline"] = (save - plain) / baseline;  // target <= 1.3
-        } else {
-            state.counters["ratio_vs_baseline"] = save / baseline;  // 1.3, in place 2.5
-        }
+        // Targets: 1.3, in place with its safety copy 2.5, with a backup
+        // (against copy + write) 1.3.
+        state.counters["ratio_vs_baseline"] = save / baseline;
         state.SetIterationTime(save);
         state.counters["save_s"] = save;
         state.counters["baseline_s"] = baseline;

@@ -163,18 +163,18 @@ Ref<Config> BuildConfig(const ConfigBuild& build)
 namespace {
 
 // The configuration file name of a program: its file name with the
-// extension replaced by ".cfg". False when the program path is unusable.
-bool ConfigFileName(const char* program_path, char* name, std::size_t size)
+// extension replaced by ".cfg"; empty when that does not fit a path.
+void ConfigFileName(const char* program_path, char* name, std::size_t size)
 {
     PathParts parts;
+    name[0] = '\0';
     if (!SplitPath(program_path, &parts))
-        return false;
+        return;
     std::size_t length = parts.extension_start - parts.directory_end;
     if (length + 5 > size)
-        return false;
+        return;
     std::memcpy(name, program_path + parts.directory_end, length);
     std::memcpy(name + length, ".cfg", 5);
-    return true;
 }
 
 // The default file beside the program; empty when its path does not fit.
@@ -219,8 +219,7 @@ Ref<Config> BuildConfigFor(const char* program_path, const ConfigBuild& build)
     if (!program_path || std::strlen(program_path) >= kPathSize)
         return nullptr;
     char name[kPathSize];
-    if (!ConfigFileName(program_path, name, sizeof name))
-        return nullptr;
+    ConfigFileName(program_path, name, sizeof name);
     auto config = Ref<Config>::Adopt(new (std::nothrow) Config);
     if (!config)
         return nullptr;
@@ -249,7 +248,7 @@ Ref<Config> BuildConfigFor(const char* program_path, const ConfigBuild& build)
     // A name typed for a file on disk: "..." is a name there, not two levels up.
     if (named[0] && !MakeAbsolutePath(nullptr, named, user_path, kPathSize, DotRuns::kNames))
         user_path[0] = '\0';
-    if (!user_path[0] && per_user) {
+    if (!user_path[0] && per_user && name[0]) {
         if (!PerUserPath(name, user_path, kPathSize))
             user_path[0] = '\0';
         else if (!read_only)

@@ -142,13 +142,7 @@ std::uint32_t EditView::GetSelection(Range* selection)
     return s.mode;
 }
 
-// Mouse flags.
 namespace {
-constexpr std::uint32_t kMouseShift = 0x01;
-constexpr std::uint32_t kMouseControl = 0x02;
-constexpr std::uint32_t kMouseAlt = 0x04;
-constexpr std::uint32_t kMouseDouble = 0x100;
-constexpr std::uint32_t kMouseDrag = 0x200;
 
 // What a click does: move or extend, then maybe a selection command.
 struct MouseAction {

@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "foundation/file_system.h"
+#include "foundation/heap.h"
 
 namespace tsl {
 
@@ -146,10 +146,9 @@ public:
         if (length + 1 <= kInline) {
             states_ = inline_;
         } else {
-            heap_.reset(new (std::nothrow) State[length + 1]);
-            if (!heap_)
+            if (!heap_.Allocate(length + 1))
                 return false;
-            states_ = heap_.get();
+            states_ = heap_.Get();
         }
         count_ = 0;
         std::size_t i = 0;
@@ -204,7 +203,7 @@ public:
 private:
     static constexpr std::size_t kInline = kPathSize + 1;
     State inline_[kInline];
-    std::unique_ptr<State[]> heap_;
+    HeapArray<State> heap_;
     State* states_ = nullptr;
     std::uint32_t count_ = 0;
     std::uint32_t accept_ = 0;
@@ -217,12 +216,12 @@ public:
     {
         if (used_ == capacity_) {
             std::size_t grown = capacity_ * 2;
-            std::unique_ptr<Pair[]> bigger(new (std::nothrow) Pair[grown]);
-            if (!bigger)
+            HeapArray<Pair> bigger;
+            if (!bigger.Allocate(grown))
                 return false;
-            std::memcpy(bigger.get(), data_, used_ * sizeof(Pair));
+            std::memcpy(bigger.Get(), data_, used_ * sizeof(Pair));
             heap_ = std::move(bigger);
-            data_ = heap_.get();
+            data_ = heap_.Get();
             capacity_ = grown;
         }
         data_[used_++] = {a, b};
@@ -243,7 +242,7 @@ private:
         std::uint32_t a, b;
     };
     Pair inline_[256];
-    std::unique_ptr<Pair[]> heap_;
+    HeapArray<Pair> heap_;
     Pair* data_ = inline_;
     std::size_t capacity_ = 256;
     std::size_t used_ = 0;
@@ -260,14 +259,13 @@ bool Match(const char* pattern, const char* name, bool path_mode)
         return false;
     const std::size_t pairs = std::size_t{a.Count()} * b.Count();
     std::uint64_t local_bits[(kPathSize + 1) * (kPathSize + 1) / 64 + 1];
-    std::unique_ptr<std::uint64_t[]> heap_bits;
+    HeapArray<std::uint64_t> heap_bits;
     std::uint64_t* seen = local_bits;
     const std::size_t words = pairs / 64 + 1;
     if (words > sizeof local_bits / sizeof local_bits[0]) {
-        heap_bits.reset(new (std::nothrow) std::uint64_t[words]);
-        if (!heap_bits)
+        if (!heap_bits.Allocate(words))
             return false;
-        seen = heap_bits.get();
+        seen = heap_bits.Get();
     }
     std::memset(seen, 0, words * sizeof(std::uint64_t));
 

@@ -374,8 +374,19 @@ int TokenQueueLength()
     return queue_length;
 }
 
-TokenScope::TokenScope() : taken_(nullptr)
+TokenScope::TokenScope() : taken_(nullptr), reentered_(false)
 {
+    if (!active.load() && IsFirstThread()) {
+        // Alone so far: only note that the first thread is inside again, so
+        // that a thread started in this scope does not take the token from
+        // under it.
+        std::lock_guard<std::mutex> lock(token_mutex);
+        if (!active.load()) {
+            reentered_ = first_outside;
+            first_outside = false;
+            return;
+        }
+    }
     ThreadRecord* record = CurrentThreadRecord();
     if (!record) {
         // A thread outside the layer while the machinery runs.
@@ -396,6 +407,19 @@ TokenScope::TokenScope() : taken_(nullptr)
 
 TokenScope::~TokenScope()
 {
+    if (reentered_) {
+        {
+            std::lock_guard<std::mutex> lock(token_mutex);
+            if (!active.load()) {
+                first_outside = true;
+                return;
+            }
+        }
+        // The machinery started inside the scope, with this thread holding
+        // the token; it goes back out to its blocking call without it.
+        GiveToken();
+        return;
+    }
     if (taken_)
         GiveToken();
 }

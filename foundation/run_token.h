@@ -103,6 +103,9 @@ public:
 
 private:
     ThreadRecord* taken_;  // the record that took the token here, or none
+    // The first thread came back inside from a blocking call while the
+    // machinery was still off.
+    bool reentered_;
 };
 
 // True when the calling thread holds the token: its record is the holder,

@@ -184,6 +184,15 @@ TEST_F(ConfigBuildTest, ProgramPathRules)
     EXPECT_FALSE(BuildConfigFor(nullptr, ConfigBuild{}));
     std::string too_long = "/" + std::string(kPathSize, 'p');
     EXPECT_FALSE(BuildConfigFor(too_long.c_str(), ConfigBuild{}));
+    // A path that fits but leaves no room for its ".cfg" name: no default
+    // layer, and no per-user file of that name either.
+    for (std::size_t length : {kPathSize - 4, kPathSize - 1}) {
+        std::string name(length - 1, 'n');
+        auto no_room = BuildConfigFor(("/" + name).c_str(), ConfigBuild{});
+        ASSERT_TRUE(no_room) << length;
+        EXPECT_STREQ(no_room->DefaultPath(), "");
+        EXPECT_STREQ(no_room->UserPath(), "");
+    }
     // A path with an extension has it replaced.
     std::string program = dir_ / "bin/tsl.bin";
     auto config = BuildConfigFor(program.c_str(), ConfigBuild{});

@@ -334,6 +334,8 @@ TEST(Terminal, KittyKeyboardIsPushedAndPoppedOnTheAlternateScreen)
     EXPECT_EQ(pty.NextReport(), "K 41/8/00");
     pty.Send("\x1b[21~");
     EXPECT_EQ(pty.Wait(), 0);
+    // Everything the child wrote has arrived once the main screen is back.
+    EXPECT_TRUE(pty.WaitRaw("\x1b[?1049l"));
     const std::string raw = pty.Raw();
     const std::size_t alt_on = raw.find("\x1b[?1049h"), push = raw.find("\x1b[>31u");
     const std::size_t pop = raw.find("\x1b[<u"), alt_off = raw.find("\x1b[?1049l");
@@ -353,6 +355,8 @@ TEST(Terminal, WithoutKittyModifyOtherKeysIsRequested)
     EXPECT_EQ(pty.NextReport(), "K 41/3/00");
     pty.Send("\x1b[21~");
     EXPECT_EQ(pty.Wait(), 0);
+    // Everything the child wrote has arrived once the main screen is back.
+    EXPECT_TRUE(pty.WaitRaw("\x1b[?1049l"));
     const std::string raw = pty.Raw();
     EXPECT_NE(raw.find("\x1b[>4;2m"), std::string::npos);
     EXPECT_LT(raw.find("\x1b[>4;2m"), raw.find("\x1b[>4;0m"));
@@ -388,6 +392,7 @@ TEST(Terminal, CopiesReachTheTerminalClipboardWithoutADesktop)
     EXPECT_EQ(pty.NextReport(), "NOBIG");
     EXPECT_EQ(pty.NextReport(), "GONE");
     EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_TRUE(pty.WaitRaw("\x1b[?1049l"));
     EXPECT_NE(pty.Raw().find("\x1b]52;c;Y29waWVkCXRleHQ=\x07"), std::string::npos);
 }
 

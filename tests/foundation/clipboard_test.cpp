@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/clipboard_store.h"
@@ -455,21 +457,32 @@ TEST_F(ClipboardTest, CancelledResizeLeavesTheRecordAsItWas)
 
 // --- Two processes -------------------------------------------------------------
 
-TEST_F(ClipboardTest, ColumnBlockTravelsToAnotherProcessWithKindAndWidth)
+// Another process reads what this one copied, and appends to it as the
+// editor's CopyAppend does; kinds and widths travel with the text.
+TEST_F(ClipboardTest, AnotherProcessReadsAndAppendsWithKindAndWidth)
 {
-    ASSERT_TRUE(Copy(kColumnBlock, kClipColumns, 5));
-    EXPECT_EQ(RunChild("read"), Expected(kColumnBlock, kClipColumns, 5));
-}
-
-TEST_F(ClipboardTest, AnotherProcessAppendsWithTheKindItChose)
-{
-    ASSERT_TRUE(Copy("first\nsecond\n", kClipLines, 0));
-    ASSERT_EQ(RunChild("append:3:tail"), "");
-    EXPECT_EQ(Describe(OpenClipboardForReading().Get()),
-              Expected("first\nsecond\ntail", kClipLines, 0));
-    ASSERT_TRUE(Copy("ab", kClipStream, 0));
-    ASSERT_EQ(RunChild("append:1:cd"), "");
-    EXPECT_EQ(RunChild("read"), Expected("abcd", kClipStream, 0));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::uint32_t kind, width;
+        const char* append;  // "<kind>:<text>" it appends, or null: it only reads
+        std::string expected;  // what the other process then reads
+    };
+    const Case cases[] = {
+        {"a column block", kColumnBlock, kClipColumns, 5, nullptr, Expected(kColumnBlock, kClipColumns, 5)},
+        {"lines stay lines", "first\nsecond\n", kClipLines, 0, "3:tail",
+         Expected("first\nsecond\ntail", kClipLines, 0)},
+        {"stream text stays stream text", "ab", kClipStream, 0, "1:cd", Expected("abcd", kClipStream, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Copy(c.text, c.kind, c.width));
+        if (c.append) {
+            ASSERT_EQ(RunChild(std::string("append:") + c.append), "");
+        }
+        EXPECT_EQ(RunChild("read"), c.expected);
+        EXPECT_EQ(Describe(OpenClipboardForReading().Get()), c.expected);
+    }
 }
 
 // --- The desktop clipboard --------------------------------------------------------
@@ -773,7 +786,16 @@ bool XclipIn(const std::string& text)
 {
     FILE* pipe = popen("xclip -selection clipboard -i >/dev/null 2>&1", "w");
     std::fwrite(text.data(), 1, text.size(), pipe);
-    return pclose(pipe) == 0;
+    if (pclose(pipe) != 0)
+        return false;
+    // xclip serves the text from a child it leaves behind, which takes the
+    // selection over only after the command returns: wait until it has.
+    for (int i = 0; i < 200; ++i) {
+        if (XclipOut() == text)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
 }
 
 TEST_F(ClipboardTest, XClipboardCarriesOurTextAndOtherProgramsTextReadsAsKindZero)

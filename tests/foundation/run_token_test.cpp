@@ -102,6 +102,44 @@ TEST(RunTokenDeathTest, SingleThreadOperationsAreNoOps)
     EXPECT_EXIT(RunSingleThreadChecks(), ::testing::ExitedWithCode(0), "^$");
 }
 
+// The pattern of a GUI thread: it waits for events in a blocking call and
+// handles each inside a TokenScope. A worker started from a handler, before
+// any other thread existed, runs under the token like any other: never at
+// the same time as the handler (it holds the token across its sleep here).
+[[noreturn]] void StartAWorkerInsideAScopeOfABlockedFirstThread()
+{
+    static std::vector<std::string> order;
+    static ThreadRecord* first = CurrentThreadRecord();
+    {
+        BlockingCall waiting_for_events;
+        {
+            TokenScope handler;
+            if (!CreateThread(
+                    [](void*) {
+                        order.push_back("worker starts");
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        order.push_back("worker ends");
+                        Wake(first);
+                    },
+                    nullptr))
+                std::exit(3);
+            order.push_back("handler");
+        }
+    }
+    if (!Wait(kInfinite))
+        std::exit(4);
+    for (const std::string& step : order)
+        std::fprintf(stderr, "%s\n", step.c_str());
+    bool ok = order == std::vector<std::string>{"worker starts", "worker ends", "handler"} && CallerHoldsToken();
+    std::exit(ok ? 0 : 1);
+}
+
+TEST(RunTokenDeathTest, AWorkerStartedInsideAScopeNeverRunsAlongsideIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartAWorkerInsideAScopeOfABlockedFirstThread(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(RunTokenTest, EqualPrioritiesAlternateOnlyWhenTheHolderBlocks)
 {
     ThreadRecord* main_record = nullptr;
