@@ -161,6 +161,7 @@ bool ConsoleView::Created(TextWindow* window)
     AddRef();  // held for the window
     window_ = Ref<TextWindow>::Share(window);
     colors_.SetScheme(CurrentColorScheme());
+    system_colors_ = CurrentColorScheme() && std::strcmp(CurrentColorScheme()->name, "system") == 0;
     window->SetCursor(-1, -1, caret_);
     std::int32_t w = 0;
     std::int32_t h = 0;
@@ -340,6 +341,15 @@ void ConsoleView::RepaintLines(std::int64_t a, std::int64_t b)
                         static_cast<std::int32_t>(last - first + 1));
 }
 
+std::uint16_t ConsoleView::TextColor(std::uint8_t logical)
+{
+    std::uint16_t attribute = colors_.Map(logical);
+    // The "system" scheme's plain text is the terminal's own colours.
+    if (system_colors_ && attribute == 0x07)
+        attribute |= kConDefaultForeground | kConDefaultBackground;
+    return attribute;
+}
+
 void ConsoleView::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
 {
     if (w <= 0 || h <= 0)
@@ -358,7 +368,7 @@ void ConsoleView::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::i
     if (!entry_) {
         for (std::int32_t row = y; row < y + h; ++row)
             if (!outside(row))
-                painter->Fill(x, row, w, 1, ' ', colors_.Map(kPlain));
+                painter->Fill(x, row, w, 1, ' ', TextColor(kPlain));
         return;
     }
     Ref<Document> document = entry_->document;
@@ -399,12 +409,12 @@ void ConsoleView::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::i
             while (end < produced && attributes[end] == attributes[start])
                 ++end;
             painter->Text(x + static_cast<std::int32_t>(start), row, characters + start,
-                          static_cast<std::int32_t>(end - start), colors_.Map(attributes[start]));
+                          static_cast<std::int32_t>(end - start), TextColor(attributes[start]));
             start = end;
         }
         if (x + produced < right)
             painter->Fill(x + static_cast<std::int32_t>(produced), row, right - x - static_cast<std::int32_t>(produced),
-                          1, ' ', colors_.Map(rest));
+                          1, ' ', TextColor(rest));
     }
     if (tracking_ == Tracking::kAutoScroll)
         painter->Fill(press_column_, press_row_, 1, 1, kConMediumShade, 0x0F);
