@@ -349,8 +349,11 @@ TEST_F(TslScreen, RightClickOpensTheContextMenuAndEscapeRunsNothing)
     Send("\x1b[<2;10;6M\x1b[<2;10;6m");
     ASSERT_TRUE(WaitScreenHas("Undo")) << Screen();
     // At the pointer: the frame on its row, the first item below.
-    EXPECT_EQ(Row(6).find("Full Menu"), 10u) << Screen();
-    EXPECT_EQ(Row(8).find("Undo"), 10u) << Screen();
+    auto cell = [this](int col, int row) {
+        return pty_->WithScreen([&](tsl::test::VtermScreen& s) { return s.CellText(col, row); });
+    };
+    EXPECT_EQ(cell(10, 6), "F") << Screen();  // Full Menu
+    EXPECT_EQ(cell(10, 8), "U") << Screen();  // Undo
     Send("\x1b");
     ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(8).find("Undo") == std::string::npos; }))
         << Screen();
