@@ -4,6 +4,8 @@
 #include "editor/text_file.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -262,6 +267,70 @@ TEST_F(SaveFaultTest, AFileSizeLimitFailsTheSaveInsteadOfEndingTheEditor)
         EXPECT_EQ(dir.ReadFile("f.txt"), kOld) << preserve_links;
         EXPECT_EQ(test::NamesIn(dir.Path()), (std::set<std::string>{"settings.cfg", "f.txt"}));
     }
+}
+
+TEST_F(SaveFaultTest, AFullDiskFailsEveryRoadAndLeavesTheFileWhole)
+{
+    TempDir dir;
+    Ref<Config> config = test::ConfigFromText(dir, "");
+    std::string disk = dir / "disk";
+    mkdir(disk.c_str(), 0777);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A small file system of its own, seen by this process only.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=96k") != 0)
+            _exit(77);
+        int failures = 0;
+        const std::string path = disk + "/f.txt";
+        struct Road {
+            bool preserve_links;
+            bool backup;
+            const char* target;  // null: the file itself
+        } roads[] = {{true, false, nullptr}, {false, false, nullptr}, {true, true, nullptr}, {false, true, nullptr},
+                     {true, false, "new.txt"}};
+        for (std::size_t i = 0; i < sizeof roads / sizeof roads[0]; ++i) {
+            const Road& road = roads[i];
+            unlink((disk + "/f.bak").c_str());
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || write(fd, kOld.data(), kOld.size()) != static_cast<ssize_t>(kOld.size()))
+                _exit(78);
+            close(fd);
+            RecordingTracker tracker;
+            ScopedTracker scoped(&tracker);
+            Ref<Document> document = CreateDocument(config.Get(), path.c_str());
+            document->preserve_links = road.preserve_links;
+            test::SetTextOf(document.Get(), kNew + kNew);
+            std::string target = road.target ? disk + "/" + road.target : path;
+            bool saved = WriteDocument(document.Get(), target.c_str(), road.backup);
+            std::ifstream in(path, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::set<std::string> names = test::NamesIn(disk);
+            // A backup finished before the disk filled up is a whole copy.
+            if (names.count("f.bak")) {
+                std::ifstream backup(disk + "/f.bak", std::ios::binary);
+                std::string kept((std::istreambuf_iterator<char>(backup)), std::istreambuf_iterator<char>());
+                if (road.backup && kept == kOld)
+                    names.erase("f.bak");
+            }
+            if (saved || bytes != kOld || names != std::set<std::string>{"f.txt"}) {
+                ++failures;
+                std::fprintf(stderr, "road %zu: saved %d, old bytes %d, %zu names:", i, saved, bytes == kOld,
+                             names.size());
+                for (const std::string& name : names)
+                    std::fprintf(stderr, " %s", name.c_str());
+                std::fprintf(stderr, "\n");
+            }
+        }
+        _exit(failures == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private tmpfs here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SaveFaultTest, AReadOnlyFolderKeepsTheOldBytesInMemory)
