@@ -1,6 +1,7 @@
 // Saving under injected failures and on real limits: after every failure or
 // cancel the file keeps its bytes, inode, mode and links, an old backup stays
-// as it was, and no temporary file is left behind.
+// as it was, no temporary file is left behind, and the user sees why (or
+// nothing, after a cancel).
 #include "editor/text_file.h"
 
 #include <fcntl.h>
@@ -20,9 +21,12 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/file_system.h"
+#include "editor/file_messages.h"
 #include "tests/editor/document_support.h"
+#include "tests/editor/document_view.h"
 #include "tests/support/recording_tracker.h"
 #include "tests/support/temp_dir.h"
 
@@ -131,6 +135,8 @@ TEST_F(SaveFaultTest, EveryRoadKeepsTheFileWholeWhateverFails)
                           (c.cancel ? " cancel" : "");
         TempDir dir;
         Ref<Config> config = test::ConfigFromText(dir, "");
+        Ref<test::DocumentView> view = test::DocumentView::Create(config.Get());
+        ASSERT_TRUE(view);
         std::string path = dir / "f.txt";
         std::set<std::string> before = {"settings.cfg"};
         if (c.road != Road::kNew) {
@@ -150,13 +156,19 @@ TEST_F(SaveFaultTest, EveryRoadKeepsTheFileWholeWhateverFails)
         test::SetTextOf(document.Get(), kNew);
         tracker.positions.clear();
         tracker.cancel_after_steps = c.cancel ? 2 : -1;
+        document->save_backups = c.backup;
         if (c.point != kNone)
             file::InjectFault(c.point, c.nth, c.error);
-        bool saved = WriteDocument(document.Get(), path.c_str(), c.backup);
+        bool saved = document->Save(view.Get(), nullptr);
         file::ClearFaults();
 
         EXPECT_EQ(saved, c.saved) << row;
         EXPECT_EQ(tracker.IsFailed(), c.cancel) << row;
+        // A cancel says nothing; any other failure says why.
+        std::vector<std::string> message;
+        if (!c.saved && !c.cancel)
+            message.push_back(kSaveFailed);
+        EXPECT_EQ(tracker.errors, message) << row;
         bool modified = false;
         document->GetFlags(&modified, nullptr);
         EXPECT_EQ(modified, !saved) << row;
@@ -189,7 +201,7 @@ TEST_F(SaveFaultTest, EveryRoadKeepsTheFileWholeWhateverFails)
             EXPECT_EQ(dir.ReadFile("f.bak"), c.backup_renewed ? kOld : kOldBackup) << row;
         }
         EXPECT_EQ(test::NamesIn(dir.Path()), after) << row;
-        EXPECT_TRUE(tracker.errors.empty()) << row;
+        view->Shutdown();
     }
 }
 
