@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console_driver.h"
+#include "editor/clipboard_kinds.h"
 #include "foundation/clipboard.h"
 #include "tests/support/private_clipboard.h"
 
