@@ -377,6 +377,13 @@ bool CallerHoldsToken()
     ThreadRecord* self = CurrentThreadRecord();
     if (!self)
         return false;
+    // Outside fault handling another thread may hold the token mutex for a
+    // while (preempted in the token code): wait for it, or the answer would
+    // be a false "no".
+    if (!fault_in_progress.load()) {
+        std::lock_guard<std::mutex> lock(token_mutex);
+        return holder == self;
+    }
     // Also asked from the fault handler, which may interrupt this thread
     // inside the token code: never wait for the token mutex there.
     for (int attempt = 0; attempt < 1000; ++attempt) {
