@@ -147,64 +147,109 @@ Ref<ConfigStore> OpenLayer(const char* path, bool read_only, bool may_create)
 
 }  // namespace
 
-Ref<Config> BuildConfig(int argc, char** argv, unsigned flags, const char** files, std::size_t capacity,
-                        std::size_t* count)
+Ref<Config> BuildConfig(const ConfigBuild& build)
 {
     char program[kPathSize];
     if (!file::ProgramPath(program, sizeof program)) {
-        if (count)
-            *count = 0;
-        if (files && capacity > 0)
-            files[0] = nullptr;
+        if (build.count)
+            *build.count = 0;
+        if (build.files && build.capacity > 0)
+            build.files[0] = nullptr;
         return nullptr;
     }
-    return BuildConfigFor(program, argc, argv, flags, files, capacity, count);
+    return BuildConfigFor(program, build);
 }
 
-Ref<Config> BuildConfigFor(const char* program_path, int argc, char** argv, unsigned flags, const char** files,
-                           std::size_t capacity, std::size_t* count)
+namespace {
+
+// The configuration file name of a program: its file name with the
+// extension replaced by ".cfg"; empty when that does not fit a path.
+void ConfigFileName(const char* program_path, char* name, std::size_t size)
 {
-    if (count)
-        *count = 0;
-    if (files && capacity > 0)
-        files[0] = nullptr;
+    PathParts parts;
+    name[0] = '\0';
+    if (!SplitPath(program_path, &parts))
+        return;
+    std::size_t length = parts.extension_start - parts.directory_end;
+    if (length + 5 > size)
+        return;
+    std::memcpy(name, program_path + parts.directory_end, length);
+    std::memcpy(name + length, ".cfg", 5);
+}
+
+// The default file beside the program; empty when its path does not fit.
+void DefaultFilePath(const char* program_path, const char* name, char* output)
+{
+    PathParts parts;
+    output[0] = '\0';
+    if (!SplitPath(program_path, &parts) || !name[0] || parts.directory_end + std::strlen(name) >= kPathSize)
+        return;
+    std::memcpy(output, program_path, parts.directory_end);
+    output[parts.directory_end] = '\0';
+    BoundedAppend(output, kPathSize, name);
+}
+
+// Why a user file that was asked for could not be used.
+const char* UserFileProblem(const char* path)
+{
+    FileEntry entry;
+    if (file::LookUp(path, &entry))
+        return entry.size >= kConfigSizeLimit ? "is 30000 bytes or more" : "cannot be read or written";
+    char directory[kPathSize];
+    PathParts parts;
+    if (SplitPath(path, &parts) && parts.directory_end > 0) {
+        BoundedCopy(directory, sizeof directory, path);
+        directory[parts.directory_end > 1 ? parts.directory_end - 1 : 1] = '\0';
+        std::uint32_t attributes = 0;
+        if (!file::Attributes(directory, &attributes) || !(attributes & kAttrDirectory))
+            return "is in a folder that does not exist";
+    }
+    return "cannot be created";
+}
+
+}  // namespace
+
+Ref<Config> BuildConfigFor(const char* program_path, const ConfigBuild& build)
+{
+    if (build.count)
+        *build.count = 0;
+    if (build.files && build.capacity > 0)
+        build.files[0] = nullptr;
+    // Only a program path that itself does not fit stops the start.
     if (!program_path || std::strlen(program_path) >= kPathSize)
         return nullptr;
+    char name[kPathSize];
+    ConfigFileName(program_path, name, sizeof name);
     auto config = Ref<Config>::Adopt(new (std::nothrow) Config);
     if (!config)
         return nullptr;
-    const bool read_only = flags & kConfigReadOnly;
+    const bool read_only = build.flags & kConfigReadOnly;
 
-    // The default file: the program's path with ".cfg" for its extension.
+    // The default file: a program path with no room for ".cfg" has none.
     char* default_path = config->default_path_;
-    BoundedCopy(default_path, kPathSize, program_path);
-    PathParts parts;
-    if (!SplitPath(default_path, &parts))
-        return nullptr;
-    default_path[parts.extension_start] = '\0';
-    if (std::strlen(default_path) + 4 >= kPathSize)
-        return nullptr;
-    BoundedAppend(default_path, kPathSize, ".cfg");
-    const std::size_t name_start = parts.directory_end;
-    config->default_ = OpenLayer(default_path, read_only, false);
+    DefaultFilePath(program_path, name, default_path);
+    if (default_path[0])
+        config->default_ = OpenLayer(default_path, read_only, false);
 
     config->override_ = ConfigStore::MakeMemory();
     if (!config->override_)
         return nullptr;
 
-    std::size_t names = ProcessArguments(config.Get(), argc, argv, files, capacity);
+    std::size_t names = ProcessArguments(config.Get(), build.switches, build.argc, build.argv, build.files,
+                                         build.capacity, build.problems);
 
     bool per_user = false;
-    if (!(flags & kConfigNoPerUser))
+    if (!(build.flags & kConfigNoPerUser))
         per_user = ReadBoolean(config.Get(), nullptr, "PerUserConfig", true);
 
     char* user_path = config->user_path_;
     char named[kPathSize] = {};
     config->GetString(nullptr, "ConfigFile", nullptr, named, sizeof named);
-    if (named[0] && !MakeAbsolutePath(nullptr, named, user_path, kPathSize))
+    // A name typed for a file on disk: "..." is a name there, not two levels up.
+    if (named[0] && !MakeAbsolutePath(nullptr, named, user_path, kPathSize, DotRuns::kNames))
         user_path[0] = '\0';
-    if (!user_path[0] && per_user) {
-        if (!PerUserPath(default_path + name_start, user_path, kPathSize))
+    if (!user_path[0] && per_user && name[0]) {
+        if (!PerUserPath(name, user_path, kPathSize))
             user_path[0] = '\0';
         else if (!read_only)
             MakeParentDirectory(user_path);
@@ -213,7 +258,8 @@ Ref<Config> BuildConfigFor(const char* program_path, int argc, char** argv, unsi
     Ref<ConfigStore> user;
     // A second store of the default file would keep lines that the first
     // one deletes: that file is the user's file alone.
-    if (user_path[0] && std::strcmp(user_path, default_path) != 0)
+    const bool separate = user_path[0] && std::strcmp(user_path, default_path) != 0;
+    if (separate)
         user = OpenLayer(user_path, read_only, !read_only);
     if (user) {
         if (!per_user) {
@@ -223,19 +269,24 @@ Ref<Config> BuildConfigFor(const char* program_path, int argc, char** argv, unsi
         }
         config->user_ = std::move(user);
     } else {
+        if (separate) {
+            // Settings would silently go beside the program instead.
+            BoundedCopy(config->unused_user_path_, kPathSize, user_path);
+            config->unused_user_problem_ = UserFileProblem(user_path);
+        }
         // The default file serves as the user's file.
         BoundedCopy(user_path, kPathSize, default_path);
         default_path[0] = '\0';
         config->user_ = std::move(config->default_);
-        if (!config->user_) {
+        if (!config->user_ && user_path[0]) {
             if (!read_only)
                 config->user_ = ConfigStore::Open(user_path, StoreOpen::kCreate);
-            if (!config->user_)
-                user_path[0] = '\0';
         }
+        if (!config->user_)
+            user_path[0] = '\0';
     }
-    if (count)
-        *count = names;
+    if (build.count)
+        *build.count = names;
     return config;
 }
 

@@ -9,6 +9,7 @@
 
 #include "config/config_store.h"
 #include "config/configuration.h"
+#include "config/switches.h"
 
 namespace tsl {
 
@@ -19,6 +20,8 @@ enum ConfigFlags : unsigned {
 
 // The file list of a start: at most kFileListCapacity - 1 names and a null.
 inline constexpr std::size_t kFileListCapacity = 50;
+
+struct ConfigBuild;
 
 class Config final : public Object<Configuration> {
 public:
@@ -54,10 +57,14 @@ public:
     ConfigStore* DefaultLayer() const { return default_ ? default_.Get() : WritableLayer(); }
     const char* UserPath() const { return user_path_; }
     const char* DefaultPath() const { return default_path_; }
+    // A user file that was asked for (by "ConfigFile" or as the per-user
+    // file) but could not be used, so that settings go to UserPath instead;
+    // empty when there is none. UnusedUserProblem says why, or is null.
+    const char* UnusedUserPath() const { return unused_user_path_; }
+    const char* UnusedUserProblem() const { return unused_user_problem_; }
 
 private:
-    friend Ref<Config> BuildConfigFor(const char*, int, char**, unsigned, const char**, std::size_t,
-                                      std::size_t*);
+    friend Ref<Config> BuildConfigFor(const char*, const ConfigBuild&);
     Config() = default;
 
     Ref<ConfigStore> override_;
@@ -65,20 +72,31 @@ private:
     Ref<ConfigStore> default_;
     char user_path_[kPathSize] = {};
     char default_path_[kPathSize] = {};
+    char unused_user_path_[kPathSize] = {};
+    const char* unused_user_problem_ = nullptr;  // a constant text
 };
 
-// Builds the Config of a start from its arguments (argument 0, the program,
-// is skipped): switches define settings in the override layer, every other
-// argument goes into `files` (capacity entries: at most capacity - 1 names
-// and a null; `files` may be null). The default file is the program's path
-// with its extension replaced by ".cfg"; the per-user file is
+// What a start builds its Config from, and what it learns besides.
+struct ConfigBuild {
+    int argc = 0;
+    char** argv = nullptr;  // argument 0, the program, is skipped
+    unsigned flags = 0;  // ConfigFlags
+    const SwitchList* switches = nullptr;  // none: every argument is a file name
+    const char** files = nullptr;  // capacity entries: at most capacity - 1 names and a null
+    std::size_t capacity = 0;
+    std::size_t* count = nullptr;  // names stored
+    ArgumentProblems* problems = nullptr;  // may be null
+};
+
+// Builds the Config of a start from its arguments: switches define settings
+// in the override layer, every other argument is a file name. The default
+// file is the program's path with its extension replaced by ".cfg" (no
+// default layer when that does not fit a path); the per-user file is
 // $XDG_CONFIG_HOME/<program>.cfg, or ~/.config/<program>.cfg, unless
 // "PerUserConfig" is false; "ConfigFile" names another file instead. None
-// when the program's path is unavailable or memory runs out.
-Ref<Config> BuildConfig(int argc, char** argv, unsigned flags, const char** files, std::size_t capacity,
-                        std::size_t* count);
+// when the program's path is unavailable or too long, or memory runs out.
+Ref<Config> BuildConfig(const ConfigBuild& build);
 // The same for a program at `program_path`.
-Ref<Config> BuildConfigFor(const char* program_path, int argc, char** argv, unsigned flags, const char** files,
-                           std::size_t capacity, std::size_t* count);
+Ref<Config> BuildConfigFor(const char* program_path, const ConfigBuild& build);
 
 }  // namespace tsl

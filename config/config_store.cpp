@@ -3,9 +3,11 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "config/config_value.h"
 #include "foundation/bytes.h"
+#include "foundation/progress.h"
 #include "foundation/strings.h"
 
 namespace tsl {
@@ -245,8 +247,8 @@ void ConfigStore::Reload()
     std::uint64_t size = file::Size(file);
     std::uint64_t time = file::LastWriteTime(file);
     // Load replaces the text only when the whole file was read.
-    if (size < kConfigSizeLimit && (size != disk_size_ || time != disk_time_))
-        Load(file, true);
+    if (size != disk_size_ || time != disk_time_)
+        unread_change_ = size >= kConfigSizeLimit || !Load(file, true);
     file::Close(file);
 }
 
@@ -267,6 +269,15 @@ bool ConfigStore::Save()
     if (!file)
         return false;
     std::uint64_t old_size = file::Size(file);
+    // The file changed on disk into something this store never read (it
+    // grew too large, or could not be read): writing the old text over it
+    // would lose that change.
+    if ((old_size != disk_size_ || file::LastWriteTime(file) != disk_time_) &&
+        (old_size >= kConfigSizeLimit || unread_change_)) {
+        file::Close(file);
+        progress::ReportError(path_, "The file changed on disk and cannot be read again; it was not overwritten.");
+        return false;
+    }
     // The bytes the text will overwrite, so that a write that stops midway
     // (disk full, quota, I/O error) can put the user's file back as it was.
     std::size_t kept = old_size < text_.Size() ? static_cast<std::size_t>(old_size) : text_.Size();
@@ -308,8 +319,10 @@ bool ConfigStore::Save()
         }
         file::Close(written);
     }
-    if (ok)
+    if (ok) {
         modified_ = false;
+        unread_change_ = false;
+    }
     return ok;
 }
 
@@ -428,8 +441,9 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
 
     Hit hit;
     Find(section, key, match, &hit);
+    const std::string_view eol = LineEnd();
     std::size_t at, remove = 0;
-    const char* prefix = "";
+    std::string_view prefix = "";
     bool header = false;
     if (hit.found) {
         at = hit.line_start;
@@ -446,15 +460,15 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
         }
         at = p;
         if (at > 0 && text_.Chars()[at - 1] != kLineFeedChar)
-            prefix = "\r\n";
+            prefix = eol;
     } else {
         at = text_.Size();
-        prefix = "\r\n[";
+        prefix = eol;
         header = true;
     }
 
-    std::size_t line_length = name.length + (value_length ? 1 + value_length + (quoted ? 2 : 0) : 0) + 2;
-    std::size_t insert_length = std::strlen(prefix) + (header ? section_name.length + 3 : 0) + line_length;
+    std::size_t line_length = name.length + (value_length ? 1 + value_length + (quoted ? 2 : 0) : 0) + eol.size();
+    std::size_t insert_length = prefix.size() + (header ? 2 + section_name.length + eol.size() : 0) + line_length;
     HeapArray<char> insert;
     if (!insert.Allocate(insert_length))
         return false;
@@ -463,10 +477,12 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
         std::memcpy(p, s, n);
         p += n;
     };
-    put(prefix, std::strlen(prefix));
+    put(prefix.data(), prefix.size());
     if (header) {
+        put("[", 1);
         put(section_name.text, section_name.length);
-        put("]\r\n", 3);
+        put("]", 1);
+        put(eol.data(), eol.size());
     }
     put(name.text, name.length);
     if (value_length) {
@@ -477,8 +493,19 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
         if (quoted)
             put("\"", 1);
     }
-    put("\r\n", 2);
+    put(eol.data(), eol.size());
     return Splice(at, remove, insert.Get(), insert_length);
+}
+
+std::string_view ConfigStore::LineEnd() const
+{
+    // A hand-edited file keeps its own convention; a file without line ends
+    // yet (new, empty, or one unterminated line) gets the system's.
+    const char* text = text_.Chars();
+    const void* lf = text_.Size() ? std::memchr(text, kLineFeedChar, text_.Size()) : nullptr;
+    if (lf && lf != text && static_cast<const char*>(lf)[-1] == kCarriageReturnChar)
+        return "\r\n";
+    return "\n";
 }
 
 bool ConfigStore::Delete(const char* section, const char* key, const char* match)

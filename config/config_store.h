@@ -7,11 +7,23 @@
 // comment, "[" a section header (the name runs to the first "]"). Other lines
 // are "key=value" or a bare key; keys and section names ignore letter case,
 // the first line of a key wins, a value in double quotes loses them. Lines
-// the store writes end with a carriage return and a line feed.
+// the store writes end like the first line of the file (carriage return and
+// line feed, or a line feed alone); in a file without line ends yet, with a
+// line feed.
+//
+// Saving rewrites the file in place (extend, write, cut) rather than writing
+// a temporary and renaming it: the file stays the same file, so symbolic
+// links (a dotfile repository's link to ~/.config/tsl.cfg), hard links,
+// owner, mode and extended attributes are kept, and a file that is writable
+// in a folder that is not can still be saved. The text is below 30000 bytes
+// and goes out in one write; a write that fails midway puts the old bytes
+// back. What remains is a kill between extending and writing, which leaves
+// at most the file's tail as zero bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "config/configuration.h"
 #include "foundation/file_system.h"
@@ -67,6 +79,9 @@ private:
                    std::size_t value_length, bool quoted);
     bool Splice(std::size_t at, std::size_t remove, const char* insert, std::size_t length);
     void NoteFirstChange();
+    // The line end that written lines get: that of the text's first line, LF
+    // when it has none.
+    std::string_view LineEnd() const;
 
     char path_[kPathSize] = {};
     bool has_path_ = false;
@@ -77,6 +92,9 @@ private:
     std::uint32_t first_change_crc_ = 0;
     std::uint64_t disk_size_ = 0;
     std::uint64_t disk_time_ = 0;
+    // The file on disk changed since disk size and time were taken, and
+    // Reload could not take the change in; Save refuses to write over it.
+    bool unread_change_ = false;
 };
 
 // Applies a definition "[<section>:]<key>=<value>" (the value with its "="

@@ -37,6 +37,101 @@ int DigitValue(char c)
 
 }  // namespace
 
+namespace {
+
+// Step 1: the text without white space at either end.
+void TrimValue(const char** text, std::size_t* length)
+{
+    while (*length > 0 && IsBlank(**text)) {
+        ++*text;
+        --*length;
+    }
+    while (*length > 0 && IsBlank((*text)[*length - 1]))
+        --*length;
+}
+
+// Step 2: the words, each with its value and style. A word counts when the
+// text is its single letter (where allowed) or begins with it.
+struct WordValue {
+    char first;  // lower-case first letter
+    bool single_letter;  // the letter alone counts
+    const char* word;
+    std::uint64_t value;
+    std::uint32_t style;
+};
+constexpr WordValue kWords[] = {
+    {'f', true, "false", 0, kStyleTrueFalse}, {'n', true, "no", 0, kStyleYesNo},
+    {'o', false, "on", 1, kStyleOnOff},       {'o', false, "off", 0, kStyleOnOff},
+    {'t', true, "true", 1, kStyleTrueFalse},  {'y', true, "yes", 1, kStyleYesNo},
+};
+
+bool ParseWord(const char* text, std::size_t length, std::uint64_t* value, std::uint32_t* style)
+{
+    const char first = AsciiLower(text[0]);
+    for (const WordValue& w : kWords) {
+        if (w.first == first && ((w.single_letter && length == 1) || BeginsWith(text, length, w.word))) {
+            *value = w.value;
+            *style = w.style;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Step 3a: the base of a number: "0x" and a hexadecimal digit, or a
+// digit-led run of hexadecimal digits followed by "h". Skips the "0x".
+unsigned NumberBase(const char** text, std::size_t* length)
+{
+    const char* t = *text;
+    if (*length >= 3 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X') && IsHexDigit(t[2])) {
+        *text += 2;
+        *length -= 2;
+        return 16;
+    }
+    if (*length >= 2 && t[0] >= '0' && t[0] <= '9') {
+        std::size_t run = 0;
+        while (run < *length && IsHexDigit(t[run]))
+            ++run;
+        if (run < *length && (t[run] == 'h' || t[run] == 'H'))
+            return 16;
+    }
+    return 10;
+}
+
+// Step 3b: digits of the base up to the first other character, wrapping
+// modulo 2^64 by design.
+std::uint64_t AccumulateDigits(const char* text, std::size_t length, unsigned base)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        int digit = DigitValue(text[i]);
+        if (digit < 0 || static_cast<unsigned>(digit) >= base)
+            break;
+        value = value * base + static_cast<unsigned>(digit);
+    }
+    return value;
+}
+
+// Step 3: an optional sign, then the number.
+std::uint64_t ParseNumber(const char* text, std::size_t length, std::uint32_t* style)
+{
+    bool negative = false;
+    if (text[0] == '-' || text[0] == '+') {
+        negative = text[0] == '-';
+        if (negative)
+            *style |= kStyleSigned;
+        ++text;
+        --length;
+    }
+    unsigned base = NumberBase(&text, &length);
+    if (base == 16)
+        *style |= kStyleHex;
+    std::uint64_t value = AccumulateDigits(text, length, base);
+    return negative ? 0 - value : value;
+}
+
+}  // namespace
+
 std::uint64_t ParseValue(const char* text, std::size_t length, std::uint32_t* style)
 {
     std::uint32_t ignored;
@@ -47,85 +142,13 @@ std::uint64_t ParseValue(const char* text, std::size_t length, std::uint32_t* st
         return 0;
     if (length == kNulTerminated)
         length = std::strlen(text);
-    while (length > 0 && IsBlank(*text)) {
-        ++text;
-        --length;
-    }
-    while (length > 0 && IsBlank(text[length - 1]))
-        --length;
+    TrimValue(&text, &length);
     if (length == 0)
         return 0;
-
-    switch (AsciiLower(text[0])) {
-    case 'f':
-        if (length == 1 || BeginsWith(text, length, "false")) {
-            *style = kStyleTrueFalse;
-            return 0;
-        }
-        break;
-    case 'n':
-        if (length == 1 || BeginsWith(text, length, "no")) {
-            *style = kStyleYesNo;
-            return 0;
-        }
-        break;
-    case 'o':
-        if (BeginsWith(text, length, "on")) {
-            *style = kStyleOnOff;
-            return 1;
-        }
-        if (BeginsWith(text, length, "off")) {
-            *style = kStyleOnOff;
-            return 0;
-        }
-        break;
-    case 't':
-        if (length == 1 || BeginsWith(text, length, "true")) {
-            *style = kStyleTrueFalse;
-            return 1;
-        }
-        break;
-    case 'y':
-        if (length == 1 || BeginsWith(text, length, "yes")) {
-            *style = kStyleYesNo;
-            return 1;
-        }
-        break;
-    default:
-        break;
-    }
-
-    bool negative = false;
-    if (text[0] == '-' || text[0] == '+') {
-        negative = text[0] == '-';
-        if (negative)
-            *style |= kStyleSigned;
-        ++text;
-        --length;
-    }
-    unsigned base = 10;
-    if (length >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && IsHexDigit(text[2])) {
-        base = 16;
-        text += 2;
-        length -= 2;
-    } else if (length >= 2 && text[0] >= '0' && text[0] <= '9') {
-        std::size_t run = 0;
-        while (run < length && IsHexDigit(text[run]))
-            ++run;
-        if (run < length && (text[run] == 'h' || text[run] == 'H'))
-            base = 16;
-    }
-    if (base == 16)
-        *style |= kStyleHex;
-
     std::uint64_t value = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        int digit = DigitValue(text[i]);
-        if (digit < 0 || static_cast<unsigned>(digit) >= base)
-            break;
-        value = value * base + static_cast<unsigned>(digit);  // wraps by design
-    }
-    return negative ? 0 - value : value;
+    if (ParseWord(text, length, &value, style))
+        return value;
+    return ParseNumber(text, length, style);
 }
 
 void FormatValue(std::uint64_t value, std::uint32_t style, char* output, std::size_t size)

@@ -1,16 +1,41 @@
 // The shared start-up routine, the title and the banner.
 #include "config/startup.h"
 
+#include <cstdlib>
+
 #include "config/fault_handler.h"
 #include "config/switches.h"
+#include "foundation/file_system.h"
 #include "foundation/strings.h"
 
 namespace tsl {
 
 namespace {
 
+// Process-wide state of the start, never freed: constant texts and fixed
+// buffers that the exit routine may still read.
 char title[kTitleSize] = "Tslw";
 const char* banner_text = nullptr;
+char messages[kMaxMessageSize];
+
+// Writes and empties the message buffer; false when standard output did not
+// take it.
+bool FlushMessages()
+{
+    if (!messages[0])
+        return true;
+    bool written = WriteStdout(messages);
+    messages[0] = '\0';
+    return written;
+}
+
+// The messages of a process that ends through exit() before RunEditor
+// returns.
+void FlushMessagesAtExit()
+{
+    if (!FlushMessages())
+        std::_Exit(1);
+}
 
 }  // namespace
 
@@ -18,20 +43,54 @@ const char* Title() { return title; }
 
 void SetBanner(const char* banner) { banner_text = banner; }
 
-StartResult Startup(int argc, char** argv, char* buffer, std::size_t size, FrontEnd* front_end)
+StartResult Startup(int argc, char** argv, const SwitchList* switches, char* buffer, std::size_t size,
+                    FrontEnd* front_end)
 {
     // Editing without it would lose the salvage of a crash: refuse to start.
     if (!InstallFaultHandler(EditorFaultText)) {
         BoundedAppend(buffer, size, "ERROR:  unable to install the fatal-fault handler\n");
         return StartResult::kNoFaultHandler;
     }
+    // A closed pipe or a file-size limit must fail a write, not end the
+    // editor with unsaved text.
+    file::IgnoreWriteSignals();
 
     const char* files[kFileListCapacity];
     std::size_t count = 0;
-    Ref<Config> config = BuildConfig(argc, argv, 0, files, kFileListCapacity, &count);
+    ArgumentProblems problems;
+    ConfigBuild build;
+    build.argc = argc;
+    build.argv = argv;
+    build.switches = switches;
+    build.files = files;
+    build.capacity = kFileListCapacity;
+    build.count = &count;
+    build.problems = &problems;
+    Ref<Config> config = BuildConfig(build);
     if (!config) {
         BoundedAppend(buffer, size, "ERROR:  unable to locate or process config file(s)\n");
         return StartResult::kNoConfig;
+    }
+    if (problems.missing_parameter) {
+        const char text[] = {'-', problems.missing_parameter, '\0'};
+        BoundedAppend(buffer, size, "ERROR:  switch ");
+        BoundedAppend(buffer, size, text);
+        BoundedAppend(buffer, size, " needs a parameter\n");
+        return StartResult::kBadSwitch;
+    }
+    if (config->UnusedUserPath()[0]) {
+        // Not fatal, but the user must learn where changes go.
+        BoundedAppend(buffer, size, "ERROR:  user configuration \"");
+        BoundedAppend(buffer, size, config->UnusedUserPath());
+        BoundedAppend(buffer, size, "\" ");
+        BoundedAppend(buffer, size, config->UnusedUserProblem() ? config->UnusedUserProblem() : "cannot be used");
+        if (config->UserPath()[0]) {
+            BoundedAppend(buffer, size, "; settings are written to \"");
+            BoundedAppend(buffer, size, config->UserPath());
+            BoundedAppend(buffer, size, "\"\n");
+        } else {
+            BoundedAppend(buffer, size, "; settings are not saved\n");
+        }
     }
 
     char value[kTitleSize];
@@ -44,7 +103,7 @@ StartResult Startup(int argc, char** argv, char* buffer, std::size_t size, Front
             BoundedAppend(buffer, size, banner_text);
             BoundedAppend(buffer, size, "\n");
         }
-        AppendSwitchHelp(config.Get(), argc > 0 ? argv[0] : nullptr, kSyntaxText, buffer, size);
+        AppendSwitchHelp(config.Get(), switches, argc > 0 ? argv[0] : nullptr, kSyntaxText, buffer, size);
         if (front_end && front_end->ShowTextWindow("Command Line Help", buffer) && size > 0)
             buffer[0] = '\0';
         return StartResult::kHelp;
@@ -63,6 +122,20 @@ StartResult Startup(int argc, char** argv, char* buffer, std::size_t size, Front
     }
     display->OpenFiles(files, count);
     return StartResult::kDisplay;
+}
+
+int RunEditor(const EditorProgram& program, FrontEnd* front_end, int argc, char** argv)
+{
+    SetBanner(program.banner);
+    SetFaultTextSink(program.fault_sink);
+    std::atexit(FlushMessagesAtExit);
+    const SwitchList switches{kEditorSwitches, program.switches};
+    std::size_t size = program.message_size < sizeof messages ? program.message_size : sizeof messages;
+    messages[0] = '\0';
+    StartResult result = Startup(argc, argv, &switches, messages, size, front_end);
+    // The front end's event loop runs here once there is one.
+    bool written = FlushMessages();
+    return written && (result == StartResult::kHelp || result == StartResult::kDisplay) ? 0 : 1;
 }
 
 }  // namespace tsl

@@ -9,6 +9,8 @@
 #include <cstddef>
 
 #include "config/config.h"
+#include "config/fault_handler.h"
+#include "config/switches.h"
 #include "foundation/object.h"
 
 namespace tsl {
@@ -40,14 +42,34 @@ enum class StartResult {
     kDisplay,  // a display was made and given the files
     kNoConfig,  // "unable to locate or process config file(s)"
     kNoDisplay,  // "unable to initialize display"
+    kBadSwitch,  // a switch that needs a parameter ended the command line
 };
 
 inline constexpr std::size_t kTitleSize = 50;
 inline constexpr char kSyntaxText[] = "[switches] [<filename> ...]";
 
-// Runs the start. `buffer` (size bytes) is the message buffer; everything is
-// appended to it bounded, so long text is cut at its end.
-StartResult Startup(int argc, char** argv, char* buffer, std::size_t size, FrontEnd* front_end);
+// Runs the start with the program's switches. `buffer` (size bytes) is the
+// message buffer; everything is appended to it bounded, so long text is cut
+// at its end.
+StartResult Startup(int argc, char** argv, const SwitchList* switches, char* buffer, std::size_t size,
+                    FrontEnd* front_end);
+
+// What tells the two editors apart at start.
+struct EditorProgram {
+    const char* banner;  // shown above the help; lives as long as the process
+    SwitchTable switches;  // the program's own, after the editors' shared ones
+    std::size_t message_size;  // tsl: 1200 bytes; tslw: 2000 (at most kMaxMessageSize)
+    FaultTextSink fault_sink;  // where the fatal-fault text goes
+};
+inline constexpr std::size_t kMaxMessageSize = 2000;
+
+// The editor start routine both program entries call: it sets the banner
+// and the fault sink, runs the start with the editors' switches and the
+// program's own, and writes the message buffer (help text, start-up errors)
+// to standard output, also when the process ends through exit() elsewhere.
+// Returns the process's exit status: 0 for help or a display, 1 otherwise,
+// and 1 when the messages could not be written.
+int RunEditor(const EditorProgram& program, FrontEnd* front_end, int argc, char** argv);
 
 // The process-wide title (at most 49 characters): "Tslw" until a start
 // reads the setting "Title".

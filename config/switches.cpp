@@ -11,9 +11,6 @@ namespace tsl {
 
 namespace {
 
-// Constant-initialised, so it is empty before any registration runs.
-SwitchEntry* first_switch = nullptr;
-
 bool ApplyToOverride(Config* config, const char* definition)
 {
     return config && ApplyDefinition(config->OverrideLayer(), definition);
@@ -25,28 +22,46 @@ bool SetInOverride(Config* config, const char* key, const char* value)
     return layer && layer->SetString(nullptr, key, nullptr, value);
 }
 
+unsigned char LetterOf(const SwitchEntry& entry) { return static_cast<unsigned char>(AsciiLower(entry.letter)); }
+
+constexpr SwitchEntry kEditorEntries[] = {
+    {SwitchKind::kDefinition, '?', "ShowHelp=1", "-? or -h  show this help information", nullptr},
+    {SwitchKind::kDefinition, 'h', "ShowHelp=1", nullptr, nullptr},
+    {SwitchKind::kParameter, 'd', nullptr, "-d[<section>:]<key>=<value>  define config setting", DefineSwitch},
+    {SwitchKind::kParameter, 'c', nullptr, "-c<filename>  use alternate config file", ConfigFileSwitch},
+    {SwitchKind::kDefinition, 'v', "ShowVirtualSpace=1", "-v  make tabs and trailing space visible", nullptr},
+    {SwitchKind::kParameter, 'i', nullptr, "-i<tab width>  specify tab width", TabSizeSwitch},
+    {SwitchKind::kDefinition, 't', "UseHardTabs=1", "-t  indent with tabs", nullptr},
+    {SwitchKind::kDefinition, 's', "UseHardTabs=0", "-s  indent with spaces", nullptr},
+};
+
 }  // namespace
 
-void RegisterSwitch(SwitchEntry* entry, SwitchKind kind, char letter, const char* definition, const char* help,
-                    SwitchHandler handler)
+const SwitchTable kEditorSwitches = MakeSwitchTable(kEditorEntries);
+
+SwitchList::SwitchList(std::initializer_list<SwitchTable> tables)
 {
-    entry->kind = kind;
-    entry->letter = AsciiLower(letter);
-    entry->definition = definition;
-    entry->help = help;
-    entry->handler = handler;
-    SwitchEntry** link = &first_switch;
-    while (*link && static_cast<unsigned char>((*link)->letter) < static_cast<unsigned char>(entry->letter))
-        link = &(*link)->next;
-    entry->next = *link;
-    *link = entry;
+    // Insertion in registration order: each entry goes before the first one
+    // whose letter is greater than or equal to its own.
+    for (const SwitchTable& table : tables) {
+        for (std::size_t e = 0; e < table.count && count_ < kMaxEntries; ++e) {
+            const SwitchEntry* entry = &table.entries[e];
+            std::size_t at = 0;
+            while (at < count_ && LetterOf(*ordered_[at]) < LetterOf(*entry))
+                ++at;
+            for (std::size_t k = count_; k > at; --k)
+                ordered_[k] = ordered_[k - 1];
+            ordered_[at] = entry;
+            ++count_;
+        }
+    }
 }
 
-const SwitchEntry* FirstSwitch() { return first_switch; }
-
-std::size_t ProcessArguments(Config* config, int argc, char** argv, const char** files, std::size_t capacity)
+std::size_t ProcessArguments(Config* config, const SwitchList* switches, int argc, char** argv, const char** files,
+                             std::size_t capacity, ArgumentProblems* problems)
 {
     std::size_t count = 0;
+    const std::size_t entries = switches ? switches->Count() : 0;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (!argument)
@@ -56,28 +71,41 @@ std::size_t ProcessArguments(Config* config, int argc, char** argv, const char**
             char letter = AsciiLower(argument[1]);
             bool bare = argument[2] == '\0';
             const char* parameter = nullptr;
-            for (const SwitchEntry* e = first_switch; e && !taken; e = e->next) {
-                if (e->letter != letter)
+            bool missing = false;
+            for (std::size_t k = 0; k < entries && !taken && !missing; ++k) {
+                const SwitchEntry& e = (*switches)[k];
+                if (AsciiLower(e.letter) != letter)
                     continue;
-                switch (e->kind) {
+                switch (e.kind) {
                 case SwitchKind::kFlag:
-                    taken = bare && e->handler && e->handler(config, nullptr);
+                    taken = bare && e.handler && e.handler(config, nullptr);
                     break;
                 case SwitchKind::kParameter:
                     if (!parameter) {
                         parameter = argument + 2;
-                        if (*parameter == ':' || *parameter == '=')
+                        if (*parameter == ':' || *parameter == '=') {
                             ++parameter;
-                        else if (!*parameter && i + 1 < argc && argv[i + 1])
-                            parameter = argv[++i];  // consumed even if the handler refuses
+                        } else if (!*parameter) {
+                            if (i + 1 < argc && argv[i + 1]) {
+                                parameter = argv[++i];  // consumed even if the handler refuses
+                            } else {
+                                // Nothing left to be its parameter: reported, not guessed.
+                                missing = true;
+                                if (problems)
+                                    problems->missing_parameter = letter;
+                                break;
+                            }
+                        }
                     }
-                    taken = e->handler && e->handler(config, parameter);
+                    taken = e.handler && e.handler(config, parameter);
                     break;
                 case SwitchKind::kDefinition:
-                    taken = bare && ApplyToOverride(config, e->definition);
+                    taken = bare && ApplyToOverride(config, e.definition);
                     break;
                 }
             }
+            if (missing)
+                continue;
         }
         if (taken)
             continue;
@@ -89,7 +117,8 @@ std::size_t ProcessArguments(Config* config, int argc, char** argv, const char**
     return count;
 }
 
-void AppendSwitchHelp(Config* config, const char* program, const char* syntax, char* buffer, std::size_t size)
+void AppendSwitchHelp(Config* config, const SwitchList* switches, const char* program, const char* syntax,
+                      char* buffer, std::size_t size)
 {
     if (config && config->DefaultPath()[0]) {
         BoundedAppend(buffer, size, "default configuration from \"");
@@ -113,9 +142,9 @@ void AppendSwitchHelp(Config* config, const char* program, const char* syntax, c
     BoundedAppend(buffer, size, syntax ? syntax : "");
     BoundedAppend(buffer, size, "\n");
     BoundedAppend(buffer, size, "valid switches:\n");
-    for (const SwitchEntry* e = first_switch; e; e = e->next) {
-        if (e->help) {
-            BoundedAppend(buffer, size, e->help);
+    for (std::size_t k = 0; switches && k < switches->Count(); ++k) {
+        if (const char* help = (*switches)[k].help) {
+            BoundedAppend(buffer, size, help);
             BoundedAppend(buffer, size, "\n");
         }
     }
@@ -129,22 +158,5 @@ bool ConfigFileSwitch(Config* config, const char* parameter)
 }
 
 bool TabSizeSwitch(Config* config, const char* parameter) { return SetInOverride(config, "TabSize", parameter); }
-
-EditorSwitches::EditorSwitches()
-{
-    RegisterSwitch(&entries_[0], SwitchKind::kDefinition, '?', "ShowHelp=1", "-? or -h  show this help information",
-                   nullptr);
-    RegisterSwitch(&entries_[1], SwitchKind::kDefinition, 'h', "ShowHelp=1", nullptr, nullptr);
-    RegisterSwitch(&entries_[2], SwitchKind::kParameter, 'd', nullptr, "-d[<section>:]<key>=<value>  define config setting",
-                   DefineSwitch);
-    RegisterSwitch(&entries_[3], SwitchKind::kParameter, 'c', nullptr, "-c<filename>  use alternate config file",
-                   ConfigFileSwitch);
-    RegisterSwitch(&entries_[4], SwitchKind::kDefinition, 'v', "ShowVirtualSpace=1",
-                   "-v  make tabs and trailing space visible", nullptr);
-    RegisterSwitch(&entries_[5], SwitchKind::kParameter, 'i', nullptr, "-i<tab width>  specify tab width",
-                   TabSizeSwitch);
-    RegisterSwitch(&entries_[6], SwitchKind::kDefinition, 't', "UseHardTabs=1", "-t  indent with tabs", nullptr);
-    RegisterSwitch(&entries_[7], SwitchKind::kDefinition, 's', "UseHardTabs=0", "-s  indent with spaces", nullptr);
-}
 
 }  // namespace tsl

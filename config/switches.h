@@ -1,12 +1,14 @@
-// The command-line switch table. Each switch is one letter after "-"; a
-// program registers its switches with static SwitchRegistration objects
-// (before its entry runs), and the table keeps them ordered by letter, so a
-// front end adds or drops switches just by defining its own entries. The
-// table also gives the "valid switches" part of the command-line help.
+// The command-line switches. Each switch is one letter after "-". A program
+// describes its switches in constant tables (the editors' shared table, then
+// its own) and hands them to the start as one SwitchList, which orders them
+// by letter; a front end adds or replaces switches with a table of its own,
+// nothing registers itself. The list also gives the "valid switches" part of
+// the command-line help.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace tsl {
 
@@ -23,58 +25,64 @@ using SwitchHandler = bool (*)(Config* config, const char* parameter);
 
 struct SwitchEntry {
     SwitchKind kind;
-    char letter;  // lower-cased
+    char letter;  // compared without case
     const char* definition;  // kDefinition: "[<section>:]<key>=<value>"
     const char* help;  // line under "valid switches:", or null to keep it out of the help
     SwitchHandler handler;  // kFlag, kParameter
-    SwitchEntry* next;
 };
 
-// Fills `entry` and inserts it before the first entry whose letter is greater
-// than or equal to its own. Only for static initialisation.
-void RegisterSwitch(SwitchEntry* entry, SwitchKind kind, char letter, const char* definition, const char* help,
-                    SwitchHandler handler);
-const SwitchEntry* FirstSwitch();
+// One constant array of entries.
+struct SwitchTable {
+    const SwitchEntry* entries;
+    std::size_t count;
+};
 
-// A switch entry that registers itself when it is constructed; programs
-// define these at namespace scope, in the order they want them registered.
-class SwitchRegistration {
+template <std::size_t N>
+constexpr SwitchTable MakeSwitchTable(const SwitchEntry (&entries)[N])
+{
+    return SwitchTable{entries, N};
+}
+
+// The switches of a program: the entries of its tables (given in the order
+// they count as registered) ordered by lower-cased letter; among entries of
+// one letter the one registered last comes first.
+class SwitchList {
 public:
-    SwitchRegistration(SwitchKind kind, char letter, const char* definition, const char* help,
-                       SwitchHandler handler = nullptr)
-    {
-        RegisterSwitch(&entry_, kind, letter, definition, help, handler);
-    }
-    SwitchRegistration(const SwitchRegistration&) = delete;
-    SwitchRegistration& operator=(const SwitchRegistration&) = delete;
+    static constexpr std::size_t kMaxEntries = 64;  // entries beyond are dropped
+
+    SwitchList(std::initializer_list<SwitchTable> tables);
+
+    std::size_t Count() const { return count_; }
+    const SwitchEntry& operator[](std::size_t i) const { return *ordered_[i]; }
 
 private:
-    SwitchEntry entry_;
+    const SwitchEntry* ordered_[kMaxEntries] = {};
+    std::size_t count_ = 0;
 };
 
-// Walks argv[1..argc-1]: switches the table takes write the override layer of
+// What processing the arguments found besides file names.
+struct ArgumentProblems {
+    // The letter of a parameter switch that ended the command line with no
+    // parameter (its handler is not called), else 0.
+    char missing_parameter = 0;
+};
+
+// Walks argv[1..argc-1]: switches the list takes write the override layer of
 // `config` or run their handlers; every other argument is a file name, kept
 // as typed and in order. Names go into `files` while fewer than capacity - 1
 // are stored (later ones are dropped) and the array is ended with a null.
-// Returns the number of names stored.
-std::size_t ProcessArguments(Config* config, int argc, char** argv, const char** files, std::size_t capacity);
+// Returns the number of names stored. `switches` and `problems` may be null.
+std::size_t ProcessArguments(Config* config, const SwitchList* switches, int argc, char** argv, const char** files,
+                             std::size_t capacity, ArgumentProblems* problems = nullptr);
 
 // Appends to `buffer` the configuration paths, "syntax:  <program> <syntax>"
-// and the help lines of the table in order.
-void AppendSwitchHelp(Config* config, const char* program, const char* syntax, char* buffer, std::size_t size);
+// and the help lines of the list in order.
+void AppendSwitchHelp(Config* config, const SwitchList* switches, const char* program, const char* syntax,
+                      char* buffer, std::size_t size);
 
-// The switches both editors share: "-?", "-h", "-c", "-d", "-i", "-s", "-t",
-// "-v". A program defines one of these at namespace scope before its own
-// entries.
-class EditorSwitches {
-public:
-    EditorSwitches();
-    EditorSwitches(const EditorSwitches&) = delete;
-    EditorSwitches& operator=(const EditorSwitches&) = delete;
-
-private:
-    SwitchEntry entries_[8];
-};
+// The switches both editors share: "-?", "-h", "-d", "-c", "-v", "-i", "-t",
+// "-s", in this order.
+extern const SwitchTable kEditorSwitches;
 
 // The handlers of "-d" (apply a definition), "-c" (set ConfigFile) and "-i"
 // (set TabSize), on the override layer.

@@ -225,6 +225,10 @@ public:
     // --- Clipboard -----------------------------------------------------------
     // With `append` the copy goes after the clipboard's content and the kind
     // follows the append rules; otherwise the clipboard gets a new record.
+    // Copies and cuts yield the run token (reading the clipboard for an
+    // append, writing it): the text may change meanwhile. Positions are
+    // mapped to offsets after the clipboard was read; callers re-read the
+    // cursor afterwards instead of trusting values from before.
     // The stream of text from range.begin to range.end (excluded).
     bool CopyStream(bool append, const Range& range);
     // The column block with the corners block.begin and block.end: rows of
@@ -347,6 +351,7 @@ private:
     bool InsertAt(std::uint64_t line, std::uint64_t column, const Content& content,
                   bool stream, std::uint64_t* end_line, std::uint64_t* end_column);
     std::uint64_t TrailingBlanksOf(const Content& content);
+    bool ContentHasReturnAt(const Content& content, std::uint64_t index);
     bool PutContent(std::uint64_t offset, const Content& content, std::uint64_t length);
 
     // Runs one edit; when it fails, what it changed is taken back.
@@ -381,8 +386,8 @@ private:
     struct StreamExtent;
     bool StreamExtentOf(std::uint64_t first_line, std::uint64_t first_column,
                         std::uint64_t last_line, std::uint64_t end_column, StreamExtent* extent);
-    template <class Writer>
-    bool PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width, std::uint64_t size,
+    template <class Measure, class Writer>
+    bool PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width, Measure measure,
                         Writer writer);
     bool WriteColumns(ClipboardRecord* record, std::uint64_t offset, std::uint64_t first_line,
                       std::uint64_t first_column, std::uint64_t last_line, std::uint64_t width);
@@ -400,6 +405,12 @@ private:
     bool auto_line_feed_ = true;
     std::uint8_t new_line_[kMaxNewLine + 1] = {13, 10};
     std::size_t new_line_length_ = 2;
+
+    // Counts every change of the text (and of its layout settings); a cut
+    // compares it with copied_generation_, its value when the last copy to
+    // the clipboard read the text.
+    std::uint64_t generation_ = 0;
+    std::uint64_t copied_generation_ = 0;
 
     // Sizes known since the last change (kNoLine when not): size_ is the
     // text's byte count, line_count_ its line feeds + 1.

@@ -12,6 +12,7 @@ namespace tsl {
 
 namespace {
 constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kReturn = 13;
 }
 
 // Fills `columns` blank columns starting at `start_column`: from column 0
@@ -37,7 +38,34 @@ bool EditText::StripLine(std::uint64_t line)
 {
     if (!LoadLine(line, false) || layout_.TrailingBytes() == 0)
         return true;
-    return undo_->Delete(start_ + length_ - layout_.TrailingBytes(), layout_.TrailingBytes());
+    std::uint64_t count = layout_.TrailingBytes();
+    const std::uint64_t from = start_ + length_ - count;
+    // A carriage return before the blanks would join the line feed after
+    // them and become part of the line end: one blank stays between.
+    if (separator_ == 1 && from > start_ && undo_->ByteAt(from - 1) == kReturn)
+        --count;
+    return count == 0 || undo_->Delete(start_ + length_ - count, count);
+}
+
+// Whether the content's byte at `index` is a carriage return.
+bool EditText::ContentHasReturnAt(const Content& content, std::uint64_t index)
+{
+    std::uint8_t c = 0;
+    switch (content.source) {
+    case Content::kBytes:
+        c = content.bytes[index];
+        break;
+    case Content::kFill:
+        c = content.fill;
+        break;
+    case Content::kStream:
+        c = content.stream->ByteAt(content.offset + index);
+        break;
+    case Content::kClip:
+        content.clip->Read(content.offset + index, &c, 1);
+        break;
+    }
+    return c == kReturn;
 }
 
 std::uint64_t EditText::TrailingBlanksOf(const Content& content)
@@ -102,8 +130,14 @@ bool EditText::InsertAt(std::uint64_t line, std::uint64_t column, const Content&
         content_end = ContentEnd();
     }
     std::uint64_t length = content.length;
-    if (strip_ && column >= content_end)
+    if (strip_ && column >= content_end) {
         length -= TrailingBlanksOf(content);
+        // As when stripping a line: a carriage return the blanks leave in
+        // front of a line feed keeps one blank after it.
+        if (length > 0 && length < content.length && line < lines && separator_ == 1 &&
+            ContentHasReturnAt(content, length - 1))
+            ++length;
+    }
     if (length == 0)
         return true;
 

@@ -6,18 +6,15 @@
 #include <new>
 
 #include "config/config_value.h"
+#include "editor/chunk_queue.h"
 #include "editor/edit_text.h"
 #include "foundation/strings.h"
-#include "text/buffered_stream.h"
 #include "editor/undo_layer.h"
 
 namespace tsl {
 
 namespace {
 
-// Capacity hint of the command queue's front buffer and of a recording's.
-constexpr std::size_t kQueueBuffer = 6000;
-constexpr std::size_t kRecordingBuffer = 3000;
 // The worker runs below the front end's threads, so that a yield after each
 // command and at every progress step lets them in.
 constexpr std::int32_t kWorkerPriority = -1;
@@ -25,6 +22,8 @@ constexpr std::int32_t kWorkerPriority = -1;
 constexpr std::size_t kSmallCommand = 256;
 // Argument text the worker can hold before it needs to grow its buffer.
 constexpr std::size_t kInitialArguments = 1024;
+// Bytes read at once from the front of the queue.
+constexpr std::size_t kDecodeWindow = 64;
 
 void PutU16(std::uint8_t* p, std::uint16_t v)
 {
@@ -105,7 +104,7 @@ Ref<EditView> EditView::Create(View* view, ProgressTracker* tracker)
     Ref<EditView> edit_view = Ref<EditView>::Adopt(new (std::nothrow) EditView(view, tracker));
     if (!edit_view)
         return nullptr;
-    Ref<BufferedStream> queue = BufferedStream::Create(kQueueBuffer);
+    Ref<ChunkQueue> queue = ChunkQueue::Create();
     if (!queue || !edit_view->GrowArguments(kInitialArguments))
         return nullptr;
     edit_view->queue_ = std::move(queue);
@@ -118,6 +117,8 @@ Ref<EditView> EditView::Create(View* view, ProgressTracker* tracker)
 
 EditView::~EditView()
 {
+    // Waiting for the worker needs a thread record and the token.
+    TokenScope token;
     if (worker_ && !worker_done_) {
         // A command waiting in a question or dialog must come back first: the
         // failure tells it to stop, and the view ends the modal box.
@@ -162,6 +163,11 @@ void EditView::WriteSettings()
 }
 
 // --- Queueing ----------------------------------------------------------------
+
+std::uint64_t EditView::QueueMemory() const
+{
+    return static_cast<std::uint64_t>(queue_->ChunkCount()) * ChunkQueue::kChunkSize;
+}
 
 void EditView::QueueCommand(const CommandRecord* command) { QueueArgs(command, nullptr, 0); }
 
@@ -305,9 +311,9 @@ void EditView::ToggleRecording()
         macro_count_ = recorded_count_;
         recorded_count_ = 0;
     } else {
-        Ref<BufferedStream> recording = BufferedStream::Create(kRecordingBuffer);
+        Ref<ChunkQueue> recording = ChunkQueue::Create();
         if (!recording) {
-            progress::ReportLowMemory("editor\\edit_view 1");
+            progress::ReportLowMemory(TSL_HERE);
             return;
         }
         recording_ = std::move(recording);
@@ -400,12 +406,20 @@ EditView::Decoded EditView::DecodeFront(const CommandRecord** command, std::uint
     std::uint64_t available = queue_->Size();
     if (available < kCommandReferenceSize + 2)
         return Decoded::kDamaged;
-    std::uint8_t head[kCommandReferenceSize];
-    queue_->Read(0, head, sizeof head);
-    *command = GetReference(head);
+    // One read brings a typical command whole; longer ones read the rest as
+    // they go.
+    std::uint8_t window[kDecodeWindow];
+    std::uint64_t in_window = available < sizeof window ? available : sizeof window;
+    queue_->Read(0, window, in_window);
+    auto read = [&](std::uint64_t at, void* out, std::uint64_t count) {
+        if (at + count <= in_window)
+            std::memcpy(out, window + at, count);
+        else
+            queue_->Read(at, out, count);
+    };
+    *command = GetReference(window);
     if (!IsCommandRecord(*command))
         return Decoded::kDamaged;
-    // First pass: the command's extent and its argument text.
     std::uint64_t at = kCommandReferenceSize;
     std::size_t count = 0;
     std::size_t text = 0;
@@ -413,7 +427,7 @@ EditView::Decoded EditView::DecodeFront(const CommandRecord** command, std::uint
         if (at + 2 > available)
             return Decoded::kDamaged;
         std::uint8_t length_bytes[2];
-        queue_->Read(at, length_bytes, 2);
+        read(at, length_bytes, 2);
         std::uint16_t length = GetU16(length_bytes);
         at += 2;
         if (length == kEndMark)
@@ -425,7 +439,7 @@ EditView::Decoded EditView::DecodeFront(const CommandRecord** command, std::uint
                 *size = at + length;
                 return Decoded::kNoMemory;
             }
-            queue_->Read(at, args_buffer_.Get() + text, length);
+            read(at, args_buffer_.Get() + text, length);
             args_buffer_[text + length] = 0;
             args_[1 + count] = args_buffer_.Get() + text;
             text += length + 1;
@@ -467,7 +481,7 @@ void EditView::RunOne()
         }
         queue_->Delete(0, size);
         if (decoded == Decoded::kNoMemory)
-            tracker_->ReportLowMemory("editor\\edit_view 2");
+            tracker_->ReportLowMemory(TSL_HERE);
         else if (decoded == Decoded::kTooManyArguments)
             tracker_->ReportError(command->name, "Too many command arguments.");
         else if (!tracker_->IsFailed())

@@ -13,15 +13,20 @@
 // its bytes without a NUL, then the end mark 0xFFFF.
 //
 // Threads: front-end threads and the worker both hold the run token while
-// they touch an EditView; the worker gives it up after every command, at
-// every progress step and around blocking calls.
+// they touch an EditView (a thread the thread layer did not start takes it
+// with a TokenScope); the worker runs below the front end's priority and
+// gives the token up after every command, at every progress step and around
+// blocking calls. The last reference must not go on the worker thread (a
+// handler that closes the view): destruction waits for the worker to end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/chunk_queue.h"
 #include "editor/command_table.h"
 #include "editor/front_end.h"
+#include "editor/key_event.h"
 #include "foundation/object.h"
 #include "foundation/progress.h"
 #include "foundation/run_token.h"
@@ -32,7 +37,7 @@
 namespace tsl {
 
 class EditText;
-// A menu description (editor/key_map.h): an array of items ended by kind 0.
+// A menu description (editor/menu.h): an array of items ended by kind 0.
 struct MenuItem;
 
 // Longest argument of an encoded command; 0xFFFF is the end mark.
@@ -58,19 +63,6 @@ struct SearchState {
     char option_text[20] = "i";  // "SearchOptions", the text of `options`
     char search[300] = {};  // "SearchString"
     char replace[300] = {};  // "ReplaceString"
-};
-
-// Key handling state.
-struct KeyState {
-    std::uint32_t last_pressed = 0;  // virtual key, 0 for none
-    std::uint32_t last_released = 0;  // virtual key, 0 for none
-    std::uint64_t release_time = 0;  // ms
-    bool released_alone = false;
-    bool repeat_seen = false;
-    bool column_select_toggle = false;
-    bool sticky_shift = false;
-    bool sticky_control = false;
-    bool sticky_alt = false;
 };
 
 class EditView final : public Object<Interface> {
@@ -152,6 +144,8 @@ public:
     std::uint64_t PendingCount() const { return pending_; }
     bool IsRunning() const { return running_; }
     std::uint64_t QueueSize() { return queue_->Size(); }
+    // Memory held by the queue's storage.
+    std::uint64_t QueueMemory() const;
     // Commands and size of the quick macro (0 without one).
     std::uint64_t QuickMacroCount() const { return macro_count_; }
     std::uint64_t RecordedCount() const { return recorded_count_; }
@@ -182,7 +176,7 @@ private:
 
     Ref<View> view_;
     ProgressTracker* tracker_;  // the view's, not referenced
-    Ref<ByteStream> queue_;
+    Ref<ChunkQueue> queue_;
     ThreadRecord* worker_ = nullptr;  // valid until the worker wakes stop_request_
     ThreadRecord* stop_request_ = nullptr;  // the thread that waits for the worker to end
     bool worker_idle_ = false;  // waiting for a Wake; cleared by whoever wakes it
@@ -198,9 +192,9 @@ private:
     Line last_goto_line_;
     SearchState search_;
 
-    Ref<ByteStream> recording_;  // the macro being recorded, or none
+    Ref<ChunkQueue> recording_;  // the macro being recorded, or none
     std::uint64_t recorded_count_ = 0;
-    Ref<ByteStream> macro_;  // the last finished recording, or none
+    Ref<ChunkQueue> macro_;  // the last finished recording, or none
     std::uint64_t macro_count_ = 0;
 
     CommandHook hook_ = nullptr;

@@ -77,6 +77,9 @@ protected:
 class View : public Display {
 public:
     // Asked when the last document has been closed; the view then ends.
+    // Called from a command on the worker thread: the view releases its
+    // EditView later, from its own thread, since the EditView's destruction
+    // waits for the worker to stop.
     virtual void Close() = 0;
     // Query answers "SOURCE" (the shown Document) and "TEXTSTREAM" (its
     // EditText), referenced, or none.

@@ -182,16 +182,12 @@ MouseAction Decide(std::uint32_t flags, bool toggle)
 
 void EditView::MouseEvent(Position position, std::uint32_t flags)
 {
-    keys_.last_pressed = 0;
-    keys_.repeat_seen = false;
-    const bool toggle = keys_.column_select_toggle;
-    keys_.column_select_toggle = false;
+    const KeyState::MouseTaken keys = keys_.TakeForMouse();
+    const bool toggle = keys.column_toggle;
     // Terminals keep Shift+click for their own selection: a pending sticky
     // Shift or sticky selection counts as Shift, and the click uses it up.
-    if (keys_.sticky_shift || sticky_pending_) {
+    if (keys.sticky_shift || sticky_pending_)
         flags |= kMouseShift;
-        keys_.sticky_shift = false;
-    }
     const MouseAction action = Decide(flags, toggle);
 
     char line[24];

@@ -305,9 +305,12 @@ bool UndoLayer::Append(Log& log, const void* data, std::uint64_t count)
 void UndoLayer::CutBack(Log& log, std::uint64_t size)
 {
     const std::uint64_t actual = log.stream->Size();
-    if (actual > size)
-        log.stream->Delete(size, actual - size);
-    log.size = std::min(actual, size);
+    if (actual > size && !log.stream->Delete(size, actual - size)) {
+        // The log keeps bytes that are no whole record: it can no longer be
+        // read back, so nothing more is logged until ClearHistory.
+        broken_ = true;
+    }
+    log.size = log.stream->Size();
     if (log.checkpoint_end > log.size)
         log.checkpoint_end = 0;
 }
@@ -479,9 +482,9 @@ bool UndoLayer::InsertChunked(std::uint64_t offset, std::uint64_t count, bool un
                            : streams::InsertFill(this, offset, fill, count, false);
     if (!ok && undo) {
         const std::uint64_t inserted = stream_->Size() - size_before;
-        if (inserted > 0)
-            stream_->Delete(offset, inserted);
-        if (log)
+        // Their records go only with the bytes: when the bytes stay, so do
+        // the records, and Undo can still take them back.
+        if ((inserted == 0 || stream_->Delete(offset, inserted)) && log)
             CutBack(*log, log_before);
     }
     return ok;
@@ -599,6 +602,7 @@ void UndoLayer::ClearHistory()
     Empty(undo_);
     Empty(redo_);
     broken_ = false;
+    step_logged_ = false;
 }
 
 void UndoLayer::BeginLoad()
@@ -611,11 +615,26 @@ void UndoLayer::EndLoad() { logging_ = true; }
 
 bool UndoLayer::AddCheckpoint(bool replace, const CursorRecord& state)
 {
-    return AppendCheckpoint(undo_, replace, state);
+    // A new checkpoint after changes closes the step of the command that
+    // made them; one that replaces a checkpoint follows a command that
+    // logged nothing.
+    const bool after_changes = undo_.size > undo_.checkpoint_end;
+    if (!after_changes && EndsWithCheckpoint(undo_) && !replace)
+        return !broken_;
+    if (!AppendCheckpoint(undo_, replace, state))
+        return false;
+    step_logged_ = after_changes;
+    return true;
 }
 
 void UndoLayer::MergeWithPrevious()
 {
+    // Only the changes of the command just before can be joined: when it
+    // changed nothing, the checkpoint stays and separates this edit from
+    // the older step.
+    if (!step_logged_)
+        return;
+    step_logged_ = false;
     if (EndsWithCheckpoint(undo_) && !RemoveCheckpoint(undo_, nullptr))
         broken_ = true;
 }
@@ -656,10 +675,11 @@ bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* a
         target = this;
     *flag = true;
     bool ok = true;
-    if (EndsWithCheckpoint(from)) {
+    CursorRecord after;
+    const bool had_after = EndsWithCheckpoint(from);
+    if (had_after) {
         // The state after the step goes to the other log first, so that
         // stepping back there returns to it.
-        CursorRecord after;
         std::uint64_t size = 0;
         std::uint64_t previous_end = 0;
         ok = ReadCheckpoint(from, &after, &size, &previous_end) &&
@@ -670,12 +690,22 @@ bool UndoLayer::Step(Log& from, Log& to, bool* flag, ByteStream* target, bool* a
     bool changed = false;
     if (ok)
         ok = ApplyRecords(from, from.checkpoint_end, target, false, &changed);
-    CursorRecord before;
     if (ok && changed) {
-        ok = EndsWithCheckpoint(from) && RemoveCheckpoint(from, &before);
+        CursorRecord before;
+        if (EndsWithCheckpoint(from)) {
+            ok = RemoveCheckpoint(from, &before);
+        } else if (from.size == 0 && had_after) {
+            // Changes logged before any checkpoint: the state after them is
+            // the only one known.
+            before = after;
+        } else {
+            ok = false;
+        }
         if (ok && state)
             *state = before;
     }
+    // A step moved between the logs leaves nothing for an edit to merge with.
+    step_logged_ = false;
     *flag = false;
     if (applied)
         *applied = changed;

@@ -58,6 +58,10 @@ public:
     // A layer over `stream` (referenced) with two fresh logs; null when the
     // stream is null or the logs cannot be made.
     static Ref<UndoLayer> Create(ByteStream* stream);
+    // A layer over `stream` with the two given logs (two different streams,
+    // referenced and emptied first); null when one is missing.
+    static Ref<UndoLayer> CreateWithLogs(ByteStream* stream, ByteStream* undo_log,
+                                         ByteStream* redo_log);
 
     // Byte stream operations. Clear empties the stream and the history;
     // Write, Delete, InsertFill and InsertCopy are logged while logging is on.
@@ -84,16 +88,20 @@ public:
     // logged change then fails until ClearHistory. False when broken or
     // when the write failed.
     bool AddCheckpoint(bool replace, const CursorRecord& state);
-    // Drops a checkpoint at the end of the undo log, so that the next changes
-    // join the step before it.
+    // Drops the checkpoint at the end of the undo log, so that the next
+    // changes join the step before it, when the command just before logged
+    // changes; after a command that changed nothing (or an Undo or Redo) the
+    // checkpoint stays, so one Undo never takes back two separate edits.
     void MergeWithPrevious();
     // Undoes the last step. The inverse changes are made through `target`,
     // which must be this layer or a stream that passes its Write and Delete
     // unchanged to this layer (the edit text that owns it, so that it sees
     // the changes); null means this layer. `applied` tells whether the text
     // changed (also on failure). On success with something applied,
-    // `state` (optional) gets the cursor and selection from before the step; it is
-    // left alone otherwise. Nothing to undo is success with nothing applied.
+    // `state` (optional) gets the cursor and selection from before the step
+    // (for changes logged before any checkpoint, the one recorded after
+    // them); it is left alone otherwise. Nothing to undo is success with
+    // nothing applied.
     // Fails when broken, cancelled, out of memory, on a damaged log, or when
     // `target` does not lead to this layer; the text and both logs then stay
     // consistent, so a later Undo or Redo carries on from there.
@@ -148,9 +156,6 @@ private:
 
     UndoLayer() = default;
     ~UndoLayer() override;
-    // Both logs are referenced and emptied first.
-    static Ref<UndoLayer> CreateWithLogs(ByteStream* stream, ByteStream* undo_log,
-                                         ByteStream* redo_log);
 
     const Log& LogOf(LogKind kind) const { return kind == LogKind::kUndo ? undo_ : redo_; }
 
@@ -184,6 +189,12 @@ private:
     bool redoing_ = false;
     bool logging_ = true;
     bool broken_ = false;
+    // Whether the undo log's last checkpoint was added right after changes,
+    // so that they belong to the command just before it: only then may
+    // MergeWithPrevious drop it. False after a checkpoint that replaced one
+    // (its command changed nothing), after a merge, Undo, Redo and
+    // ClearHistory.
+    bool step_logged_ = false;
 };
 
 }  // namespace tsl

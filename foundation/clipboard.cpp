@@ -5,15 +5,22 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "foundation/bytes.h"
 #include "foundation/clipboard_store.h"
+#include "foundation/heap.h"
 #include "foundation/progress.h"
+#include "foundation/strings.h"
 
 namespace tsl {
 namespace {
+
+// The clipboard's own location texts for low memory.
+constexpr char kResizeLocation[] = "editor\\clipbrdw 286";
+constexpr char kCommitLocation[] = "editor\\clipbrdw 326";
+constexpr char kWriteRecordLocation[] = "editor\\clipbrdw 436";
+constexpr char kReadRecordLocation[] = "editor\\clipbrdw 451";
 
 // Reading prefers the desktop's text, since another program may have
 // replaced ours there; the store's kind and width hold only while the
@@ -35,25 +42,43 @@ bool ReadSystemClipboard(ClipboardContent* result)
         return true;
     }
     if (stored && store.size == desktop.size &&
-        std::memcmp(store.text.get(), desktop.text.get(), store.size) == 0) {
+        std::memcmp(store.text.Get(), desktop.text.Get(), store.size) == 0) {
         *result = std::move(store);
         return true;
     }
-    // The block always ends in a NUL, so this stops inside it.
-    desktop.size =
-        static_cast<std::uint32_t>(std::strlen(reinterpret_cast<char*>(desktop.text.get())));
+    // Another program's text ends at its first NUL, looked for only within
+    // the bytes the desktop handed over.
+    if (const void* nul = std::memchr(desktop.text.Get(), 0, desktop.size))
+        desktop.size = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(nul) - desktop.text.Get());
     desktop.kind = kClipForeign;
     desktop.width = 0;
     *result = std::move(desktop);
     return true;
 }
 
+// The text is on the clipboard when the store or the desktop took it. When
+// neither did, the reasons are reported: the store's, and the desktop's when
+// there is a desktop clipboard.
 bool WriteSystemClipboard(const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
                           std::uint32_t width)
 {
-    bool stored = clipboard::SaveStore(text, size, kind, width);
-    bool mirrored = CurrentDesktopClipboard()->WriteText(text, size, kind, width);
-    return stored || mirrored;
+    ClipboardFailure stored = clipboard::SaveStore(text, size, kind, width);
+    ClipboardFailure mirrored = CurrentDesktopClipboard()->WriteText(text, size, kind, width);
+    if (stored == ClipboardFailure::kNone || mirrored == ClipboardFailure::kNone)
+        return true;
+    if (stored == ClipboardFailure::kLowMemory || mirrored == ClipboardFailure::kLowMemory) {
+        progress::ReportLowMemory(kCommitLocation);
+        return false;
+    }
+    char message[400] = "The clipboard could not be written: ";
+    BoundedAppend(message, sizeof message, clipboard::FailureText(stored));
+    if (mirrored != ClipboardFailure::kNoTool) {
+        BoundedAppend(message, sizeof message, "; ");
+        BoundedAppend(message, sizeof message, clipboard::FailureText(mirrored));
+    }
+    BoundedAppend(message, sizeof message, ".");
+    progress::ReportError("clipboard", message);
+    return false;
 }
 
 // Moves `count` bytes through move(done, n) in steps of kClipboardStep under
@@ -74,9 +99,14 @@ bool InSteps(std::uint64_t count, Move move)
     return done == count;
 }
 
-std::unique_ptr<std::uint8_t[]> NewBlock(std::uint64_t size)
+// A zeroed block for `size` bytes and the NUL after them; empty when memory
+// is short.
+HeapArray<std::uint8_t> NewBlock(std::uint64_t size)
 {
-    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size + 1]());
+    HeapArray<std::uint8_t> block;
+    if (!block.Allocate(static_cast<std::size_t>(size) + 1))
+        block.Reset();
+    return block;
 }
 
 class Record final : public Object<ClipboardRecord> {
@@ -89,7 +119,7 @@ public:
     {
         std::uint64_t available = offset < size_ ? std::min(count, size_ - offset) : 0;
         if (available)
-            std::memcpy(destination, block_.get() + offset, available);
+            std::memcpy(destination, block_.Get() + offset, available);
         if (count > available)
             std::memset(static_cast<std::uint8_t*>(destination) + available, 0, count - available);
     }
@@ -102,7 +132,7 @@ public:
         // A step whose Write failed is not tried again: the stream has
         // reported why, and repeating would only repeat the report.
         return InSteps(count, [&](std::uint64_t done, std::uint64_t n) {
-            return stream->Write(stream_offset + done, block_.get() + offset + done, n);
+            return stream->Write(stream_offset + done, block_.Get() + offset + done, n);
         });
     }
 
@@ -111,7 +141,7 @@ public:
         if (!InBlock(offset, count))
             return false;
         if (count)
-            std::memcpy(block_.get() + offset, source, count);
+            std::memcpy(block_.Get() + offset, source, count);
         return true;
     }
 
@@ -124,7 +154,7 @@ public:
         if (stream_offset > stream_size || count > stream_size - stream_offset)
             return false;
         return InSteps(count, [&](std::uint64_t done, std::uint64_t n) {
-            std::uint8_t* to = block_.get() + offset + done;
+            std::uint8_t* to = block_.Get() + offset + done;
             stream->Read(stream_offset + done, to, n);
             if (tabs_to_spaces)
                 std::replace(to, to + n, kTab, kSpace);
@@ -137,7 +167,7 @@ public:
         if (!InBlock(offset, count))
             return false;
         return InSteps(count, [&](std::uint64_t done, std::uint64_t n) {
-            std::memset(block_.get() + offset + done, byte, n);
+            std::memset(block_.Get() + offset + done, byte, n);
             return true;
         });
     }
@@ -145,18 +175,18 @@ public:
     bool Resize(std::uint64_t new_size, std::uint32_t kind, std::uint32_t width) override
     {
         if (new_size > kClipboardMaxSize) {
-            progress::ReportLowMemory("editor\\clipbrdw 286");
+            progress::ReportLowMemory(kResizeLocation);
             return false;
         }
-        std::unique_ptr<std::uint8_t[]> block = NewBlock(new_size);
+        HeapArray<std::uint8_t> block = NewBlock(new_size);
         if (!block) {
-            progress::ReportLowMemory("editor\\clipbrdw 286");
+            progress::ReportLowMemory(kResizeLocation);
             return false;
         }
         // Shrinking keeps the front of the content.
         std::uint64_t keep = std::min<std::uint64_t>(size_, new_size);
         bool copied = InSteps(keep, [&](std::uint64_t done, std::uint64_t n) {
-            std::memcpy(block.get() + done, block_.get() + done, n);
+            std::memcpy(block.Get() + done, block_.Get() + done, n);
             return true;
         });
         if (!copied)
@@ -175,10 +205,8 @@ public:
         block_[size_] = 0;
         if (open_)
             return false;
-        if (!WriteSystemClipboard(block_.get(), size_, kind_, width_)) {
-            progress::ReportLowMemory("editor\\clipbrdw 326");
+        if (!WriteSystemClipboard(block_.Get(), size_, kind_, width_))
             return false;
-        }
         open_ = true;
         unwritten_ = 0;
         return true;
@@ -216,7 +244,7 @@ private:
     }
 
     // size_ + 1 bytes; the byte after the text is set to NUL at commit.
-    std::unique_ptr<std::uint8_t[]> block_;
+    HeapArray<std::uint8_t> block_;
     std::uint32_t size_ = 0;
     std::uint32_t kind_ = 0;
     std::uint32_t width_ = 0;
@@ -232,7 +260,7 @@ Ref<ClipboardRecord> OpenClipboardForReading()
 {
     Ref<Record> record = MakeRef<Record>();
     if (!record) {
-        progress::ReportLowMemory("editor\\clipbrdw 451");
+        progress::ReportLowMemory(kReadRecordLocation);
         return nullptr;
     }
     ClipboardContent content;
@@ -249,7 +277,7 @@ Ref<ClipboardRecord> CreateClipboardForWriting(std::uint64_t size, std::uint32_t
     if (size <= kClipboardMaxSize)
         record = MakeRef<Record>();
     if (!record || !record->Make(size, kind, width)) {
-        progress::ReportLowMemory("editor\\clipbrdw 436");
+        progress::ReportLowMemory(kWriteRecordLocation);
         return nullptr;
     }
     return record;

@@ -29,9 +29,21 @@ namespace tsl {
 
 bool ClipboardContent::Allocate(std::uint32_t n)
 {
-    text.reset(new (std::nothrow) std::uint8_t[std::uint64_t{n} + 1]());
-    size = text ? n : 0;
-    return text != nullptr;
+    if (!text.Allocate(std::size_t{n} + 1)) {
+        size = 0;
+        return false;
+    }
+    size = n;
+    return true;
+}
+
+bool ClipboardContent::Assign(const void* bytes, std::uint32_t n)
+{
+    if (!Allocate(n))
+        return false;
+    if (n)
+        std::memcpy(text.Get(), bytes, n);
+    return true;
 }
 
 namespace {
@@ -79,20 +91,27 @@ bool StoreDirectory(char* buffer, std::size_t size)
 // Opens the store's directory, making it when asked. The directory must be
 // a real directory (not a link) owned by this user; group and other access
 // is taken away. Returns a descriptor or -1.
-int OpenStoreDirectory(bool create)
+int OpenStoreDirectory(bool create, ClipboardFailure* failure)
 {
     char dir[kPathMax];
-    if (!StoreDirectory(dir, sizeof dir))
+    if (!StoreDirectory(dir, sizeof dir)) {
+        *failure = ClipboardFailure::kUnsafeFolder;
         return -1;
-    if (create && mkdir(dir, 0700) != 0 && errno != EEXIST)
+    }
+    if (create && mkdir(dir, 0700) != 0 && errno != EEXIST) {
+        *failure = clipboard::StoreFailure(errno);
         return -1;
+    }
     int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        *failure = clipboard::StoreFailure(errno);
         return -1;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
         ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)) {
         close(fd);
+        *failure = ClipboardFailure::kUnsafeFolder;
         return -1;
     }
     return fd;
@@ -103,8 +122,6 @@ bool ReadAll(int fd, std::uint8_t* buffer, std::size_t count)
     io::Transfer done = io::ReadAll(fd, buffer, count);
     return done.Ok() && done.done == count;
 }
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t count) { return io::WriteAll(fd, data, count).Ok(); }
 
 bool LoadFrom(int dir, ClipboardContent* content)
 {
@@ -124,7 +141,7 @@ bool LoadFrom(int dir, ClipboardContent* content)
         std::uint8_t extra;
         if (std::uint64_t{size} <= kClipboardMaxSize &&
             static_cast<std::uint64_t>(st.st_size) == kHeaderSize + std::uint64_t{size} &&
-            content->Allocate(size) && ReadAll(fd, content->text.get(), size) &&
+            content->Allocate(size) && ReadAll(fd, content->text.Get(), size) &&
             read(fd, &extra, 1) == 0) {
             content->kind = GetLe32(header + 20);
             content->width = GetLe32(header + 24);
@@ -133,14 +150,14 @@ bool LoadFrom(int dir, ClipboardContent* content)
     }
     close(fd);
     if (!ok) {
-        content->text.reset();
+        content->text.Reset();
         content->size = 0;
     }
     return ok;
 }
 
-bool SaveTo(int dir, const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
-            std::uint32_t width)
+ClipboardFailure SaveTo(int dir, const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
+                        std::uint32_t width)
 {
     // Threads save with the run token given up.
     static std::atomic<unsigned> counter{0};
@@ -151,23 +168,32 @@ bool SaveTo(int dir, const std::uint8_t* text, std::uint32_t size, std::uint32_t
                       counter.fetch_add(1) + 1);
         fd = openat(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return clipboard::StoreFailure(errno);
     }
     if (fd < 0)
-        return false;
+        return ClipboardFailure::kIoError;
     std::uint8_t header[kHeaderSize];
     std::memcpy(header, kSignature, sizeof kSignature);
     PutLe32(header + 16, size);
     PutLe32(header + 20, kind);
     PutLe32(header + 24, width);
-    bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, header, kHeaderSize) &&
-              WriteAll(fd, text, size);
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && renameat(dir, temp, dir, kStoreName) == 0)
-        return true;
+    int error = 0;
+    if (fchmod(fd, 0600) != 0) {
+        error = errno;
+    } else {
+        io::Transfer written = io::WriteAll(fd, header, kHeaderSize);
+        if (written.Ok())
+            written = io::WriteAll(fd, text, size);
+        error = written.error;
+    }
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && renameat(dir, temp, dir, kStoreName) != 0)
+        error = errno;
+    if (error == 0)
+        return ClipboardFailure::kNone;
     unlinkat(dir, temp, 0);
-    return false;
+    return clipboard::StoreFailure(error);
 }
 
 // --- Running the desktop clipboard tools ------------------------------------
@@ -256,11 +282,7 @@ bool ReserveOutput(GrowBuffer* output, std::uint64_t more)
 
 bool MoveOutput(const GrowBuffer& output, ClipboardContent* content)
 {
-    if (!content->Allocate(static_cast<std::uint32_t>(output.Size())))
-        return false;
-    if (output.Size())
-        std::memcpy(content->text.get(), output.Data(), output.Size());
-    return true;
+    return content->Assign(output.Data(), static_cast<std::uint32_t>(output.Size()));
 }
 
 void CloseIfOpen(int* fd)
@@ -272,75 +294,79 @@ void CloseIfOpen(int* fd)
 
 // Feeds `input` to the tool's standard input; nonblocking, so a tool that
 // stops reading cannot hold the caller beyond the limits.
-bool FeedInput(int fd, const std::uint8_t* input, std::uint64_t size, std::int64_t deadline)
+ClipboardFailure FeedInput(int fd, const std::uint8_t* input, std::uint64_t size, std::int64_t deadline)
 {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     while (size > 0) {
         struct pollfd p = {fd, POLLOUT, 0};
         int wait = WaitMs(deadline);
         if (wait == 0)
-            return false;
+            return ClipboardFailure::kToolTimedOut;
         int r = poll(&p, 1, wait);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
-            return false;
+        if (r == 0)
+            return ClipboardFailure::kToolTimedOut;
+        if (r < 0)
+            return ClipboardFailure::kToolFailed;
         // A socket, so that a tool that quit early makes this fail instead
         // of raising SIGPIPE.
         ssize_t n = send(fd, input, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
-            return false;
+            return ClipboardFailure::kToolFailed;
         input += n;
         size -= static_cast<std::uint64_t>(n);
     }
-    return true;
+    return ClipboardFailure::kNone;
 }
 
-bool CollectOutput(int fd, GrowBuffer* output, std::int64_t deadline)
+ClipboardFailure CollectOutput(int fd, GrowBuffer* output, std::int64_t deadline)
 {
     for (;;) {
         struct pollfd p = {fd, POLLIN, 0};
         int wait = WaitMs(deadline);
         if (wait == 0)
-            return false;
+            return ClipboardFailure::kToolTimedOut;
         int r = poll(&p, 1, wait);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
-            return false;
+        if (r == 0)
+            return ClipboardFailure::kToolTimedOut;
+        if (r < 0)
+            return ClipboardFailure::kToolFailed;
         if (!ReserveOutput(output, 65536))
-            return false;
+            return ClipboardFailure::kLowMemory;
         std::uint64_t room = output->Room();
         ssize_t n = read(fd, output->End(), room < 65536 ? room : 65536);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return false;
+            return ClipboardFailure::kToolFailed;
         if (n == 0)
-            return true;
+            return ClipboardFailure::kNone;
         output->SetSize(output->Size() + static_cast<std::size_t>(n));
     }
 }
 
 // Waits for the tool to end; a tool that outlives the limit is killed.
-// True when it ended with status 0.
-bool Reap(pid_t pid, std::int64_t deadline)
+ClipboardFailure Reap(pid_t pid, std::int64_t deadline)
 {
     for (;;) {
         int status = 0;
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (r < 0 && errno != EINTR)
-            return errno == ECHILD;  // reaped elsewhere: nothing more to learn
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ClipboardFailure::kNone
+                                                                 : ClipboardFailure::kToolFailed;
+        if (r < 0 && errno != EINTR)  // reaped elsewhere: nothing more to learn
+            return errno == ECHILD ? ClipboardFailure::kNone : ClipboardFailure::kToolFailed;
         if (r == 0) {
             if (deadline - NowMs() <= 0) {
                 kill(pid, SIGKILL);
                 while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
-                return false;
+                return ClipboardFailure::kToolTimedOut;
             }
             struct timespec pause = {0, 2000000};
             nanosleep(&pause, nullptr);
@@ -350,18 +376,18 @@ bool Reap(pid_t pid, std::int64_t deadline)
 
 // Runs argv (searched in PATH, no shell) with `input` on its standard input
 // and, when `output` is given, its standard output collected; the tool's
-// error output is dropped. True when all went through and it ended with 0.
-bool RunTool(const char* const* argv, const std::uint8_t* input, std::uint64_t input_size,
-             ClipboardContent* output)
+// error output is dropped. kNone when all went through and it ended with 0.
+ClipboardFailure RunTool(const char* const* argv, const std::uint8_t* input, std::uint64_t input_size,
+                         ClipboardContent* output)
 {
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     if (input && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0)
-        return false;
+        return ClipboardFailure::kToolFailed;
     if (output && pipe2(out, O_CLOEXEC) != 0) {
         CloseIfOpen(&in[0]);
         CloseIfOpen(&in[1]);
-        return false;
+        return ClipboardFailure::kToolFailed;
     }
 
     posix_spawn_file_actions_t actions;
@@ -390,32 +416,36 @@ bool RunTool(const char* const* argv, const std::uint8_t* input, std::uint64_t i
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    bool ok = posix_spawnp(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv),
-                           environ) == 0;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     CloseIfOpen(&in[1]);
     CloseIfOpen(&out[1]);
-    if (!ok) {
+    if (spawned != 0) {
         CloseIfOpen(&in[0]);
         CloseIfOpen(&out[0]);
-        return false;
+        return spawned == ENOENT ? ClipboardFailure::kNoTool : ClipboardFailure::kToolFailed;
     }
 
     std::int64_t deadline = NowMs() + kToolTotalMs;
     GrowBuffer collected;
+    ClipboardFailure failure = ClipboardFailure::kNone;
     if (input)
-        ok = FeedInput(in[0], input, input_size, deadline);
+        failure = FeedInput(in[0], input, input_size, deadline);
     CloseIfOpen(&in[0]);
-    if (ok && output)
-        ok = CollectOutput(out[0], &collected, deadline);
+    if (failure == ClipboardFailure::kNone && output)
+        failure = CollectOutput(out[0], &collected, deadline);
     CloseIfOpen(&out[0]);
     // Once its input is taken and its output given, a tool has the idle
     // limit to end; a tool that failed is stopped at once.
     std::int64_t end = NowMs() + kToolIdleMs;
-    if (!Reap(pid, !ok ? NowMs() : end < deadline ? end : deadline))
-        ok = false;
-    return ok && (!output || MoveOutput(collected, output));
+    bool ok = failure == ClipboardFailure::kNone;
+    ClipboardFailure ended = Reap(pid, !ok ? NowMs() : end < deadline ? end : deadline);
+    if (ok)
+        failure = ended;
+    if (failure == ClipboardFailure::kNone && output && !MoveOutput(collected, output))
+        failure = ClipboardFailure::kLowMemory;
+    return failure;
 }
 
 class ToolDesktopClipboard final : public DesktopClipboard {
@@ -428,17 +458,17 @@ public:
         if (!tool)
             return Text::kNone;
         BlockingCall outside;
-        if (!RunTool(tool->read, nullptr, 0, content) || content->size == 0)
+        if (RunTool(tool->read, nullptr, 0, content) != ClipboardFailure::kNone || content->size == 0)
             return Text::kNone;
         return Text::kText;
     }
 
-    bool WriteText(const std::uint8_t* text, std::uint32_t size, std::uint32_t,
-                   std::uint32_t) override
+    ClipboardFailure WriteText(const std::uint8_t* text, std::uint32_t size, std::uint32_t,
+                               std::uint32_t) override
     {
         const Tool* tool = ChooseTool();
         if (!tool)
-            return false;
+            return ClipboardFailure::kNoTool;
         BlockingCall outside;
         return RunTool(tool->write, text, size, nullptr);
     }
@@ -475,7 +505,8 @@ bool StorePath(char* buffer, std::size_t size)
 bool LoadStore(ClipboardContent* content)
 {
     BlockingCall outside;
-    int dir = OpenStoreDirectory(false);
+    ClipboardFailure failure = ClipboardFailure::kNone;
+    int dir = OpenStoreDirectory(false, &failure);
     if (dir < 0)
         return false;
     bool ok = LoadFrom(dir, content);
@@ -483,16 +514,62 @@ bool LoadStore(ClipboardContent* content)
     return ok;
 }
 
-bool SaveStore(const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
-               std::uint32_t width)
+ClipboardFailure SaveStore(const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
+                           std::uint32_t width)
 {
     BlockingCall outside;
-    int dir = OpenStoreDirectory(true);
+    ClipboardFailure failure = ClipboardFailure::kNone;
+    int dir = OpenStoreDirectory(true, &failure);
     if (dir < 0)
-        return false;
-    bool ok = SaveTo(dir, text, size, kind, width);
+        return failure;
+    failure = SaveTo(dir, text, size, kind, width);
     close(dir);
-    return ok;
+    return failure;
+}
+
+ClipboardFailure StoreFailure(int error)
+{
+    switch (error) {
+    case 0:
+        return ClipboardFailure::kNone;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return ClipboardFailure::kDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ClipboardFailure::kPermission;
+    case ELOOP:
+    case ENOTDIR:
+        return ClipboardFailure::kUnsafeFolder;
+    case ENOMEM:
+        return ClipboardFailure::kLowMemory;
+    default:
+        return ClipboardFailure::kIoError;
+    }
+}
+
+const char* FailureText(ClipboardFailure failure)
+{
+    struct Entry {
+        ClipboardFailure failure;
+        const char* text;
+    };
+    static constexpr Entry kTexts[] = {
+        {ClipboardFailure::kDiskFull, "the disk is full"},
+        {ClipboardFailure::kPermission, "permission to write the clipboard file was denied"},
+        {ClipboardFailure::kUnsafeFolder, "the clipboard folder is not private to this user"},
+        {ClipboardFailure::kIoError, "the clipboard file could not be written"},
+        {ClipboardFailure::kNoTool, "no desktop clipboard tool (wl-copy, xclip or xsel) was found"},
+        {ClipboardFailure::kToolTimedOut, "the desktop clipboard tool did not answer in time"},
+        {ClipboardFailure::kToolFailed, "the desktop clipboard tool failed"},
+    };
+    for (const Entry& entry : kTexts) {
+        if (entry.failure == failure)
+            return entry.text;
+    }
+    return nullptr;
 }
 
 }  // namespace clipboard

@@ -18,22 +18,41 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/heap.h"
+
 namespace tsl {
 
 // Largest text a clipboard holds: its size travels as 32 bits and the block
 // holds one byte more for the terminating NUL.
 inline constexpr std::uint64_t kClipboardMaxSize = 0xFFFFFFFEu;
 
-// Clipboard text: `size` bytes followed by a NUL, with kind and width.
+// Clipboard text: `size` bytes followed by a NUL, with kind and width. The
+// block is always made here: a desktop hook hands its bytes and their length
+// to Assign and never allocates or terminates text itself.
 struct ClipboardContent {
-    std::unique_ptr<std::uint8_t[]> text;
+    HeapArray<std::uint8_t> text;  // size + 1 bytes, the last one NUL
     std::uint32_t size = 0;
     std::uint32_t kind = 0;
     std::uint32_t width = 0;
 
     // Makes a NUL-filled block for `size` bytes plus the NUL; false when
     // memory is short.
-    bool Allocate(std::uint32_t size);
+    [[nodiscard]] bool Allocate(std::uint32_t size);
+    // Copies `size` bytes into a new block; false when memory is short.
+    [[nodiscard]] bool Assign(const void* bytes, std::uint32_t size);
+};
+
+// Why the clipboard could not be written.
+enum class ClipboardFailure {
+    kNone,
+    kLowMemory,
+    kDiskFull,  // no space or quota left for the store
+    kPermission,  // the store's folder or file may not be written
+    kUnsafeFolder,  // the store's folder is a link or another user's
+    kIoError,  // any other error of the store's file
+    kNoTool,  // no desktop clipboard tool was found to run
+    kToolTimedOut,  // the tool did not take the text in time and was stopped
+    kToolFailed,  // the tool ran and failed
 };
 
 class DesktopClipboard {
@@ -52,9 +71,10 @@ public:
     // desktop clipboard answers kNone.
     virtual Text ReadText(ClipboardContent* content) = 0;
     // Puts text on the desktop clipboard (with the numbers, where the desktop
-    // can carry them); false when it did not take it.
-    virtual bool WriteText(const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
-                           std::uint32_t width) = 0;
+    // can carry them); kNone when it took it, else why not (kNoTool for a
+    // desktop clipboard that is not there).
+    virtual ClipboardFailure WriteText(const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
+                                       std::uint32_t width) = 0;
 
 protected:
     ~DesktopClipboard() = default;
@@ -73,9 +93,14 @@ namespace clipboard {
 bool StorePath(char* buffer, std::size_t size);
 // The store's content; false when there is none or it cannot be trusted.
 [[nodiscard]] bool LoadStore(ClipboardContent* content);
-// Replaces the store's content; false when it could not be written.
-[[nodiscard]] bool SaveStore(const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
-               std::uint32_t width);
+// Replaces the store's content; kNone when it was written, else why not.
+[[nodiscard]] ClipboardFailure SaveStore(const std::uint8_t* text, std::uint32_t size, std::uint32_t kind,
+                                         std::uint32_t width);
+// The failure a system error number stands for when the store is written.
+ClipboardFailure StoreFailure(int error);
+// The text shown for a failure (null for kNone and kLowMemory, which is
+// reported as low memory).
+const char* FailureText(ClipboardFailure failure);
 
 }  // namespace clipboard
 }  // namespace tsl

@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "foundation/file_system.h"
+#include "foundation/heap.h"
 
 namespace tsl {
 
@@ -45,7 +45,7 @@ bool CopyOut(const char* text, std::size_t length, char* output, std::size_t siz
 // Normalises path[0, length) into output. The scratch holds at most the
 // input's length: dropping and going up only shorten it, and the dot prefix
 // of a relative path is never longer than the levels that produced it.
-bool Normalise(const char* path, std::size_t length, char* output, std::size_t size)
+bool Normalise(const char* path, std::size_t length, char* output, std::size_t size, DotRuns dots)
 {
     // Inputs are a path, or a base directory joined with a path.
     char scratch[2 * kPathSize + 2];
@@ -67,7 +67,7 @@ bool Normalise(const char* path, std::size_t length, char* output, std::size_t s
         std::size_t n = i - start;
         if (n == 0 || (n == 1 && path[start] == '.'))
             continue;
-        if (AllDots(path + start, n)) {
+        if (AllDots(path + start, n) && (n == 2 || dots == DotRuns::kLevels)) {
             std::size_t levels = n - 1;
             while (levels > 0 && written > 0) {
                 while (written > 0 && scratch[written - 1] != '/')
@@ -146,10 +146,9 @@ public:
         if (length + 1 <= kInline) {
             states_ = inline_;
         } else {
-            heap_.reset(new (std::nothrow) State[length + 1]);
-            if (!heap_)
+            if (!heap_.Allocate(length + 1))
                 return false;
-            states_ = heap_.get();
+            states_ = heap_.Get();
         }
         count_ = 0;
         std::size_t i = 0;
@@ -204,7 +203,7 @@ public:
 private:
     static constexpr std::size_t kInline = kPathSize + 1;
     State inline_[kInline];
-    std::unique_ptr<State[]> heap_;
+    HeapArray<State> heap_;
     State* states_ = nullptr;
     std::uint32_t count_ = 0;
     std::uint32_t accept_ = 0;
@@ -217,12 +216,12 @@ public:
     {
         if (used_ == capacity_) {
             std::size_t grown = capacity_ * 2;
-            std::unique_ptr<Pair[]> bigger(new (std::nothrow) Pair[grown]);
-            if (!bigger)
+            HeapArray<Pair> bigger;
+            if (!bigger.Allocate(grown))
                 return false;
-            std::memcpy(bigger.get(), data_, used_ * sizeof(Pair));
+            std::memcpy(bigger.Get(), data_, used_ * sizeof(Pair));
             heap_ = std::move(bigger);
-            data_ = heap_.get();
+            data_ = heap_.Get();
             capacity_ = grown;
         }
         data_[used_++] = {a, b};
@@ -243,7 +242,7 @@ private:
         std::uint32_t a, b;
     };
     Pair inline_[256];
-    std::unique_ptr<Pair[]> heap_;
+    HeapArray<Pair> heap_;
     Pair* data_ = inline_;
     std::size_t capacity_ = 256;
     std::size_t used_ = 0;
@@ -260,14 +259,13 @@ bool Match(const char* pattern, const char* name, bool path_mode)
         return false;
     const std::size_t pairs = std::size_t{a.Count()} * b.Count();
     std::uint64_t local_bits[(kPathSize + 1) * (kPathSize + 1) / 64 + 1];
-    std::unique_ptr<std::uint64_t[]> heap_bits;
+    HeapArray<std::uint64_t> heap_bits;
     std::uint64_t* seen = local_bits;
     const std::size_t words = pairs / 64 + 1;
     if (words > sizeof local_bits / sizeof local_bits[0]) {
-        heap_bits.reset(new (std::nothrow) std::uint64_t[words]);
-        if (!heap_bits)
+        if (!heap_bits.Allocate(words))
             return false;
-        seen = heap_bits.get();
+        seen = heap_bits.Get();
     }
     std::memset(seen, 0, words * sizeof(std::uint64_t));
 
@@ -345,7 +343,7 @@ bool NormalisePath(const char* path, char* output, std::size_t size)
     std::size_t length = strnlen(path, kPathSize);
     if (length >= Limit(size))
         return false;
-    return Normalise(path, length, output, size);
+    return Normalise(path, length, output, size, DotRuns::kLevels);
 }
 
 bool JoinPath(const char* directory, const char* name, char* output, std::size_t size)
@@ -371,7 +369,7 @@ bool JoinPath(const char* directory, const char* name, char* output, std::size_t
     return CopyOut(result, used + name_length, output, size);
 }
 
-bool MakeAbsolutePath(const char* base, const char* path, char* output, std::size_t size)
+bool MakeAbsolutePath(const char* base, const char* path, char* output, std::size_t size, DotRuns dots)
 {
     if (!path || !output || size == 0)
         return false;
@@ -379,7 +377,7 @@ bool MakeAbsolutePath(const char* base, const char* path, char* output, std::siz
     if (path_length >= kPathSize)
         return false;
     if (path[0] == '/')
-        return Normalise(path, path_length, output, size);
+        return Normalise(path, path_length, output, size, dots);
 
     char directory[kPathSize];
     if (!base || base[0] == '\0') {
@@ -388,7 +386,7 @@ bool MakeAbsolutePath(const char* base, const char* path, char* output, std::siz
     } else if (base[0] != '/') {
         // A relative base is taken from the current directory first, so the
         // result is always rooted.
-        if (!MakeAbsolutePath(nullptr, base, directory, sizeof directory))
+        if (!MakeAbsolutePath(nullptr, base, directory, sizeof directory, dots))
             return false;
     } else {
         std::size_t base_length = strnlen(base, kPathSize);
@@ -407,7 +405,7 @@ bool MakeAbsolutePath(const char* base, const char* path, char* output, std::siz
     std::memcpy(joined + used, path, path_length);
     used += path_length;
     joined[used] = '\0';
-    return Normalise(joined, used, output, size);
+    return Normalise(joined, used, output, size, dots);
 }
 
 bool HomeDirectory(char* output, std::size_t size)

@@ -28,10 +28,15 @@ struct PathParts {
 // The directory, "/" unless it is empty or ends with one, then the name with
 // one leading "/" skipped when the directory is not empty.
 [[nodiscard]] bool JoinPath(const char* directory, const char* name, char* output, std::size_t size);
+// How a component of three or more dots reads: as levels up (the designed
+// reading), or as the ordinary name it is on disk. Names the user gives for
+// files on disk use kNames; "." and ".." are steps either way.
+enum class DotRuns { kLevels, kNames };
 // A rooted path is only normalised; any other is joined to `base` (null or
 // empty: the current directory; a relative base is first made absolute) and
 // normalised. Only the result has to fit.
-[[nodiscard]] bool MakeAbsolutePath(const char* base, const char* path, char* output, std::size_t size);
+[[nodiscard]] bool MakeAbsolutePath(const char* base, const char* path, char* output, std::size_t size,
+                                    DotRuns dots = DotRuns::kLevels);
 // HOME, normalised; fails when it is unset or empty.
 [[nodiscard]] bool HomeDirectory(char* output, std::size_t size);
 

@@ -16,13 +16,17 @@
 #include <cstring>
 
 #include "foundation/fault_signals.h"
+#include "foundation/process_state.h"
 
 namespace tsl {
 
 namespace {
 
 std::mutex token_mutex;
-ThreadRecord first_record;
+// The first thread's record; never destroyed, as threads that outlive main
+// may still queue behind it.
+NeverDestroyed<ThreadRecord> first_record_storage;
+ThreadRecord& first_record = first_record_storage.Get();
 // Set by the first CreateThread; before that the token operations do nothing.
 std::atomic<bool> active{false};
 ThreadRecord* holder = &first_record;
@@ -40,6 +44,9 @@ const pthread_t first_thread = pthread_self();
 // Set for the thread that CreateThread made; threads with their own
 // TokenScope record and the first thread leave it clear.
 thread_local bool made_by_layer = false;
+// The first thread is in a blocking call that began while the machinery was
+// off; guarded by token_mutex.
+bool first_outside = false;
 
 bool IsFirstThread() { return pthread_equal(pthread_self(), first_thread) != 0; }
 
@@ -54,6 +61,8 @@ void Activate()
     SetSignature(&first_record);
     if (IsFirstThread())
         first_record.thread_id = static_cast<std::uint32_t>(gettid());
+    // A first thread that is blocked holds nothing: it queues on its return.
+    holder = first_outside ? nullptr : &first_record;
     active.store(true);
 }
 
@@ -256,6 +265,27 @@ void Enter(ThreadRecord* record)
         TakeToken(record);
 }
 
+ThreadRecord* LeaveForBlocking()
+{
+    if (!active.load() && IsFirstThread() && !fault_in_progress.load()) {
+        std::lock_guard<std::mutex> lock(token_mutex);
+        if (!active.load()) {
+            first_outside = true;
+            return &first_record;
+        }
+    }
+    return Leave();
+}
+
+void EnterAfterBlocking(ThreadRecord* record)
+{
+    if (record == &first_record) {
+        std::lock_guard<std::mutex> lock(token_mutex);
+        first_outside = false;
+    }
+    Enter(record);
+}
+
 bool Wait(std::uint32_t timeout_ms)
 {
     ThreadRecord* self = CurrentThreadRecord();
@@ -265,7 +295,7 @@ bool Wait(std::uint32_t timeout_ms)
         std::lock_guard<std::mutex> lock(self->mutex);
         ++self->wait_count;
     }
-    ThreadRecord* held = Leave();
+    ThreadRecord* held = LeaveForBlocking();
     bool woken = true;
     {
         std::unique_lock<std::mutex> lock(self->mutex);
@@ -275,7 +305,7 @@ bool Wait(std::uint32_t timeout_ms)
         else
             woken = self->event.wait_for(lock, std::chrono::milliseconds(timeout_ms), is_woken);
     }
-    Enter(held);
+    EnterAfterBlocking(held);
     if (!woken) {
         // Take our count back; a Wake that came after the timeout stays
         // pending for the next Wait.
@@ -344,8 +374,19 @@ int TokenQueueLength()
     return queue_length;
 }
 
-TokenScope::TokenScope() : taken_(nullptr)
+TokenScope::TokenScope() : taken_(nullptr), reentered_(false)
 {
+    if (!active.load() && IsFirstThread()) {
+        // Alone so far: only note that the first thread is inside again, so
+        // that a thread started in this scope does not take the token from
+        // under it.
+        std::lock_guard<std::mutex> lock(token_mutex);
+        if (!active.load()) {
+            reentered_ = first_outside;
+            first_outside = false;
+            return;
+        }
+    }
     ThreadRecord* record = CurrentThreadRecord();
     if (!record) {
         // A thread outside the layer while the machinery runs.
@@ -366,6 +407,19 @@ TokenScope::TokenScope() : taken_(nullptr)
 
 TokenScope::~TokenScope()
 {
+    if (reentered_) {
+        {
+            std::lock_guard<std::mutex> lock(token_mutex);
+            if (!active.load()) {
+                first_outside = true;
+                return;
+            }
+        }
+        // The machinery started inside the scope, with this thread holding
+        // the token; it goes back out to its blocking call without it.
+        GiveToken();
+        return;
+    }
     if (taken_)
         GiveToken();
 }
@@ -377,19 +431,31 @@ bool CallerHoldsToken()
     ThreadRecord* self = CurrentThreadRecord();
     if (!self)
         return false;
-    // Outside fault handling another thread may hold the token mutex for a
-    // while (preempted in the token code): wait for it, or the answer would
-    // be a false "no".
+    // Outside fault handling the answer must be exact: a thread that was
+    // just handed the token can run while the giver still holds the mutex,
+    // and a bounded try would then answer false for the holder itself.
     if (!fault_in_progress.load()) {
         std::lock_guard<std::mutex> lock(token_mutex);
         return holder == self;
     }
-    // Also asked from the fault handler, which may interrupt this thread
-    // inside the token code: never wait for the token mutex there.
+    // The fault handler may interrupt this thread inside the token code:
+    // never wait for the token mutex there.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::unique_lock<std::mutex> lock(token_mutex, std::try_to_lock);
         if (lock.owns_lock())
             return holder == self;
+    }
+    return false;
+}
+
+bool NobodyHoldsToken()
+{
+    if (!active.load())
+        return false;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::unique_lock<std::mutex> lock(token_mutex, std::try_to_lock);
+        if (lock.owns_lock())
+            return holder == nullptr;
     }
     return false;
 }

@@ -67,11 +67,18 @@ std::int32_t SetPriority(std::int32_t priority);
 ThreadRecord* Leave();
 void Enter(ThreadRecord* record);
 
+// Leave and Enter as BlockingCall and Wait use them: they also note that the
+// first thread is outside while the machinery is still off, so that a
+// TokenScope that switches it on meanwhile does not wait for a holder that is
+// blocked, and the first thread queues for the token when it comes back.
+ThreadRecord* LeaveForBlocking();
+void EnterAfterBlocking(ThreadRecord* record);
+
 // Leave for the lifetime of a scope.
 class BlockingCall {
 public:
-    BlockingCall() : record_(Leave()) {}
-    ~BlockingCall() { Enter(record_); }
+    BlockingCall() : record_(LeaveForBlocking()) {}
+    ~BlockingCall() { EnterAfterBlocking(record_); }
     BlockingCall(const BlockingCall&) = delete;
     BlockingCall& operator=(const BlockingCall&) = delete;
 
@@ -96,11 +103,18 @@ public:
 
 private:
     ThreadRecord* taken_;  // the record that took the token here, or none
+    // The first thread came back inside from a blocking call while the
+    // machinery was still off.
+    bool reentered_;
 };
 
 // True when the calling thread holds the token: its record is the holder,
 // or the machinery is off and it is the first thread.
 bool CallerHoldsToken();
+// True when the machinery is on and no thread holds the token (every
+// editor thread is waiting or blocked in the system): nothing is changing
+// editor state. Safe to ask from the fault handler.
+bool NobodyHoldsToken();
 // Whether the calling thread may touch editor state (the page store, the
 // line caches, stream transfers): threads made by CreateThread always may
 // (they run only with the token); any other thread only while it holds the

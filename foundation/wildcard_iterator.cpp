@@ -54,7 +54,7 @@ public:
 
     bool MakeAbsolute(const char* path, char* output, std::size_t size) override
     {
-        return MakeAbsolutePath(nullptr, path, output, size);
+        return MakeAbsolutePath(nullptr, path, output, size, DotRuns::kNames);
     }
 
     std::uint32_t FindFirst(const char* directory, DirectoryEntry* entry) override

@@ -103,8 +103,10 @@ bool Transfer(ByteStream* target, std::uint64_t offset, ByteStream* source,
         done += chunk;
         progress::SetLevelPosition(level, done);
     }
-    if (!ok && undo && done > 0)
-        target->Delete(offset, done);
+    if (!ok && undo && done > 0 && !target->Delete(offset, done)) {
+        // The caller counts on the stream being as before; it is not.
+        progress::ReportError("Edit", "A failed insertion could not be taken back.");
+    }
     if (shared)
         transfer_in_use = false;
     progress::PopLevel(level);

@@ -14,7 +14,7 @@ namespace tsl {
 // larger transfers go in chunks through one shared 65000-byte buffer (or the
 // stack buffer while another transfer holds it), report progress, stop when
 // the command is cancelled, and with `undo` delete what they inserted when
-// they fail. Copying within one stream is allowed, also into the source
+// they fail (an error is reported when even that delete fails). Copying within one stream is allowed, also into the source
 // range.
 namespace streams {
 

@@ -45,7 +45,7 @@ TEST(ConfigSectionTest, FixesOneSection)
     EXPECT_EQ(tabs, 1);
     EXPECT_TRUE(cpp->SetString("Ext", ".h", ".h"));
     EXPECT_TRUE(cpp->Delete("Ext", ".c"));
-    EXPECT_EQ(Text(store.Get()), "k=top\r\n\r\n[cpp]\r\nk=cpp\r\nTabs=1\r\nExt=.h\r\n");
+    EXPECT_EQ(Text(store.Get()), "k=top\n\n[cpp]\nk=cpp\nTabs=1\nExt=.h\n");
     EXPECT_EQ(cpp->FilePath(), nullptr);
     EXPECT_TRUE(cpp->Save());
     EXPECT_FALSE(ReadBoolean(cpp.Get(), "missing", false));
@@ -93,7 +93,7 @@ TEST(ConfigCascadeTest, ReadsInOrderAndWritesTheSecondView)
     EXPECT_EQ(Get(cpp.Get(), "TabSize"), "<none>");
     EXPECT_EQ(Get(cascade.Get(), "TabSize"), "2");
     EXPECT_TRUE(cascade->SetNumber("Wrap", kWidthBool, 1));
-    EXPECT_EQ(Text(store.Get()), "TabSize=2\r\nWrap=1\r\n\r\n[base]\r\nFont=mono\r\n\r\n[cpp]\r\n");
+    EXPECT_EQ(Text(store.Get()), "TabSize=2\nWrap=1\n\n[base]\nFont=mono\n\n[cpp]\n");
 
     // Delete answers with the second view's result.
     ApplyDefinition(store.Get(), "cpp:Only=1");
@@ -130,7 +130,7 @@ TEST(ConfigCascadeTest, WritesStayWhenBothViewsShowTheSameSection)
     EXPECT_TRUE(cascade->SetNumber("UseHardTabs", kWidthBool, 0));
     EXPECT_EQ(Get(cascade.Get(), "TabSize"), "2");
     EXPECT_EQ(Get(cascade.Get(), "UseHardTabs"), "0");
-    EXPECT_EQ(Text(store.Get()), "TabSize=2\r\nUseHardTabs=0\r\n");
+    EXPECT_EQ(Text(store.Get()), "TabSize=2\nUseHardTabs=0\n");
 }
 
 TEST(ConfigCascadeTest, SaveNeedsEveryViewToSave)

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config_value.h"
+#include "tests/support/recording_tracker.h"
 #include "tests/support/temp_dir.h"
 #include "tests/config/name_lists.h"
 
@@ -111,15 +113,15 @@ TEST_F(ConfigStoreTest, SetStringChangesOnlyItsLine)
         const char* value;
         const char* after;
     } cases[] = {
-        {"", nullptr, "a", nullptr, "1", "a=1\r\n"},
+        {"", nullptr, "a", nullptr, "1", "a=1\n"},
         {"# head\r\n  Key = old  \r\n\tother = 1 \n", nullptr, "key", nullptr, "new",
          "# head\r\nkey=new\r\n\tother = 1 \n"},
-        {"a=1\na=2\n", nullptr, "a", nullptr, "3", "a=3\r\na=2\n"},
-        {"a=1\nb=2\n", nullptr, "b", nullptr, "3", "a=1\nb=3\r\n"},
+        {"a=1\na=2\n", nullptr, "a", nullptr, "3", "a=3\na=2\n"},
+        {"a=1\nb=2\n", nullptr, "b", nullptr, "3", "a=1\nb=3\n"},
         {"flag\r\n", nullptr, "flag", nullptr, "1", "flag=1\r\n"},
         {"k=1\r\n", nullptr, "k", nullptr, "", "k\r\n"},
         {"k=1\r\n", nullptr, "k", nullptr, nullptr, "k\r\n"},
-        {"", nullptr, "  spaced key \t", nullptr, "v", "spaced key=v\r\n"},
+        {"", nullptr, "  spaced key \t", nullptr, "v", "spaced key=v\n"},
         {"Ext=.c\r\nExt=.h\r\n", nullptr, "ext", ".h", ".hpp", "Ext=.c\r\next=.hpp\r\n"},
         {"Ext=.c\r\n", nullptr, "ext", ".h", ".h", "Ext=.c\r\next=.h\r\n"},
         // A new key goes after the section's last non-blank line.
@@ -127,8 +129,8 @@ TEST_F(ConfigStoreTest, SetStringChangesOnlyItsLine)
         {"[s]\r\na=1\r\n# note\r\n  \r\n[t]\r\n", "S", "b", nullptr, "2",
          "[s]\r\na=1\r\n# note\r\nb=2\r\n  \r\n[t]\r\n"},
         {"[s]\r\na=1 \t\r\n", "s", "b", nullptr, "2", "[s]\r\na=1 \t\r\nb=2\r\n"},
-        {"[s]\na=1", "s", "b", nullptr, "2", "[s]\na=1\r\nb=2\r\n"},
-        {"[s]", "s", "a", nullptr, "1", "[s]\r\na=1\r\n"},
+        {"[s]\na=1", "s", "b", nullptr, "2", "[s]\na=1\nb=2\n"},
+        {"[s]", "s", "a", nullptr, "1", "[s]\na=1\n"},
         {"[s]\r\n", "s", "a", nullptr, "1", "[s]\r\na=1\r\n"},
         // ... in the first occurrence of a repeated section.
         {"[s]\r\na=1\r\n[t]\r\n[s]\r\nb=1\r\n", "s", "c", nullptr, "3",
@@ -142,14 +144,14 @@ TEST_F(ConfigStoreTest, SetStringChangesOnlyItsLine)
         {"x=1\r\n\r\n[s]\r\n", nullptr, "a", nullptr, "1", "x=1\r\na=1\r\n\r\n[s]\r\n"},
         // A new section is appended after a line end.
         {"a=1\r\n", "t", "b", nullptr, "2", "a=1\r\n\r\n[t]\r\nb=2\r\n"},
-        {"a=1", "t", "b", nullptr, "2", "a=1\r\n[t]\r\nb=2\r\n"},
-        {"", "t", "b", nullptr, "2", "\r\n[t]\r\nb=2\r\n"},
+        {"a=1", "t", "b", nullptr, "2", "a=1\n[t]\nb=2\n"},
+        {"", "t", "b", nullptr, "2", "\n[t]\nb=2\n"},
         // Values that would lose their ends are quoted.
-        {"", nullptr, "k", nullptr, " lead", "k=\" lead\"\r\n"},
-        {"", nullptr, "k", nullptr, "trail\t", "k=\"trail\t\"\r\n"},
-        {"", nullptr, "k", nullptr, "\"open", "k=\"\"open\"\r\n"},
-        {"", nullptr, "k", nullptr, "\"both\"", "k=\"\"both\"\"\r\n"},
-        {"", nullptr, "k", nullptr, "in\"side", "k=in\"side\r\n"},
+        {"", nullptr, "k", nullptr, " lead", "k=\" lead\"\n"},
+        {"", nullptr, "k", nullptr, "trail\t", "k=\"trail\t\"\n"},
+        {"", nullptr, "k", nullptr, "\"open", "k=\"\"open\"\n"},
+        {"", nullptr, "k", nullptr, "\"both\"", "k=\"\"both\"\"\n"},
+        {"", nullptr, "k", nullptr, "in\"side", "k=in\"side\n"},
     };
     for (const Case& c : cases) {
         auto store = Open(c.before);
@@ -237,12 +239,12 @@ TEST_F(ConfigStoreTest, NumbersKeepTheirWrittenStyle)
         {"k=3\r\n", kWidthS32, static_cast<std::uint64_t>(-7), "k=-7\r\n"},
         {"k=-3\r\n", kWidthU64, ~0ull, "k=18446744073709551615\r\n"},  // the old sign is not kept
         {"k=yes\r\n", kWidthU32, 2, "k=2\r\n"},
-        {"", kWidthU32, 12, "k=12\r\n"},
-        {"", kWidthBool, 5, "k=1\r\n"},
-        {"", kWidthS8, 0xFF, "k=-1\r\n"},
-        {"", kWidthU8, 0x1FF, "k=255\r\n"},
-        {"", kWidthU32, static_cast<std::uint64_t>(-1), "k=4294967295\r\n"},
-        {"", 3, 0x123456789ull, "k=4886718345\r\n"},
+        {"", kWidthU32, 12, "k=12\n"},
+        {"", kWidthBool, 5, "k=1\n"},
+        {"", kWidthS8, 0xFF, "k=-1\n"},
+        {"", kWidthU8, 0x1FF, "k=255\n"},
+        {"", kWidthU32, static_cast<std::uint64_t>(-1), "k=4294967295\n"},
+        {"", 3, 0x123456789ull, "k=4886718345\n"},
     };
     for (const Case& c : cases) {
         auto store = Open(c.before);
@@ -396,7 +398,7 @@ TEST_F(ConfigStoreTest, OpenModes)
     EXPECT_TRUE(memory->SetString(nullptr, "a", nullptr, "1"));
     EXPECT_TRUE(memory->Save());
     EXPECT_FALSE(memory->IsModified());
-    EXPECT_EQ(Text(memory.Get()), "a=1\r\n");
+    EXPECT_EQ(Text(memory.Get()), "a=1\n");
 }
 
 TEST_F(ConfigStoreTest, ReadOnlyStoreRefusesEveryChange)
@@ -544,16 +546,16 @@ TEST_F(ConfigStoreTest, AppliesDefinitions)
         const char* definition;
         const char* text;  // null: refused
     } cases[] = {
-        {"a=1", "a=1\r\n"},
-        {"s:k=v", "\r\n[s]\r\nk=v\r\n"},
-        {"k", "k\r\n"},
-        {"k=", "k\r\n"},
-        {"s:k", "\r\n[s]\r\nk\r\n"},
-        {":k=v", "k=v\r\n"},
-        {"a=b=c", "a=b=c\r\n"},
-        {"s:k:x=1", "\r\n[s]\r\nk:x=1\r\n"},
-        {"k=a:b", "k=a:b\r\n"},
-        {"k= v", "k=\" v\"\r\n"},
+        {"a=1", "a=1\n"},
+        {"s:k=v", "\n[s]\nk=v\n"},
+        {"k", "k\n"},
+        {"k=", "k\n"},
+        {"s:k", "\n[s]\nk\n"},
+        {":k=v", "k=v\n"},
+        {"a=b=c", "a=b=c\n"},
+        {"s:k:x=1", "\n[s]\nk:x=1\n"},
+        {"k=a:b", "k=a:b\n"},
+        {"k= v", "k=\" v\"\n"},
         {"", nullptr},
         {"=v", nullptr},
         {"s:=v", nullptr},
@@ -570,7 +572,7 @@ TEST_F(ConfigStoreTest, AppliesDefinitions)
     // The part before "=" is cut to 99 characters.
     std::string long_key(120, 'k');
     ASSERT_TRUE(ApplyDefinition(store.Get(), (long_key + "=1").c_str()));
-    EXPECT_EQ(Text(store.Get()), long_key.substr(0, 99) + "=1\r\n");
+    EXPECT_EQ(Text(store.Get()), long_key.substr(0, 99) + "=1\n");
 }
 
 TEST_F(ConfigStoreTest, RandomFilesReadAndChangeSafely)
@@ -618,6 +620,67 @@ TEST(Crc32Test, MatchesTheCommonCheckValue)
 {
     EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
     EXPECT_EQ(Crc32("", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tsl
+
+namespace tsl {
+namespace {
+
+// A hand-edited file keeps its own line ends in the lines the store writes.
+TEST(ConfigStoreLineEndTest, WrittenLinesTakeTheFilesOwnLineEnds)
+{
+    struct Case {
+        const char* before;
+        const char* section;
+        const char* after;
+    } cases[] = {
+        {"a=1\n", nullptr, "a=1\nk=v\n"},
+        {"a=1\n", "s", "a=1\n\n[s]\nk=v\n"},
+        {"a=1\r\n", nullptr, "a=1\r\nk=v\r\n"},
+        {"a=1\r\n", "s", "a=1\r\n\r\n[s]\r\nk=v\r\n"},
+        {"a=1", nullptr, "a=1\nk=v\n"},  // no line end yet: a line feed
+        {"", "s", "\n[s]\nk=v\n"},
+        {"# a\r\nb=1\n", nullptr, "# a\r\nb=1\nk=v\r\n"},  // the first line decides
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        dir.WriteFile("t.cfg", c.before);
+        auto store = ConfigStore::Open((dir / "t.cfg").c_str(), StoreOpen::kReadWrite);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->SetString(c.section, "k", nullptr, "v"));
+        ASSERT_TRUE(store->Save());
+        EXPECT_EQ(dir.ReadFile("t.cfg"), c.after) << c.before;
+    }
+}
+
+}  // namespace
+}  // namespace tsl
+
+namespace tsl {
+namespace {
+
+// Someone else grew the file past the limit: the store cannot read it again,
+// so its next save must not put the old text back over it.
+TEST(ConfigStoreDiskChangeTest, AFileThatGrewTooLargeOnDiskIsNotOverwritten)
+{
+    test::TempDir dir;
+    dir.WriteFile("t.cfg", "a=1\n");
+    auto store = ConfigStore::Open((dir / "t.cfg").c_str(), StoreOpen::kReadWrite);
+    ASSERT_TRUE(store);
+    const std::string grown = "a=2\n#" + std::string(kConfigSizeLimit, 'x') + "\n";
+    // A different size and a later time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    dir.WriteFile("t.cfg", grown);
+    test::RecordingTracker tracker;
+    ScopedTracker scope(&tracker);
+    EXPECT_TRUE(store->SetString(nullptr, "b", nullptr, "1"));
+    EXPECT_FALSE(store->Save());
+    EXPECT_EQ(dir.ReadFile("t.cfg"), grown);
+    EXPECT_EQ(tracker.errors.size(), 1u);
+    EXPECT_TRUE(store->IsModified());
+
 }
 
 }  // namespace

@@ -21,7 +21,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const EditorSwitches editor_switches;
+const SwitchList kSwitches{kEditorSwitches};
+
+// A build from `argv` with the editors' switches.
+ConfigBuild Arguments(std::vector<char*>& argv, unsigned flags)
+{
+    ConfigBuild build;
+    build.argc = static_cast<int>(argv.size());
+    build.argv = argv.data();
+    build.flags = flags;
+    build.switches = &kSwitches;
+    return build;
+}
 
 using test::Names;
 using test::ScopedEnv;
@@ -50,8 +61,11 @@ protected:
             argv.push_back(const_cast<char*>(a));
         const char* files[kFileListCapacity];
         std::size_t count = 99;
-        auto config = BuildConfigFor(program.c_str(), static_cast<int>(argv.size()), argv.data(), flags, files,
-                                     kFileListCapacity, &count);
+        ConfigBuild build = Arguments(argv, flags);
+        build.files = files;
+        build.capacity = kFileListCapacity;
+        build.count = &count;
+        auto config = BuildConfigFor(program.c_str(), build);
         count_ = count;
         return config;
     }
@@ -135,8 +149,7 @@ TEST(ConfigFilesTest, ChoosesTheFilesOfAStart)
         std::vector<char*> argv{program.data()};
         for (auto& a : args)
             argv.push_back(a.data());
-        auto config = BuildConfigFor(program.c_str(), static_cast<int>(argv.size()), argv.data(), c.flags, nullptr,
-                                     0, nullptr);
+        auto config = BuildConfigFor(program.c_str(), Arguments(argv, c.flags));
         ASSERT_TRUE(config);
         auto expect_path = [&dir](const char* relative) { return *relative ? dir / relative : std::string(); };
         EXPECT_EQ(config->UserPath(), expect_path(c.user_path));
@@ -168,18 +181,29 @@ TEST_F(ConfigBuildTest, RelativeConfigFileIsTakenFromTheCurrentDirectory)
 
 TEST_F(ConfigBuildTest, ProgramPathRules)
 {
-    EXPECT_FALSE(BuildConfigFor(nullptr, 0, nullptr, 0, nullptr, 0, nullptr));
+    EXPECT_FALSE(BuildConfigFor(nullptr, ConfigBuild{}));
     std::string too_long = "/" + std::string(kPathSize, 'p');
-    EXPECT_FALSE(BuildConfigFor(too_long.c_str(), 0, nullptr, 0, nullptr, 0, nullptr));
+    EXPECT_FALSE(BuildConfigFor(too_long.c_str(), ConfigBuild{}));
+    // A path that fits but leaves no room for its ".cfg" name: no default
+    // layer, and no per-user file of that name either.
+    for (std::size_t length : {kPathSize - 4, kPathSize - 1}) {
+        std::string name(length - 1, 'n');
+        auto no_room = BuildConfigFor(("/" + name).c_str(), ConfigBuild{});
+        ASSERT_TRUE(no_room) << length;
+        EXPECT_STREQ(no_room->DefaultPath(), "");
+        EXPECT_STREQ(no_room->UserPath(), "");
+    }
     // A path with an extension has it replaced.
     std::string program = dir_ / "bin/tsl.bin";
-    auto config = BuildConfigFor(program.c_str(), 0, nullptr, 0, nullptr, 0, nullptr);
+    auto config = BuildConfigFor(program.c_str(), ConfigBuild{});
     ASSERT_TRUE(config);
     EXPECT_EQ(config->DefaultPath(), dir_ / "bin/tsl.cfg");
     EXPECT_EQ(config->UserPath(), dir_ / "xdg/tsl.cfg");
     // The running program's own path gives its default file beside it.
     dir_.WriteFile("xdg/config_config_test.cfg", "");
-    auto own = BuildConfig(0, nullptr, kConfigReadOnly, nullptr, 0, nullptr);
+    ConfigBuild read_only;
+    read_only.flags = kConfigReadOnly;
+    auto own = BuildConfig(read_only);
     ASSERT_TRUE(own);
     EXPECT_EQ(std::string(own->UserPath()), dir_ / "xdg/config_config_test.cfg");
     EXPECT_EQ(fs::path(own->DefaultPath()), fs::read_symlink("/proc/self/exe").replace_extension(".cfg"));
@@ -264,6 +288,42 @@ TEST(ConfigLayerTest, AFailedWriteKeepsTheDefinition)
     auto config = Config::FromLayers(override_layer.Get(), user.Get(), nullptr, nullptr, nullptr);
     EXPECT_FALSE(config->SetString(nullptr, "k", nullptr, "2"));
     EXPECT_EQ(Get(config.Get(), nullptr, "k"), "switch");
+}
+
+}  // namespace
+}  // namespace tsl
+
+namespace tsl {
+namespace {
+
+// A user file that was asked for but cannot be used leaves the settings with
+// the default file: the Config says which file and why, for the start to
+// report.
+TEST_F(ConfigBuildTest, AnUnusableUserFileIsNamedWithItsReason)
+{
+    dir_.WriteFile("big.cfg", "#" + std::string(kConfigSizeLimit, 'x') + "\n");
+    struct Case {
+        std::string config_file;  // empty: the per-user file
+        const char* problem;  // null: nothing to report
+    } cases[] = {
+        {dir_ / "big.cfg", "is 30000 bytes or more"},
+        {dir_ / "missing/dir/x.cfg", "is in a folder that does not exist"},
+        {dir_ / "fine.cfg", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string define = "-dConfigFile=" + c.config_file;
+        auto config = c.config_file.empty() ? Build({}) : Build({define.c_str()});
+        ASSERT_TRUE(config);
+        if (c.problem) {
+            EXPECT_EQ(config->UnusedUserPath(), c.config_file);
+            EXPECT_STREQ(config->UnusedUserProblem(), c.problem);
+            EXPECT_EQ(config->UserPath(), dir_ / "bin/tsl.cfg");  // where the settings go instead
+        } else {
+            EXPECT_STREQ(config->UnusedUserPath(), "") << c.config_file;
+        }
+    }
+    EXPECT_EQ(dir_.ReadFile("big.cfg").size(), kConfigSizeLimit + 2);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "foundation/fault_signals.h"
 #include "foundation/run_token.h"
@@ -68,7 +72,7 @@ TEST_F(FaultHandlerDeathTest, RunsTheSalvageShowsTheTextAndStillCrashes)
     }
 }
 
-TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheToken)
+TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnlyWhenNoOtherThreadHoldsTheToken)
 {
     EXPECT_EXIT(
         {
@@ -85,15 +89,42 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheT
             SetCrashSalvage(Salvage);
             if (!InstallFaultHandler(EditorFaultText))
                 std::_Exit(3);
-            // An editor thread that gave the token up faults.
+            // An editor thread that gave the token up faults while every
+            // other thread waits: nothing is being changed, so the salvage
+            // runs.
             if (!CreateThread(
                     [](void*) {
                         (void)Leave();
+                        // Fault only once the first thread waits with the
+                        // token given up, so nobody can be editing.
+                        while (!NobodyHoldsToken())
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         std::abort();
                     },
                     nullptr))
                 std::_Exit(3);
             Wait(kInfinite);
+        },
+        ::testing::KilledBySignal(SIGABRT), HasSubstr("salvage ran\nsink:A fatal program fault"));
+    EXPECT_EXIT(
+        {
+            SetFaultTextSink(ErrorSink);
+            SetCrashSalvage(Salvage);
+            if (!InstallFaultHandler(EditorFaultText))
+                std::_Exit(3);
+            // It faults while the first thread holds the token and may be
+            // changing what the salvage would read.
+            if (!CreateThread(
+                    [](void*) {
+                        (void)Leave();
+                        while (NobodyHoldsToken())
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        std::abort();
+                    },
+                    nullptr))
+                std::_Exit(3);
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         },
         ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
 }
@@ -111,6 +142,22 @@ TEST_F(FaultHandlerDeathTest, AnEditorThreadHoldingTheTokenRunsTheSalvage)
             Wait(kInfinite);
         },
         ::testing::KilledBySignal(SIGABRT), HasSubstr("salvage ran\nsink:A fatal program fault"));
+}
+
+// A thread the editor did not start (a terminal reader, a library's
+// thread) faults while the first thread holds the token and may be editing.
+TEST_F(FaultHandlerDeathTest, AThreadOutsideTheLayerWithoutTheTokenNeverRunsTheSalvage)
+{
+    EXPECT_EXIT(
+        {
+            SetFaultTextSink(ErrorSink);
+            SetCrashSalvage(Salvage);
+            if (!InstallFaultHandler(EditorFaultText))
+                std::_Exit(3);
+            std::thread outside([] { std::abort(); });
+            outside.join();
+        },
+        ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
 }
 
 TEST_F(FaultHandlerDeathTest, AFaultDuringTheSalvageEndsTheProcess)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -10,13 +12,14 @@
 #include <vector>
 
 #include "config/switches.h"
+#include "tests/foundation/failing_allocator.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/scoped_env.h"
 
 namespace tsl {
 namespace {
 
-const EditorSwitches editor_switches;
+const SwitchList kSwitches{kEditorSwitches};
 
 // The default file lies beside this program.
 std::string DefaultFile()
@@ -72,7 +75,8 @@ protected:
             argv.push_back(const_cast<char*>(a));
         buffer_.assign(size + 1, '#');  // the byte after the buffer must stay
         buffer_[0] = '\0';
-        StartResult result = Startup(static_cast<int>(argv.size()), argv.data(), buffer_.data(), size, &front_end_);
+        StartResult result = Startup(static_cast<int>(argv.size()), argv.data(), &kSwitches, buffer_.data(), size,
+                                     &front_end_);
         EXPECT_EQ(buffer_[size], '#');
         return result;
     }
@@ -163,6 +167,59 @@ TEST_F(StartupTest, ReportsAMissingDisplay)
     front_end_.give_display = false;
     EXPECT_EQ(Run({"a"}), StartResult::kNoDisplay);
     EXPECT_EQ(Messages(), "ERROR:  unable to initialize display\n");
+}
+
+}  // namespace
+}  // namespace tsl
+
+namespace tsl {
+namespace {
+
+TEST_F(StartupTest, SettingsThatGoElsewhereAreReported)
+{
+    std::string define = "-dConfigFile=" + dir_ / "no/such/folder/my.cfg";
+    EXPECT_EQ(Run({define.c_str()}), StartResult::kDisplay);
+    EXPECT_EQ(Messages(), "ERROR:  user configuration \"" + dir_ / "no/such/folder/my.cfg" +
+                              "\" is in a folder that does not exist; settings are written to \"" + DefaultFile() +
+                              "\"\n");
+}
+
+TEST_F(StartupTest, ASwitchMissingItsParameterStopsTheStart)
+{
+    EXPECT_EQ(Run({"a.txt", "-i"}), StartResult::kBadSwitch);
+    EXPECT_EQ(Messages(), "ERROR:  switch -i needs a parameter\n");
+    EXPECT_EQ(front_end_.displays, 0);
+}
+
+}  // namespace
+}  // namespace tsl
+
+namespace tsl {
+namespace {
+
+[[noreturn]] void StartWithoutMemoryForTheFaultStack()
+{
+    char messages[200] = "";
+    char* argv[] = {const_cast<char*>("tsl"), nullptr};
+    StartResult result;
+    {
+        test::FailNothrowAllocations fail(64 * 1024);
+        result = Startup(1, argv, &kSwitches, messages, sizeof messages, nullptr);
+    }
+    std::fputs(messages, stderr);
+    std::exit(result == StartResult::kNoFaultHandler ? 0 : 1);
+}
+
+// Without the fault handler a crash would lose the salvage files: the start
+// refuses and says so. Its stack is the first thing the handler needs.
+TEST(StartupDeathTest, AFaultHandlerThatCannotBeInstalledStopsTheStart)
+{
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+        GTEST_SKIP() << "this process already has an alternate signal stack (a sanitizer's)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartWithoutMemoryForTheFaultStack(), ::testing::ExitedWithCode(0),
+                "^ERROR:  unable to install the fatal-fault handler\n$");
 }
 
 }  // namespace

@@ -20,16 +20,21 @@ bool TakeFlag(Config* config, const char* parameter)
 // This program's table: the editors' switches and tsl's "-m", then entries
 // that only this test has (no help lines). Among entries of one letter the
 // one registered last is tried first.
-const EditorSwitches editor_switches;
-const SwitchRegistration mono_switch(SwitchKind::kDefinition, 'm', "ForceMono=1", "-m  force monochrome display");
-const SwitchRegistration take_flag(SwitchKind::kFlag, 'K', nullptr, nullptr, TakeFlag);
-const SwitchRegistration refuse_flag(SwitchKind::kFlag, 'k', nullptr, nullptr, RefuseFlag);
-const SwitchRegistration first_x(SwitchKind::kDefinition, 'x', "Which=first", nullptr);
-const SwitchRegistration second_x(SwitchKind::kDefinition, 'x', "Which=second", nullptr);
+constexpr SwitchEntry kMono[] = {
+    {SwitchKind::kDefinition, 'm', "ForceMono=1", "-m  force monochrome display", nullptr},
+};
+constexpr SwitchEntry kTestOnly[] = {
+    {SwitchKind::kFlag, 'K', nullptr, nullptr, TakeFlag},
+    {SwitchKind::kFlag, 'k', nullptr, nullptr, RefuseFlag},
+    {SwitchKind::kDefinition, 'x', "Which=first", nullptr, nullptr},
+    {SwitchKind::kDefinition, 'x', "Which=second", nullptr, nullptr},
+};
+const SwitchList kSwitches{kEditorSwitches, MakeSwitchTable(kMono), MakeSwitchTable(kTestOnly)};
 
 struct Processed {
     std::string definitions;  // the override layer's text
     std::vector<std::string> files;
+    ArgumentProblems problems;
 };
 
 Processed Process(std::vector<const char*> args, std::size_t capacity = kFileListCapacity)
@@ -39,9 +44,9 @@ Processed Process(std::vector<const char*> args, std::size_t capacity = kFileLis
     for (const char* a : args)
         argv.push_back(const_cast<char*>(a));
     std::vector<const char*> files(capacity + 1, "sentinel");
-    std::size_t count = ProcessArguments(config.Get(), static_cast<int>(argv.size()), argv.data(), files.data(),
-                                         capacity);
     Processed result;
+    std::size_t count = ProcessArguments(config.Get(), &kSwitches, static_cast<int>(argv.size()), argv.data(),
+                                         files.data(), capacity, &result.problems);
     ConfigStore* layer = config->OverrideLayer();
     result.definitions.assign(layer->Text(), layer->TextSize());
     for (std::size_t i = 0; i < count; ++i)
@@ -53,14 +58,13 @@ Processed Process(std::vector<const char*> args, std::size_t capacity = kFileLis
 TEST(SwitchesTest, TableIsOrderedByLetter)
 {
     std::string letters;
-    for (const SwitchEntry* e = FirstSwitch(); e; e = e->next)
-        letters += e->letter;
-    EXPECT_EQ(letters, "?cdhikkmstvxx");
+    for (std::size_t i = 0; i < kSwitches.Count(); ++i)
+        letters += kSwitches[i].letter;
+    EXPECT_EQ(letters, "?cdhikKmstvxx");
     // The last registered of one letter comes first.
-    const SwitchEntry* e = FirstSwitch();
-    while (e->letter != 'x')
-        e = e->next;
-    EXPECT_STREQ(e->definition, "Which=second");
+    std::size_t x = letters.find('x');
+    EXPECT_STREQ(kSwitches[x].definition, "Which=second");
+    EXPECT_STREQ(kSwitches[x + 1].definition, "Which=first");
 }
 
 TEST(SwitchesTest, ProcessesArguments)
@@ -69,38 +73,40 @@ TEST(SwitchesTest, ProcessesArguments)
         std::vector<const char*> args;
         const char* definitions;
         std::vector<std::string> files;
+        char missing = 0;  // a parameter switch that ended the line
     } cases[] = {
-        {{"-?"}, "ShowHelp=1\r\n", {}},
-        {{"-h"}, "ShowHelp=1\r\n", {}},
-        {{"-H"}, "ShowHelp=1\r\n", {}},
-        {{"-D", "x=1"}, "x=1\r\n", {}},
-        {{"-dx=1"}, "x=1\r\n", {}},
-        {{"-ds:k=v"}, "\r\n[s]\r\nk=v\r\n", {}},
-        {{"-i8"}, "TabSize=8\r\n", {}},
-        {{"-i", "8"}, "TabSize=8\r\n", {}},
-        {{"-i:8"}, "TabSize=8\r\n", {}},
-        {{"-i=8"}, "TabSize=8\r\n", {}},
-        {{"-I", "8", "f"}, "TabSize=8\r\n", {"f"}},
-        {{"-i"}, "TabSize\r\n", {}},
-        {{"-i="}, "TabSize\r\n", {}},
-        {{"-c", "-v"}, "ConfigFile=-v\r\n", {}},
-        {{"-calt.cfg"}, "ConfigFile=alt.cfg\r\n", {}},
-        {{"-v"}, "ShowVirtualSpace=1\r\n", {}},
-        {{"a", "-t", "b", "-s"}, "UseHardTabs=0\r\n", {"a", "b"}},
-        {{"-m"}, "ForceMono=1\r\n", {}},
-        {{"-x"}, "Which=second\r\n", {}},
-        {{"-k"}, "Flag=taken\r\n", {}},  // the refusing entry comes first, the next one takes it
+        {{"-?"}, "ShowHelp=1\n", {}},
+        {{"-h"}, "ShowHelp=1\n", {}},
+        {{"-H"}, "ShowHelp=1\n", {}},
+        {{"-D", "x=1"}, "x=1\n", {}},
+        {{"-dx=1"}, "x=1\n", {}},
+        {{"-ds:k=v"}, "\n[s]\nk=v\n", {}},
+        {{"-i8"}, "TabSize=8\n", {}},
+        {{"-i", "8"}, "TabSize=8\n", {}},
+        {{"-i:8"}, "TabSize=8\n", {}},
+        {{"-i=8"}, "TabSize=8\n", {}},
+        {{"-I", "8", "f"}, "TabSize=8\n", {"f"}},
+        {{"-i"}, "", {}, 'i'},  // reported, not set to an empty value
+        {{"f", "-I"}, "", {"f"}, 'i'},
+        {{"-i="}, "TabSize\n", {}},
+        {{"-c", "-v"}, "ConfigFile=-v\n", {}},
+        {{"-calt.cfg"}, "ConfigFile=alt.cfg\n", {}},
+        {{"-v"}, "ShowVirtualSpace=1\n", {}},
+        {{"a", "-t", "b", "-s"}, "UseHardTabs=0\n", {"a", "b"}},
+        {{"-m"}, "ForceMono=1\n", {}},
+        {{"-x"}, "Which=second\n", {}},
+        {{"-k"}, "Flag=taken\n", {}},  // the refusing entry comes first, the next one takes it
         {{"-kk"}, "", {"-kk"}},
         {{"-vv"}, "", {"-vv"}},
         {{"-q"}, "", {"-q"}},
         {{"-"}, "", {"-"}},
         {{"/d", "x=1"}, "", {"/d", "x=1"}},  // "/" begins a path, not a switch
         {{"/tmp/file"}, "", {"/tmp/file"}},
-        {{"-d"}, "", {"-d"}},
+        {{"-d"}, "", {}, 'd'},
         {{"-d", "=v", "f"}, "", {"-d", "f"}},  // the consumed parameter is lost
         {{"-ds:", "g"}, "", {"-ds:", "g"}},
         {{"-d", "#k=1"}, "", {"-d"}},  // a key that would read back as a comment
-        {{"b", "a", "-?", "c"}, "ShowHelp=1\r\n", {"b", "a", "c"}},
+        {{"b", "a", "-?", "c"}, "ShowHelp=1\n", {"b", "a", "c"}},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -109,6 +115,7 @@ TEST(SwitchesTest, ProcessesArguments)
         Processed p = Process(c.args);
         EXPECT_EQ(p.definitions, c.definitions) << line;
         EXPECT_EQ(p.files, c.files) << line;
+        EXPECT_EQ(p.problems.missing_parameter, c.missing) << line;
     }
 }
 
@@ -127,7 +134,7 @@ TEST(SwitchesTest, KeepsTheFirstNamesThatFit)
     EXPECT_EQ(Process({"a", "b", "c"}, 3).files, (std::vector<std::string>{"a", "b"}));
     // Switches after the dropped names still count.
     args.push_back("-v");
-    EXPECT_EQ(Process(args).definitions, "ShowVirtualSpace=1\r\n");
+    EXPECT_EQ(Process(args).definitions, "ShowVirtualSpace=1\n");
 }
 
 TEST(SwitchesTest, HelpListsPathsSyntaxAndSwitchesInTableOrder)
@@ -147,18 +154,18 @@ TEST(SwitchesTest, HelpListsPathsSyntaxAndSwitchesInTableOrder)
         "-v  make tabs and trailing space visible\n";
     auto config = Config::FromLayers(nullptr, nullptr, nullptr, "/home/u/.config/tsl.cfg", "/opt/tsl/tsl.cfg");
     char buffer[1200] = "";
-    AppendSwitchHelp(config.Get(), "/opt/tsl/tsl", "[switches] [<filename> ...]", buffer, sizeof buffer);
+    AppendSwitchHelp(config.Get(), &kSwitches, "/opt/tsl/tsl", "[switches] [<filename> ...]", buffer, sizeof buffer);
     EXPECT_EQ(buffer, expected);
 
     // Empty paths are left out; the program is named as typed, without its folder.
     auto no_paths = Config::FromLayers(nullptr, nullptr, nullptr, nullptr, "");
     buffer[0] = '\0';
-    AppendSwitchHelp(no_paths.Get(), "tsl", "[switches] [<filename> ...]", buffer, sizeof buffer);
+    AppendSwitchHelp(no_paths.Get(), &kSwitches, "tsl", "[switches] [<filename> ...]", buffer, sizeof buffer);
     EXPECT_EQ(buffer, expected.substr(expected.find("syntax:")));
 
     // The text is cut at the buffer's end.
     char small[40] = "";
-    AppendSwitchHelp(config.Get(), "/opt/tsl/tsl", "[switches] [<filename> ...]", small, sizeof small);
+    AppendSwitchHelp(config.Get(), &kSwitches, "/opt/tsl/tsl", "[switches] [<filename> ...]", small, sizeof small);
     EXPECT_EQ(small, expected.substr(0, sizeof small - 1));
 }
 

@@ -10,6 +10,7 @@
 #include "editor/command_table.h"
 #include "editor/edit_text.h"
 #include "editor/edit_view.h"
+#include "editor/key_codes.h"
 #include "editor/pasted_text.h"
 #include "tests/editor/command_rows.h"
 #include "tests/editor/cursor_support.h"
@@ -220,11 +221,11 @@ TEST_F(MouseTest, StickyShiftAndStickySelectionCountAsShift)
     EXPECT_EQ(State(), Sel(2, 4, 0, 1, kSelectColumn));
 
     Start(kText, Caret(0, 1));
-    edit->Keys().sticky_shift = true;
+    edit->Keys().AddSticky(kKeyShift);
     edit->MouseEvent(test::P(0, 4), 0);
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(State(), Sel(0, 4, 0, 1, kSelectStream));
-    EXPECT_FALSE(edit->Keys().sticky_shift);
+    EXPECT_EQ(edit->Keys().Sticky() & kKeyShift, 0u);
 }
 
 TEST_F(MouseTest, GotoLineLandsOnTheFirstNonBlank)

@@ -176,6 +176,24 @@ TEST(EditTextEdit, InsertAndOverwrite)
     });
 }
 
+TEST(EditTextEdit, StrippingKeepsALoneCarriageReturnACharacter)
+{
+    // A carriage return followed by blanks and a line feed is a character of
+    // its line; stripping the blanks would make it part of the line end, so
+    // one blank stays after it.
+    CheckEdits({
+        {"one blank", kHard, "x\r \ny", Insert(0, 0, "a"), "ax\r \ny"},
+        {"several blanks", kHard, "x\r   \ny", Insert(0, 0, "a"), "ax\r \ny"},
+        {"a soft tab", kSoft, "x\r\t\ny", Insert(0, 0, "a"), "ax\r\t\ny"},
+        {"typed blanks after a carriage return", kHard, "x\ny", Insert(0, 1, "\r  "),
+         "x\r \ny"},
+        {"deleting up to the blanks", kHard, "x\ra \ny", Columns(0, 2, 3), "x\r \ny"},
+        {"at the end of the text nothing follows", kHard, "x\r ", Insert(0, 0, "a"), "ax\r"},
+        {"a carriage return ending the line already", kHard, "x \r\ny", Insert(0, 0, "a"),
+         "ax\r\ny"},
+    });
+}
+
 TEST(EditTextEdit, FillingPastTheExpandedColumns)
 {
     // Only tabs that stay within the 256-column layout are used for filling,

@@ -29,8 +29,10 @@ struct ViewFixture : ::testing::Test {
     void SetUp() override { Make(nullptr); }
     void TearDown() override
     {
+        EXPECT_TRUE(CallerHoldsToken()) << "the test thread holds the token";
         if (view)
             view->Shutdown();
+        EXPECT_TRUE(CallerHoldsToken()) << "and still does after the EditView went";
     }
     void Make(Configuration* config)
     {
@@ -260,6 +262,69 @@ TEST_F(EditViewTest, ReplayingWhileRecordingRecordsTheReplayedCommands)
     edit->QueueCommand(Named("QuickMacroPlay"));
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(Ran(), (Strings{"QuickMacroPlay", "Insert|a", "Insert|b"}));
+}
+
+TEST_F(EditViewTest, AReplayCutShortTakesItsPartialBytesBack)
+{
+    constexpr int kCommands = 20000;  // far more than one transfer chunk
+    edit->QueueCommand(Named("QuickMacroRecord"));
+    for (int i = 0; i < kCommands; ++i)
+        ASSERT_TRUE(edit->Queue(Named("Insert"), "q"));
+    edit->QueueCommand(Named("QuickMacroRecord"));
+    ASSERT_TRUE(view->RunUntilIdle());
+    ASSERT_EQ(edit->QuickMacroCount(), static_cast<std::uint64_t>(kCommands));
+    view->ran.clear();
+
+    // The copy into the queue is cancelled after its first chunk.
+    ASSERT_TRUE(edit->Queue(Named("Insert"), "before"));
+    std::uint64_t before = edit->QueueSize();
+    {
+        ScopedTracker current(&view->tracker);
+        view->on_progress = [&](const TestView::ProgressReport& report) {
+            if (report.total > 0 && report.position > 0)
+                view->tracker.Fail();
+        };
+        edit->QueueCommand(Named("QuickMacroPlay"));
+        view->on_progress = nullptr;
+    }
+    EXPECT_EQ(edit->QueueSize(), before);
+    EXPECT_EQ(edit->PendingCount(), 1u);
+    view->tracker.ClearFailure();
+    ASSERT_TRUE(edit->Queue(Named("Insert"), "after"));
+    ASSERT_TRUE(view->RunUntilIdle());
+    EXPECT_EQ(Ran(), (Strings{"QuickMacroPlay", "Insert|before", "Insert|after"}));
+    EXPECT_EQ(view->errors, Strings{});
+}
+
+TEST_F(EditViewTest, EachQueuedCommandGetsAnUndoCheckpointWithTheCursor)
+{
+    view->text = EditText::Create();
+    ASSERT_TRUE(view->text);
+    view->ScriptCommand("Insert", [&](const CommandContext& context) {
+        ASSERT_EQ(context.text, view->text.Get());
+        ASSERT_TRUE(context.text->InsertText(view->cursor, context.Arg(1)));
+        view->cursor.column += 1;
+        context.edit_view->SetCurrentEdited();
+    });
+    std::vector<bool> previous_edited;
+    view->ScriptCommand("Delete", [&](const CommandContext& context) {
+        previous_edited.push_back(context.edit_view->PreviousEdited());
+    });
+    for (const char* c : {"x", "y", "z"})
+        ASSERT_TRUE(edit->Queue(Named("Insert"), c));
+    ASSERT_TRUE(edit->Queue(Named("Delete")));
+    ASSERT_TRUE(edit->Queue(Named("Delete")));
+    ASSERT_TRUE(view->RunUntilIdle());
+    EXPECT_EQ(previous_edited, (std::vector<bool>{true, false}));
+    // One step per command, each restoring the cursor from before it.
+    for (std::uint64_t column : {2u, 1u, 0u}) {
+        bool applied = false;
+        CursorRecord state;
+        ASSERT_TRUE(view->text->Undo(&applied, &state));
+        ASSERT_TRUE(applied);
+        EXPECT_EQ(state.cursor, (Position{Line{0}, Column{column}}));
+        EXPECT_EQ(view->text->LineLength(Line{0}), Column{column});
+    }
 }
 
 TEST_F(EditViewTest, AFlushThatDropsTheRecordingRefreshesTheView)

@@ -16,6 +16,7 @@
 #include "tests/text/stream_model.h"
 #include "text/buffered_stream.h"
 #include "text/paged_stream.h"
+#include "tests/support/faulty_stream.h"
 #include "tests/support/page_drought.h"
 #include "tests/support/recording_tracker.h"
 
@@ -398,17 +399,24 @@ TEST_F(UndoLayerTest, CheckpointsNeverFollowOneAnother)
     EXPECT_EQ(layer_->LastCheckpointEnd(LogKind::kUndo), 88u);
 
     layer_->MergeWithPrevious();
-    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 46u);
-    EXPECT_EQ(layer_->LastCheckpointEnd(LogKind::kUndo), 42u) << "end restored from long";
+    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 88u)
+        << "the replaced checkpoint followed a command that logged nothing: it stays";
+
+    ASSERT_TRUE(Type(0, "w"));
+    ASSERT_TRUE(Checkpoint(far, true));
+    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 134u);
     layer_->MergeWithPrevious();
-    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 46u) << "a record at the end stays";
+    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 92u);
+    EXPECT_EQ(layer_->LastCheckpointEnd(LogKind::kUndo), 88u) << "end restored from long";
+    layer_->MergeWithPrevious();
+    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 92u) << "a record at the end stays";
 
     ASSERT_TRUE(Checkpoint(a, true));
     ASSERT_TRUE(Type(0, "y"));
     ASSERT_TRUE(Checkpoint(a, true));
     layer_->MergeWithPrevious();
-    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 58u);
-    EXPECT_EQ(layer_->LastCheckpointEnd(LogKind::kUndo), 54u) << "end restored from short";
+    EXPECT_EQ(layer_->LogSize(LogKind::kUndo), 104u);
+    EXPECT_EQ(layer_->LastCheckpointEnd(LogKind::kUndo), 100u) << "end restored from short";
 }
 
 TEST_F(UndoLayerTest, TypingMovingTypingUndoesInTwoStepsWithTheirCursors)
@@ -456,6 +464,73 @@ TEST_F(UndoLayerTest, TypingMovingTypingUndoesInTwoStepsWithTheirCursors)
     ASSERT_TRUE(w.Step(false, &applied));
     EXPECT_EQ(Text(), "");
     EXPECT_EQ(w.cursor, Cursor{});
+}
+
+TEST_F(UndoLayerTest, AnEditThatChangedNothingJoinsNoStepToTheNext)
+{
+    // An edit command that changes nothing (a backspace in virtual space, a
+    // blank that trailing-space stripping drops) is followed by a merging
+    // edit: that edit starts a step of its own, also at the start of the
+    // history, and each Undo gives the cursor from before its step.
+    struct Case {
+        const char* name;
+        std::string loaded;
+        bool type_first;  // type "a" and move away before the no-op edit
+    };
+    const std::vector<Case> cases = {
+        {"after typing and moving", "", true},
+        {"at the start of the history", "xy", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.loaded);
+        layer_->ClearHistory();
+        Worker w(layer_.Get());
+        std::uint64_t at = c.loaded.size();
+        std::string before_b = c.loaded;
+        if (c.type_first) {
+            w.Type(at++, 'a');
+            before_b += "a";
+            w.Move({0, 0, 9, 0, 9});
+        }
+        w.Edit([] { return true; });
+        const Cursor cursor_before_b = w.cursor;
+        w.Type(at, 'b');
+        ASSERT_EQ(Text(), before_b + "b");
+
+        bool applied = false;
+        ASSERT_TRUE(w.Step(false, &applied));
+        EXPECT_TRUE(applied);
+        EXPECT_EQ(Text(), before_b) << "only the last edit is undone";
+        EXPECT_EQ(w.cursor, cursor_before_b);
+        if (c.type_first) {
+            ASSERT_TRUE(w.Step(false, &applied));
+            EXPECT_TRUE(applied);
+            EXPECT_EQ(Text(), c.loaded);
+        }
+        ASSERT_TRUE(w.Step(false, &applied));
+        EXPECT_FALSE(applied);
+        text_->Clear();
+    }
+}
+
+TEST_F(UndoLayerTest, UndoGivesACursorWheneverItApplied)
+{
+    // Changes logged before any checkpoint: Undo takes them back and gives
+    // the cursor it has, the one recorded after them.
+    Load("abc");
+    ASSERT_TRUE(Type(1, "q"));
+    const Cursor after{0, 0, 2, 0, 2};
+    ASSERT_TRUE(Checkpoint(after));
+    bool applied = false;
+    Cursor got{7, 7, 7, 7, 7};
+    ASSERT_TRUE(Undo(&applied, &got));
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(Text(), "abc");
+    EXPECT_EQ(got, after);
+    ASSERT_TRUE(Redo(&applied, &got));
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(Text(), "aqbc");
 }
 
 TEST_F(UndoLayerTest, ANewEditEndsTheRedoChainButMovingDoesNot)
@@ -507,11 +582,14 @@ TEST_F(UndoLayerTest, IsModifiedFollowsTheHistorySinceTheLastClear)
         {"one byte changed without any checkpoint", [&] { ASSERT_TRUE(Type(0, "x")); }},
         {"the same undone",
          [&] {
-             Checkpoint({});
-             // No checkpoint in front of the change: the text goes back, but
-             // there is no cursor to restore, which is a failure.
-             EXPECT_FALSE(Undo(&applied, &w.cursor));
+             const Cursor after{0, 0, 1, 0, 1};
+             Checkpoint(after);
+             // No checkpoint in front of the change: the text goes back and
+             // the cursor is the one recorded after it.
+             w.cursor = {};
+             EXPECT_TRUE(Undo(&applied, &w.cursor));
              EXPECT_TRUE(applied);
+             EXPECT_EQ(w.cursor, after);
              EXPECT_EQ(Text(), "morehello!?");
          }},
         {"one byte removed without any checkpoint",
@@ -876,6 +954,52 @@ TEST_F(UndoLayerTest, AStreamThatCannotGrowFailsTheEditAndTakesBackItsRecord)
     Cursor got;
     ASSERT_TRUE(Undo(&applied, &got));
     EXPECT_TRUE(Same(Text(), full));
+}
+
+TEST_F(UndoLayerTest, AFailedFillThatCannotBeTakenBackStaysUndoable)
+{
+    Load("abc");
+    auto faulty = MakeRef<test::FaultyStream>(text_.Get());
+    Ref<UndoLayer> layer = UndoLayer::Create(faulty.Get());
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(layer->AddCheckpoint(true, Record({})));
+    // The second chunk of the fill fails, and so does taking back the first.
+    faulty->writes_before_failing = 1;
+    faulty->failing_deletes = 1;
+    EXPECT_FALSE(layer->InsertFill(1, 'x', 100000, true));
+    EXPECT_GT(text_->Size(), 3u) << "the first chunk could not be taken back";
+    EXPECT_TRUE(layer->Consistent());
+    // Its records stayed, so Undo takes it back.
+    faulty->writes_before_failing = -1;
+    ASSERT_TRUE(layer->AddCheckpoint(true, Record({})));
+    bool applied = false;
+    CursorRecord state;
+    ASSERT_TRUE(layer->Undo(nullptr, &applied, &state));
+    EXPECT_TRUE(applied);
+    EXPECT_TRUE(Text() == "abc");
+}
+
+TEST_F(UndoLayerTest, ALogThatCannotBeCutBackBreaksTheLayer)
+{
+    Ref<BufferedStream> undo_log = BufferedStream::Create(UndoLayer::kLogBufferSize);
+    Ref<BufferedStream> redo_log = BufferedStream::Create(UndoLayer::kLogBufferSize);
+    ASSERT_TRUE(undo_log && redo_log);
+    auto faulty = MakeRef<test::FaultyStream>(undo_log.Get());
+    Ref<UndoLayer> layer = UndoLayer::CreateWithLogs(text_.Get(), faulty.Get(), redo_log.Get());
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(layer->AddCheckpoint(true, Record({})));
+    // A record half written, and the half cannot be removed.
+    faulty->writes_before_failing = 0;
+    faulty->partial = 2;
+    faulty->failing_deletes = 1;
+    EXPECT_FALSE(layer->Write(0, "x", 1));
+    EXPECT_EQ(Text(), "");
+    EXPECT_TRUE(layer->Consistent()) << "the log's size is what the log holds";
+    EXPECT_TRUE(layer->IsBroken()) << "a log with a torn record cannot be trusted";
+    faulty->writes_before_failing = -1;
+    EXPECT_FALSE(layer->Write(0, "y", 1));
+    layer->ClearHistory();
+    EXPECT_TRUE(layer->Write(0, "y", 1));
 }
 
 TEST_F(UndoLayerTest, AFailedCheckpointWriteBreaksTheLayerUntilClearHistory)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -292,7 +293,9 @@ TEST_F(ClipboardTest, StoreOwnedByAnotherUserIsNotTrusted)
     test::RecordingTracker tracker;
     ScopedTracker scope(&tracker);
     EXPECT_FALSE(Copy("mine", kClipStream, 0));
-    EXPECT_EQ(tracker.low_memory, std::vector<std::string>{"editor\\clipbrdw 326"});
+    EXPECT_EQ(tracker.errors,
+              std::vector<std::string>{"The clipboard could not be written: the clipboard folder is not private to "
+                                       "this user."});
 }
 
 TEST_F(ClipboardTest, StoreDirectoryThatIsALinkIsRefused)
@@ -302,7 +305,8 @@ TEST_F(ClipboardTest, StoreDirectoryThatIsALinkIsRefused)
     test::RecordingTracker tracker;
     ScopedTracker scope(&tracker);
     EXPECT_FALSE(Copy("secret", kClipStream, 0));
-    EXPECT_EQ(tracker.low_memory, std::vector<std::string>{"editor\\clipbrdw 326"});
+    EXPECT_TRUE(tracker.low_memory.empty());
+    EXPECT_EQ(tracker.errors.size(), 1u);
     EXPECT_TRUE(fs::is_empty(runtime_ / "target"));
     EXPECT_EQ(Describe(OpenClipboardForReading().Get()), "none");
 }
@@ -451,21 +455,32 @@ TEST_F(ClipboardTest, CancelledResizeLeavesTheRecordAsItWas)
 
 // --- Two processes -------------------------------------------------------------
 
-TEST_F(ClipboardTest, ColumnBlockTravelsToAnotherProcessWithKindAndWidth)
+// Another process reads what this one copied, and appends to it as the
+// editor's CopyAppend does; kinds and widths travel with the text.
+TEST_F(ClipboardTest, AnotherProcessReadsAndAppendsWithKindAndWidth)
 {
-    ASSERT_TRUE(Copy(kColumnBlock, kClipColumns, 5));
-    EXPECT_EQ(RunChild("read"), Expected(kColumnBlock, kClipColumns, 5));
-}
-
-TEST_F(ClipboardTest, AnotherProcessAppendsWithTheKindItChose)
-{
-    ASSERT_TRUE(Copy("first\nsecond\n", kClipLines, 0));
-    ASSERT_EQ(RunChild("append:3:tail"), "");
-    EXPECT_EQ(Describe(OpenClipboardForReading().Get()),
-              Expected("first\nsecond\ntail", kClipLines, 0));
-    ASSERT_TRUE(Copy("ab", kClipStream, 0));
-    ASSERT_EQ(RunChild("append:1:cd"), "");
-    EXPECT_EQ(RunChild("read"), Expected("abcd", kClipStream, 0));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::uint32_t kind, width;
+        const char* append;  // "<kind>:<text>" it appends, or null: it only reads
+        std::string expected;  // what the other process then reads
+    };
+    const Case cases[] = {
+        {"a column block", kColumnBlock, kClipColumns, 5, nullptr, Expected(kColumnBlock, kClipColumns, 5)},
+        {"lines stay lines", "first\nsecond\n", kClipLines, 0, "3:tail",
+         Expected("first\nsecond\ntail", kClipLines, 0)},
+        {"stream text stays stream text", "ab", kClipStream, 0, "1:cd", Expected("abcd", kClipStream, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Copy(c.text, c.kind, c.width));
+        if (c.append) {
+            ASSERT_EQ(RunChild(std::string("append:") + c.append), "");
+        }
+        EXPECT_EQ(RunChild("read"), c.expected);
+        EXPECT_EQ(Describe(OpenClipboardForReading().Get()), c.expected);
+    }
 }
 
 // --- The desktop clipboard --------------------------------------------------------
@@ -478,28 +493,27 @@ public:
     {
         if (answer == Text::kNone)
             return answer;
-        if (!content->Allocate(static_cast<std::uint32_t>(text.size())))
+        if (!content->Assign(text.data(), static_cast<std::uint32_t>(text.size())))
             return Text::kNone;
-        std::memcpy(content->text.get(), text.data(), text.size());
         content->kind = kind;
         content->width = width;
         return answer;
     }
-    bool WriteText(const std::uint8_t* data, std::uint32_t size, std::uint32_t k,
-                   std::uint32_t w) override
+    ClipboardFailure WriteText(const std::uint8_t* data, std::uint32_t size, std::uint32_t k,
+                               std::uint32_t w) override
     {
         text.assign(reinterpret_cast<const char*>(data), size);
         kind = k;
         width = w;
         answer = Text::kText;
-        return takes_writes;
+        return write_failure;
     }
 
     Text answer = Text::kNone;
     std::string text;
     std::uint32_t kind = 0;
     std::uint32_t width = 0;
-    bool takes_writes = true;
+    ClipboardFailure write_failure = ClipboardFailure::kNone;
 };
 
 TEST_F(ClipboardTest, DesktopTextDecidesWhetherTheStoredKindStillHolds)
@@ -539,20 +553,93 @@ TEST_F(ClipboardTest, DesktopTextDecidesWhetherTheStoredKindStillHolds)
     }
 }
 
-TEST_F(ClipboardTest, CommitSucceedsWhenEitherTheStoreOrTheDesktopTookTheText)
+// A commit succeeds when the store or the desktop took the text; when
+// neither did, it says what went wrong instead of claiming low memory.
+TEST_F(ClipboardTest, CommitReportsWhyNeitherTheStoreNorTheDesktopTookTheText)
 {
-    MemoryDesktop desktop;
-    SetDesktopClipboard(&desktop);
-    fs::create_directory(runtime_ / "target");
-    fs::create_directory_symlink(runtime_ / "target", StoreDir());  // no store
-    EXPECT_TRUE(Copy("only on the desktop", kClipStream, 0));
-    EXPECT_EQ(Describe(OpenClipboardForReading().Get()), Expected("only on the desktop", 0, 0));
+    struct Case {
+        const char* name;
+        bool store_works;
+        ClipboardFailure desktop;  // kNoTool: no desktop clipboard at all
+        bool committed;
+        std::vector<std::string> errors;
+        std::vector<std::string> low_memory;
+    };
+    const Case cases[] = {
+        {"both take it", true, ClipboardFailure::kNone, true, {}, {}},
+        {"only the desktop", false, ClipboardFailure::kNone, true, {}, {}},
+        {"only the store", true, ClipboardFailure::kToolTimedOut, true, {}, {}},
+        {"no store, no desktop", false, ClipboardFailure::kNoTool, false,
+         {"The clipboard could not be written: the clipboard folder is not private to this user."}, {}},
+        {"no store, the tool timed out", false, ClipboardFailure::kToolTimedOut, false,
+         {"The clipboard could not be written: the clipboard folder is not private to this user; the desktop "
+          "clipboard tool did not answer in time."},
+         {}},
+        {"no store, the tool failed", false, ClipboardFailure::kToolFailed, false,
+         {"The clipboard could not be written: the clipboard folder is not private to this user; the desktop "
+          "clipboard tool failed."},
+         {}},
+        {"no store, the desktop ran out of memory", false, ClipboardFailure::kLowMemory, false, {},
+         {"editor\\clipbrdw 326"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PrivateClipboard own;
+        std::string store_dir = own.Runtime() / "tsl";
+        if (!c.store_works) {
+            // A store folder that is a link is never used.
+            fs::create_directory(own.Runtime() / "target");
+            fs::create_directory_symlink(own.Runtime() / "target", store_dir);
+        }
+        MemoryDesktop desktop;
+        desktop.write_failure = c.desktop;
+        SetDesktopClipboard(&desktop);
+        test::RecordingTracker tracker;
+        ScopedTracker scope(&tracker);
+        EXPECT_EQ(Copy("text", kClipStream, 0), c.committed);
+        EXPECT_EQ(tracker.errors, c.errors);
+        EXPECT_EQ(tracker.low_memory, c.low_memory);
+        SetDesktopClipboard(nullptr);
+    }
+}
 
-    desktop.takes_writes = false;
-    test::RecordingTracker tracker;
-    ScopedTracker scope(&tracker);
-    EXPECT_FALSE(Copy("nowhere", kClipStream, 0));
-    EXPECT_EQ(tracker.low_memory, std::vector<std::string>{"editor\\clipbrdw 326"});
+TEST(ClipboardFailureTest, SystemErrorsMapToWhatTheUserIsTold)
+{
+    struct Case {
+        int error;
+        ClipboardFailure failure;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, ClipboardFailure::kNone, nullptr},
+        {ENOSPC, ClipboardFailure::kDiskFull, "the disk is full"},
+        {EDQUOT, ClipboardFailure::kDiskFull, "the disk is full"},
+        {EACCES, ClipboardFailure::kPermission, "permission to write the clipboard file was denied"},
+        {EROFS, ClipboardFailure::kPermission, "permission to write the clipboard file was denied"},
+        {ELOOP, ClipboardFailure::kUnsafeFolder, "the clipboard folder is not private to this user"},
+        {ENOMEM, ClipboardFailure::kLowMemory, nullptr},
+        {EIO, ClipboardFailure::kIoError, "the clipboard file could not be written"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clipboard::StoreFailure(c.error), c.failure) << c.error;
+        const char* text = clipboard::FailureText(c.failure);
+        EXPECT_EQ(text ? std::string(text) : "<none>", c.text ? c.text : "<none>") << c.error;
+    }
+}
+
+// The built-in desktop clipboard tells a tool that failed from one that is
+// missing.
+TEST_F(ClipboardTest, BuiltInDesktopClipboardSaysWhatTheToolDid)
+{
+    test::TempDir bin;
+    bin.WriteFile("xclip", "#!/bin/sh\ncat >/dev/null\nexit 3\n");
+    fs::permissions(bin / "xclip", fs::perms::owner_all);
+    setenv("DISPLAY", ":99", 1);
+    const std::uint8_t text[] = "x";
+    setenv("PATH", bin.Path().c_str(), 1);
+    EXPECT_EQ(CurrentDesktopClipboard()->WriteText(text, 1, kClipStream, 0), ClipboardFailure::kToolFailed);
+    setenv("PATH", "/nonexistent", 1);
+    EXPECT_EQ(CurrentDesktopClipboard()->WriteText(text, 1, kClipStream, 0), ClipboardFailure::kNoTool);
 }
 
 TEST_F(ClipboardTest, BuiltInDesktopClipboardNeedsADisplayAndATool)

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
+
+#include "foundation/run_token.h"
 
 namespace tsl {
 namespace {
@@ -196,3 +199,37 @@ TEST_F(PageStoreTest, LockReadAndWritePages)
 
 }  // namespace
 }  // namespace tsl
+
+namespace tsl::pages {
+namespace {
+
+// A thread outside the thread layer reaches the store only under the token:
+// inside a TokenScope it may, without one a debug build stops it.
+TEST(PageStoreTokenTest, AThreadOutsideTheLayerNeedsItsTokenScope)
+{
+    Handle inside = 0;
+    std::thread reader([&] {
+        TokenScope scope;
+        inside = Allocate();
+        Free(inside);
+    });
+    {
+        BlockingCall blocking;  // the reader waits for the token this thread holds
+        reader.join();
+    }
+    EXPECT_NE(inside, 0u);
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check without the token is a debug-build assertion";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread outside([] { Free(Allocate()); });
+            outside.join();
+        },
+        "editor state touched without the run token: foundation.page_store");
+#endif
+}
+
+}  // namespace
+}  // namespace tsl::pages

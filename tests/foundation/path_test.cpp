@@ -483,3 +483,34 @@ TEST(PathTest, RandomInputKeepsThePathRules)
 
 }  // namespace
 }  // namespace tsl
+
+namespace tsl {
+namespace {
+
+// Names the user gives for files on disk: three or more dots are a name
+// there, while "." and ".." stay steps.
+TEST(PathTest, DotRunsAreNamesWhenAskedFor)
+{
+    struct Case {
+        const char* base;
+        const char* path;
+        const char* levels;  // the designed reading
+        const char* names;
+    } cases[] = {
+        {"/home/u/work", ".../my.cfg", "/home/my.cfg", "/home/u/work/.../my.cfg"},
+        {"/home/u/work", "a/..../b", "/home/b", "/home/u/work/a/..../b"},
+        {"/home/u/work", "../x", "/home/u/x", "/home/u/x"},
+        {"/home/u/work", "./x/./y", "/home/u/work/x/y", "/home/u/work/x/y"},
+        {"/", "/a/.../...", "/", "/a/.../..."},
+    };
+    for (const Case& c : cases) {
+        char out[kPathSize];
+        ASSERT_TRUE(MakeAbsolutePath(c.base, c.path, out, sizeof out)) << c.path;
+        EXPECT_STREQ(out, c.levels) << c.path;
+        ASSERT_TRUE(MakeAbsolutePath(c.base, c.path, out, sizeof out, DotRuns::kNames)) << c.path;
+        EXPECT_STREQ(out, c.names) << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace tsl

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -49,25 +50,94 @@ protected:
 };
 
 // Runs in a fresh process: before any thread is created there is no token
-// machinery, and nothing may block or lose the holder.
+// machinery, and nothing may block or lose the holder. Each check that
+// breaks writes its name, which the failure shows.
+struct SingleThreadCheck {
+    const char* name;
+    bool (*holds)(ThreadRecord* self);
+};
+
+[[noreturn]] void RunSingleThreadChecks()
+{
+    // In order: later checks build on the state earlier ones leave.
+    static const SingleThreadCheck kChecks[] = {
+        {"the first thread has a record", [](ThreadRecord* self) { return self != nullptr; }},
+        {"it holds the token", [](ThreadRecord* self) { return CurrentHolder() == self; }},
+        {"Leave gives nothing up", [](ThreadRecord*) { return Leave() == nullptr; }},
+        {"Yield gives nothing away", [](ThreadRecord*) { return !Yield(); }},
+        {"Take, Give and Enter keep the holder",
+         [](ThreadRecord* self) {
+             TakeToken(self);
+             GiveToken();
+             Enter(self);
+             return CurrentHolder() == self;
+         }},
+        {"nobody queues", [](ThreadRecord*) { return TokenQueueLength() == 0; }},
+        {"one thread counts", [](ThreadRecord*) { return ThreadCount() == 1; }},
+        {"SetPriority answers the old value", [](ThreadRecord*) { return SetPriority(3) == 0; }},
+        {"SetPriority keeps the new value", [](ThreadRecord*) { return SetPriority(0) == 3; }},
+        {"a Wake before Wait lets Wait return at once",
+         [](ThreadRecord* self) {
+             Wake(self);
+             return Wait(kInfinite);
+         }},
+        {"the count is back to 0 after it", [](ThreadRecord* self) { return WaitCount(self) == 0; }},
+        {"a Wait without Wake times out", [](ThreadRecord*) { return !Wait(1); }},
+        {"and takes its count back", [](ThreadRecord* self) { return WaitCount(self) == 0; }},
+    };
+    ThreadRecord* self = CurrentThreadRecord();
+    bool ok = true;
+    for (const SingleThreadCheck& check : kChecks) {
+        if (!check.holds(self)) {
+            std::fprintf(stderr, "broke: %s\n", check.name);
+            ok = false;
+        }
+    }
+    std::exit(ok ? 0 : 1);
+}
+
 TEST(RunTokenDeathTest, SingleThreadOperationsAreNoOps)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
+    EXPECT_EXIT(RunSingleThreadChecks(), ::testing::ExitedWithCode(0), "^$");
+}
+
+// The pattern of a GUI thread: it waits for events in a blocking call and
+// handles each inside a TokenScope. A worker started from a handler, before
+// any other thread existed, runs under the token like any other: never at
+// the same time as the handler (it holds the token across its sleep here).
+[[noreturn]] void StartAWorkerInsideAScopeOfABlockedFirstThread()
+{
+    static std::vector<std::string> order;
+    static ThreadRecord* first = CurrentThreadRecord();
+    {
+        BlockingCall waiting_for_events;
         {
-            ThreadRecord* self = CurrentThreadRecord();
-            bool ok = self && CurrentHolder() == self && Leave() == nullptr && !Yield();
-            TakeToken(self);
-            GiveToken();
-            Enter(self);
-            ok = ok && CurrentHolder() == self && TokenQueueLength() == 0 && ThreadCount() == 1;
-            ok = ok && SetPriority(3) == 0 && SetPriority(0) == 3;
-            // Wait and Wake count even with one thread.
-            Wake(self);
-            ok = ok && Wait(kInfinite) && WaitCount(self) == 0 && !Wait(1) && WaitCount(self) == 0;
-            std::exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+            TokenScope handler;
+            if (!CreateThread(
+                    [](void*) {
+                        order.push_back("worker starts");
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        order.push_back("worker ends");
+                        Wake(first);
+                    },
+                    nullptr))
+                std::exit(3);
+            order.push_back("handler");
+        }
+    }
+    if (!Wait(kInfinite))
+        std::exit(4);
+    for (const std::string& step : order)
+        std::fprintf(stderr, "%s\n", step.c_str());
+    bool ok = order == std::vector<std::string>{"worker starts", "worker ends", "handler"} && CallerHoldsToken();
+    std::exit(ok ? 0 : 1);
+}
+
+TEST(RunTokenDeathTest, AWorkerStartedInsideAScopeNeverRunsAlongsideIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartAWorkerInsideAScopeOfABlockedFirstThread(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RunTokenTest, EqualPrioritiesAlternateOnlyWhenTheHolderBlocks)
@@ -339,6 +409,52 @@ TEST_F(RunTokenTest, OnlyOneThreadRunsAtATime)
     Finish(kThreads);
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(rounds, kThreads * kRounds);
+}
+
+}  // namespace
+}  // namespace tsl
+
+namespace tsl {
+namespace {
+
+// A thread the thread layer did not make enters editor code only inside a
+// TokenScope, and then only while the token's holder is blocked.
+TEST_F(RunTokenTest, AForeignThreadRunsInsideItsTokenScopeOnly)
+{
+    // Make sure the machinery runs, as it does once an editor has a worker.
+    Worker warm_up{[] {}};
+    ASSERT_NE(Start(&warm_up), nullptr);
+    Finish(1);
+
+    bool outside_may_touch = true;
+    bool inside_may_touch = false;
+    bool inside_holds = false;
+    bool after_holds = true;
+    std::thread reader([&] {
+        outside_may_touch = MayTouchEditorState();
+        {
+            TokenScope scope;
+            inside_may_touch = MayTouchEditorState();
+            inside_holds = CallerHoldsToken();
+            {
+                TokenScope nested;  // changes nothing
+            }
+            log_.push_back("reader");
+        }
+        after_holds = CallerHoldsToken();
+    });
+    ASSERT_TRUE(AwaitQueueLength(1));
+    log_.push_back("main");  // the reader waits while the token is held
+    EXPECT_TRUE(CallerHoldsToken());
+    {
+        BlockingCall blocking;
+        reader.join();
+    }
+    EXPECT_EQ(log_, (std::vector<std::string>{"main", "reader"}));
+    EXPECT_FALSE(outside_may_touch);
+    EXPECT_TRUE(inside_may_touch);
+    EXPECT_TRUE(inside_holds);
+    EXPECT_FALSE(after_holds);
 }
 
 }  // namespace

@@ -136,9 +136,7 @@ TEST_F(CliTest, ConfigurationSwitchesChooseTheFilesShown)
 
 TEST_F(CliTest, WithoutTheConsoleFrontEndTheStartFailsHonestly)
 {
-    const std::string failure =
-        "ERROR:  the console front end is not part of this build\n"
-        "ERROR:  unable to initialize display\n";
+    const std::string failure = "ERROR:  unable to initialize display\n";
     struct Case {
         std::vector<std::string> args;
     } cases[] = {{{}}, {{"a.txt", "-v"}}, {{"-dx=1", "-i", "4"}}};
@@ -151,6 +149,73 @@ TEST_F(CliTest, WithoutTheConsoleFrontEndTheStartFailsHonestly)
     EXPECT_EQ(dir_.ReadFile("xdg/tsl.cfg"), "");
     dir_.WriteFile("xdg/tsl.cfg", "ShowHelp=1\r\n");
     EXPECT_EQ(Start("tsl", {}).out, failure);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliTest, HelpThatCannotBeWrittenFailsTheRun)
+{
+    std::string command = "cd '" + Path("work") + "' && HOME='" + Path("home") + "' XDG_CONFIG_HOME='" +
+                          Path("xdg") + "' '" + Bin("tsl") + "' -? >/dev/full 2>/dev/null; echo $? >'" +
+                          Path("status") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(std::stoi(dir_.ReadFile("status")), 0);
+}
+
+TEST_F(CliTest, ASwitchMissingItsParameterIsReported)
+{
+    for (const char* last : {"-i", "-c", "-d"}) {
+        Result run = Start("tsl", {"a.txt", last});
+        EXPECT_EQ(run.status, 1) << last;
+        EXPECT_EQ(run.out, std::string("ERROR:  switch ") + last + " needs a parameter\n") << last;
+    }
+}
+
+// On Linux "..." is a name like any other: it must not climb two levels.
+TEST_F(CliTest, ADotsOnlyNameInTheConfigFileIsAFolderName)
+{
+    fs::create_directories(Path("work/..."));
+    Result run = Start("tsl", {"-c", ".../my.cfg", "-?"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("user configuration from \"" + Path("work/.../my.cfg") + "\"\n"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(fs::exists(Path("work/.../my.cfg")));
+    EXPECT_FALSE(fs::exists(Path("my.cfg")));
+}
+
+// A program path of 296 to 299 characters fits, but its default file name
+// (with ".cfg" for no extension) does not: the start goes on without it.
+TEST_F(CliTest, AProgramPathThatLeavesNoRoomForTheDefaultFileStillStarts)
+{
+    for (std::size_t length : {296u, 299u}) {
+        std::string folder = Path("long");
+        std::string program;
+        // Folders of up to 200 characters until the program name fills the rest.
+        while (true) {
+            std::size_t left = length - folder.size() - 1;
+            if (left <= 200) {
+                program = folder + "/" + std::string(left, 't');
+                break;
+            }
+            folder += "/" + std::string(left - 201 < 200 ? left - 201 : 200, 'd');
+        }
+        ASSERT_EQ(program.size(), length);
+        fs::create_directories(folder);
+        fs::copy_file(Bin("tsl"), program, fs::copy_options::overwrite_existing);
+        std::string command = "cd '" + Path("work") + "' && HOME='" + Path("home") + "' XDG_CONFIG_HOME='" +
+                              Path("xdg") + "' '" + program + "' -? >'" + Path("out") + "' 2>&1; echo $? >'" +
+                              Path("status") + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::string out = dir_.ReadFile("out");
+        EXPECT_EQ(std::stoi(dir_.ReadFile("status")), 0) << length << out;
+        EXPECT_EQ(out.find("default configuration from"), std::string::npos) << out;
+        EXPECT_NE(out.find("user configuration from \"" + Path("xdg/" + std::string(program.substr(program.rfind('/') + 1)) + ".cfg") + "\""),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("valid switches:\n"), std::string::npos) << out;
+    }
 }
 
 }  // namespace

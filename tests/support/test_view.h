@@ -96,6 +96,8 @@ public:
         std::uint64_t position;
     };
     std::vector<ProgressReport> reports;
+    // Called with every report (after it was recorded).
+    std::function<void(const ProgressReport&)> on_progress;
 
     // --- View state -------------------------------------------------------------
     Ref<Configuration> config;
@@ -256,6 +258,8 @@ public:
     void ProgressChanged(bool idle, std::uint64_t pending, std::uint64_t total, std::uint64_t position) override
     {
         reports.push_back({idle, pending, total, position});
+        if (on_progress)
+            on_progress(reports.back());
     }
     void ShowCommandError(const char* name, const char* message) override
     {

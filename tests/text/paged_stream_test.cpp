@@ -6,6 +6,7 @@
 #include "foundation/page_store.h"
 #include "foundation/progress.h"
 #include "stream_model.h"
+#include "tests/support/faulty_stream.h"
 #include "text/buffered_stream.h"
 
 #include <gtest/gtest.h>
@@ -516,6 +517,36 @@ TEST(PagedStreamTest, TransfersReportProgressAndStopWhenCancelled)
 // A fill longer than the page store can ever hold fails at once as out of
 // memory, before it takes any memory or asks for progress; the tracker
 // would cancel a fill that had started.
+TEST(PagedStreamTest, ATransferThatCannotBeTakenBackSaysSo)
+{
+    // The second chunk fails and the first cannot be deleted again: the
+    // stream is not as before, and the command hears of it.
+    Ref<PagedStream> inner = PagedStream::Create();
+    ASSERT_TRUE(inner);
+    auto target = MakeRef<test::FaultyStream>(inner.Get());
+    target->writes_before_failing = 1;
+    target->failing_deletes = 1;
+    test::RecordingTracker tracker;
+    {
+        ScopedTracker scope(&tracker);
+        EXPECT_FALSE(streams::InsertFill(target.Get(), 0, 'x', 100000, true));
+    }
+    EXPECT_GT(inner->Size(), 0u);
+    EXPECT_EQ(tracker.errors.size(), 1u);
+
+    // Taken back, it stays silent.
+    Ref<PagedStream> other = PagedStream::Create();
+    auto kept = MakeRef<test::FaultyStream>(other.Get());
+    kept->writes_before_failing = 1;
+    test::RecordingTracker quiet;
+    {
+        ScopedTracker scope(&quiet);
+        EXPECT_FALSE(streams::InsertFill(kept.Get(), 0, 'x', 100000, true));
+    }
+    EXPECT_EQ(other->Size(), 0u);
+    EXPECT_TRUE(quiet.errors.empty());
+}
+
 TEST(PagedStreamTest, FillLongerThanAnyStoreFailsAtOnce)
 {
     const std::uint64_t kHuge[] = {std::uint64_t{1} << 40, ~std::uint64_t{0}};
