@@ -103,6 +103,8 @@ TEST(EditCommands, EditsThroughTheView)
          "abc def\nmno pqr\nabc def\nghi jkl\nmno pqr", Sel(0, 0, 1, 0, kSelectLine)},
         {"clip then paste", kText, Caret(0, 3), {{"Clip", {"XY"}}, {"Paste"}},
          "abcXY def\nghi jkl\nmno pqr", Sel(0, 3, 0, 5, kSelectStream)},
+        {"a cursor left past the text by another view edits the last line", kText, Caret(9, 2),
+         {{"Delete"}, {"MoveLeft"}, {"Insert", {"x"}}}, "abc def\nghi jkl\nmxn pqr", Caret(2, 2)},
         {"clip without an argument keeps the clipboard", kText, Caret(0, 3),
          {{"Clip", {"Q"}}, {"Clip"}, {"Paste"}}, "abcQ def\nghi jkl\nmno pqr",
          Sel(0, 3, 0, 4, kSelectStream)},
