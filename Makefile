@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean keys-doc
 
 all: build
 
@@ -25,6 +25,10 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Writes docs/keys.md again from the key map.
+keys-doc: configure
+	@cmake --build $(BUILD_DIR) --target keys-doc
 
 clean:
 	rm -rf $(BUILD_DIR)

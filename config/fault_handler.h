@@ -16,13 +16,17 @@ inline constexpr char kFatalFaultText[] =
     "A fatal program fault has occurred.\nIt may be possible to salvage file data from *.chk files.";
 
 // Records the provider; the first call installs the handler for the process.
-// The provider runs on the faulting thread if it holds the run token;
-// otherwise the fault just ends the process. False when the handler could
-// not be installed.
+// The provider runs on the faulting thread, whether or not it holds the run
+// token. False when the handler could not be installed.
 [[nodiscard]] bool InstallFaultHandler(FaultTextProvider provider);
 void SetFaultTextSink(FaultTextSink sink);
 // The editing core hooks its salvage in here.
 void SetCrashSalvage(CrashSalvage salvage);
+// Puts the screen back as the user had it (the terminal driver's raw mode
+// and alternate screen); runs first on every fatal fault, from any thread,
+// so it must be async-signal-safe. Null removes it.
+using ScreenRestore = void (*)();
+void SetFaultScreenRestore(ScreenRestore restore);
 
 // The editors' provider: runs the salvage (when one is set) and returns
 // kFatalFaultText.

@@ -143,6 +143,7 @@ void EditText::Inserted(std::uint64_t offset, std::uint64_t count, std::uint64_t
                         std::uint64_t line_feeds)
 {
     Forget();
+    ++changes_;
     if (owner_)
         owner_->LinesChanged(TextOwner::kInserted, offset, count, line, line_feeds);
 }
@@ -151,6 +152,7 @@ void EditText::Deleted(std::uint64_t offset, std::uint64_t count, std::uint64_t 
                        std::uint64_t line_feeds)
 {
     Forget();
+    ++changes_;
     if (owner_)
         owner_->LinesChanged(TextOwner::kRemoved, offset, count, line, line_feeds);
 }
@@ -499,15 +501,21 @@ bool EditText::IsWordChar(std::uint8_t c)
 Column EditText::WordLeft(Position at)
 {
     const std::uint64_t line = at.line.Get();
-    const std::uint64_t column = at.column.Get();
-    if (column == 0)
+    if (at.column.Get() == 0)
         return Column{0};
+    // From past the end of the line the cursor counts as standing at its end,
+    // after a non-word character, however far out it stands.
+    std::uint64_t column = at.column.Get();
+    bool past = false;
+    if (!LoadLine(line, false) || column > ContentEnd()) {
+        column = LoadLine(line, false) ? ContentEnd() : 0;
+        past = true;
+    }
     std::uint64_t from = column > kWordSpan ? column - kWordSpan : 0;
     char text[kWordSpan];
     std::uint64_t n = Shown(line, from, text, column - from, nullptr);
-    // From past the end of the line the cursor counts as standing at its end,
-    // after a non-word character.
-    bool word = from + n == column && IsWordChar(static_cast<std::uint8_t>(text[n - 1]));
+    bool word = !past && n > 0 && from + n == column &&
+                IsWordChar(static_cast<std::uint8_t>(text[n - 1]));
     while (n > 0 && IsWordChar(static_cast<std::uint8_t>(text[n - 1])) == word)
         --n;
     return Column{from + n};

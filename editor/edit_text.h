@@ -96,6 +96,10 @@ public:
     // The undo layer below, to look at its logs.
     const UndoLayer& History() const { return *undo_; }
 
+    // Changes of the bytes made so far (any kind, undo and redo included):
+    // a command that leaves it as it was changed nothing.
+    std::uint64_t ChangeCount() const { return changes_; }
+
     // --- Owner and settings --------------------------------------------------
     // The owner (not referenced) hears of every change; null for none.
     void SetOwner(TextOwner* owner) { owner_ = owner; }
@@ -222,6 +226,10 @@ public:
     // --- Clipboard -----------------------------------------------------------
     // With `append` the copy goes after the clipboard's content and the kind
     // follows the append rules; otherwise the clipboard gets a new record.
+    // Copies and cuts yield the run token (reading the clipboard for an
+    // append, writing it): the text may change meanwhile. Positions are
+    // mapped to offsets after the clipboard was read; callers re-read the
+    // cursor afterwards instead of trusting values from before.
     // The stream of text from range.begin to range.end (excluded).
     bool CopyStream(bool append, const Range& range);
     // The column block with the corners block.begin and block.end: rows of
@@ -389,6 +397,7 @@ private:
     Ref<LineFeedIndex> index_;
     Ref<UndoLayer> undo_;
     TextOwner* owner_ = nullptr;
+    std::uint64_t changes_ = 0;  // reports heard from the line-feed index
 
     // Settings.
     bool hard_tabs_ = true;

@@ -53,6 +53,7 @@ public:
     // Puts the text and its numbers on the system clipboard. A record holds
     // the clipboard from being opened for reading or committed until it is
     // released, so committing it (again) fails unless Resize came between.
+    // Yields the run token while the store and the desktop are written.
     [[nodiscard]] virtual bool Commit() = 0;
     virtual bool Reserved() = 0;  // always false
 
@@ -62,7 +63,9 @@ protected:
 
 // The system clipboard's text, or none for an empty (or unreadable)
 // clipboard. Text from another program has kind 0, width 0 and its size up
-// to its first NUL.
+// to its first NUL. Yields the run token while the store and the desktop are
+// read: offsets into a text computed before the call are not to be trusted
+// after it.
 Ref<ClipboardRecord> OpenClipboardForReading();
 // A record for `size` bytes still to be written; Size reports 0 until commit.
 // Sizes above kClipboardMaxSize cannot be held.

@@ -5,6 +5,7 @@
 #include "foundation/heap.h"
 #include "foundation/run_token.h"
 
+#include <setjmp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,9 +25,14 @@ std::atomic<FaultRoutine> fault_routine{nullptr};
 std::atomic<bool> fault_seen{false};
 bool installed = false;
 thread_local HeapArray<char> thread_stack;  // made by PrepareThreadFaultStack
+thread_local sigjmp_buf* guarded_call = nullptr;  // set by RunGuarded
 
 void OnFault(int signal, siginfo_t*, void*)
 {
+    if (sigjmp_buf* guard = guarded_call) {
+        guarded_call = nullptr;
+        siglongjmp(*guard, 1);
+    }
     bool expected = false;
     if (fault_seen.compare_exchange_strong(expected, true)) {
         // From here on the run token stays with this thread.
@@ -106,6 +112,20 @@ void WriteFaultText(int descriptor, const char* text)
     // Nothing more can be done about a text that cannot be shown.
     if (text)
         (void)io::WriteAll(descriptor, text, std::strlen(text));
+}
+
+bool RunGuarded(void (*function)(void*), void* argument)
+{
+    sigjmp_buf guard;
+    sigjmp_buf* outer = guarded_call;
+    if (sigsetjmp(guard, 1) != 0) {
+        guarded_call = outer;
+        return false;
+    }
+    guarded_call = &guard;
+    function(argument);
+    guarded_call = outer;
+    return true;
 }
 
 }  // namespace tsl

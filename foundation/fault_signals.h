@@ -28,3 +28,16 @@ void ReleaseThreadFaultStack();
 void WriteFaultText(int descriptor, const char* text);
 
 }  // namespace tsl
+
+// ---------------------------------------------------------------------------
+// Guarded calls inside fault handling.
+// ---------------------------------------------------------------------------
+
+namespace tsl {
+
+// Runs `function` (argument); a fatal-fault signal on this thread while it
+// runs ends only that call, which then answers false. Used by the fault
+// routine itself so that one damaged object does not stop the rest of it.
+bool RunGuarded(void (*function)(void*), void* argument);
+
+}  // namespace tsl

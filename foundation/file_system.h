@@ -93,3 +93,118 @@ bool BreakState();
 std::uint64_t TickCount();
 
 }  // namespace tsl
+
+// ---------------------------------------------------------------------------
+// Durable saving: flushing, atomic replacement, links, preallocation, file
+// identity, and a fault-injection seam for tests of the save paths.
+// ---------------------------------------------------------------------------
+
+namespace tsl {
+
+// What the system knows of a file (times in nanoseconds of the last write).
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t inode;
+    std::uint64_t links;
+    std::uint64_t size;
+    std::uint64_t time;
+    std::uint32_t owner;
+    std::uint32_t group;
+    std::uint32_t mode;  // permission bits only
+    bool regular;
+    bool directory;
+    bool symbolic_link;  // only from PathIdentity without following links
+};
+
+// Operations the fault seam can make fail.
+enum class FilePoint : int {
+    kWrite,  // WriteAt and CopyContents: half the bytes go, then a failure
+    kTruncate,  // Truncate
+    kFlush,  // Flush and FlushDirectoryOf
+    kRename,  // RenameReplacing
+    kClose,  // CloseChecked (the descriptor is closed all the same)
+    kLink,  // HardLink
+    kPreallocate,  // Preallocate
+    kCreate,  // CreateExclusive
+    kCount,
+};
+
+// Why the last failing operation of the calling thread failed.
+enum class FileError : int { kNone, kNoSpace, kTooLarge, kReadOnly, kDenied, kMissing, kExists, kOther };
+
+namespace file {
+
+// Permission bits that mean "the defaults less the umask".
+inline constexpr std::uint32_t kDefaultMode = ~std::uint32_t{0};
+
+// A new file for reading and writing; fails when the name exists (a dangling
+// symbolic link included). `mode` other than kDefaultMode is given exactly.
+FileHandle CreateExclusive(const char* path, std::uint32_t mode);
+// Sets the file's size (the file position stays).
+bool Truncate(FileHandle handle, std::uint64_t length);
+bool IdentityOf(FileHandle handle, FileIdentity* identity);
+// With `follow_links` false a symbolic link reports itself.
+bool PathIdentity(const char* path, bool follow_links, FileIdentity* identity);
+// Whether the effective user may write the file (false on a read-only file
+// system and for a missing file).
+bool CanWrite(const char* path);
+// The path with every symbolic link resolved (absolute); fails when the
+// result does not fit or a part is missing.
+bool ResolveLinks(const char* path, char* output, std::size_t size);
+
+// Data and metadata reach the disk.
+bool Flush(FileHandle handle);
+// Flushes the folder that holds `path`, so that a rename or create in it
+// survives a crash.
+bool FlushDirectoryOf(const char* path);
+// Closes and reports whether the system accepted the close (a late write
+// error shows here).
+bool CloseChecked(FileHandle handle);
+// Replaces `to` (if it exists) with `from` in one atomic step.
+bool RenameReplacing(const char* from, const char* to);
+// A second name for an existing file; fails when `new_path` exists.
+bool HardLink(const char* existing, const char* new_path);
+// Reserves disk space for `size` bytes without changing the file's size.
+enum class Reservation { kReserved, kUnsupported, kFailed };
+Reservation Preallocate(FileHandle handle, std::uint64_t size);
+// Gives the file this owner, group and permission bits; true when it has
+// them afterwards (an unprivileged user cannot give a file away).
+bool SetOwnerAndMode(FileHandle handle, std::uint32_t owner, std::uint32_t group, std::uint32_t mode);
+// Positional read and write; they leave the file position alone. Write
+// writes all `count` bytes or fails.
+bool ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::uint32_t count,
+            std::uint32_t* read);
+bool WriteAt(FileHandle handle, std::uint64_t offset, const void* buffer, std::uint32_t count);
+// Copies `count` bytes from offset `offset` of `from` to the same offset of
+// `to` inside the kernel where it can; `copied` gets the bytes copied.
+bool CopyContents(FileHandle from, FileHandle to, std::uint64_t offset, std::uint64_t count,
+                  std::uint64_t* copied);
+FileError LastError();
+
+// SIGPIPE and SIGXFSZ are ignored for the process, so that a closed pipe or a
+// file-size limit gives a failed write instead of ending the editor.
+void IgnoreWriteSignals();
+
+// The fault seam: the `nth` call (1 = the next) of the operation fails with
+// `error` (an errno value such as ENOSPC or EFBIG); nth 0 clears the point.
+void InjectFault(FilePoint point, int nth, int error);
+void ClearFaults();
+
+// Descriptor-level calls that are safe inside a fatal-signal handler: no
+// locks, no allocation. A descriptor of -1 means failure.
+namespace raw {
+// A new file (fails when the name exists, and then sets `exists`) with
+// these permission bits.
+int CreateExclusive(const char* path, std::uint32_t mode, bool* exists);
+bool WriteAll(int descriptor, const void* buffer, std::size_t count);
+bool Flush(int descriptor);
+bool Close(int descriptor);
+// Permission bits of an existing file.
+bool ModeOf(const char* path, std::uint32_t* mode);
+// Whether `path` names an existing folder the process may create files in.
+bool WritableDirectory(const char* path);
+}  // namespace raw
+
+}  // namespace file
+
+}  // namespace tsl

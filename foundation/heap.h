@@ -131,8 +131,11 @@ public:
         if (new_size > bytes_.Count() && !Reserve(new_size + slack))
             return false;
         std::uint8_t* base = bytes_.Get();
-        if (size_ - at - remove)
-            std::memmove(base + at + length, base + at + remove, size_ - at - remove);
+        // The tail is bounded by the capacity; saying so keeps the optimiser
+        // from warning about a bound it cannot see.
+        const std::size_t tail = size_ - at - remove;
+        if (tail != 0 && tail <= bytes_.Count())
+            std::memmove(base + at + length, base + at + remove, tail);
         if (insert && length)
             std::memcpy(base + at, insert, length);
         size_ = new_size;

@@ -46,6 +46,9 @@ void ReportError(const char* name, const char* message);
 void ReportLowMemory(const char* location);
 int PushLevel(std::uint64_t total);
 // Both do nothing for level 0 (no tracker when the level was pushed).
+// SetLevelPosition yields the run token (the editor's tracker does): another
+// thread may run and change the text, so offsets computed before a step are
+// re-read after it.
 void SetLevelPosition(int level, std::uint64_t position);
 void PopLevel(int level);
 void BeginWait();

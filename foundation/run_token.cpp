@@ -407,12 +407,31 @@ bool CallerHoldsToken()
     ThreadRecord* self = CurrentThreadRecord();
     if (!self)
         return false;
-    // Also asked from the fault handler, which may interrupt this thread
-    // inside the token code: never wait for the token mutex there.
+    // Outside fault handling the answer must be exact: a thread that was
+    // just handed the token can run while the giver still holds the mutex,
+    // and a bounded try would then answer false for the holder itself.
+    if (!fault_in_progress.load()) {
+        std::lock_guard<std::mutex> lock(token_mutex);
+        return holder == self;
+    }
+    // The fault handler may interrupt this thread inside the token code:
+    // never wait for the token mutex there.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::unique_lock<std::mutex> lock(token_mutex, std::try_to_lock);
         if (lock.owns_lock())
             return holder == self;
+    }
+    return false;
+}
+
+bool NobodyHoldsToken()
+{
+    if (!active.load())
+        return false;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::unique_lock<std::mutex> lock(token_mutex, std::try_to_lock);
+        if (lock.owns_lock())
+            return holder == nullptr;
     }
     return false;
 }

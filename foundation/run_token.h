@@ -108,6 +108,10 @@ private:
 // True when the calling thread holds the token: its record is the holder,
 // or the machinery is off and it is the first thread.
 bool CallerHoldsToken();
+// True when the machinery is on and no thread holds the token (every
+// editor thread is waiting or blocked in the system): nothing is changing
+// editor state. Safe to ask from the fault handler.
+bool NobodyHoldsToken();
 // Whether the calling thread may touch editor state (the page store, the
 // line caches, stream transfers): threads made by CreateThread always may
 // (they run only with the token); any other thread only while it holds the

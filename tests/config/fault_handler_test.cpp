@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -69,7 +72,7 @@ TEST_F(FaultHandlerDeathTest, RunsTheSalvageShowsTheTextAndStillCrashes)
     }
 }
 
-TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheToken)
+TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnlyWhenNoOtherThreadHoldsTheToken)
 {
     EXPECT_EXIT(
         {
@@ -90,11 +93,36 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderOrOnAThreadWithoutTheT
             if (!CreateThread(
                     [](void*) {
                         (void)Leave();
+                        // Fault only once the first thread waits with the
+                        // token given up, so nobody can be editing.
+                        while (!NobodyHoldsToken())
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         std::abort();
                     },
                     nullptr))
                 std::_Exit(3);
             Wait(kInfinite);
+        },
+        ::testing::KilledBySignal(SIGABRT), HasSubstr("salvage ran\nsink:A fatal program fault"));
+    EXPECT_EXIT(
+        {
+            SetFaultTextSink(ErrorSink);
+            SetCrashSalvage(Salvage);
+            if (!InstallFaultHandler(EditorFaultText))
+                std::_Exit(3);
+            // It faults while the first thread holds the token and may be
+            // changing what the salvage would read.
+            if (!CreateThread(
+                    [](void*) {
+                        (void)Leave();
+                        while (NobodyHoldsToken())
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        std::abort();
+                    },
+                    nullptr))
+                std::_Exit(3);
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         },
         ::testing::KilledBySignal(SIGABRT), AllOf(Not(HasSubstr("sink:")), Not(HasSubstr("salvage"))));
 }

@@ -290,6 +290,10 @@ TEST(EditTextLayout, Words)
         {"foo bar", 3, 0, 4},
         {"foo bar", 0, 0, 3},
         {"foo   ", 10, 3, 10},  // from virtual space: just after foo
+        // From far in virtual space the line's end still counts.
+        {"foo bar", 1000, 7, 1000},
+        {"foo.", 5000, 3, 5000},
+        {"", 700, 0, 700},
         {"foo", 4, 3, 4},
         {"a_b1\xE9 x", 0, 0, 5},
         {"a_b1\xE9 x", 5, 0, 6},

@@ -1,0 +1,900 @@
+// Terminal input decoding: byte strings to console events.
+#include "console/input_decoder.h"
+
+#include <cstring>
+
+namespace tsl {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+
+// Printable ASCII 0x20-0x7E as typed on the US layout: the virtual key and
+// whether Shift makes it.
+struct TypedKey {
+    std::uint8_t vk;
+    bool shift;
+};
+constexpr TypedKey kPrintable[95] = {
+    {vk::kSpace, false}, {'1', true},  {vk::kOem7, true},  {'3', true},  // space ! " #
+    {'4', true},  {'5', true},  {'7', true},  {vk::kOem7, false},  // $ % & '
+    {'9', true},  {'0', true},  {'8', true},  {vk::kOemPlus, true},  // ( ) * +
+    {vk::kOemComma, false}, {vk::kOemMinus, false}, {vk::kOemPeriod, false}, {vk::kOem2, false},  // , - . /
+    {'0', false}, {'1', false}, {'2', false}, {'3', false}, {'4', false},
+    {'5', false}, {'6', false}, {'7', false}, {'8', false}, {'9', false},
+    {vk::kOem1, true},  {vk::kOem1, false}, {vk::kOemComma, true}, {vk::kOemPlus, false},  // : ; < =
+    {vk::kOemPeriod, true}, {vk::kOem2, true}, {'2', true},  // > ? @
+    {'A', true}, {'B', true}, {'C', true}, {'D', true}, {'E', true}, {'F', true}, {'G', true},
+    {'H', true}, {'I', true}, {'J', true}, {'K', true}, {'L', true}, {'M', true}, {'N', true},
+    {'O', true}, {'P', true}, {'Q', true}, {'R', true}, {'S', true}, {'T', true}, {'U', true},
+    {'V', true}, {'W', true}, {'X', true}, {'Y', true}, {'Z', true},
+    {vk::kOem4, false}, {vk::kOem5, false}, {vk::kOem6, false}, {'6', true}, {vk::kOemMinus, true},  // [ \ ] ^ _
+    {vk::kOem3, false},  // `
+    {'A', false}, {'B', false}, {'C', false}, {'D', false}, {'E', false}, {'F', false}, {'G', false},
+    {'H', false}, {'I', false}, {'J', false}, {'K', false}, {'L', false}, {'M', false}, {'N', false},
+    {'O', false}, {'P', false}, {'Q', false}, {'R', false}, {'S', false}, {'T', false}, {'U', false},
+    {'V', false}, {'W', false}, {'X', false}, {'Y', false}, {'Z', false},
+    {vk::kOem4, true}, {vk::kOem5, true}, {vk::kOem6, true}, {vk::kOem3, true},  // { | } ~
+};
+
+// Control bytes that are not Ctrl+letter.
+struct ControlByte {
+    std::uint8_t byte;
+    std::uint8_t vk;
+    std::uint16_t flags;
+};
+constexpr ControlByte kControlBytes[] = {
+    {0x00, vk::kSpace, kConControl},
+    {0x09, vk::kTab, 0},
+    {0x0D, vk::kReturn, 0},
+    {0x1C, vk::kOem5, kConControl},
+    {0x1D, vk::kOem6, kConControl},
+    {0x1E, '6', kConControl | kConShift},
+    {0x1F, vk::kOemMinus, kConControl | kConShift},
+};
+
+// Final bytes of CSI and SS3 that name a key.
+struct FinalKey {
+    std::uint8_t final_byte;
+    std::uint8_t vk;
+    std::uint16_t flags;
+};
+constexpr FinalKey kCsiFinals[] = {
+    {'A', vk::kUp, 0},   {'B', vk::kDown, 0}, {'C', vk::kRight, 0}, {'D', vk::kLeft, 0},
+    {'H', vk::kHome, 0}, {'F', vk::kEnd, 0},  {'E', vk::kClear, 0}, {'G', vk::kClear, 0},
+    {'P', vk::kF1, 0},   {'Q', vk::kF1 + 1, 0}, {'R', vk::kF1 + 2, 0}, {'S', vk::kF1 + 3, 0},
+    {'Z', vk::kTab, kConShift},
+    // rxvt: Shift with arrows.
+    {'a', vk::kUp, kConShift}, {'b', vk::kDown, kConShift}, {'c', vk::kRight, kConShift},
+    {'d', vk::kLeft, kConShift},
+};
+// SS3 finals: the cursor keys, F1-F4 and the keypad in application mode.
+struct KeypadKey {
+    std::uint8_t final_byte;
+    std::uint8_t vk;
+    std::uint8_t character;
+    std::uint16_t flags;
+};
+constexpr KeypadKey kSs3Finals[] = {
+    {'A', vk::kUp, 0, 0},   {'B', vk::kDown, 0, 0}, {'C', vk::kRight, 0, 0}, {'D', vk::kLeft, 0, 0},
+    {'H', vk::kHome, 0, 0}, {'F', vk::kEnd, 0, 0},  {'E', vk::kClear, 0, 0},
+    {'P', vk::kF1, 0, 0},   {'Q', vk::kF1 + 1, 0, 0}, {'R', vk::kF1 + 2, 0, 0}, {'S', vk::kF1 + 3, 0, 0},
+    {'M', vk::kReturn, 0, 0}, {'j', vk::kMultiply, '*', 0}, {'k', vk::kAdd, '+', 0},
+    {'l', vk::kAdd, '+', 0}, {'m', vk::kSubtract, '-', 0}, {'n', vk::kDecimal, '.', 0},
+    {'o', vk::kDivide, '/', 0}, {'X', vk::kOemPlus, '=', 0},
+    {'p', vk::kNumpad0, '0', 0}, {'q', vk::kNumpad0 + 1, '1', 0}, {'r', vk::kNumpad0 + 2, '2', 0},
+    {'s', vk::kNumpad0 + 3, '3', 0}, {'t', vk::kNumpad0 + 4, '4', 0}, {'u', vk::kNumpad0 + 5, '5', 0},
+    {'v', vk::kNumpad0 + 6, '6', 0}, {'w', vk::kNumpad0 + 7, '7', 0}, {'x', vk::kNumpad0 + 8, '8', 0},
+    {'y', vk::kNumpad0 + 9, '9', 0},
+    // rxvt: Control with arrows.
+    {'a', vk::kUp, 0, kConControl}, {'b', vk::kDown, 0, kConControl},
+    {'c', vk::kRight, 0, kConControl}, {'d', vk::kLeft, 0, kConControl},
+};
+
+// CSI n ~ keys.
+struct TildeKey {
+    std::uint8_t number;
+    std::uint8_t vk;
+};
+constexpr TildeKey kTildeKeys[] = {
+    {1, vk::kHome},     {2, vk::kInsert},    {3, vk::kDelete},    {4, vk::kEnd},
+    {5, vk::kPrior},    {6, vk::kNext},      {7, vk::kHome},      {8, vk::kEnd},
+    {11, vk::kF1},      {12, vk::kF1 + 1},   {13, vk::kF1 + 2},   {14, vk::kF1 + 3},
+    {15, vk::kF1 + 4},  {17, vk::kF1 + 5},   {18, vk::kF1 + 6},   {19, vk::kF1 + 7},
+    {20, vk::kF1 + 8},  {21, vk::kF1 + 9},   {23, vk::kF1 + 10},  {24, vk::kF1 + 11},
+    {25, vk::kF1 + 12}, {26, vk::kF1 + 13},  {28, vk::kF1 + 14},  {29, vk::kF1 + 15},
+    {31, vk::kF1 + 16}, {32, vk::kF1 + 17},  {33, vk::kF1 + 18},  {34, vk::kF1 + 19},
+};
+// The Linux console's F1-F5: CSI [ A to CSI [ E.
+constexpr std::uint8_t kLinuxFunctionFirst = 'A';
+constexpr std::uint8_t kLinuxFunctionLast = 'E';
+
+// Kitty's key numbers outside Unicode text (and the C0 keys it reports by
+// their codes), with the virtual key and the character they type.
+struct KittyKeyCode {
+    std::uint32_t code;
+    std::uint8_t vk;
+    std::uint8_t character;
+};
+constexpr KittyKeyCode kKittyKeys[] = {
+    {9, vk::kTab, 0}, {13, vk::kReturn, 0}, {27, vk::kEscape, 0}, {127, vk::kBack, 0},
+    {8, vk::kBack, 0},
+    {57358, vk::kCapital, 0}, {57359, vk::kScroll, 0}, {57360, vk::kNumLock, 0},
+    {57361, vk::kSnapshot, 0}, {57362, vk::kPause, 0}, {57363, vk::kApps, 0},
+    {57399, vk::kNumpad0, '0'}, {57400, vk::kNumpad0 + 1, '1'}, {57401, vk::kNumpad0 + 2, '2'},
+    {57402, vk::kNumpad0 + 3, '3'}, {57403, vk::kNumpad0 + 4, '4'}, {57404, vk::kNumpad0 + 5, '5'},
+    {57405, vk::kNumpad0 + 6, '6'}, {57406, vk::kNumpad0 + 7, '7'}, {57407, vk::kNumpad0 + 8, '8'},
+    {57408, vk::kNumpad0 + 9, '9'}, {57409, vk::kDecimal, '.'}, {57410, vk::kDivide, '/'},
+    {57411, vk::kMultiply, '*'}, {57412, vk::kSubtract, '-'}, {57413, vk::kAdd, '+'},
+    {57414, vk::kReturn, 0}, {57415, vk::kOemPlus, '='}, {57416, vk::kOemComma, ','},
+    {57417, vk::kLeft, 0}, {57418, vk::kRight, 0}, {57419, vk::kUp, 0}, {57420, vk::kDown, 0},
+    {57421, vk::kPrior, 0}, {57422, vk::kNext, 0}, {57423, vk::kHome, 0}, {57424, vk::kEnd, 0},
+    {57425, vk::kInsert, 0}, {57426, vk::kDelete, 0}, {57427, vk::kClear, 0},
+    {57441, vk::kShift, 0}, {57442, vk::kControl, 0}, {57443, vk::kMenu, 0},
+    {57444, vk::kLWin, 0}, {57447, vk::kShift, 0}, {57448, vk::kControl, 0},
+    {57449, vk::kMenu, 0}, {57450, vk::kRWin, 0},
+};
+// Kitty F13-F35 run from 57376; virtual keys stop at F24.
+constexpr std::uint32_t kKittyF13 = 57376;
+
+// Modifier parameter (value - 1) bits to event flags.
+std::uint16_t ModifierFlags(std::uint32_t param)
+{
+    if (param < 1)
+        return 0;
+    const std::uint32_t m = param - 1;
+    std::uint16_t flags = 0;
+    if (m & 1)
+        flags |= kConShift;
+    if (m & (2 | 32))  // Alt, Meta
+        flags |= kConAlt;
+    if (m & 4)
+        flags |= kConControl;
+    if (m & 64)
+        flags |= kConCapsLock;
+    if (m & 128)
+        flags |= kConNumLock;
+    return flags;
+}
+
+// Parameters of a CSI: up to 8, each with up to 4 colon-separated parts;
+// a missing part is 0 and `given` tells which were present.
+struct Params {
+    static constexpr int kMax = 8;
+    static constexpr int kParts = 4;
+    // Only the slots below count and parts[] are set (a sequence is parsed
+    // for every key, so nothing else is cleared).
+    std::uint32_t value[kMax][kParts];
+    bool given[kMax][kParts];
+    int count = 0;
+    int parts[kMax];
+    std::uint8_t marker = 0;  // '<', '=', '>', '?' before the numbers, or 0
+    std::uint8_t intermediate = 0;  // the last byte 0x20-0x2F, or 0
+    bool bad = false;
+
+    std::uint32_t At(int i, std::uint32_t fallback = 0) const
+    {
+        return i < count && given[i][0] ? value[i][0] : fallback;
+    }
+    std::uint32_t Part(int i, int p, std::uint32_t fallback = 0) const
+    {
+        return i < count && p < parts[i] && given[i][p] ? value[i][p] : fallback;
+    }
+};
+
+Params ParseParams(const std::uint8_t* bytes, std::size_t size)
+{
+    Params p;
+    std::size_t i = 0;
+    if (i < size && bytes[i] >= '<' && bytes[i] <= '?') {
+        p.marker = bytes[i];
+        ++i;
+    }
+    p.count = 1;
+    p.parts[0] = 1;
+    p.value[0][0] = 0;
+    p.given[0][0] = false;
+    for (; i < size; ++i) {
+        const std::uint8_t b = bytes[i];
+        int& n = p.count;
+        if (b >= '0' && b <= '9') {
+            if (p.intermediate) {
+                p.bad = true;
+                continue;
+            }
+            std::uint32_t& v = p.value[n - 1][p.parts[n - 1] - 1];
+            if (v < 100000000u)
+                v = v * 10 + (b - '0');
+            p.given[n - 1][p.parts[n - 1] - 1] = true;
+        } else if (b == ';') {
+            if (n == Params::kMax) {
+                p.bad = true;
+                continue;
+            }
+            ++n;
+            p.parts[n - 1] = 1;
+            p.value[n - 1][0] = 0;
+            p.given[n - 1][0] = false;
+        } else if (b == ':') {
+            if (p.parts[n - 1] == Params::kParts) {
+                p.bad = true;
+                continue;
+            }
+            const int part = p.parts[n - 1]++;
+            p.value[n - 1][part] = 0;
+            p.given[n - 1][part] = false;
+        } else if (b >= 0x20 && b <= 0x2F) {
+            p.intermediate = b;
+        } else {
+            p.bad = true;
+        }
+    }
+    return p;
+}
+
+// Event type of kitty's "modifiers:type" (1 press, 2 repeat, 3 release).
+int EventType(const Params& p, int index) { return static_cast<int>(p.Part(index, 1, 1)); }
+
+}  // namespace
+
+void InputDecoder::Key(std::uint8_t vk, std::uint16_t flags, std::uint8_t character, int event_type)
+{
+    ConsoleEvent e;
+    e.kind = kConEventKey;
+    e.time = now_;
+    // Control drops the character; Control with Alt and a character is AltGr
+    // on a terminal that reports it so, and the character stays.
+    if ((flags & (kConControl | kConAlt)) == (kConControl | kConAlt) && character >= 32) {
+        flags = static_cast<std::uint16_t>((flags & ~(kConControl | kConAlt)) | kConAltGr);
+    } else if (flags & kConControl) {
+        character = 0;
+    }
+    if (vk == vk::kBack || character < 32)
+        character = 0;
+    e.key.virtual_key = vk;
+    e.key.character = character;
+    if (event_type == 3) {
+        e.flags = static_cast<std::uint16_t>(flags | kConReleased);
+        e.key.character = 0;
+        sink_->Event(e);
+        return;
+    }
+    e.flags = static_cast<std::uint16_t>(flags | (event_type == 2 ? kConRepeat : 0));
+    sink_->Event(e);
+    if (!releases_reported_) {
+        // Controls act on release; without reports every key comes back up
+        // at once.
+        e.flags = static_cast<std::uint16_t>(flags | kConReleased);
+        e.key.character = 0;
+        sink_->Event(e);
+    }
+}
+
+void InputDecoder::Text(std::uint32_t codepoint, std::uint8_t vk, std::uint16_t flags, int event_type)
+{
+    if (codepoint < 0x80 || (!options_.utf8 && codepoint < 0x100)) {
+        Key(vk, flags, static_cast<std::uint8_t>(codepoint), event_type);
+        return;
+    }
+    if (!options_.utf8 || codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF))
+        return;  // not a character of this locale
+    std::uint8_t utf8[4];
+    int n;
+    if (codepoint < 0x800) {
+        utf8[0] = static_cast<std::uint8_t>(0xC0 | (codepoint >> 6));
+        n = 1;
+    } else if (codepoint < 0x10000) {
+        utf8[0] = static_cast<std::uint8_t>(0xE0 | (codepoint >> 12));
+        n = 2;
+    } else {
+        utf8[0] = static_cast<std::uint8_t>(0xF0 | (codepoint >> 18));
+        n = 3;
+    }
+    for (int i = 1; i <= n; ++i)
+        utf8[i] = static_cast<std::uint8_t>(0x80 | ((codepoint >> (6 * (n - i))) & 0x3F));
+    // The first byte carries the key; the rest follow as characters.
+    for (int i = 0; i <= n; ++i)
+        Key(i == 0 ? vk : vk::kPacket, flags, utf8[i], event_type);
+}
+
+void InputDecoder::Ground(std::uint8_t byte, bool alt)
+{
+    const std::uint16_t alt_flag = alt ? kConAlt : 0;
+    if (byte == options_.erase_byte) {
+        Key(vk::kBack, alt_flag, 0, 1);
+        return;
+    }
+    if (byte == 0x08 || byte == 0x7F) {
+        // The other of the two erase bytes: Ctrl+Backspace on the terminals
+        // that send the one for Backspace and the other with Control.
+        Key(vk::kBack, static_cast<std::uint16_t>(alt_flag | kConControl), 0, 1);
+        return;
+    }
+    if (byte < 0x20) {
+        for (const ControlByte& c : kControlBytes) {
+            if (c.byte == byte) {
+                Key(c.vk, static_cast<std::uint16_t>(c.flags | alt_flag), 0, 1);
+                return;
+            }
+        }
+        // Ctrl+A .. Ctrl+Z (0x1B, Esc, never gets here).
+        Key(static_cast<std::uint8_t>('A' + byte - 1), static_cast<std::uint16_t>(kConControl | alt_flag), 0, 1);
+        return;
+    }
+    if (byte < 0x7F) {
+        const TypedKey& k = kPrintable[byte - 0x20];
+        Key(k.vk, static_cast<std::uint16_t>((k.shift ? kConShift : 0) | alt_flag), byte, 1);
+        return;
+    }
+    // Bytes 128-255: in a UTF-8 locale the bytes of one character, else
+    // characters of their own; either way each byte is one character.
+    Key(vk::kPacket, alt_flag, byte, 1);
+}
+
+void InputDecoder::Mouse(std::uint32_t code, std::int32_t column, std::int32_t row, bool release)
+{
+    ConsoleEvent e;
+    e.kind = kConEventMouse;
+    e.time = now_;
+    std::uint16_t flags = 0;
+    if (code & 4)
+        flags |= kConShift;
+    if (code & 8)
+        flags |= kConAlt;
+    if (code & 16)
+        flags |= kConControl;
+    column -= 1;
+    row -= 1;
+    if (column < 0)
+        column = 0;
+    if (row < 0)
+        row = 0;
+    if (column > 32767)
+        column = 32767;
+    if (row > 32767)
+        row = 32767;
+    e.mouse.column = static_cast<std::int16_t>(column);
+    e.mouse.row = static_cast<std::int16_t>(row);
+    if (code & 64) {
+        // Wheel notches (64 up, 65 down; 66 and 67, sideways, are ignored).
+        if (release || (code & 3) > 1)
+            return;
+        e.flags = static_cast<std::uint16_t>(flags | ((code & 1) ? kConWheelDown : kConWheelUp));
+        e.mouse.down = buttons_;
+        sink_->Event(e);
+        return;
+    }
+    if (code & 128)
+        return;  // extra buttons 8-11
+    // Terminal buttons 0 left, 1 middle, 2 right; 3 is "none" in motion.
+    static constexpr std::uint8_t kButtonBits[4] = {kConButtonLeft, kConButtonMiddle, kConButtonRight, 0};
+    const std::uint8_t bit = kButtonBits[code & 3];
+    std::uint8_t down = buttons_;
+    if (code & 32) {
+        // Motion: the button field names the button held (or none).
+    } else if (release) {
+        down = static_cast<std::uint8_t>(down & ~bit);
+    } else {
+        down = static_cast<std::uint8_t>(down | bit);
+    }
+    const std::uint8_t changed = static_cast<std::uint8_t>(down ^ buttons_);
+    const bool moved = column != mouse_column_ || row != mouse_row_;
+    if (changed > down)
+        flags |= kConReleased;
+    if (moved)
+        flags |= kConMoved;
+    buttons_ = down;
+    mouse_column_ = column;
+    mouse_row_ = row;
+    if (!moved && changed == 0)
+        return;
+    if (changed && (down & changed)) {
+        // A press: the second press of one button on one cell within the
+        // double-click time is a double click (a third starts over).
+        if (!last_press_was_double_ && changed == last_press_button_ && column == last_press_column_ &&
+            row == last_press_row_ && now_ - last_press_time_ <= kDoubleClickMs) {
+            flags |= kConDoubleClick;
+            last_press_was_double_ = true;
+        } else {
+            last_press_was_double_ = false;
+        }
+        last_press_button_ = changed;
+        last_press_column_ = column;
+        last_press_row_ = row;
+        last_press_time_ = now_;
+    }
+    e.flags = flags;
+    e.mouse.changed = changed;
+    e.mouse.down = down;
+    sink_->Event(e);
+}
+
+void InputDecoder::ReleaseButtons(std::uint32_t now)
+{
+    now_ = now;
+    if (!buttons_)
+        return;
+    ConsoleEvent e;
+    e.kind = kConEventMouse;
+    e.time = now_;
+    e.flags = kConReleased;
+    e.mouse.column = -1;
+    e.mouse.row = -1;
+    e.mouse.changed = buttons_;
+    e.mouse.down = 0;
+    buttons_ = 0;
+    mouse_column_ = -1;
+    mouse_row_ = -1;
+    sink_->Event(e);
+}
+
+void InputDecoder::KittyKey(std::uint32_t code, std::uint32_t base, std::uint32_t shifted, std::uint32_t mods,
+                            int event_type, const std::uint32_t* text, int text_count)
+{
+    std::uint16_t flags = ModifierFlags(mods);
+    if (event_type < 1 || event_type > 3)
+        event_type = 1;
+    // The key on the base (US) layout names the virtual key, so Ctrl+C is
+    // Ctrl+C whatever the layout.
+    const std::uint32_t key = base ? base : code;
+    std::uint8_t vk_code = 0;
+    std::uint8_t character = 0;
+    bool found = false;
+    for (const KittyKeyCode& k : kKittyKeys) {
+        if (k.code == key) {
+            vk_code = k.vk;
+            character = k.character;
+            found = true;
+            break;
+        }
+    }
+    if (!found && key >= kKittyF13 && key < kKittyF13 + 12) {
+        vk_code = static_cast<std::uint8_t>(vk::kF1 + 12 + (key - kKittyF13));
+        found = true;
+    }
+    if (!found && key >= 0x20 && key < 0x7F) {
+        vk_code = kPrintable[key - 0x20].vk;
+        found = true;
+    }
+    if (!found && (key < 0x20 || (key >= 57344 && key <= 63743)))
+        return;  // other functional keys (media, level shifts) mean nothing here
+    if (!found)
+        vk_code = vk::kPacket;
+    if (event_type == 3) {
+        Key(vk_code, flags, 0, 3);
+        return;
+    }
+    if (text_count > 0) {
+        for (int i = 0; i < text_count; ++i)
+            Text(text[i], i == 0 ? vk_code : vk::kPacket, flags, event_type);
+        return;
+    }
+    if (!character && !(flags & (kConControl | kConAlt))) {
+        // No associated text: a printable key types itself (shifted when
+        // the terminal says what Shift makes).
+        std::uint32_t typed = code;
+        if ((flags & kConShift) && shifted)
+            typed = shifted;
+        else if ((flags & kConShift) && typed >= 'a' && typed <= 'z')
+            typed -= 32;
+        if (typed >= 0x20 && typed != 0x7F && typed < 57344) {
+            Text(typed, vk_code, flags, event_type);
+            return;
+        }
+    } else if (!character && (flags & kConAlt) && !(flags & kConControl) && code >= 0x20 && code < 0x7F) {
+        // Alt+letter keeps its character as the console reports it.
+        std::uint32_t typed = code;
+        if ((flags & kConShift) && shifted)
+            typed = shifted;
+        else if ((flags & kConShift) && typed >= 'a' && typed <= 'z')
+            typed -= 32;
+        character = typed < 0x80 ? static_cast<std::uint8_t>(typed) : 0;
+    }
+    Key(vk_code, flags, character, event_type);
+}
+
+void InputDecoder::Sequence()
+{
+    if (seq_overflow_ || seq_size_ == 0)
+        return;
+    const std::uint8_t final_byte = seq_[seq_size_ - 1];
+    const Params p = ParseParams(seq_, seq_size_ - 1);
+    if (p.bad)
+        return;
+    const bool alt = esc_alt_;
+    const std::uint16_t alt_flag = alt ? kConAlt : 0;
+
+    if (p.marker == '<' && (final_byte == 'M' || final_byte == 'm')) {
+        if (p.count >= 3)
+            Mouse(p.At(0), static_cast<std::int32_t>(p.At(1, 1)), static_cast<std::int32_t>(p.At(2, 1)),
+                  final_byte == 'm');
+        return;
+    }
+    if (p.marker == '?') {
+        TerminalReply reply;
+        if (final_byte == 'u') {
+            reply.kind = TerminalReply::kKittyFlags;
+            reply.value = p.At(0);
+            sink_->Reply(reply);
+        } else if (final_byte == 'y' && p.intermediate == '$') {
+            reply.kind = TerminalReply::kPrivateMode;
+            reply.mode = p.At(0);
+            reply.value = p.At(1);
+            sink_->Reply(reply);
+        } else if (final_byte == 'c') {
+            reply.kind = TerminalReply::kDeviceAttributes;
+            sink_->Reply(reply);
+        }
+        return;  // other replies are consumed
+    }
+    if (p.marker || p.intermediate)
+        return;
+    if (final_byte == 'I' && p.count == 1 && !p.given[0][0])
+        return;  // focus in
+    if (final_byte == 'O' && p.count == 1 && !p.given[0][0]) {
+        ReleaseButtons(now_);
+        return;
+    }
+    if (final_byte == 'u') {
+        std::uint32_t text[Params::kParts];
+        int text_count = 0;
+        if (p.count > 2)
+            for (int i = 0; i < p.parts[2]; ++i)
+                if (p.given[2][i] && p.value[2][i])
+                    text[text_count++] = p.value[2][i];
+        KittyKey(p.At(0), p.Part(0, 2), p.Part(0, 1), p.At(1, 1), EventType(p, 1), text, text_count);
+        return;
+    }
+    if (final_byte == '~') {
+        const std::uint32_t n = p.At(0);
+        if (n == 200) {
+            state_ = State::kPaste;
+            paste_size_ = 0;
+            end_matched_ = 0;
+            paste_cr_ = false;
+            paste_started_ = false;
+            return;
+        }
+        if (n == 27 && p.count >= 3) {
+            // xterm modifyOtherKeys: CSI 27 ; modifiers ; key ~
+            KittyKey(p.At(2), 0, 0, p.At(1, 1), 1, nullptr, 0);
+            return;
+        }
+        for (const TildeKey& k : kTildeKeys) {
+            if (k.number == n) {
+                Key(k.vk, static_cast<std::uint16_t>(ModifierFlags(p.At(1, 1)) | alt_flag), 0, EventType(p, 1));
+                return;
+            }
+        }
+        return;
+    }
+    if (final_byte == '^' || final_byte == '@') {
+        // rxvt: Control (^) or Control and Shift (@) with the CSI n ~ keys.
+        const std::uint16_t extra =
+            final_byte == '^' ? kConControl : static_cast<std::uint16_t>(kConControl | kConShift);
+        for (const TildeKey& k : kTildeKeys)
+            if (k.number == p.At(0))
+                Key(k.vk, static_cast<std::uint16_t>(extra | alt_flag), 0, 1);
+        return;
+    }
+    for (const FinalKey& k : kCsiFinals) {
+        if (k.final_byte == final_byte) {
+            // CSI 1 ; m X carries the modifiers in the second parameter.
+            const std::uint16_t mods = p.count >= 2 ? ModifierFlags(p.At(1, 1)) : 0;
+            Key(k.vk, static_cast<std::uint16_t>(k.flags | mods | alt_flag), 0, EventType(p, 1));
+            return;
+        }
+    }
+}
+
+void InputDecoder::Ss3(std::uint8_t final_byte)
+{
+    // Old xterms put the modifier between SS3 and the final: ESC O 5 A.
+    std::uint32_t modifier = 0;
+    for (std::size_t i = 0; i < seq_size_; ++i)
+        if (seq_[i] >= '0' && seq_[i] <= '9' && modifier < 1000)
+            modifier = modifier * 10 + (seq_[i] - '0');
+    const std::uint16_t flags = static_cast<std::uint16_t>((esc_alt_ ? kConAlt : 0) | ModifierFlags(modifier));
+    for (const KeypadKey& k : kSs3Finals) {
+        if (k.final_byte == final_byte) {
+            Key(k.vk, static_cast<std::uint16_t>(k.flags | flags), (flags & (kConControl | kConAlt)) ? 0 : k.character,
+                1);
+            return;
+        }
+    }
+}
+
+void InputDecoder::FlushPaste(bool end)
+{
+    if (paste_size_ == 0 && !end)
+        return;
+    sink_->Paste(paste_, paste_size_, !paste_started_, end);
+    paste_started_ = true;
+    paste_size_ = 0;
+}
+
+void InputDecoder::PasteByte(std::uint8_t byte)
+{
+    if (byte == '\n' && paste_cr_) {
+        paste_cr_ = false;
+        return;
+    }
+    paste_cr_ = byte == '\r';
+    if (paste_cr_)
+        byte = '\n';
+    if (paste_size_ == kConPastePiece)
+        FlushPaste(false);
+    paste_[paste_size_++] = byte;
+}
+
+void InputDecoder::FeedPaste(const std::uint8_t* bytes, std::size_t size, std::size_t* used)
+{
+    static constexpr std::uint8_t kEnd[] = {kEsc, '[', '2', '0', '1', '~'};
+    std::size_t i = *used;
+    while (i < size) {
+        if (end_matched_ > 0) {
+            if (bytes[i] == kEnd[end_matched_]) {
+                ++end_matched_;
+                ++i;
+                if (end_matched_ == sizeof kEnd) {
+                    FlushPaste(true);
+                    state_ = State::kGround;
+                    end_matched_ = 0;
+                    *used = i;
+                    return;
+                }
+                continue;
+            }
+            // Not the end bracket after all: the bytes held back are text.
+            const std::uint8_t held = end_matched_;
+            end_matched_ = 0;
+            for (std::uint8_t k = 0; k < held; ++k)
+                PasteByte(kEnd[k]);
+            continue;
+        }
+        // Plain text up to the next Esc goes in by blocks.
+        const std::uint8_t* start = bytes + i;
+        const void* esc = std::memchr(start, kEsc, size - i);
+        const std::size_t run = esc ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(esc) - start) : size - i;
+        std::size_t k = 0;
+        while (k < run) {
+            // Copy stretches without CR directly.
+            const std::uint8_t* s = start + k;
+            std::size_t stretch = run - k;
+            const void* cr = std::memchr(s, '\r', stretch);
+            if (cr)
+                stretch = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - s);
+            if (stretch > 0 && paste_cr_ && s[0] == '\n') {
+                paste_cr_ = false;
+                ++k;
+                continue;
+            }
+            while (stretch > 0) {
+                if (paste_size_ == kConPastePiece)
+                    FlushPaste(false);
+                std::size_t room = kConPastePiece - paste_size_;
+                std::size_t n = stretch < room ? stretch : room;
+                std::memcpy(paste_ + paste_size_, s, n);
+                paste_size_ += static_cast<std::uint32_t>(n);
+                paste_cr_ = false;
+                s += n;
+                k += n;
+                stretch -= n;
+            }
+            if (k < run) {
+                PasteByte(start[k]);  // the CR
+                ++k;
+            }
+        }
+        i += run;
+        if (i < size) {
+            end_matched_ = 1;
+            ++i;
+        }
+    }
+    *used = i;
+}
+
+void InputDecoder::Feed(const std::uint8_t* bytes, std::size_t size, std::uint32_t now)
+{
+    now_ = now;
+    std::size_t i = 0;
+    while (i < size) {
+        if (state_ == State::kPaste) {
+            FeedPaste(bytes, size, &i);
+            continue;
+        }
+        const std::uint8_t b = bytes[i++];
+        switch (state_) {
+        case State::kGround:
+            if (b == kEsc) {
+                state_ = State::kEsc;
+                esc_alt_ = false;
+            } else if (alt_continuation_ && b >= 0x80 && b < 0xC0) {
+                --alt_continuation_;
+                Ground(b, true);
+            } else {
+                alt_continuation_ = 0;
+                Ground(b, false);
+            }
+            break;
+        case State::kEsc:
+            if (b == '[') {
+                state_ = State::kCsi;
+                seq_size_ = 0;
+                seq_overflow_ = false;
+            } else if (b == 'O') {
+                state_ = State::kSs3;
+                seq_size_ = 0;
+            } else if (b == ']') {
+                // Operating system commands are skipped. (DCS, APC, PM and
+                // SOS are never asked for: ESC P, _, ^ and X are Alt keys.)
+                state_ = State::kString;
+                string_size_ = 0;
+            } else if (b == kEsc) {
+                // Esc twice: the first is the Esc key. (An Esc prefix on a
+                // sequence, Alt with a special key, arrives as ESC ESC [ ...:
+                // then the second starts the sequence with Alt.)
+                state_ = State::kEscEsc;
+            } else {
+                state_ = State::kGround;
+                // Alt arrives as an Esc prefix.
+                if (options_.utf8 && b >= 0xC0)
+                    alt_continuation_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+                Ground(b, true);
+            }
+            break;
+        case State::kEscEsc:
+            if (b == '[' || b == 'O') {
+                esc_alt_ = true;
+                state_ = b == '[' ? State::kCsi : State::kSs3;
+                seq_size_ = 0;
+                seq_overflow_ = false;
+            } else {
+                // Not a sequence: the first Esc is the key, the second
+                // starts over with this byte.
+                Key(vk::kEscape, 0, 0, 1);
+                state_ = State::kEsc;
+                --i;
+            }
+            break;
+        case State::kCsi:
+            if (seq_size_ == 0 && b == '[') {
+                // The Linux console's function keys: CSI [ A .. E.
+                if (i < size && bytes[i] >= kLinuxFunctionFirst && bytes[i] <= kLinuxFunctionLast) {
+                    Key(static_cast<std::uint8_t>(vk::kF1 + bytes[i] - kLinuxFunctionFirst), esc_alt_ ? kConAlt : 0,
+                        0, 1);
+                    ++i;
+                    state_ = State::kGround;
+                    break;
+                }
+                if (i == size) {
+                    seq_[seq_size_++] = b;  // decided by the next byte
+                    break;
+                }
+                state_ = State::kGround;
+                break;
+            }
+            if (seq_size_ == 1 && seq_[0] == '[') {
+                if (b >= kLinuxFunctionFirst && b <= kLinuxFunctionLast)
+                    Key(static_cast<std::uint8_t>(vk::kF1 + b - kLinuxFunctionFirst), esc_alt_ ? kConAlt : 0, 0, 1);
+                state_ = State::kGround;
+                break;
+            }
+            if (b >= 0x40 && b <= 0x7E) {
+                if (seq_size_ < kMaxSequence)
+                    seq_[seq_size_++] = b;
+                else
+                    seq_overflow_ = true;
+                state_ = State::kGround;
+                Sequence();
+            } else if (b >= 0x20 && b <= 0x3F) {
+                if (seq_size_ < kMaxSequence - 1)
+                    seq_[seq_size_++] = b;
+                else
+                    seq_overflow_ = true;
+            } else {
+                // A control byte inside a sequence ends it unfinished; the
+                // byte is taken as typed.
+                state_ = State::kGround;
+                if (b == kEsc) {
+                    state_ = State::kEsc;
+                    esc_alt_ = false;
+                } else {
+                    Ground(b, false);
+                }
+            }
+            break;
+        case State::kSs3:
+            if (((b >= '0' && b <= '9') || b == ';') && seq_size_ < 8) {
+                seq_[seq_size_++] = b;
+                break;
+            }
+            state_ = State::kGround;
+            if (b >= 0x40 && b <= 0x7E)
+                Ss3(b);
+            break;
+        case State::kString:
+            // Skipped up to BEL or ST; one longer than the bound is given up
+            // so that a lost terminator cannot swallow the keyboard.
+            if (b == 0x07 || ++string_size_ > kMaxString)
+                state_ = State::kGround;
+            else if (b == kEsc)
+                state_ = State::kStringEsc;
+            break;
+        case State::kStringEsc:
+            state_ = b == '\\' ? State::kGround : State::kString;
+            break;
+        case State::kPaste:
+            break;
+        }
+    }
+}
+
+void InputDecoder::Reset()
+{
+    releases_reported_ = false;
+    state_ = State::kGround;
+    esc_alt_ = false;
+    seq_size_ = 0;
+    seq_overflow_ = false;
+    string_size_ = 0;
+    alt_continuation_ = 0;
+    buttons_ = 0;
+    mouse_column_ = mouse_row_ = -1;
+    last_press_button_ = 0;
+    last_press_column_ = last_press_row_ = -1;
+    last_press_time_ = 0;
+    last_press_was_double_ = false;
+    paste_size_ = 0;
+    end_matched_ = 0;
+    paste_cr_ = false;
+    paste_started_ = false;
+}
+
+bool InputDecoder::Waiting() const
+{
+    return state_ == State::kEsc || state_ == State::kEscEsc || state_ == State::kCsi || state_ == State::kSs3 ||
+           state_ == State::kString || state_ == State::kStringEsc;
+}
+
+void InputDecoder::Expire(std::uint32_t now)
+{
+    now_ = now;
+    const bool alt = esc_alt_;
+    switch (state_) {
+    case State::kEsc:
+        state_ = State::kGround;
+        Key(vk::kEscape, 0, 0, 1);
+        break;
+    case State::kEscEsc:
+        state_ = State::kGround;
+        Key(vk::kEscape, 0, 0, 1);
+        Key(vk::kEscape, 0, 0, 1);
+        break;
+    case State::kCsi:
+        state_ = State::kGround;
+        if (seq_size_ == 0)
+            Ground('[', true);
+        else if (seq_size_ == 1 && seq_[0] == '[')
+            Ground('[', true);  // lost the second: keep the first
+        break;
+    case State::kSs3:
+        state_ = State::kGround;
+        if (!alt && seq_size_ == 0)
+            Ground('O', true);
+        break;
+    case State::kString:
+        state_ = State::kGround;
+        if (string_size_ == 0)
+            Ground(']', true);  // Alt+] rather than a command
+        break;
+    case State::kStringEsc:
+        state_ = State::kGround;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace tsl

@@ -1,0 +1,50 @@
+// The items of a list control: short texts kept in one growing text block
+// with an array of {offset, length} entries in list order, so that adding
+// many items costs few allocations and a sorted list is searched by halving.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tsl {
+
+class ItemList {
+public:
+    ItemList() = default;
+    ~ItemList();
+    ItemList(const ItemList&) = delete;
+    ItemList& operator=(const ItemList&) = delete;
+
+    void Clear();
+    // Inserts `text` (up to its NUL) before item `index` (cut to the count);
+    // false without memory.
+    bool Insert(std::size_t index, const char* text);
+    std::size_t Count() const { return count_; }
+    // The item's text (not NUL-terminated) and its length; none outside.
+    const char* Item(std::size_t index, std::size_t* length) const;
+    // Copies an item, cut to size - 1 characters and NUL-terminated.
+    void CopyItem(std::size_t index, char* buffer, std::size_t size) const;
+
+    // In the items from .. to - 1 of a list sorted without letter case, the
+    // first that is not less than `text` (letter case ignored), or -1 when
+    // every one is less; *matched (may be null) is the number of leading
+    // characters it shares with `text`.
+    std::int64_t Find(std::size_t from, std::size_t to, const char* text, std::size_t* matched) const;
+
+private:
+    struct Entry {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+
+    bool Reserve(std::size_t entries, std::size_t bytes);
+
+    char* text_ = nullptr;
+    std::size_t text_used_ = 0;  // bytes of text_ in use
+    std::size_t text_capacity_ = 0;
+    Entry* entries_ = nullptr;
+    std::size_t count_ = 0;  // entries in use
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace tsl

@@ -1,0 +1,200 @@
+// ECMA-48 output of the cell grid.
+#include "console/screen_encoder.h"
+
+#include <new>
+
+#include "console/cp437.h"
+
+namespace tsl {
+
+namespace {
+
+// Console colour bits (blue 1, green 2, red 4) to ANSI (red 1, green 2,
+// blue 4).
+constexpr std::uint8_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Unchanged cells shorter than this between changed ones are sent again
+// rather than skipped with a cursor move, which costs more bytes.
+constexpr std::int32_t kSkipGap = 4;
+
+bool SameCell(const ConsoleCell& a, const ConsoleCell& b)
+{
+    return a.character == b.character && a.attribute == b.attribute;
+}
+
+}  // namespace
+
+ScreenEncoder::~ScreenEncoder() { delete[] shadow_; }
+
+bool ScreenEncoder::Resize(std::int32_t width, std::int32_t height)
+{
+    delete[] shadow_;
+    shadow_ = nullptr;
+    width_ = width;
+    height_ = height;
+    Invalidate();
+    if (width <= 0 || height <= 0)
+        return false;
+    shadow_ = new (std::nothrow) ConsoleCell[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)];
+    return shadow_ != nullptr;
+}
+
+void ScreenEncoder::Invalidate()
+{
+    all_unknown_ = true;
+    at_x_ = -1;
+    at_y_ = -1;
+    attribute_ = -1;
+    shape_ = -1;
+}
+
+void ScreenEncoder::AppendAttribute(std::uint16_t attribute, ByteBuffer* out) const
+{
+    const unsigned fg = attribute & 0x0F;
+    const unsigned bg = (attribute >> 4) & 0x0F;
+    out->Append("\x1b[", 2);
+    if (options_.colours16) {
+        out->Number((fg & 8 ? 90 : 30) + kAnsiColour[fg & 7]);
+        out->Byte(';');
+        out->Number((bg & 8 ? 100 : 40) + kAnsiColour[bg & 7]);
+    } else {
+        // Reset first: bold stays on otherwise.
+        out->Append(fg & 8 ? "0;1;" : "0;", fg & 8 ? 4 : 2);
+        out->Number(30 + kAnsiColour[fg & 7]);
+        out->Byte(';');
+        out->Number(40 + kAnsiColour[bg & 7]);
+    }
+    out->Byte('m');
+}
+
+void ScreenEncoder::MoveTo(std::int32_t x, std::int32_t y, ByteBuffer* out)
+{
+    if (x == at_x_ && y == at_y_)
+        return;
+    if (y == at_y_ && at_x_ >= 0 && x > at_x_) {
+        out->Append("\x1b[", 2);
+        if (x - at_x_ > 1)
+            out->Number(static_cast<std::uint32_t>(x - at_x_));
+        out->Byte('C');
+    } else {
+        out->Append("\x1b[", 2);
+        if (y > 0)
+            out->Number(static_cast<std::uint32_t>(y + 1));
+        if (x > 0) {
+            out->Byte(';');
+            out->Number(static_cast<std::uint32_t>(x + 1));
+        }
+        out->Byte('H');
+    }
+    at_x_ = x;
+    at_y_ = y;
+}
+
+void ScreenEncoder::Glyph(std::uint8_t byte, ByteBuffer* out) const
+{
+    if (options_.utf8) {
+        const Cp437Glyph& g = kCp437Utf8[byte];
+        out->Append(g.bytes, g.size);
+    } else {
+        out->Byte(static_cast<std::uint8_t>(kCp437Ascii[byte]));
+    }
+}
+
+void ScreenEncoder::EncodeRect(const ConsoleCell* grid, const ConRect& r, ByteBuffer* out)
+{
+    const bool compare = shadow_ && !all_unknown_;
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+        const ConsoleCell* row = grid + static_cast<std::size_t>(y) * width_;
+        ConsoleCell* shadow_row = shadow_ ? shadow_ + static_cast<std::size_t>(y) * width_ : nullptr;
+        std::int32_t x = r.left;
+        while (x < r.right) {
+            if (compare && SameCell(row[x], shadow_row[x])) {
+                ++x;
+                continue;
+            }
+            // A run of changed cells, taking in short unchanged gaps.
+            std::int32_t end = x + 1;
+            if (compare) {
+                std::int32_t probe = end;
+                while (probe < r.right) {
+                    if (!SameCell(row[probe], shadow_row[probe])) {
+                        end = ++probe;
+                        continue;
+                    }
+                    if (probe - end >= kSkipGap)
+                        break;
+                    ++probe;
+                }
+            } else {
+                end = r.right;
+            }
+            MoveTo(x, y, out);
+            for (; x < end; ++x) {
+                const ConsoleCell& cell = row[x];
+                if (cell.attribute != attribute_) {
+                    AppendAttribute(cell.attribute, out);
+                    attribute_ = cell.attribute;
+                }
+                Glyph(cell.character, out);
+                if (shadow_row)
+                    shadow_row[x] = cell;
+            }
+            // Autowrap is off: at the last column the cursor stays put, and
+            // some terminals differ, so its place is then unknown.
+            at_x_ = x < width_ ? x : -1;
+        }
+    }
+}
+
+void ScreenEncoder::Encode(const ConsoleCell* grid, DirtyRegion* dirty, std::int32_t cursor_x,
+                           std::int32_t cursor_y, int cursor_shape, ByteBuffer* out)
+{
+    const std::size_t start = out->Size();
+    if (options_.synchronized)
+        out->Append("\x1b[?2026h");
+    const std::size_t after_begin = out->Size();
+    const bool whole = all_unknown_ || !dirty || dirty->IsOverflowed();
+    if (whole) {
+        EncodeRect(grid, ConRect{0, 0, width_, height_}, out);
+        if (dirty)
+            dirty->Clear();
+        all_unknown_ = false;
+    } else {
+        ConRect r;
+        while (dirty->TakeFirst(&r)) {
+            if (r.left < 0)
+                r.left = 0;
+            if (r.top < 0)
+                r.top = 0;
+            if (r.right > width_)
+                r.right = width_;
+            if (r.bottom > height_)
+                r.bottom = height_;
+            if (r.left < r.right && r.top < r.bottom)
+                EncodeRect(grid, r, out);
+        }
+    }
+    const bool on_screen = cursor_x >= 0 && cursor_y >= 0 && cursor_x < width_ && cursor_y < height_;
+    const int shape = on_screen ? cursor_shape : kConCursorHidden;
+    if (shape != shape_) {
+        if (shape == kConCursorHidden) {
+            out->Append("\x1b[?25l");
+        } else {
+            // DECSCUSR: 4 steady underline, 2 steady block; then visible.
+            out->Append(shape == kConCursorBlock ? "\x1b[2 q" : "\x1b[4 q");
+            if (shape_ <= kConCursorHidden)
+                out->Append("\x1b[?25h");
+        }
+        shape_ = shape;
+    }
+    if (on_screen)
+        MoveTo(cursor_x, cursor_y, out);
+    if (options_.synchronized) {
+        if (out->Size() == after_begin)
+            out->Truncate(start);  // nothing changed: no bracket either
+        else
+            out->Append("\x1b[?2026l");
+    }
+}
+
+}  // namespace tsl

@@ -1,0 +1,465 @@
+// The file commands: opening (with wildcard patterns), saving, closing with
+// the questions they ask, switching documents, opening the configuration
+// files; and EditView::OpenFile / OpenFiles, which queue them.
+#include "editor/file_commands.h"
+
+#include <cstring>
+
+#include "config/config.h"
+#include "editor/document.h"
+#include "editor/edit_view.h"
+#include "editor/file_messages.h"
+#include "editor/text_file.h"
+#include "foundation/progress.h"
+#include "foundation/strings.h"
+#include "foundation/wildcard_iterator.h"
+
+namespace tsl {
+
+namespace {
+
+constexpr unsigned kOpenFlags = kIterateFilesOnly | kIterateMatchesOnly;
+
+// Passes everything on to the command's tracker but the errors of one open,
+// which it keeps: a file that cannot be read is shown on its own and does not
+// drop the opens (and other commands) queued behind it. Low memory still
+// fails the command.
+class OpenTracker final : public ProgressTracker {
+public:
+    explicit OpenTracker(ProgressTracker* outer) : outer_(outer) {}
+
+    void Fail() override { outer_ ? outer_->Fail() : void(failed_ = true); }
+    void ClearFailure() override
+    {
+        failed_ = false;
+        if (outer_)
+            outer_->ClearFailure();
+    }
+    bool IsFailed() override { return failed_ || (outer_ && outer_->IsFailed()); }
+    void ReportError(const char* name, const char* message) override
+    {
+        if (failed_)
+            return;
+        failed_ = true;
+        BoundedCopy(name_, sizeof name_, name ? name : "");
+        BoundedCopy(message_, sizeof message_, message ? message : "");
+    }
+    void ReportLowMemory(const char* location) override
+    {
+        failed_ = true;
+        if (outer_)
+            outer_->ReportLowMemory(location);
+    }
+    int PushLevel(std::uint64_t total) override { return outer_ ? outer_->PushLevel(total) : 0; }
+    void SetLevelPosition(int level, std::uint64_t position) override
+    {
+        if (outer_)
+            outer_->SetLevelPosition(level, position);
+    }
+    void PopLevel(int level) override
+    {
+        if (outer_)
+            outer_->PopLevel(level);
+    }
+    void BeginWait() override
+    {
+        if (outer_)
+            outer_->BeginWait();
+    }
+    void EndWait() override
+    {
+        if (outer_)
+            outer_->EndWait();
+    }
+
+    // The kept error, or null.
+    const char* Message() const { return message_[0] ? message_ : nullptr; }
+    const char* Name() const { return name_; }
+
+private:
+    ProgressTracker* outer_;
+    bool failed_ = false;
+    char name_[kPathSize] = {};
+    char message_[kMessageSize] = {};
+};
+
+Ref<Document> CurrentDocument(View* view) { return QueryAs<Document>(view, kSourceName); }
+
+bool IsModified(Document* document)
+{
+    bool modified = false;
+    document->GetFlags(&modified, nullptr);
+    return modified;
+}
+
+bool HasWildcards(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
+
+// Opens `name` (empty: a new unnamed document) in the view, or shows the
+// document that already holds it.
+void OpenByName(View* view, const char* name)
+{
+    if (name[0] && view->SelectDocumentByName(name))
+        return;
+    char path[kPathSize];
+    if (name[0] && AbsoluteFileName(name, path, sizeof path) && std::strcmp(path, name) != 0 &&
+        view->SelectDocumentByName(path))
+        return;
+    Ref<Configuration> config = view->GetConfiguration();
+    Ref<Document> document;
+    OpenTracker tracker(CurrentTracker());
+    {
+        ScopedTracker scoped(&tracker);
+        document = CreateDocument(config.Get(), name);
+    }
+    if (!document) {
+        progress::ReportLowMemory(kNoDocumentLocation);
+        return;
+    }
+    if (tracker.Message())
+        view->ShowError(tracker.Name(), tracker.Message());
+    if (document->Text())
+        view->ShowDocument(document.Get());
+}
+
+// The name of a file that exists under exactly this name (wildcard
+// characters included), made absolute; false when there is none.
+bool ExistingFile(const char* name, char* path)
+{
+    FileIdentity identity;
+    return AbsoluteFileName(name, path, kPathSize) && file::PathIdentity(path, true, &identity);
+}
+
+// The save question for `name` into `question`; answers as View::Ask.
+int AskSaveChanges(View* view, const char* name)
+{
+    char question[kMessageSize];
+    SaveChangesQuestion(name, question, sizeof question);
+    return view->Ask(kSaveChangesTitle, question, kAnswerYes);
+}
+
+// "QuerySaveFile" for the current document; true when it was saved.
+bool SaveAsking(const CommandContext& context, Document* document);
+
+void CloseCurrent(const CommandContext& context)
+{
+    context.view->CloseDocument();
+    if (!CurrentDocument(context.view))
+        context.view->Close();
+}
+
+// "CloseFile": refuses a modified document.
+void CloseUnlessModified(const CommandContext& context, Document* document)
+{
+    if (IsModified(document)) {
+        const char* name = document->GetName();
+        progress::ReportError(name[0] ? name : kUnnamed, kFileNotSaved);
+        return;
+    }
+    CloseCurrent(context);
+}
+
+// Asks the save question for the current document and acts on the answer:
+// save and close, discard, or cancel.
+void CloseAsking(const CommandContext& context, Document* document, const char* shown_name)
+{
+    int answer = AskSaveChanges(context.view, shown_name);
+    if (answer == kAnswerYes) {
+        SaveAsking(context, document);
+        if (!progress::IsFailed())
+            CloseUnlessModified(context, document);
+    } else if (answer == kAnswerNo) {
+        CloseCurrent(context);
+    } else {
+        progress::Fail();
+    }
+    context.edit_view->FlushQueue();
+}
+
+bool SaveAsDialog(const CommandContext& context, Document* document)
+{
+    char buffer[kPathSize];
+    BoundedCopy(buffer, sizeof buffer, document->GetName());
+    for (;;) {
+        int answer = context.view->SaveAsDialog(buffer, sizeof buffer);
+        if (answer != kAnswerYes) {
+            progress::Fail();
+        } else if (buffer[0]) {
+            char path[kPathSize];
+            if (ExistingFile(buffer, path)) {
+                char question[kMessageSize];
+                OverwriteQuestion(buffer, question, sizeof question);
+                answer = context.view->Ask(kOverwriteTitle, question, kAnswerNo);
+                if (answer == kAnswerNo)
+                    buffer[0] = '\0';
+                else if (answer != kAnswerYes)
+                    progress::Fail();
+            }
+        }
+        context.edit_view->FlushQueue();
+        if (progress::IsFailed() || answer != kAnswerNo)
+            break;
+    }
+    if (!buffer[0] || progress::IsFailed())
+        return false;
+    return document->Save(context.view, buffer);
+}
+
+bool SaveAsking(const CommandContext& context, Document* document)
+{
+    if (!document->GetName()[0])
+        return SaveAsDialog(context, document);
+    if (!document->Save(context.view, nullptr))
+        return false;
+    context.view->SetStatusText(kFileSaved);
+    return true;
+}
+
+void OpenConfigFile(const CommandContext& context, bool user)
+{
+    Ref<Configuration> configuration = context.view->GetConfiguration();
+    if (!configuration)
+        return;
+    const char* path = nullptr;
+    if (auto* config = dynamic_cast<Config*>(configuration.Get())) {
+        ConfigStore* writable = config->WritableLayer();
+        path = user ? (writable ? writable->FilePath() : nullptr) : config->DefaultPath();
+    } else if (user) {
+        path = configuration->FilePath();
+    }
+    if (path && path[0])
+        OpenByName(context.view, path);
+}
+
+}  // namespace
+
+void SaveChangesQuestion(const char* name, char* buffer, std::size_t size)
+{
+    BoundedCopy(buffer, size, "Save contents of ");
+    if (name && name[0]) {
+        BoundedAppend(buffer, size, "\"");
+        BoundedAppend(buffer, size, name);
+        BoundedAppend(buffer, size, "\"");
+    } else {
+        BoundedAppend(buffer, size, kUnnamed);
+    }
+    BoundedAppend(buffer, size, " before exit?");
+}
+
+void OverwriteQuestion(const char* name, char* buffer, std::size_t size)
+{
+    BoundedCopy(buffer, size, "\"");
+    BoundedAppend(buffer, size, name);
+    BoundedAppend(buffer, size, "\" already exists.\nOverwrite existing file?");
+}
+
+void ChangedOnDiskQuestion(const char* name, char* buffer, std::size_t size)
+{
+    BoundedCopy(buffer, size, "\"");
+    BoundedAppend(buffer, size, name);
+    BoundedAppend(buffer, size, "\" has changed on disk since it was read.\nOverwrite it?");
+}
+
+namespace commands {
+
+void OpenFile(const CommandContext& context)
+{
+    const char* name = context.Arg(1) ? context.Arg(1) : "";
+    if (!name[0]) {
+        OpenByName(context.view, "");
+        return;
+    }
+    const CommandRecord* internal = Command(CommandId::kOpenFileInternal);
+    char path[kPathSize];
+    // A name that exists is opened as it stands, "*" and "?" included.
+    if (ExistingFile(name, path)) {
+        const char* args[] = {path};
+        context.edit_view->InsertCommand(0, internal, args, 1);
+        return;
+    }
+    if (!HasWildcards(name)) {
+        OpenByName(context.view, name);
+        return;
+    }
+    Ref<WildcardIterator> iterator;
+    unsigned bits = WildcardIterator::Create(nullptr, kOpenFlags, name, nullptr, 0, nullptr, nullptr, &iterator);
+    std::uint64_t position = 0;
+    bool matched = false;
+    if ((bits & kIterateAccepted) && iterator) {
+        char match[kPathSize];
+        while (unsigned found = iterator->Next(nullptr, nullptr, match, sizeof match, nullptr)) {
+            if (!(found & kIterateMatches) || (found & kIterateDirectory))
+                continue;
+            const char* args[] = {match};
+            position = context.edit_view->InsertCommand(position, internal, args, 1);
+            matched = true;
+        }
+    }
+    if (!matched && !progress::IsFailed())
+        OpenByName(context.view, name);
+}
+
+void OpenFileInternal(const CommandContext& context)
+{
+    const char* name = context.Arg(1);
+    if (name && name[0])
+        OpenByName(context.view, name);
+}
+
+void OpenDefaultConfig(const CommandContext& context) { OpenConfigFile(context, false); }
+
+void OpenUserConfig(const CommandContext& context) { OpenConfigFile(context, true); }
+
+void QueryOpenFile(const CommandContext& context) { context.view->OpenFileDialog(); }
+
+void SaveFile(const CommandContext& context)
+{
+    Ref<Document> document = CurrentDocument(context.view);
+    if (document && document->Save(context.view, context.Arg(1)))
+        context.view->SetStatusText(kFileSaved);
+}
+
+void QuerySaveFile(const CommandContext& context)
+{
+    Ref<View> hold = Ref<View>::Share(context.view);
+    if (Ref<Document> document = CurrentDocument(context.view))
+        SaveAsking(context, document.Get());
+}
+
+void QuerySaveAsFile(const CommandContext& context)
+{
+    Ref<View> hold = Ref<View>::Share(context.view);
+    if (Ref<Document> document = CurrentDocument(context.view))
+        SaveAsDialog(context, document.Get());
+}
+
+void QuerySaveAndCloseFile(const CommandContext& context)
+{
+    Ref<View> hold = Ref<View>::Share(context.view);
+    Ref<Document> document = CurrentDocument(context.view);
+    if (!document)
+        return;
+    SaveAsking(context, document.Get());
+    if (!progress::IsFailed())
+        CloseUnlessModified(context, document.Get());
+}
+
+void CloseFile(const CommandContext& context)
+{
+    if (Ref<Document> document = CurrentDocument(context.view))
+        CloseUnlessModified(context, document.Get());
+}
+
+void DiscardFile(const CommandContext& context)
+{
+    if (CurrentDocument(context.view))
+        CloseCurrent(context);
+}
+
+void QueryCloseFile(const CommandContext& context)
+{
+    Ref<View> hold = Ref<View>::Share(context.view);
+    Ref<Document> document = CurrentDocument(context.view);
+    if (!document) {
+        context.view->Close();
+        return;
+    }
+    if (IsModified(document.Get()))
+        CloseAsking(context, document.Get(), document->GetName());
+    else
+        CloseUnlessModified(context, document.Get());
+}
+
+void QueryClose(const CommandContext& context)
+{
+    Ref<View> hold = Ref<View>::Share(context.view);
+    Document* previous = nullptr;
+    for (;;) {
+        Ref<Document> document = CurrentDocument(context.view);
+        if (!document) {
+            // Closing the last document closed the view already.
+            if (!previous)
+                context.view->Close();
+            return;
+        }
+        // The same document twice in a row: cancelled, or saving failed.
+        if (document.Get() == previous)
+            return;
+        previous = document.Get();
+        if (IsModified(document.Get())) {
+            const char* name = document->GetName();
+            CloseAsking(context, document.Get(), name[0] ? name : kUnnamed);
+        } else {
+            CloseUnlessModified(context, document.Get());
+        }
+        if (progress::IsFailed())
+            return;
+    }
+}
+
+void NextFile(const CommandContext& context) { context.view->NextDocument(); }
+
+void PreviousFile(const CommandContext& context) { context.view->PreviousDocument(); }
+
+void SelectFile(const CommandContext& context)
+{
+    context.view->SelectDocumentByName(context.Arg(1) ? context.Arg(1) : "");
+}
+
+}  // namespace commands
+
+void EditView::OpenFile(const char* name)
+{
+    const CommandRecord* open = Command(CommandId::kOpenFile);
+    if (!name || !name[0]) {
+        Queue(open, "");
+        return;
+    }
+    char path[kPathSize];
+    Queue(open, AbsoluteFileName(name, path, sizeof path) ? path : name);
+}
+
+void EditView::OpenFiles(const char* const* names, std::size_t count)
+{
+    const CommandRecord* open = Command(CommandId::kOpenFile);
+    char shown[kPathSize] = {};
+    std::size_t i = 0;
+    for (; i < count && !shown[0]; ++i) {
+        const char* name = names[i] ? names[i] : "";
+        char path[kPathSize];
+        if (!name[0]) {
+            Queue(open, "");
+        } else if (ExistingFile(name, path)) {
+            BoundedCopy(shown, sizeof shown, path);
+            Queue(open, path);
+        } else if (!HasWildcards(name)) {
+            Queue(open, name);
+        } else {
+            char pattern[kPathSize];
+            Ref<WildcardIterator> iterator;
+            unsigned bits =
+                WildcardIterator::Create(nullptr, kOpenFlags, name, pattern, sizeof pattern, nullptr, nullptr, &iterator);
+            char match[kPathSize];
+            unsigned found = 0;
+            if ((bits & kIterateAccepted) && iterator) {
+                while ((found = iterator->Next(nullptr, nullptr, match, sizeof match, nullptr)) != 0 &&
+                       (!(found & kIterateMatches) || (found & kIterateDirectory)))
+                    ;
+            }
+            if (found) {
+                BoundedCopy(shown, sizeof shown, match);
+                Queue(open, pattern);
+            } else {
+                Queue(open, name);
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        const char* name = names[i] ? names[i] : "";
+        char path[kPathSize];
+        Queue(open, name[0] && AbsoluteFileName(name, path, sizeof path) ? path : name);
+    }
+    if (shown[0])
+        Queue(Command(CommandId::kSelectFile), shown);
+}
+
+}  // namespace tsl

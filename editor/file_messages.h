@@ -1,0 +1,31 @@
+// The texts the file commands show, and the questions they ask.
+#pragma once
+
+#include <cstddef>
+
+namespace tsl {
+
+inline constexpr std::size_t kMessageSize = 400;
+
+inline constexpr char kFileSaved[] = "file saved";
+inline constexpr char kSaveNoFileName[] = "Save Failed.\nNo file name.";
+inline constexpr char kSaveReadOnly[] = "Save Failed.\nFile is read only.";
+inline constexpr char kSaveFailed[] = "Save Failed.\nMake sure directory exists and check file permissions.";
+inline constexpr char kFileNotSaved[] = "File has not been saved.";
+inline constexpr char kFileAlreadyOpen[] = "File is already open.";
+inline constexpr char kUnnamed[] = "(unnamed)";
+inline constexpr char kNoDocumentLocation[] = "editor\\textfile 661";
+
+inline constexpr char kSaveChangesTitle[] = "Save Changes?";
+inline constexpr char kOverwriteTitle[] = "File Already Exists";
+inline constexpr char kChangedOnDiskTitle[] = "File Changed";
+
+// "Save contents of "<name>" before exit?"; an empty name gives
+// "Save contents of (unnamed) before exit?". Cut to fit `size`.
+void SaveChangesQuestion(const char* name, char* buffer, std::size_t size);
+// ""<name>" already exists.\nOverwrite existing file?"
+void OverwriteQuestion(const char* name, char* buffer, std::size_t size);
+// ""<name>" has changed on disk since it was read.\nOverwrite it?"
+void ChangedOnDiskQuestion(const char* name, char* buffer, std::size_t size);
+
+}  // namespace tsl

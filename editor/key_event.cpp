@@ -1,0 +1,179 @@
+// Key handling: the key-state rules and the menu hint.
+#include "editor/key_event.h"
+
+#include "editor/key_codes.h"
+#include "editor/key_label.h"
+#include "editor/key_map.h"
+#include "foundation/strings.h"
+
+namespace tsl {
+namespace {
+
+// Bits only the core sets; a front end that delivers them is ignored.
+constexpr std::uint32_t kCoreBits = kKeyColumnToggle | kKeySelecting | kKeyControlTwice | kKeyThirdPress;
+
+constexpr std::size_t kHintLabelSize = 100;
+constexpr std::size_t kHintSize = 400;
+
+struct StickyCommand {
+    CommandId command;
+    std::uint32_t modifiers;
+};
+
+constexpr StickyCommand kStickyCommands[] = {
+    {CommandId::kStickyShift, kKeyShift},
+    {CommandId::kStickyControl, kKeyControl},
+    {CommandId::kStickyAlt, kKeyAlt},
+    {CommandId::kStickyControlShift, kKeyControl | kKeyShift},
+    {CommandId::kStickyControlAlt, kKeyControl | kKeyAlt},
+    {CommandId::kStickyAltShift, kKeyAlt | kKeyShift},
+    {CommandId::kStickyControlAltShift, kKeyControl | kKeyAlt | kKeyShift},
+};
+
+bool IsPrintable(std::uint8_t c) { return c >= 32 && c != 127; }
+
+}  // namespace
+
+std::uint32_t StickyModifiersOf(CommandId command)
+{
+    for (const StickyCommand& s : kStickyCommands) {
+        if (s.command == command)
+            return s.modifiers;
+    }
+    return 0;
+}
+
+void KeyState::AddSticky(std::uint32_t modifiers) { sticky_ |= modifiers & kKeyModifiers; }
+
+KeyState::MouseTaken KeyState::TakeForMouse()
+{
+    MouseTaken taken{column_toggle_, (sticky_ & kKeyShift) != 0};
+    last_pressed_ = 0;
+    repeat_seen_ = false;
+    column_toggle_ = false;
+    sticky_ &= ~kKeyShift;
+    return taken;
+}
+
+void KeyState::Pressed(std::uint32_t key)
+{
+    last_pressed_ = key;
+    last_released_ = 0;
+}
+
+void KeyState::ShowMenuHint(KeyHost& host)
+{
+    if (host.IsMenuBarShown())
+        return;
+    char hint[kHintSize];
+    MenuHint(host.BriefKeys(), hint, sizeof hint);
+    host.SetStatusText(hint);
+}
+
+bool KeyState::KeyEvent(KeyHost& host, std::uint32_t key, std::uint32_t state, std::uint8_t character,
+                        std::uint32_t time)
+{
+    state &= ~kCoreBits;
+    if (state & kKeyReleased) {
+        bool select_column = key == kVkShift && column_toggle_;
+        last_released_ = key;
+        released_alone_ = key == last_pressed_;
+        release_time_ = time;
+        column_toggle_ = false;
+        if (select_column)
+            host.QueueKeyCommand(Command(CommandId::kSelectColumn), nullptr);
+        // A release never types: its character, if any, came with the press.
+        return select_column;
+    }
+    if (key == kVkShift) {
+        if (!(state & kKeyRepeat)) {
+            // Unsigned difference of 32-bit ticks: right across a wrap of the
+            // tick count, and a time before the release reads as long ago.
+            std::uint32_t since = time - release_time_;
+            column_toggle_ = last_released_ == kVkShift && released_alone_ && since < kColumnToggleMs;
+        }
+        sticky_ &= ~kKeyShift;
+        Pressed(key);
+        return false;
+    }
+    if (key == kVkControl || key == kVkAlt) {
+        Pressed(key);
+        return false;
+    }
+
+    state &= ~kKeyRepeat;
+    if (key == last_pressed_) {
+        state |= kKeyRepeat;
+        if (repeat_seen_)
+            state |= kKeyThirdPress;
+        repeat_seen_ = true;
+    } else {
+        repeat_seen_ = false;
+    }
+
+    std::uint32_t modifiers = state & kKeyModifiers;
+    bool hint_key = (key == kVkEscape && modifiers == 0) || (key == kVkBackslash && modifiers == kKeyControl);
+    if (hint_key && host.IsIdle() && !host.HasSelection())
+        ShowMenuHint(host);
+
+    if (sticky_ & kKeyShift)
+        state |= kKeyShift;
+    if (sticky_ & kKeyControl) {
+        state |= (state & kKeyControl) ? kKeyControlTwice : kKeyControl;
+        character = 0;
+    }
+    if (sticky_ & kKeyAlt)
+        state |= kKeyAlt;
+    sticky_ = 0;
+
+    if ((state & kKeyShift) || host.IsStickySelectionPending()) {
+        state |= kKeySelecting;
+        if (column_toggle_)
+            state |= kKeyColumnToggle;
+    }
+    const KeyBinding* binding = LookupKey(key, state, host.BriefKeys());
+    column_toggle_ = false;
+    Pressed(key);
+
+    if (binding) {
+        host.QueueKeyCommand(Command(binding->command), nullptr);
+        return true;
+    }
+    // Control and Alt together are how some keyboards report AltGr. Control
+    // characters are never typed into the text, whatever a front end sends.
+    std::uint32_t control_alt = state & (kKeyControl | kKeyAlt);
+    if (character != 0 && IsPrintable(character) && (control_alt == 0 || control_alt == (kKeyControl | kKeyAlt))) {
+        char text[2] = {static_cast<char>(character), '\0'};
+        host.QueueKeyCommand(Command(host.IsOverwriting() ? CommandId::kOverwrite : CommandId::kInsert), text);
+        return true;
+    }
+    return false;
+}
+
+void MenuHintFromLabel(const char* label, char* buffer, std::size_t size)
+{
+    if (size == 0)
+        return;
+    // Written into its own buffer: " or " is longer than the "|" it
+    // replaces, so the hint can be longer than the label.
+    std::size_t used = 0;
+    auto put = [&](const char* text) {
+        for (; *text && used + 1 < size; ++text)
+            buffer[used++] = *text;
+    };
+    for (const char* p = label ? label : ""; *p; ++p) {
+        char piece[2] = {*p, '\0'};
+        put(*p == '\t' ? " " : *p == '|' ? " or " : piece);
+    }
+    buffer[used] = '\0';
+    BoundedAppend(buffer, size, " to display menu.");
+}
+
+void MenuHint(bool brief_keys, char* buffer, std::size_t size)
+{
+    char label[kHintLabelSize];
+    KeyLabel("Press", Command(CommandId::kQueryMainMenu), true, brief_keys, label, sizeof label);
+    MenuHintFromLabel(label, buffer, size);
+}
+
+}  // namespace tsl

@@ -1,0 +1,317 @@
+// Test helper: a child process that runs the console driver on a real
+// pseudo-terminal (its controlling terminal, so /dev/tty, SIGWINCH and job
+// control are real), with the terminal's output read back through libvterm.
+// The child reports what it sees on a pipe, one line per item.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/console/vterm_screen.h"
+
+namespace tsl::test {
+
+class PtyTerminal {
+public:
+    PtyTerminal(int cols, int rows) : screen_(cols, rows), cols_(cols), rows_(rows) {}
+    ~PtyTerminal() { Stop(); }
+    PtyTerminal(const PtyTerminal&) = delete;
+    PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+    // Starts `child` (which reports through the descriptor it gets) after
+    // the shell-like text `before` was shown on the terminal.
+    bool Start(const std::function<void(int report)>& child, const char* before = "",
+               const char* lang = "C.UTF-8")
+    {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols_);
+        ws.ws_row = static_cast<unsigned short>(rows_);
+        if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0)
+            return false;
+        tcgetattr(slave_, &before_termios_);
+        ssize_t n = write(slave_, before, std::strlen(before));
+        (void)n;
+        int report[2];
+        if (pipe(report) != 0)
+            return false;
+        child_ = fork();
+        if (child_ == 0) {
+            close(master_);
+            close(report[0]);
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            setenv("LANG", lang, 1);
+            unsetenv("LC_ALL");
+            unsetenv("LC_CTYPE");
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("TERM", "xterm-256color", 1);
+            child(report[1]);
+            _exit(0);
+        }
+        close(report[1]);
+        report_ = report[0];
+        pump_ = std::thread([this] { Pump(); });
+        return child_ > 0;
+    }
+
+    void Send(const std::string& bytes)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    void Resize(int cols, int rows)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            screen_.Resize(cols, rows);
+        }
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master_, TIOCSWINSZ, &ws);  // the child's group gets SIGWINCH
+    }
+    void Signal(int signal) { kill(child_, signal); }
+    // Closes the terminal's other end: the child's terminal hangs up.
+    void HangUp()
+    {
+        stop_pump_ = true;
+        if (pump_.joinable())
+            pump_.join();
+        close(master_);
+        master_ = -1;
+    }
+
+    // The next report line, or "" after `ms`.
+    std::string NextReport(int ms = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const std::size_t nl = reports_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = reports_.substr(0, nl);
+                reports_.erase(0, nl + 1);
+                return line;
+            }
+            const int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+            if (left <= 0)
+                return "";
+            pollfd p = {report_, POLLIN, 0};
+            if (poll(&p, 1, left) <= 0)
+                continue;
+            char buffer[4096];
+            ssize_t n = read(report_, buffer, sizeof buffer);
+            if (n <= 0)
+                return "";
+            reports_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    // Skips reports until one starts with `prefix`; returns it or "".
+    std::string ReportStarting(const std::string& prefix, int ms = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            std::string line = NextReport(ms);
+            if (line.rfind(prefix, 0) == 0)
+                return line;
+            if (line.empty())
+                return "";
+        }
+        return "";
+    }
+
+    // Waits until `check` holds for the screen (under the lock).
+    bool WaitScreen(const std::function<bool(VtermScreen&)>& check, int ms = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (check(screen_))
+                    return true;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::string Row(int row)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return screen_.Row(row);
+    }
+    template <class F>
+    auto WithScreen(F f)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return f(screen_);
+    }
+    std::size_t BytesSeen()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bytes_seen_;
+    }
+    // Every byte the terminal received, as it came.
+    std::string Raw()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return raw_;
+    }
+    // Waits until the terminal received `bytes`.
+    bool WaitRaw(const std::string& bytes, int ms = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (Raw().find(bytes) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // Makes the terminal answer the kitty keyboard query (libvterm does not).
+    void AnswerKittyQuery() { kitty_ = true; }
+
+    // Waits for the child to end; its exit status, or -1.
+    int Wait(int ms = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (child_ > 0) {
+            int status = 0;
+            pid_t r = waitpid(child_, &status, WNOHANG);
+            if (r == child_) {
+                child_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    // Waits until the child stopped (job control); true when it did.
+    bool WaitStopped(int ms = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            pid_t r = waitpid(child_, &status, WNOHANG | WUNTRACED);
+            if (r == child_ && WIFSTOPPED(status))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // The terminal's modes as the child left them, against those at start.
+    bool TermiosRestored()
+    {
+        termios now{};
+        tcgetattr(slave_, &now);
+        return now.c_lflag == before_termios_.c_lflag && now.c_iflag == before_termios_.c_iflag &&
+               now.c_oflag == before_termios_.c_oflag;
+    }
+    bool TermiosRaw()
+    {
+        termios now{};
+        tcgetattr(slave_, &now);
+        return (now.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+    }
+
+    void Stop()
+    {
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+            child_ = -1;
+        }
+        stop_pump_ = true;
+        if (pump_.joinable())
+            pump_.join();
+        if (master_ >= 0)
+            close(master_);
+        if (slave_ >= 0)
+            close(slave_);
+        if (report_ >= 0)
+            close(report_);
+        master_ = slave_ = report_ = -1;
+    }
+
+private:
+    void Pump()
+    {
+        char buffer[65536];
+        while (!stop_pump_) {
+            pollfd p = {master_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) {
+                if (n < 0 && errno == EINTR)
+                    continue;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            std::string replies;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                bytes_seen_ += static_cast<std::size_t>(n);
+                if (raw_.size() < (1u << 20))
+                    raw_.append(buffer, static_cast<std::size_t>(n));
+                screen_.Feed(buffer, static_cast<std::size_t>(n));
+                if (kitty_ && std::string(buffer, static_cast<std::size_t>(n)).find("\x1b[?u") != std::string::npos)
+                    replies = "\x1b[?0u";
+                replies += screen_.replies;
+                screen_.replies.clear();
+            }
+            if (!replies.empty())
+                Send(replies);  // the terminal answers the queries
+        }
+    }
+
+    VtermScreen screen_;
+    int cols_, rows_;
+    int master_ = -1, slave_ = -1, report_ = -1;
+    pid_t child_ = -1;
+    termios before_termios_{};
+    std::thread pump_;
+    std::mutex mutex_;
+    std::atomic<bool> stop_pump_{false};
+    std::size_t bytes_seen_ = 0;
+    std::string raw_;
+    std::atomic<bool> kitty_{false};
+    std::string reports_;
+};
+
+// Writes one report line from the child.
+inline void Report(int fd, const std::string& line)
+{
+    std::string text = line + "\n";
+    ssize_t n = write(fd, text.data(), text.size());
+    (void)n;
+}
+
+}  // namespace tsl::test

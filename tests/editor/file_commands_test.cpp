@@ -1,0 +1,251 @@
+// The file commands through a headless view with a real document ring:
+// opening (patterns, names already open), saving with its messages and
+// questions, closing and exit.
+#include "editor/file_commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/file_messages.h"
+#include "tests/editor/document_support.h"
+#include "tests/editor/document_view.h"
+#include "tests/support/temp_dir.h"
+
+namespace tsl {
+namespace {
+
+using test::DocumentView;
+using test::TempDir;
+using Strings = std::vector<std::string>;
+
+class FileCommandsTest : public ::testing::Test {
+protected:
+    FileCommandsTest()
+    {
+        EXPECT_EQ(chdir(dir_.Path().c_str()), 0);
+        view_ = DocumentView::Create(config_.Get());
+    }
+    ~FileCommandsTest() override
+    {
+        if (view_)
+            view_->Shutdown();
+    }
+    std::string Path(const std::string& name) const { return dir_ / name; }
+    void Modify(const std::string& text) { test::SetTextOf(view_->Shown(), text); }
+
+    TempDir dir_;
+    Ref<Config> config_ = test::ConfigFromText(dir_, "[FileTypes]\n*.mk=make\n[make]\nSaveBackups=yes\n");
+    Ref<DocumentView> view_;
+};
+
+TEST_F(FileCommandsTest, ANameAlreadyOpenShowsItsDocumentHoweverItIsWritten)
+{
+    dir_.WriteFile("a.txt", "a");
+    mkdir(Path("sub").c_str(), 0777);
+    ASSERT_EQ(link(Path("a.txt").c_str(), Path("hard.txt").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", Path("soft.txt").c_str()), 0);
+    ASSERT_EQ(symlink(".", Path("here").c_str()), 0);
+    dir_.WriteFile("b.txt", "b");
+    view_->Run("OpenFile", Path("a.txt").c_str());
+    view_->Run("OpenFile", Path("b.txt").c_str());
+    for (const char* name : {"a.txt", "./a.txt", "sub/../a.txt", "hard.txt", "soft.txt", "here/a.txt"}) {
+        view_->Run("OpenFile", name);
+        EXPECT_STREQ(view_->Shown()->GetName(), Path("a.txt").c_str()) << name;
+        view_->Run("NextFile");
+    }
+    EXPECT_EQ(view_->Names().size(), 2u);
+    EXPECT_TRUE(view_->errors.empty());
+}
+
+TEST_F(FileCommandsTest, APatternOpensItsFilesInOrderBeforeLaterCommands)
+{
+    for (const char* name : {"c.txt", "a.txt", "b.txt", "other.log"})
+        dir_.WriteFile(name, name);
+    mkdir(Path("d.txt").c_str(), 0777);  // folders do not open
+    ASSERT_EQ(mkfifo(Path("bad.txt").c_str(), 0666), 0);
+    ASSERT_TRUE(view_->edit_view->Queue(FindCommand("OpenFile"), "*.txt"));
+    ASSERT_TRUE(view_->edit_view->Queue(FindCommand("SelectFile"), Path("a.txt").c_str()));
+    ASSERT_TRUE(view_->RunUntilIdle());
+    EXPECT_EQ(view_->calls, (Strings{"ShowDocument(" + Path("a.txt") + ")", "ShowDocument(" + Path("b.txt") + ")",
+                                     "ShowDocument(" + Path("c.txt") + ")"}));
+    // The file that cannot be read is shown as an error; the others open
+    // and the command queued after the pattern still runs.
+    EXPECT_EQ(view_->errors, Strings{Path("bad.txt") + ": " + kCannotReadFile});
+    EXPECT_STREQ(view_->Shown()->GetName(), Path("a.txt").c_str());
+}
+
+TEST_F(FileCommandsTest, NamesThatMatchNothingOrExistLiterallyOpenAsTheyStand)
+{
+    dir_.WriteFile("star*.txt", "literal");
+    dir_.WriteFile("stars.txt", "other");
+    view_->Run("OpenFile", "star*.txt");
+    EXPECT_STREQ(view_->Shown()->GetName(), Path("star*.txt").c_str());
+    EXPECT_EQ(test::TextOf(view_->Shown()), "literal");
+    view_->Run("OpenFile", "*.none");
+    EXPECT_STREQ(view_->Shown()->GetName(), Path("*.none").c_str());
+    EXPECT_EQ(test::TextOf(view_->Shown()), "");
+    view_->Run("OpenFile", "");
+    EXPECT_STREQ(view_->Shown()->GetName(), "");
+    EXPECT_EQ(view_->Names().size(), 3u);
+}
+
+TEST_F(FileCommandsTest, TheCommandLineShowsTheFirstFileNamed)
+{
+    dir_.WriteFile("one.txt", "1");
+    dir_.WriteFile("two.txt", "2");
+    const char* names[] = {"new.txt", "t*.txt", "one.txt"};
+    view_->edit_view->OpenFiles(names, 3);
+    ASSERT_TRUE(view_->RunUntilIdle());
+    EXPECT_STREQ(view_->Shown()->GetName(), Path("two.txt").c_str());
+    EXPECT_EQ(view_->Names().size(), 3u);
+}
+
+TEST_F(FileCommandsTest, SavingReportsSuccessAndItsFailuresWithTheirTexts)
+{
+    view_->Run("OpenFile", "");
+    Modify("text");
+    view_->Run("SaveFile");
+    EXPECT_EQ(view_->errors, Strings{std::string(": ") + kSaveNoFileName});
+    EXPECT_EQ(view_->CountCalls("Refresh"), 1u);
+
+    // QuerySaveFile asks for a name instead.
+    view_->errors.clear();
+    view_->save_as_answers.push_back({kAnswerYes, "saved.txt"});
+    view_->Run("QuerySaveFile");
+    EXPECT_EQ(view_->dialogs, Strings{""});
+    EXPECT_EQ(dir_.ReadFile("saved.txt"), "text");
+    EXPECT_STREQ(view_->Shown()->GetName(), Path("saved.txt").c_str());
+    EXPECT_EQ(view_->CountCalls("SetStatusText(file saved)"), 0u);
+
+    Modify("more");
+    view_->Run("SaveFile");
+    EXPECT_EQ(dir_.ReadFile("saved.txt"), "more");
+    EXPECT_EQ(view_->CountCalls("SetStatusText(file saved)"), 1u);
+
+    // A folder that does not exist.
+    view_->Run("SaveFile", "gone/x.txt");
+    EXPECT_EQ(view_->errors, Strings{Path("gone/x.txt") + ": " + kSaveFailed});
+    EXPECT_STREQ(view_->Shown()->GetName(), Path("saved.txt").c_str());
+    EXPECT_TRUE(view_->errors.size() == 1 && view_->questions.empty());
+}
+
+TEST_F(FileCommandsTest, SaveAsTakesTheNewNameAndTypeOnlyWhenTheWriteWorks)
+{
+    dir_.WriteFile("a.txt", "a");
+    dir_.WriteFile("rules.mk", "old rules");
+    view_->Run("OpenFile", "a.txt");
+    Modify("new rules");
+    // An existing file: "no" asks again with an empty name, then yes.
+    view_->save_as_answers = {{kAnswerYes, "rules.mk"}, {kAnswerYes, "rules.mk"}};
+    view_->answers = {kAnswerNo, kAnswerYes};
+    view_->Run("QuerySaveAsFile");
+    EXPECT_EQ(view_->dialogs, (Strings{Path("a.txt"), ""}));
+    ASSERT_EQ(view_->questions.size(), 2u);
+    EXPECT_EQ(view_->questions[0].title, kOverwriteTitle);
+    EXPECT_EQ(view_->questions[0].text, "\"rules.mk\" already exists.\nOverwrite existing file?");
+    EXPECT_EQ(view_->questions[0].default_answer, kAnswerNo);
+    EXPECT_EQ(dir_.ReadFile("rules.mk"), "new rules");
+    EXPECT_EQ(dir_.ReadFile("rules.bak"), "old rules");  // the type of the new name keeps backups
+    EXPECT_EQ(dir_.ReadFile("a.txt"), "a");
+    EXPECT_STREQ(view_->Shown()->GetName(), Path("rules.mk").c_str());
+    EXPECT_TRUE(view_->Shown()->save_backups);
+
+    // Cancel in the dialog saves nothing and says nothing.
+    Modify("changed");
+    view_->Run("QuerySaveAsFile");
+    EXPECT_EQ(dir_.ReadFile("rules.mk"), "new rules");
+    EXPECT_TRUE(view_->errors.empty());
+
+    // Onto a file another document holds; into a missing folder.
+    view_->Run("OpenFile", "b.txt");
+    view_->Run("SaveFile", Path("rules.mk").c_str());
+    view_->Run("SaveFile", "missing/b.txt");
+    EXPECT_EQ(view_->errors, (Strings{Path("rules.mk") + ": " + kFileAlreadyOpen, Path("missing/b.txt") + ": " + kSaveFailed}));
+    EXPECT_STREQ(view_->Shown()->GetName(), Path("b.txt").c_str());
+    EXPECT_FALSE(view_->Shown()->save_backups);
+}
+
+TEST_F(FileCommandsTest, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo)
+{
+    dir_.WriteFile("a.txt", "first");
+    view_->Run("OpenFile", "a.txt");
+    Modify("mine");
+    dir_.WriteFile("a.txt", "someone else's");
+    view_->Run("SaveFile");
+    ASSERT_EQ(view_->questions.size(), 1u);
+    EXPECT_EQ(view_->questions[0].title, kChangedOnDiskTitle);
+    EXPECT_EQ(view_->questions[0].text, "\"" + Path("a.txt") + "\" has changed on disk since it was read.\nOverwrite it?");
+    EXPECT_EQ(view_->questions[0].default_answer, kAnswerNo);
+    EXPECT_EQ(dir_.ReadFile("a.txt"), "someone else's");
+    EXPECT_TRUE(view_->errors.empty());
+    view_->answers = {kAnswerYes};
+    view_->Run("SaveFile");
+    EXPECT_EQ(dir_.ReadFile("a.txt"), "mine");
+    Modify("again");
+    view_->Run("SaveFile");  // no question after our own save
+    EXPECT_EQ(view_->questions.size(), 2u);
+    EXPECT_EQ(dir_.ReadFile("a.txt"), "again");
+}
+
+TEST_F(FileCommandsTest, ClosingAModifiedDocumentAsksOrRefuses)
+{
+    view_->Run("OpenFile", "");
+    Modify("unsaved");
+    view_->Run("CloseFile");
+    EXPECT_EQ(view_->errors, Strings{std::string(kUnnamed) + ": " + kFileNotSaved});
+    EXPECT_EQ(view_->Names().size(), 1u);
+
+    view_->answers = {kAnswerCancel};
+    view_->Run("QueryCloseFile");
+    ASSERT_EQ(view_->questions.size(), 1u);
+    EXPECT_EQ(view_->questions[0].title, kSaveChangesTitle);
+    EXPECT_EQ(view_->questions[0].text, "Save contents of (unnamed) before exit?");
+    EXPECT_EQ(view_->questions[0].default_answer, kAnswerYes);
+    EXPECT_EQ(view_->Names().size(), 1u);
+
+    view_->answers = {kAnswerNo};
+    view_->Run("QueryCloseFile");
+    EXPECT_EQ(view_->Names().size(), 0u);
+    EXPECT_EQ(view_->closes, 1);
+}
+
+TEST_F(FileCommandsTest, ExitSavesWhatTheUserSaysAndStopsAtCancel)
+{
+    dir_.WriteFile("one.txt", "1");
+    view_->Run("OpenFile", "");
+    Modify("unnamed text");
+    view_->Run("OpenFile", "one.txt");
+    Modify("new one");
+    view_->answers = {kAnswerYes, kAnswerCancel};
+    view_->Run("QueryClose");
+    ASSERT_EQ(view_->questions.size(), 2u);
+    EXPECT_EQ(view_->questions[0].text, "Save contents of \"" + Path("one.txt") + "\" before exit?");
+    EXPECT_EQ(view_->questions[1].text, "Save contents of \"(unnamed)\" before exit?");
+    EXPECT_EQ(dir_.ReadFile("one.txt"), "new one");
+    EXPECT_EQ(view_->Names(), Strings{""});
+    EXPECT_EQ(view_->closes, 0);
+
+    // Unmodified documents close without a question; then the view closes.
+    view_->answers = {kAnswerNo};
+    view_->Run("OpenFile", "one.txt");
+    view_->Run("QueryClose");
+    EXPECT_EQ(view_->questions.size(), 3u);
+    EXPECT_EQ(view_->Names().size(), 0u);
+    EXPECT_EQ(view_->closes, 1);
+}
+
+TEST_F(FileCommandsTest, TheConfigurationFilesOpenWhenThereAreSome)
+{
+    view_->Run("OpenUserConfig");  // no per-user file in this configuration
+    EXPECT_EQ(view_->Names().size(), 0u);
+    view_->Run("OpenDefaultConfig");
+    EXPECT_EQ(view_->Names(), Strings{Path("settings.cfg")});
+}
+
+}  // namespace
+}  // namespace tsl

@@ -1,0 +1,301 @@
+// Saving under injected failures and on real limits: after every failure or
+// cancel the file keeps its bytes, inode, mode and links, an old backup stays
+// as it was, and no temporary file is left behind.
+#include "editor/text_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+
+#include "foundation/file_system.h"
+#include "tests/editor/document_support.h"
+#include "tests/support/recording_tracker.h"
+#include "tests/support/temp_dir.h"
+
+namespace tsl {
+namespace {
+
+using test::RecordingTracker;
+using test::TempDir;
+
+enum class Road { kNew, kInPlace, kTemporary };
+const char* RoadName(Road road)
+{
+    return road == Road::kNew ? "new" : road == Road::kInPlace ? "in place" : "through .sav";
+}
+
+// Old and new contents span several transfer blocks.
+const std::string kOld = std::string(40000, 'o') + "\r\nold end";
+const std::string kNew = std::string(50000, 'n') + "\nnew end";
+const std::string kOldBackup = "the backup before";
+
+struct FaultCase {
+    Road road;
+    bool backup;
+    FilePoint point;  // kCount: no fault
+    int nth;
+    int error;
+    bool cancel;
+    bool saved;
+    // After a failure with a backup: whether ".bak" already holds the old
+    // file (the backup step was done) instead of the backup before.
+    bool backup_renewed;
+};
+
+constexpr FilePoint kNone = FilePoint::kCount;
+
+// Calls counted per save road (the first create of every road is the try
+// to make the file as new):
+// - in place: create #2 the safety copy, write #1 its copy, flush #1 its
+//   flush, write #2.. the text, truncate #1, flush #2, close #1; with a
+//   backup, create #2/#3 the backup names, write #1 and flush #1 the backup,
+//   rename #1 onto ".bak";
+// - through ".sav": create #2 the temporary, write #1.., flush #1, close #1,
+//   rename #1 over the file; with a backup, first create #3/#4, write #1,
+//   flush #1 and rename #1 for the backup copy, then the same calls for the
+//   text, and rename #2 over the file.
+const FaultCase kFaultCases[] = {
+    {Road::kNew, false, kNone, 0, 0, false, true, false},
+    {Road::kNew, false, FilePoint::kCreate, 1, EACCES, false, false, false},
+    {Road::kNew, false, FilePoint::kWrite, 2, ENOSPC, false, false, false},
+    {Road::kNew, false, FilePoint::kFlush, 1, EIO, false, false, false},
+    {Road::kNew, false, FilePoint::kClose, 1, EDQUOT, false, false, false},
+    {Road::kNew, true, kNone, 0, 0, true, false, false},
+
+    {Road::kInPlace, false, kNone, 0, 0, false, true, false},
+    {Road::kInPlace, false, FilePoint::kPreallocate, 1, ENOSPC, false, false, false},
+    // No safety copy beside the file: the old bytes are kept in memory.
+    {Road::kInPlace, false, FilePoint::kCreate, 2, EACCES, false, true, false},
+    {Road::kInPlace, false, FilePoint::kWrite, 1, ENOSPC, false, true, false},
+    {Road::kInPlace, false, FilePoint::kWrite, 2, ENOSPC, false, false, false},
+    {Road::kInPlace, false, FilePoint::kWrite, 3, EFBIG, false, false, false},
+    {Road::kInPlace, false, FilePoint::kWrite, 4, EIO, false, false, false},
+    {Road::kInPlace, false, FilePoint::kTruncate, 1, EIO, false, false, false},
+    {Road::kInPlace, false, FilePoint::kFlush, 2, EIO, false, false, false},
+    {Road::kInPlace, false, FilePoint::kClose, 1, EIO, false, false, false},
+    {Road::kInPlace, false, FilePoint::kRename, 1, EIO, false, true, false},
+    {Road::kInPlace, false, kNone, 0, 0, true, false, false},
+    {Road::kInPlace, true, kNone, 0, 0, false, true, false},
+    {Road::kInPlace, true, FilePoint::kCreate, 3, ENOSPC, false, false, false},
+    {Road::kInPlace, true, FilePoint::kWrite, 1, ENOSPC, false, false, false},
+    {Road::kInPlace, true, FilePoint::kFlush, 1, EIO, false, false, false},
+    {Road::kInPlace, true, FilePoint::kRename, 1, EIO, false, false, false},
+    {Road::kInPlace, true, FilePoint::kWrite, 2, ENOSPC, false, false, true},
+    {Road::kInPlace, true, FilePoint::kWrite, 4, EFBIG, false, false, true},
+    {Road::kInPlace, true, FilePoint::kTruncate, 1, EIO, false, false, true},
+    {Road::kInPlace, true, FilePoint::kClose, 1, EIO, false, false, true},
+    {Road::kInPlace, true, kNone, 0, 0, true, false, true},
+
+    {Road::kTemporary, false, kNone, 0, 0, false, true, false},
+    // No temporary: in place with the safety measures instead.
+    {Road::kTemporary, false, FilePoint::kCreate, 2, ENOSPC, false, true, false},
+    {Road::kTemporary, false, FilePoint::kWrite, 1, ENOSPC, false, false, false},
+    {Road::kTemporary, false, FilePoint::kWrite, 3, EFBIG, false, false, false},
+    {Road::kTemporary, false, FilePoint::kFlush, 1, EIO, false, false, false},
+    {Road::kTemporary, false, FilePoint::kClose, 1, EIO, false, false, false},
+    {Road::kTemporary, false, FilePoint::kRename, 1, EXDEV, false, false, false},
+    {Road::kTemporary, false, kNone, 0, 0, true, false, false},
+    {Road::kTemporary, true, kNone, 0, 0, false, true, false},
+    {Road::kTemporary, true, FilePoint::kCreate, 4, ENOSPC, false, false, false},
+    {Road::kTemporary, true, FilePoint::kWrite, 1, ENOSPC, false, false, false},
+    {Road::kTemporary, true, FilePoint::kRename, 1, EIO, false, false, false},
+    {Road::kTemporary, true, FilePoint::kWrite, 2, ENOSPC, false, false, true},
+    {Road::kTemporary, true, FilePoint::kRename, 2, EIO, false, false, true},
+    {Road::kTemporary, true, kNone, 0, 0, true, false, true},
+};
+
+class SaveFaultTest : public ::testing::Test {
+protected:
+    ~SaveFaultTest() override { file::ClearFaults(); }
+};
+
+TEST_F(SaveFaultTest, EveryRoadKeepsTheFileWholeWhateverFails)
+{
+    for (const FaultCase& c : kFaultCases) {
+        std::string row = std::string(RoadName(c.road)) + (c.backup ? " +backup" : "") + " point " +
+                          std::to_string(static_cast<int>(c.point)) + " #" + std::to_string(c.nth) +
+                          (c.cancel ? " cancel" : "");
+        TempDir dir;
+        Ref<Config> config = test::ConfigFromText(dir, "");
+        std::string path = dir / "f.txt";
+        std::set<std::string> before = {"settings.cfg"};
+        if (c.road != Road::kNew) {
+            dir.WriteFile("f.txt", kOld);
+            chmod(path.c_str(), 0640);
+            ASSERT_EQ(link(path.c_str(), (dir / "link.txt").c_str()), 0);
+            dir.WriteFile("f.bak", kOldBackup);
+            before.insert({"f.txt", "link.txt", "f.bak"});
+        }
+        test::FileFacts old_facts = test::FactsOf(path);
+
+        RecordingTracker tracker;
+        ScopedTracker scoped(&tracker);
+        Ref<Document> document = CreateDocument(config.Get(), path.c_str());
+        ASSERT_TRUE(document->Text()) << row;
+        document->preserve_links = c.road != Road::kTemporary;
+        test::SetTextOf(document.Get(), kNew);
+        tracker.positions.clear();
+        tracker.cancel_after_steps = c.cancel ? 2 : -1;
+        if (c.point != kNone)
+            file::InjectFault(c.point, c.nth, c.error);
+        bool saved = WriteDocument(document.Get(), path.c_str(), c.backup);
+        file::ClearFaults();
+
+        EXPECT_EQ(saved, c.saved) << row;
+        EXPECT_EQ(tracker.IsFailed(), c.cancel) << row;
+        bool modified = false;
+        document->GetFlags(&modified, nullptr);
+        EXPECT_EQ(modified, !saved) << row;
+        std::set<std::string> after = before;
+        if (saved) {
+            after.insert("f.txt");
+            EXPECT_EQ(dir.ReadFile("f.txt"), kNew) << row;
+            test::FileFacts facts = test::FactsOf(path);
+            if (c.road == Road::kInPlace || (c.road == Road::kTemporary && c.point == FilePoint::kCreate)) {
+                EXPECT_EQ(facts.inode, old_facts.inode) << row;
+                EXPECT_EQ(dir.ReadFile("link.txt"), kNew) << row;
+            }
+            if (c.road == Road::kTemporary && c.point != FilePoint::kCreate) {
+                EXPECT_NE(facts.inode, old_facts.inode) << row;
+                EXPECT_EQ(dir.ReadFile("link.txt"), kOld) << row;
+            }
+            if (c.road != Road::kNew) {
+                EXPECT_EQ(facts.mode, 0640u) << row;
+                EXPECT_EQ(dir.ReadFile("f.bak"), c.backup ? kOld : kOldBackup) << row;
+            }
+        } else if (c.road == Road::kNew) {
+            EXPECT_FALSE(dir.Exists("f.txt")) << row;
+        } else {
+            EXPECT_EQ(dir.ReadFile("f.txt"), kOld) << row;
+            EXPECT_EQ(dir.ReadFile("link.txt"), kOld) << row;
+            test::FileFacts facts = test::FactsOf(path);
+            EXPECT_EQ(facts.inode, old_facts.inode) << row;
+            EXPECT_EQ(facts.mode, old_facts.mode) << row;
+            EXPECT_EQ(facts.links, old_facts.links) << row;
+            EXPECT_EQ(dir.ReadFile("f.bak"), c.backup_renewed ? kOld : kOldBackup) << row;
+        }
+        EXPECT_EQ(test::NamesIn(dir.Path()), after) << row;
+        EXPECT_TRUE(tracker.errors.empty()) << row;
+    }
+}
+
+TEST_F(SaveFaultTest, ABackupFileIsNeverBackedUpOntoItself)
+{
+    TempDir dir;
+    Ref<Config> config = test::ConfigFromText(dir, "");
+    dir.WriteFile("notes.BAK", "old");
+    Ref<Document> document = CreateDocument(config.Get(), (dir / "notes.BAK").c_str());
+    test::SetTextOf(document.Get(), "new");
+    ASSERT_TRUE(WriteDocument(document.Get(), document->GetName(), true));
+    EXPECT_EQ(dir.ReadFile("notes.BAK"), "new");
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::set<std::string>{"settings.cfg", "notes.BAK"}));
+}
+
+TEST_F(SaveFaultTest, ASymbolicLinkStaysALinkOnEveryRoad)
+{
+    for (bool preserve_links : {true, false}) {
+        TempDir dir;
+        Ref<Config> config = test::ConfigFromText(dir, "");
+        mkdir((dir / "real").c_str(), 0777);
+        dir.WriteFile("real/f.txt", "old");
+        ASSERT_EQ(symlink("real/f.txt", (dir / "f.txt").c_str()), 0);
+        Ref<Document> document = CreateDocument(config.Get(), (dir / "f.txt").c_str());
+        document->preserve_links = preserve_links;
+        test::SetTextOf(document.Get(), "new");
+        ASSERT_TRUE(WriteDocument(document.Get(), document->GetName(), true)) << preserve_links;
+        struct stat st;
+        ASSERT_EQ(lstat((dir / "f.txt").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << preserve_links;
+        EXPECT_EQ(dir.ReadFile("real/f.txt"), "new") << preserve_links;
+        // The backup lies beside the file the link points to.
+        EXPECT_EQ(dir.ReadFile("real/f.bak"), "old") << preserve_links;
+        EXPECT_EQ(test::NamesIn(dir / "real"), (std::set<std::string>{"f.txt", "f.bak"})) << preserve_links;
+        EXPECT_EQ(test::NamesIn(dir.Path()), (std::set<std::string>{"settings.cfg", "real", "f.txt"}));
+    }
+}
+
+TEST_F(SaveFaultTest, AMissingFolderFailsAndCreatesNothing)
+{
+    TempDir dir;
+    Ref<Config> config = test::ConfigFromText(dir, "");
+    Ref<Document> document = CreateDocument(config.Get(), (dir / "gone/f.txt").c_str());
+    ASSERT_TRUE(document->Text());
+    test::SetTextOf(document.Get(), "text");
+    EXPECT_FALSE(WriteDocument(document.Get(), document->GetName(), true));
+    bool read_only = true;
+    document->GetFlags(nullptr, &read_only);
+    EXPECT_FALSE(read_only);
+    EXPECT_EQ(test::NamesIn(dir.Path()), std::set<std::string>{"settings.cfg"});
+}
+
+TEST_F(SaveFaultTest, AFileSizeLimitFailsTheSaveInsteadOfEndingTheEditor)
+{
+    TempDir dir;
+    Ref<Config> config = test::ConfigFromText(dir, "");
+    dir.WriteFile("f.txt", kOld);
+    for (bool preserve_links : {true, false}) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Room for the old bytes and their safety copy, not for the new.
+            struct rlimit limit = {45000, 45000};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(10);
+            Ref<Document> document = CreateDocument(config.Get(), (dir / "f.txt").c_str());
+            document->preserve_links = preserve_links;
+            test::SetTextOf(document.Get(), kNew);
+            _exit(WriteDocument(document.Get(), document->GetName(), false) ? 11 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << preserve_links;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << preserve_links;
+        EXPECT_EQ(dir.ReadFile("f.txt"), kOld) << preserve_links;
+        EXPECT_EQ(test::NamesIn(dir.Path()), (std::set<std::string>{"settings.cfg", "f.txt"}));
+    }
+}
+
+TEST_F(SaveFaultTest, AReadOnlyFolderKeepsTheOldBytesInMemory)
+{
+    TempDir dir;
+    Ref<Config> config = test::ConfigFromText(dir, "");
+    chmod(dir.Path().c_str(), 0777);
+    mkdir((dir / "locked").c_str(), 0777);
+    dir.WriteFile("locked/f.txt", kOld);
+    chmod((dir / "locked/f.txt").c_str(), 0666);
+    chmod((dir / "locked").c_str(), 0555);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As another user the folder is closed to new files.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        struct rlimit limit = {45000, RLIM_INFINITY};
+        Ref<Document> document = CreateDocument(config.Get(), (dir / "locked/f.txt").c_str());
+        test::SetTextOf(document.Get(), kNew);
+        // Fails half way: the bytes come back from memory.
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || WriteDocument(document.Get(), document->GetName(), false))
+            _exit(11);
+        limit = {RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(WriteDocument(document.Get(), document->GetName(), false) ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.ReadFile("locked/f.txt"), kNew);
+    EXPECT_EQ(test::NamesIn(dir / "locked"), std::set<std::string>{"f.txt"});
+}
+
+}  // namespace
+}  // namespace tsl
