@@ -135,7 +135,10 @@ void BM_IdleWakes(benchmark::State& state)
         IdleRun run{window.Get()};
         const std::uint64_t before = LoopWakeCount();
         auto start = std::chrono::steady_clock::now();
-        CreateThread(CloseLater, &run);
+        if (!CreateThread(CloseLater, &run)) {
+            state.SkipWithError("the closing thread could not be started");
+            return;
+        }
         RunWindow(window.Get());
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // One wake-up is the close itself.

@@ -372,13 +372,14 @@ void ClipboardChild(int report)
     Paint();
     const char text[] = "copied\ttext";
     DesktopClipboard* desktop = CurrentDesktopClipboard();
-    Report(report, desktop->IsAvailable() && desktop->WriteText(reinterpret_cast<const std::uint8_t*>(text),
-                                                                sizeof text - 1, 0, 0)
+    Report(report, desktop->IsAvailable() &&
+                           desktop->WriteText(reinterpret_cast<const std::uint8_t*>(text),
+                                              sizeof text - 1, 0, 0) == ClipboardFailure::kNone
                        ? "COPIED"
                        : "NOCOPY");
     // Too large for the terminal: refused, not cut.
     static std::uint8_t big[200000];
-    Report(report, desktop->WriteText(big, sizeof big, 0, 0) ? "BIG" : "NOBIG");
+    Report(report, desktop->WriteText(big, sizeof big, 0, 0) == ClipboardFailure::kNone ? "BIG" : "NOBIG");
     ConShutdown();
     Report(report, CurrentDesktopClipboard() == desktop ? "STILL" : "GONE");
     _exit(0);
