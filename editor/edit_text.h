@@ -27,6 +27,7 @@
 #include "editor/line_layout.h"
 #include "editor/text_owner.h"
 #include "editor/undo_layer.h"
+#include "foundation/heap.h"
 #include "foundation/object.h"
 #include "foundation/progress.h"
 #include "foundation/units.h"
@@ -421,7 +422,7 @@ private:
     // index look-ups: window_[0, window_length_) are the text's bytes from
     // window_start_ on, and window_start_ + window_length_ <= the size.
     // Emptied (window_length_ 0) by every change.
-    std::uint8_t* window_ = nullptr;
+    HeapArray<std::uint8_t> window_;
     std::uint64_t window_start_ = 0;
     std::uint64_t window_length_ = 0;
 
@@ -481,18 +482,17 @@ bool EditText::OnEachLine(std::uint64_t first_line, std::uint64_t last_line, Ste
 {
     if (last_line < first_line)
         return true;
-    int level = progress::PushLevel(RowCount(Line{first_line}, Line{last_line}));
+    ProgressLevel level(RowCount(Line{first_line}, Line{last_line}));
     bool ok = true;
     for (std::uint64_t line = first_line;; ++line) {
         if (progress::IsFailed() || !Atomic([&] { return step(line); })) {
             ok = false;
             break;
         }
-        progress::SetLevelPosition(level, line - first_line + 1);
+        level.SetPosition(line - first_line + 1);
         if (line == last_line)
             break;
     }
-    progress::PopLevel(level);
     return ok;
 }
 
