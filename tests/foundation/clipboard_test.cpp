@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/clipboard_store.h"
@@ -780,11 +782,18 @@ std::string XclipOut()
     return out;
 }
 
+// Another program copies `text`. xclip serves it from a process it forks
+// off, which owns the selection a moment later: wait for that, as a person
+// switching programs always does.
 bool XclipIn(const std::string& text)
 {
     FILE* pipe = popen("xclip -selection clipboard -i >/dev/null 2>&1", "w");
     std::fwrite(text.data(), 1, text.size(), pipe);
-    return pclose(pipe) == 0;
+    if (pclose(pipe) != 0)
+        return false;
+    for (int i = 0; i < 100 && XclipOut() != text; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
 }
 
 TEST_F(ClipboardTest, XClipboardCarriesOurTextAndOtherProgramsTextReadsAsKindZero)
