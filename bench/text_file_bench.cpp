@@ -7,8 +7,12 @@
 //   SaveInPlace   - over the file, keeping the old bytes in a safety copy
 //                   until the new ones are flushed, against write() + fsync.
 //   SaveTemporary - through ".sav", against write() + fsync + rename.
-//   SaveBackup    - the ".bak" copy of an in-place save with backup, against
-//                   a read()/write() copy with fsync (what cp and sync do).
+//   SaveBackup    - an in-place save with a ".bak" copy, against a
+//                   read()/write() copy with fsync (what cp and sync do)
+//                   plus write() + fsync.
+//   OpenPattern   - 10000 small files matched by one pattern, each made a
+//                   document (what "OpenFile" with a pattern and its queued
+//                   opens do), against readdir + sort + open/read/close.
 // The size is TSL_BENCH_MIB mebibytes (default 1024) in a folder under
 // TMPDIR (default /tmp). Run: build/bench/text_file_bench
 #include <fcntl.h>
@@ -25,9 +29,14 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+
+#include <algorithm>
+
 #include "config/config_store.h"
 #include "editor/text_file.h"
 #include "foundation/strings.h"
+#include "foundation/wildcard_iterator.h"
 
 namespace tsl {
 namespace {
@@ -199,9 +208,12 @@ void Save(benchmark::State& state, Road road)
     std::string target = road == Road::kNew ? space.folder + "/new.txt" : space.file;
     std::string baseline_target = space.folder + "/baseline.txt";
     for (auto _ : state) {
-        double baseline = road == Road::kBackup ? CopyBaseline(space.file, baseline_target)
-                                                : WriteBaseline(document.Get(), baseline_target, road == Road::kTemporary);
+        double baseline = WriteBaseline(document.Get(), baseline_target, road == Road::kTemporary);
         unlink(baseline_target.c_str());
+        if (road == Road::kBackup) {
+            baseline += CopyBaseline(space.file, baseline_target);
+            unlink(baseline_target.c_str());
+        }
         Clock::time_point start = Clock::now();
         bool ok = WriteDocument(document.Get(), target.c_str(), road == Road::kBackup);
         double save = Seconds(start);
@@ -209,16 +221,9 @@ void Save(benchmark::State& state, Road road)
             state.SkipWithError("save failed");
             return;
         }
-        if (road == Road::kBackup) {
-            // The backup's share: the same save without a backup, taken off.
-            start = Clock::now();
-            WriteDocument(document.Get(), target.c_str(), false);
-            double plain = Seconds(start);
-            state.counters["backup_s"] = save - plain;
-            state.counters["ratio_vs_baseline"] = (save - plain) / baseline;  // target <= 1.3
-        } else {
-            state.counters["ratio_vs_baseline"] = save / baseline;  // 1.3, in place 2.5
-        }
+        // Targets: 1.3, in place with its safety copy 2.5, with a backup
+        // (against copy + write) 1.3.
+        state.counters["ratio_vs_baseline"] = save / baseline;
         state.SetIterationTime(save);
         state.counters["save_s"] = save;
         state.counters["baseline_s"] = baseline;
@@ -233,6 +238,67 @@ BENCHMARK(BM_SaveNew)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisec
 BENCHMARK(BM_SaveInPlace)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTemporary)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveBackup)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OpenPattern(benchmark::State& state)
+{
+    Workspace space;
+    constexpr int kFiles = 10000;
+    std::string line(100, 'x');
+    line += "\n";
+    for (int i = 0; i < kFiles; ++i) {
+        std::string name = space.folder + "/f" + std::to_string(i) + ".txt";
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+            state.SkipWithError("cannot make the files");
+            return;
+        }
+        close(fd);
+    }
+    Ref<ConfigStore> config = ConfigStore::MakeMemory();
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        std::vector<std::string> names;
+        DIR* dir = opendir(space.folder.c_str());
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+                names.push_back(space.folder + "/" + name);
+        }
+        closedir(dir);
+        std::sort(names.begin(), names.end());
+        char buffer[4096];
+        for (const std::string& name : names) {
+            int fd = open(name.c_str(), O_RDONLY);
+            if (read(fd, buffer, sizeof buffer) < 0)
+                break;
+            close(fd);
+        }
+        double baseline = Seconds(start);
+
+        start = Clock::now();
+        std::vector<Ref<Document>> documents;
+        Ref<WildcardIterator> iterator;
+        std::string pattern = space.folder + "/*.txt";
+        WildcardIterator::Create(nullptr, kIterateFilesOnly | kIterateMatchesOnly, pattern.c_str(), nullptr, 0,
+                                 nullptr, nullptr, &iterator);
+        char match[kPathSize];
+        while (iterator && iterator->Next(nullptr, nullptr, match, sizeof match, nullptr))
+            documents.push_back(CreateDocument(config.Get(), match));
+        double open = Seconds(start);
+        if (documents.size() != kFiles) {
+            state.SkipWithError("not every file opened");
+            return;
+        }
+        state.SetIterationTime(open);
+        state.counters["open_s"] = open;
+        state.counters["baseline_s"] = baseline;
+        state.counters["ratio_vs_baseline"] = open / baseline;  // target <= 3
+        start = Clock::now();
+        documents.clear();
+        state.counters["close_s"] = Seconds(start);
+    }
+}
+BENCHMARK(BM_OpenPattern)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tsl

@@ -51,6 +51,9 @@ StartResult Startup(int argc, char** argv, const SwitchList* switches, char* buf
         BoundedAppend(buffer, size, "ERROR:  unable to install the fatal-fault handler\n");
         return StartResult::kNoFaultHandler;
     }
+    // A closed pipe or a file-size limit must fail a write, not end the
+    // editor with unsaved text.
+    file::IgnoreWriteSignals();
 
     const char* files[kFileListCapacity];
     std::size_t count = 0;

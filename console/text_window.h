@@ -108,7 +108,6 @@ public:
 
 private:
     friend struct Toolkit;
-    friend class TextScreen;
 
     TextWindow() = default;
     ~TextWindow() override = default;

@@ -26,17 +26,19 @@ std::uint64_t CellOf(Column from, Column column, std::uint64_t cells)
 Document::Document(Configuration* config) : config_(Ref<Configuration>::Share(config))
 {
     next_ = document_list;
+    if (next_)
+        next_->previous_ = this;
     document_list = this;
 }
 
 Document::~Document()
 {
-    for (Document** link = &document_list; *link; link = &(*link)->next_) {
-        if (*link == this) {
-            *link = next_;
-            break;
-        }
-    }
+    if (previous_)
+        previous_->next_ = next_;
+    else
+        document_list = next_;
+    if (next_)
+        next_->previous_ = previous_;
     while (ObserverNode* node = observers_) {
         observers_ = node->next;
         delete node;

@@ -118,7 +118,10 @@ private:
     Ref<EditText> text_;
     ObserverNode* observers_ = nullptr;
     char name_[kPathSize] = {};
+    // The document list; `previous_` makes leaving it cheap when many
+    // documents close at once.
     Document* next_ = nullptr;
+    Document* previous_ = nullptr;
 };
 
 }  // namespace tsl

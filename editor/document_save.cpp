@@ -72,9 +72,18 @@ bool Document::Save(View* view, const char* new_name)
         SetName(target);
         ApplyFileTypeSettings(this);
     }
-    bool ok = WriteDocument(this, target, save_backups);
-    if (!ok && !progress::IsFailed())
+    char kept[kPathSize];
+    bool ok = WriteDocument(this, target, save_backups, kept);
+    if (!ok && kept[0]) {
+        // Even a cancel must hear of this: the file is damaged.
+        char message[kMessageSize];
+        BoundedCopy(message, sizeof message, kSaveFailedKept);
+        BoundedAppend(message, sizeof message, kept);
+        progress::ClearFailure();
+        progress::ReportError(target, message);
+    } else if (!ok && !progress::IsFailed()) {
         progress::ReportError(target, read_only ? kSaveReadOnly : kSaveFailed);
+    }
     if (!ok && renaming) {
         SetName(old.name);
         ApplyFileTypeSettings(this);

@@ -92,20 +92,22 @@ bool EditText::StreamExtentOf(std::uint64_t first_line, std::uint64_t first_colu
     return true;
 }
 
-// Reading the clipboard for an append gives the run token up, and another
-// thread may change the text meanwhile: `measure` computes the offsets and
-// the size only afterwards, so the copy never uses offsets from before.
+// Reading the clipboard may give the run token up, and another thread may
+// edit the text meanwhile: the text is measured and copied only after it,
+// with no yield in between, so such an edit counts as made before the copy.
+// Committing yields again; copied_generation_ tells which state of the text
+// was copied.
 template <class Measure, class Writer>
-bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width, Measure measure,
-                              Writer writer)
+bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width,
+                              Measure measure, Writer writer)
 {
     Ref<ClipboardRecord> record;
+    std::uint64_t base = 0;
     if (append)
         record = OpenClipboardForReading();
     std::uint64_t size = 0;
     if (!measure(&size))
         return false;
-    std::uint64_t base = 0;
     if (record) {
         base = record->Size();
         if (size > kClipboardMaxSize - base) {
@@ -113,7 +115,8 @@ bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t wid
             return false;
         }
         std::uint32_t new_width = 0;
-        std::uint32_t new_kind = AppendedClipboardKind(record->Kind(), record->Width(), kind, width, &new_width);
+        std::uint32_t new_kind =
+            AppendedClipboardKind(record->Kind(), record->Width(), kind, width, &new_width);
         if (!record->Resize(base + size, new_kind, new_width))
             return false;
     }
@@ -126,34 +129,37 @@ bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t wid
         if (!record)
             return false;
     }
-    return writer(record.Get(), base) && record->Commit();
+    if (!writer(record.Get(), base))
+        return false;
+    copied_generation_ = generation_;
+    return record->Commit();
 }
 
 bool EditText::CopyStream(bool append, const Range& range)
 {
     StreamExtent extent;
     auto measure = [&](std::uint64_t* size) {
-        if (!StreamExtentOf(range.begin.line.Get(), range.begin.column.Get(), range.end.line.Get(),
-                            range.end.column.Get(), &extent))
+        if (!StreamExtentOf(range.begin.line.Get(), range.begin.column.Get(),
+                            range.end.line.Get(), range.end.column.Get(), &extent))
             return false;
         *size = extent.Size();
         return true;
     };
-    return PutOnClipboard(append, kClipStream, 0, measure, [&](ClipboardRecord* record, std::uint64_t at) {
-        std::uint64_t bytes = extent.to - extent.from;
-        return (extent.head == 0 || record->Fill(at, ' ', extent.head)) &&
-               (bytes == 0 || record->CopyFrom(at + extent.head, undo_.Get(), extent.from, bytes, false)) &&
-               (extent.tail == 0 || record->Fill(at + extent.head + bytes, ' ', extent.tail));
-    });
+    return PutOnClipboard(
+        append, kClipStream, 0, measure, [&](ClipboardRecord* record, std::uint64_t at) {
+            std::uint64_t bytes = extent.to - extent.from;
+            return (extent.head == 0 || record->Fill(at, ' ', extent.head)) &&
+                   (bytes == 0 ||
+                    record->CopyFrom(at + extent.head, undo_.Get(), extent.from, bytes, false)) &&
+                   (extent.tail == 0 || record->Fill(at + extent.head + bytes, ' ', extent.tail));
+        });
 }
 
 bool EditText::CopyLines(bool append, Line first, Line last)
 {
-    std::uint64_t from = 0;
-    std::uint64_t to = 0;
-    std::uint64_t extra = 0;
+    std::uint64_t from = 0, to = 0, extra = 0;
     auto measure = [&](std::uint64_t* size) {
-        std::uint64_t first_line = first.Get();
+        const std::uint64_t first_line = first.Get();
         std::uint64_t last_line = last.Get();
         const std::uint64_t lines = Lines();
         if (first_line >= lines || last_line < first_line)
@@ -173,10 +179,13 @@ bool EditText::CopyLines(bool append, Line first, Line last)
         *size = to - from + extra;
         return true;
     };
-    return PutOnClipboard(append, kClipLines, 0, measure, [&](ClipboardRecord* record, std::uint64_t at) {
-        return (to == from || record->CopyFrom(at, undo_.Get(), from, to - from, false)) &&
-               (extra == 0 || record->Write(at + (to - from), new_line_, extra));
-    });
+    return PutOnClipboard(append, kClipLines, 0, measure,
+                          [&](ClipboardRecord* record, std::uint64_t at) {
+                              return (to == from ||
+                                      record->CopyFrom(at, undo_.Get(), from, to - from, false)) &&
+                                     (extra == 0 || record->Write(at + (to - from), new_line_,
+                                                                  extra));
+                          });
 }
 
 bool EditText::WriteColumns(ClipboardRecord* record, std::uint64_t offset,
@@ -218,26 +227,32 @@ bool EditText::CopyColumns(bool append, const Range& block)
         *size = rows * (width + 2);
         return true;
     };
-    return PutOnClipboard(append, kClipColumns, static_cast<std::uint32_t>(width),
-                          measure, [&](ClipboardRecord* record, std::uint64_t at) {
+    return PutOnClipboard(append, kClipColumns, static_cast<std::uint32_t>(width), measure,
+                          [&](ClipboardRecord* record, std::uint64_t at) {
                               return WriteColumns(record, at, first_line, first_column,
                                                   last_line, width);
                           });
 }
 
+// A cut deletes only when the text is still what it copied: another thread
+// may have edited it while the copy was committed, and the range would then
+// name other text. It then keeps the text and fails, the copy made.
 bool EditText::CutStream(bool append, const Range& range)
 {
-    return CopyStream(append, range) && DeleteRange(range);
+    return CopyStream(append, range) && copied_generation_ == generation_ &&
+           DeleteRange(range);
 }
 
 bool EditText::CutColumns(bool append, const Range& block)
 {
-    return CopyColumns(append, block) && DeleteColumnsOnLines(block);
+    return CopyColumns(append, block) && copied_generation_ == generation_ &&
+           DeleteColumnsOnLines(block);
 }
 
 bool EditText::CutLines(bool append, Line first_line, Line last_line)
 {
-    return CopyLines(append, first_line, last_line) && DeleteLines(first_line, last_line);
+    return CopyLines(append, first_line, last_line) && copied_generation_ == generation_ &&
+           DeleteLines(first_line, last_line);
 }
 
 bool EditText::Paste(Position at, Position* end, std::uint32_t* kind)

@@ -11,6 +11,8 @@ inline constexpr char kFileSaved[] = "file saved";
 inline constexpr char kSaveNoFileName[] = "Save Failed.\nNo file name.";
 inline constexpr char kSaveReadOnly[] = "Save Failed.\nFile is read only.";
 inline constexpr char kSaveFailed[] = "Save Failed.\nMake sure directory exists and check file permissions.";
+// Followed by the name of the file that holds the old bytes.
+inline constexpr char kSaveFailedKept[] = "Save Failed.\nThe file could not be put back; its old contents are in ";
 inline constexpr char kFileNotSaved[] = "File has not been saved.";
 inline constexpr char kFileAlreadyOpen[] = "File is already open.";
 inline constexpr char kUnnamed[] = "(unnamed)";

@@ -64,8 +64,10 @@ void ApplyFileTypeSettings(Document* document);
 // when `keep_backup` is set. True on success: the text's history is cleared
 // and the document remembers the file as written. On failure the file holds
 // its old bytes; the read-only flag tells whether the file could not be
-// opened for writing. Reports nothing itself but low memory.
-bool WriteDocument(Document* document, const char* path, bool keep_backup);
+// opened for writing. Should even putting the old bytes back fail (the disk
+// gave out), `kept` (kPathSize bytes, optional) gets the name of the file
+// beside it that still holds them. Reports nothing itself but low memory.
+bool WriteDocument(Document* document, const char* path, bool keep_backup, char* kept = nullptr);
 
 // Whether the document's file was changed on disk (or replaced) since it was
 // last read or written; false for a file that is gone or was never read.

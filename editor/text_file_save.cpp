@@ -157,6 +157,8 @@ public:
     }
 
     bool Run(bool* cancelled);
+    // The file that holds the old bytes when they could not be put back.
+    const char* Kept() const { return kept_; }
 
 private:
     bool SaveNew(FileHandle handle);
@@ -175,6 +177,7 @@ private:
     int outer_ = 0;
     char target_[kPathSize] = {};  // the file itself, symbolic links resolved
     char backup_name_[kPathSize] = {};
+    char kept_[kPathSize] = {};
     FileIdentity old_{};
     TransferBuffer buffer_;
 };
@@ -341,6 +344,9 @@ bool Saver::SaveInPlace(FileHandle handle)
             if (restored && !old.copy_is_backup)
                 file::Delete(old.copy_name);
         }
+        // The copy stays where it is for the user.
+        if (!restored)
+            BoundedCopy(kept_, sizeof kept_, old.copy_name);
         return false;
     }
     if (old.copy != 0) {
@@ -354,14 +360,19 @@ bool Saver::SaveInPlace(FileHandle handle)
 
 }  // namespace
 
-bool WriteDocument(Document* document, const char* path, bool keep_backup)
+bool WriteDocument(Document* document, const char* path, bool keep_backup, char* kept)
 {
+    if (kept)
+        kept[0] = '\0';
     if (!document || !document->Text() || !path || !path[0])
         return false;
     Saver saver(document, path, keep_backup);
     bool cancelled = false;
-    if (!saver.Run(&cancelled))
+    if (!saver.Run(&cancelled)) {
+        if (kept)
+            BoundedCopy(kept, kPathSize, saver.Kept());
         return false;
+    }
     document->Text()->ClearHistory();
     FileIdentity identity;
     document->disk_known = file::PathIdentity(path, true, &identity);

@@ -582,6 +582,7 @@ int ReleaseFd(FileHandle handle)
 // errno to fail with.
 std::atomic<int> fault_countdown[static_cast<int>(FilePoint::kCount)];
 std::atomic<int> fault_error[static_cast<int>(FilePoint::kCount)];
+std::atomic<int> fault_repeats[static_cast<int>(FilePoint::kCount)];  // failing calls after the first
 
 thread_local FileError last_error = FileError::kNone;
 
@@ -620,13 +621,19 @@ bool Failed(int error)
 // True when this call of `point` is the one armed to fail; errno is set.
 bool Faulted(FilePoint point)
 {
-    std::atomic<int>& countdown = fault_countdown[static_cast<int>(point)];
+    int index = static_cast<int>(point);
+    std::atomic<int>& countdown = fault_countdown[index];
     int n = countdown.load();
     while (n > 0) {
         if (countdown.compare_exchange_weak(n, n - 1)) {
             if (n != 1)
                 return false;
-            Failed(fault_error[static_cast<int>(point)].load());
+            // Armed again for the next call while repeats are left.
+            if (fault_repeats[index].load() > 0) {
+                fault_repeats[index].fetch_sub(1);
+                countdown.store(1);
+            }
+            Failed(fault_error[index].load());
             return true;
         }
     }
@@ -673,6 +680,60 @@ bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::uint64_t co
         return Failed(fault_errno);
     last_error = FileError::kNone;
     return true;
+}
+
+// Copies `count` bytes at `offset` from one descriptor to the other, inside
+// the kernel where it can; the caller gives up the run token.
+bool CopyRange(int in, int out, std::uint64_t offset, std::uint64_t count, std::uint64_t* copied)
+{
+    std::uint64_t done = 0;
+    bool kernel_copy = true;
+    char buffer[16384];
+    while (done < count) {
+        std::uint64_t chunk = count - done < kMaxIo ? count - done : kMaxIo;
+        if (kernel_copy) {
+            off_t in_offset = static_cast<off_t>(offset + done);
+            off_t out_offset = in_offset;
+            ssize_t n = copy_file_range(in, &in_offset, out, &out_offset, chunk, 0);
+            if (n > 0) {
+                done += static_cast<std::uint64_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                break;  // the source ended
+            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+                return Failed(errno);
+            kernel_copy = false;
+        }
+        std::uint64_t part = chunk < sizeof buffer ? chunk : sizeof buffer;
+        ssize_t n = pread(in, buffer, part, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Failed(errno);
+        }
+        if (n == 0)
+            break;
+        std::uint64_t got = static_cast<std::uint64_t>(n);
+        std::uint64_t put = 0;
+        while (put < got) {
+            ssize_t w = pwrite(out, buffer + put, got - put, static_cast<off_t>(offset + done + put));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return Failed(errno);
+            }
+            if (w == 0)
+                return Failed(ENOSPC);
+            put += static_cast<std::uint64_t>(w);
+        }
+        done += got;
+    }
+    if (copied)
+        *copied = done;
+    return done == count || Failed(EIO);
 }
 
 }  // namespace
@@ -934,64 +995,12 @@ bool CopyContents(FileHandle from, FileHandle to, std::uint64_t offset, std::uin
     if (Faulted(FilePoint::kWrite)) {
         // Half of the bytes go, as with a disk that fills up.
         int error = errno;
-        std::uint64_t half = 0;
-        CopyContents(from, to, offset, count / 2, &half);
-        if (copied)
-            *copied = half;
+        BlockingCall blocking;
+        CopyRange(in, out, offset, count / 2, copied);
         return Failed(error);
     }
     BlockingCall blocking;
-    std::uint64_t done = 0;
-    bool kernel_copy = true;
-    char buffer[16384];
-    while (done < count) {
-        std::uint64_t chunk = count - done < kMaxIo ? count - done : kMaxIo;
-        if (kernel_copy) {
-            off_t in_offset = static_cast<off_t>(offset + done);
-            off_t out_offset = in_offset;
-            ssize_t n = copy_file_range(in, &in_offset, out, &out_offset, chunk, 0);
-            if (n > 0) {
-                done += static_cast<std::uint64_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n == 0)
-                break;  // the source ended
-            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
-                return Failed(errno);
-            kernel_copy = false;
-        }
-        std::uint64_t part = chunk < sizeof buffer ? chunk : sizeof buffer;
-        ssize_t n = pread(in, buffer, part, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Failed(errno);
-        }
-        if (n == 0)
-            break;
-        std::uint64_t got = static_cast<std::uint64_t>(n);
-        // Not through WriteAllAt: the fault seam counts this call once.
-        std::uint64_t put = 0;
-        while (put < got) {
-            ssize_t w = pwrite(out, buffer + put, got - put, static_cast<off_t>(offset + done + put));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return Failed(errno);
-            }
-            if (w == 0)
-                return Failed(ENOSPC);
-            put += static_cast<std::uint64_t>(w);
-        }
-        done += got;
-        if (copied)
-            *copied = done;
-    }
-    if (copied)
-        *copied = done;
-    return done == count || Failed(EIO);
+    return CopyRange(in, out, offset, count, copied);
 }
 
 FileError LastError() { return last_error; }
@@ -1006,12 +1015,13 @@ void IgnoreWriteSignals()
     sigaction(SIGXFSZ, &action, nullptr);
 }
 
-void InjectFault(FilePoint point, int nth, int error)
+void InjectFault(FilePoint point, int nth, int error, int times)
 {
     int index = static_cast<int>(point);
     if (index < 0 || index >= static_cast<int>(FilePoint::kCount))
         return;
     fault_error[index].store(error);
+    fault_repeats[index].store(times > 1 ? times - 1 : 0);
     fault_countdown[index].store(nth < 0 ? 0 : nth);
 }
 
@@ -1019,6 +1029,8 @@ void ClearFaults()
 {
     for (auto& countdown : fault_countdown)
         countdown.store(0);
+    for (auto& repeats : fault_repeats)
+        repeats.store(0);
 }
 
 namespace raw {

@@ -185,9 +185,10 @@ FileError LastError();
 // file-size limit gives a failed write instead of ending the editor.
 void IgnoreWriteSignals();
 
-// The fault seam: the `nth` call (1 = the next) of the operation fails with
-// `error` (an errno value such as ENOSPC or EFBIG); nth 0 clears the point.
-void InjectFault(FilePoint point, int nth, int error);
+// The fault seam: the `nth` call (1 = the next) of the operation and the
+// `times` - 1 calls after it fail with `error` (an errno value such as ENOSPC
+// or EFBIG); nth 0 clears the point.
+void InjectFault(FilePoint point, int nth, int error, int times = 1);
 void ClearFaults();
 
 // Descriptor-level calls that are safe inside a fatal-signal handler: no

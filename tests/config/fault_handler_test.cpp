@@ -89,7 +89,9 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnlyWhenNoO
             SetCrashSalvage(Salvage);
             if (!InstallFaultHandler(EditorFaultText))
                 std::_Exit(3);
-            // An editor thread that gave the token up faults.
+            // An editor thread that gave the token up faults while every
+            // other thread waits: nothing is being changed, so the salvage
+            // runs.
             if (!CreateThread(
                     [](void*) {
                         (void)Leave();

@@ -45,7 +45,7 @@ private:
     Log* log_;
 };
 
-class ListTest : public test::ToolkitTest {
+class ListBoxTest : public test::ToolkitTest {
 protected:
     void SetUp() override
     {
@@ -66,7 +66,7 @@ protected:
     Ref<TextDialog> dialog_;
 };
 
-TEST_F(ListTest, KeysMoveTheSelectionAndTheBarFollows)
+TEST_F(ListBoxTest, KeysMoveTheSelectionAndTheBarFollows)
 {
     Log log;
     Lists listener(&log);
@@ -106,7 +106,7 @@ TEST_F(ListTest, KeysMoveTheSelectionAndTheBarFollows)
     EXPECT_EQ(test::AttributeAt(1, 2), GetToolkitColors().focus);
 }
 
-TEST_F(ListTest, ClicksSelectAndDoubleClicksActivate)
+TEST_F(ListBoxTest, ClicksSelectAndDoubleClicksActivate)
 {
     Log log;
     Lists listener(&log);
@@ -127,7 +127,7 @@ TEST_F(ListTest, ClicksSelectAndDoubleClicksActivate)
     EXPECT_EQ(GetFocusWindow().Get(), list->Window());
 }
 
-TEST_F(ListTest, FindItemSearchesSortedItemsWithoutCase)
+TEST_F(ListBoxTest, FindItemSearchesSortedItemsWithoutCase)
 {
     Ref<ListBox> list = CreateListBox(Window(), nullptr, 1, 1, 20, 4, 0);
     ASSERT_TRUE(list);
@@ -150,7 +150,7 @@ TEST_F(ListTest, FindItemSearchesSortedItemsWithoutCase)
     }
 }
 
-TEST_F(ListTest, TypingInAListGoesToTheEditLineBeforeIt)
+TEST_F(ListBoxTest, TypingInAListGoesToTheEditLineBeforeIt)
 {
     Log log;
     test::LoggingEdits edits(&log);
@@ -165,7 +165,7 @@ TEST_F(ListTest, TypingInAListGoesToTheEditLineBeforeIt)
     EXPECT_EQ(GetFocusWindow().Get(), edit->Window());
 }
 
-TEST_F(ListTest, ScrollBarPressesDragAndShape)
+TEST_F(ListBoxTest, ScrollBarPressesDragAndShape)
 {
     Log log;
     Bars listener(&log);
@@ -206,7 +206,7 @@ TEST_F(ListTest, ScrollBarPressesDragAndShape)
     EXPECT_EQ(position, 100u);
 }
 
-TEST_F(ListTest, HeldArrowRepeatsFromTheTimer)
+TEST_F(ListBoxTest, HeldArrowRepeatsFromTheTimer)
 {
     Log log;
     Bars listener(&log);

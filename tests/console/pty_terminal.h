@@ -181,6 +181,17 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return raw_;
     }
+    // Waits until the terminal received `bytes`.
+    bool WaitRaw(const std::string& bytes, int ms = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (Raw().find(bytes) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
     // Makes the terminal answer the kitty keyboard query (libvterm does not).
     void AnswerKittyQuery() { kitty_ = true; }
 

@@ -239,22 +239,34 @@ void InjectionChild(int report)
 
 TEST(Terminal, DocumentBytesNeverActOnTheTerminal)
 {
-    PtyTerminal pty(80, 24);
-    ASSERT_TRUE(pty.Start(InjectionChild));
-    ASSERT_EQ(pty.ReportStarting("DRAWN"), "DRAWN");
-    // ESC shows as its arrow glyph, BEL as a bullet, the rest as text.
-    const std::string want_line = "\xE2\x86\x90]2;pwned\xE2\x80\xA2\xE2\x86\x90[2J\xE2\x86\x90[?1049l\xC2\xA2" "31m\xE2\x80\xA2tail";
-    EXPECT_TRUE(pty.WaitScreen([&](test::VtermScreen& s) { return StartsWith(s.Row(1), want_line); }))
-        << pty.Row(1);
-    pty.WithScreen([](test::VtermScreen& s) {
-        EXPECT_TRUE(s.alt_screen);
-        EXPECT_EQ(s.bells, 0);
-        EXPECT_TRUE(StartsWith(s.Row(0), "READY"));
-        EXPECT_EQ(s.title, "name]2;xend\xC2\xA2");
-        return 0;
-    });
-    pty.Signal(SIGTERM);
-    EXPECT_EQ(pty.Wait(), 0);
+    struct Case {
+        const char* lang;
+        std::string line;  // what row 1 starts with
+        std::string title;
+    } cases[] = {
+        // ESC shows as its arrow glyph, BEL as a bullet, the rest as text.
+        {"C.UTF-8",
+         "\xE2\x86\x90]2;pwned\xE2\x80\xA2\xE2\x86\x90[2J\xE2\x86\x90[?1049l\xC2\xA2" "31m\xE2\x80\xA2tail",
+         "name]2;xend\xC2\xA2"},
+        // Without UTF-8 the same cells are ASCII substitutes.
+        {"C", "<]2;pwned*<[2J<[?1049lc31m*tail", "name]2;xendc"},
+    };
+    for (const Case& c : cases) {
+        PtyTerminal pty(80, 24);
+        ASSERT_TRUE(pty.Start(InjectionChild, "", c.lang));
+        ASSERT_EQ(pty.ReportStarting("DRAWN"), "DRAWN");
+        EXPECT_TRUE(pty.WaitScreen([&](test::VtermScreen& s) { return StartsWith(s.Row(1), c.line); }))
+            << c.lang << ": " << pty.Row(1);
+        pty.WithScreen([&](test::VtermScreen& s) {
+            EXPECT_TRUE(s.alt_screen);
+            EXPECT_EQ(s.bells, 0);
+            EXPECT_TRUE(StartsWith(s.Row(0), "READY"));
+            EXPECT_EQ(s.title, c.title);
+            return 0;
+        });
+        pty.Signal(SIGTERM);
+        EXPECT_EQ(pty.Wait(), 0);
+    }
 }
 
 TEST(Terminal, SuspendRestoresAndContinueRedraws)
@@ -322,6 +334,8 @@ TEST(Terminal, KittyKeyboardIsPushedAndPoppedOnTheAlternateScreen)
     EXPECT_EQ(pty.NextReport(), "K 41/8/00");
     pty.Send("\x1b[21~");
     EXPECT_EQ(pty.Wait(), 0);
+    // Everything the child wrote has arrived once the main screen is back.
+    EXPECT_TRUE(pty.WaitRaw("\x1b[?1049l"));
     const std::string raw = pty.Raw();
     const std::size_t alt_on = raw.find("\x1b[?1049h"), push = raw.find("\x1b[>31u");
     const std::size_t pop = raw.find("\x1b[<u"), alt_off = raw.find("\x1b[?1049l");
@@ -341,6 +355,8 @@ TEST(Terminal, WithoutKittyModifyOtherKeysIsRequested)
     EXPECT_EQ(pty.NextReport(), "K 41/3/00");
     pty.Send("\x1b[21~");
     EXPECT_EQ(pty.Wait(), 0);
+    // Everything the child wrote has arrived once the main screen is back.
+    EXPECT_TRUE(pty.WaitRaw("\x1b[?1049l"));
     const std::string raw = pty.Raw();
     EXPECT_NE(raw.find("\x1b[>4;2m"), std::string::npos);
     EXPECT_LT(raw.find("\x1b[>4;2m"), raw.find("\x1b[>4;0m"));
@@ -376,6 +392,7 @@ TEST(Terminal, CopiesReachTheTerminalClipboardWithoutADesktop)
     EXPECT_EQ(pty.NextReport(), "NOBIG");
     EXPECT_EQ(pty.NextReport(), "GONE");
     EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_TRUE(pty.WaitRaw("\x1b[?1049l"));
     EXPECT_NE(pty.Raw().find("\x1b]52;c;Y29waWVkCXRleHQ=\x07"), std::string::npos);
 }
 
@@ -385,7 +402,7 @@ void FaultChild(int)
         _exit(1);
     Paint();
     if (!InstallFaultHandler(EditorFaultText))
-        _exit(1);
+        _exit(2);
     std::thread([] { std::abort(); }).join();
     _exit(0);
 }

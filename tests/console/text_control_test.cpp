@@ -9,6 +9,7 @@
 #include "console/title_bar.h"
 #include "tests/console/dialog_support.h"
 #include "tests/console/toolkit_support.h"
+#include "tests/foundation/failing_allocator.h"
 
 namespace tsl {
 namespace {
@@ -17,7 +18,7 @@ using test::Log;
 using test::Row;
 using test::TestContent;
 
-class ControlTest : public test::ToolkitTest {
+class TextControlTest : public test::ToolkitTest {
 protected:
     void SetUp() override
     {
@@ -66,7 +67,7 @@ struct Form {
     }
 };
 
-TEST_F(ControlTest, TabVisitsControlsThatTakeKeysInOneLap)
+TEST_F(TextControlTest, TabVisitsControlsThatTakeKeysInOneLap)
 {
     Form form;
     Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) { return form.Build(w); });
@@ -86,7 +87,7 @@ TEST_F(ControlTest, TabVisitsControlsThatTakeKeysInOneLap)
     dialog->Close();
 }
 
-TEST_F(ControlTest, EnterAndEscReachTheDefaultAndCancelButtons)
+TEST_F(TextControlTest, EnterAndEscReachTheDefaultAndCancelButtons)
 {
     struct Case {
         std::uint8_t key;
@@ -105,7 +106,7 @@ TEST_F(ControlTest, EnterAndEscReachTheDefaultAndCancelButtons)
     }
 }
 
-TEST_F(ControlTest, HotKeysFocusTheControlAfterALabelAndToggleCheckBoxes)
+TEST_F(TextControlTest, HotKeysFocusTheControlAfterALabelAndToggleCheckBoxes)
 {
     Form form;
     Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) { return form.Build(w); });
@@ -128,7 +129,7 @@ TEST_F(ControlTest, HotKeysFocusTheControlAfterALabelAndToggleCheckBoxes)
     dialog->Close();
 }
 
-TEST_F(ControlTest, HotKeyMarkers)
+TEST_F(TextControlTest, HotKeyMarkers)
 {
     struct Case {
         const char* text;
@@ -160,7 +161,7 @@ struct ButtonCase {
     bool pressed_after;
 };
 
-TEST_F(ControlTest, PushButtonKeysAndMouse)
+TEST_F(TextControlTest, PushButtonKeysAndMouse)
 {
     using test::KeyEvent;
     using test::MouseEvent;
@@ -220,7 +221,7 @@ TEST_F(ControlTest, PushButtonKeysAndMouse)
     }
 }
 
-TEST_F(ControlTest, ButtonPaintsItsFrameAndCentredText)
+TEST_F(TextControlTest, ButtonPaintsItsFrameAndCentredText)
 {
     Ref<PushButton> button;
     Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) {
@@ -238,7 +239,7 @@ TEST_F(ControlTest, ButtonPaintsItsFrameAndCentredText)
     dialog->Close();
 }
 
-TEST_F(ControlTest, DoubleClickOnTheCloseBoxEndsTheDialogWithCancel)
+TEST_F(TextControlTest, DoubleClickOnTheCloseBoxEndsTheDialogWithCancel)
 {
     Ref<TestContent> content = MakeRef<TestContent>([](TextDialog*, TextWindow*) { return true; });
     Ref<TextDialog> dialog = Dialog(content.Get());
@@ -254,7 +255,7 @@ TEST_F(ControlTest, DoubleClickOnTheCloseBoxEndsTheDialogWithCancel)
     EXPECT_EQ(dialog->RunModal(), kDialogCancel);
 }
 
-TEST_F(ControlTest, DraggingTheTitleBarKeepsTheDialogOnScreen)
+TEST_F(TextControlTest, DraggingTheTitleBarKeepsTheDialogOnScreen)
 {
     Ref<TestContent> content = MakeRef<TestContent>([](TextDialog*, TextWindow*) { return true; });
     Ref<TextDialog> dialog = Dialog(content.Get(), 30, 10);
@@ -289,7 +290,7 @@ TEST_F(ControlTest, DraggingTheTitleBarKeepsTheDialogOnScreen)
     big->Close();
 }
 
-TEST_F(ControlTest, FitGrowsTheTextAndMovesWhatLiesBelow)
+TEST_F(TextControlTest, FitGrowsTheTextAndMovesWhatLiesBelow)
 {
     Ref<StaticText> text;
     Ref<PushButton> button;
@@ -317,7 +318,7 @@ TEST_F(ControlTest, FitGrowsTheTextAndMovesWhatLiesBelow)
     dialog->Close();
 }
 
-TEST_F(ControlTest, StaticTextWrapsCentresAndHardWrapsLongWords)
+TEST_F(TextControlTest, StaticTextWrapsCentresAndHardWrapsLongWords)
 {
     struct Case {
         const char* text;
@@ -346,7 +347,7 @@ TEST_F(ControlTest, StaticTextWrapsCentresAndHardWrapsLongWords)
     }
 }
 
-TEST_F(ControlTest, EditLineTakesKeysPastesAndHandsUpDownToItsListener)
+TEST_F(TextControlTest, EditLineTakesKeysPastesAndHandsUpDownToItsListener)
 {
     Form form;
     Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) { return form.Build(w); });
@@ -369,6 +370,81 @@ TEST_F(ControlTest, EditLineTakesKeysPastesAndHandsUpDownToItsListener)
               (std::vector<std::string>{"changed a", "changed ab", "changed abx y", "up"}));
     EXPECT_EQ(test::Cells(4, 3, 12), "abx y       ");
     EXPECT_EQ(test::AttributeAt(4, 3), GetToolkitColors().focus);
+    dialog->Close();
+}
+
+TEST_F(TextControlTest, SetTextWithoutMemoryCutsIntoTheOldBufferAndTerminates)
+{
+    Ref<StaticText> text = CreateStaticText(anchor_.Get(), "four", 0, 0, 10, 1, 0);
+    ASSERT_TRUE(text);
+    {
+        test::FailNothrowAllocations fail(1);
+        EXPECT_FALSE(text->SetText("a much longer text"));
+    }
+    char buffer[50];
+    EXPECT_EQ(text->GetText(buffer, sizeof buffer), 4u);
+    EXPECT_STREQ(buffer, "a mu");
+    EXPECT_TRUE(text->SetText("ok"));
+    text->GetText(buffer, 2);
+    EXPECT_STREQ(buffer, "o");
+    text->Close();
+}
+
+TEST_F(TextControlTest, GrowMovesSiblingsToTheRightAndWidensThoseAcrossTheEdge)
+{
+    Ref<StaticText> grown, right, across;
+    Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) {
+        grown = CreateStaticText(w, "x", 2, 2, 10, 1, 0);
+        right = CreateStaticText(w, "r", 14, 2, 4, 1, 0);
+        across = CreateStaticText(w, "a", 1, 4, 20, 1, 0);
+        return grown && right && across;
+    });
+    Ref<TextDialog> dialog = Dialog(content.Get(), 30, 8);
+    ASSERT_TRUE(dialog);
+    grown->Grow(15, 1);
+    std::int32_t x, y, w, h;
+    right->Window()->GetRect(&x, &y, &w, &h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{19, 2, 4, 1}));
+    across->Window()->GetRect(&x, &y, &w, &h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{1, 4, 25, 1}));
+    dialog->Window()->GetRect(nullptr, nullptr, &w, &h);
+    EXPECT_EQ((std::vector<int>{w, h}), (std::vector<int>{35, 8}));
+    dialog->Close();
+}
+
+TEST_F(TextControlTest, NumberFieldIsNormalisedWhenItLosesTheFocusAndStickyKeysExtend)
+{
+    Log log;
+    test::LoggingEdits edits(&log);
+    Ref<EditLine> number, text;
+    Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) {
+        number = CreateEditLine(w, &edits, "0x1F", 2, 2, 10, 1, kEditNumber);
+        text = CreateEditLine(w, nullptr, "hello", 2, 4, 10, 1, 0);
+        return number && text;
+    });
+    Ref<TextDialog> dialog = Dialog(content.Get());
+    ASSERT_TRUE(dialog);
+    char buffer[32];
+    number->GetText(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "31");  // normalised when made
+    number->Activate();
+    test::Type(vk::kEnd);
+    test::TypeText("0x");
+    test::Type(vk::kTab);
+    test::Pump();
+    number->GetText(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "310");
+    EXPECT_EQ(number->GetNumber(), 310u);
+
+    // Ctrl+T makes movements extend the selection without Shift.
+    test::Type(vk::kHome);
+    test::Type('T', kConControl);
+    test::Type(vk::kRight);
+    test::Type(vk::kRight);
+    test::Pump();
+    EXPECT_EQ(text->Model().SelectionStart(), 0u);
+    EXPECT_EQ(text->Model().SelectionEnd(), 2u);
+    EXPECT_TRUE(text->Model().Sticky());
     dialog->Close();
 }
 

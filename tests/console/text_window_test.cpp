@@ -264,6 +264,40 @@ TEST_F(TextWindowTest, CreationFailsCleanlyWithoutMemoryAndTheReserveComesBack)
     EXPECT_EQ(refuses->RefCount(), 1u);
 }
 
+TEST_F(TextWindowTest, WithoutRegionNodesEveryWindowIsRepaintedWhole)
+{
+    Ref<Probe> back = MakeRef<Probe>('a');
+    Ref<Probe> front = MakeRef<Probe>('b');
+    Ref<TextWindow> a = Make(back.Get(), 0, 0, 20, 5);
+    Ref<TextWindow> b = Make(front.Get(), 5, 2, 10, 4);
+    test::Pump();
+    back->painted = front->painted = 0;
+    DirtyRegion::SetNodeLimitForTesting(0);
+    a->Invalidate(0, 0, 1, 1);
+    test::Pump();
+    DirtyRegion::SetNodeLimitForTesting(-1);
+    // Back to front, each window whole; the screen shows '+'.
+    EXPECT_EQ(back->painted, 20 * 5);
+    EXPECT_EQ(front->painted, 10 * 4);
+    EXPECT_EQ(Row(3), "aaaaa" + std::string(10, 'b') + "aaaaa" + std::string(20, '+'));
+    EXPECT_EQ(Row(5).substr(0, 16), "+++++" + std::string(10, 'b') + "+");
+}
+
+TEST_F(TextWindowTest, SuspendedWindowsWaitForResume)
+{
+    Ref<Probe> probe = MakeRef<Probe>('a');
+    Ref<TextWindow> a = Make(probe.Get(), 0, 0, 5, 5);
+    test::Pump();
+    probe->painted = 0;
+    a->Suspend();
+    a->Invalidate(0, 0, 2, 2);
+    test::Pump();
+    EXPECT_EQ(probe->painted, 0);
+    a->Resume();
+    test::Pump();
+    EXPECT_EQ(probe->painted, 4);
+}
+
 TEST_F(TextWindowTest, PastedTextReachesTheFocusWindow)
 {
     Ref<Probe> probe = MakeRef<Probe>('p');

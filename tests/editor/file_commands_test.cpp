@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
 #include "editor/file_messages.h"
+#include "foundation/file_system.h"
 #include "tests/editor/document_support.h"
 #include "tests/editor/document_view.h"
 #include "tests/support/temp_dir.h"
@@ -168,6 +171,24 @@ TEST_F(FileCommandsTest, SaveAsTakesTheNewNameAndTypeOnlyWhenTheWriteWorks)
     EXPECT_EQ(view_->errors, (Strings{Path("rules.mk") + ": " + kFileAlreadyOpen, Path("missing/b.txt") + ": " + kSaveFailed}));
     EXPECT_STREQ(view_->Shown()->GetName(), Path("b.txt").c_str());
     EXPECT_FALSE(view_->Shown()->save_backups);
+}
+
+TEST_F(FileCommandsTest, WhenTheOldBytesCannotBePutBackTheUserLearnsWhereTheyAre)
+{
+    const std::string old_text = std::string(40000, 'o') + "\n";
+    dir_.WriteFile("a.txt", old_text);
+    view_->Run("OpenFile", "a.txt");
+    Modify(std::string(50000, 'n'));
+    // The disk gives out half way and stays full.
+    file::InjectFault(FilePoint::kWrite, 2, ENOSPC, 1000);
+    view_->Run("SaveFile");
+    file::ClearFaults();
+    std::string kept = Path("a.sav");
+    EXPECT_EQ(view_->errors, Strings{Path("a.txt") + ": " + kSaveFailedKept + kept});
+    EXPECT_EQ(dir_.ReadFile("a.sav"), old_text);
+    bool modified = false;
+    view_->Shown()->GetFlags(&modified, nullptr);
+    EXPECT_TRUE(modified);
 }
 
 TEST_F(FileCommandsTest, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo)

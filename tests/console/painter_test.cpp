@@ -1,0 +1,75 @@
+// The painter's clipping of text, fills and frames to its clip rectangle,
+// in window coordinates from its origin.
+#include "console/painter.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/console/toolkit_support.h"
+
+namespace tsl {
+namespace {
+
+class PainterTest : public test::ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        ConFill(0, 0, 40, 12, '.', 0x07);
+    }
+};
+
+TEST_F(PainterTest, TextIsClippedAndSkipsWhatLiesBeforeTheClip)
+{
+    struct Case {
+        std::int32_t x, y;
+        const char* text;
+        std::int32_t length;
+        const char* row2;  // columns 0..11 of row 2
+    } cases[] = {
+        {0, 0, "abcdef", 6, "...abcdef..."},           // origin (3, 2), clip columns 2..9
+        {-2, 0, "abcdef", 6, "..bcdef....."},          // starts left of the clip
+        {4, 0, "abcdefgh", 8, ".......abc.."},         // cut at the clip's right edge
+        {0, 0, "abc\0def", kConTextToNul, "...abc......"},
+        {0, 0, "abcdef", 0, "............"},
+        {0, 1, "abcdef", 6, "............"},           // another row
+        {9, 0, "abcdef", 6, "............"},           // wholly right of the clip
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + " " + c.text);
+        ConFill(0, 2, 40, 2, '.', 0x07);
+        Painter painter(3, 2, 2, 2, 10, 3);
+        painter.Text(c.x, c.y, c.text, c.length, 0x1F);
+        EXPECT_EQ(test::Cells(0, 2, 12), c.row2);
+    }
+}
+
+TEST_F(PainterTest, FillsAndFramesStayInsideTheClip)
+{
+    Painter painter(1, 1, 0, 0, 6, 4);
+    painter.Fill(0, 0, 0, 3, 'x', 0x07);  // nothing: no width
+    painter.Fill(-5, -5, 20, 20, ' ', 0x07);
+    painter.Frame(0, 0, 10, 4, 0x07);
+    // The clip (screen columns 0..5, rows 0..3) cuts the fill and the frame.
+    EXPECT_EQ(test::Cells(0, 0, 8), "      ..");
+    EXPECT_EQ(test::Cells(0, 1, 8), " \xDA\xC4\xC4\xC4\xC4..");
+    EXPECT_EQ(test::Cells(0, 2, 8), " \xB3    ..");
+    EXPECT_EQ(test::Cells(0, 3, 8), " \xB3    ..");
+    EXPECT_EQ(test::Cells(0, 4, 8), "........");
+
+    Painter whole(0, 6, 0, 0, 40, 12);
+    whole.RaisedBlock(0, 0, 4, 3);
+    EXPECT_EQ(test::AttributeAt(0, 6), kFrameLight);
+    EXPECT_EQ(test::AttributeAt(3, 6), kFrameDark);
+    EXPECT_EQ(test::AttributeAt(1, 8), kFrameDark);
+    EXPECT_EQ(test::AttributeAt(0, 8), kFrameLight);
+    EXPECT_EQ(test::Cells(0, 6, 4), "\xDB\xDF\xDF\xDB");
+    EXPECT_EQ(test::Cells(0, 8, 4), "\xDB\xDC\xDC\xDB");
+    whole.SunkenFrame(5, 0, 3, 3);
+    EXPECT_EQ(test::AttributeAt(5, 6), kFrameDark);
+    EXPECT_EQ(test::AttributeAt(7, 8), kFrameLight);
+    whole.DoubleFrame(10, 0, 3, 3, 0x07);
+    EXPECT_EQ(test::Cells(10, 6, 3), "\xC9\xCD\xBB");
+}
+
+}  // namespace
+}  // namespace tsl
