@@ -303,6 +303,23 @@ TEST_F(PasteTest, IntoAColumnBlockOnlyTheFirstLine)
     EXPECT_EQ(State(), Sel(1, 3, 0, 3, kSelectLine));
 }
 
+TEST_F(PasteTest, PiecesOfOnePasteAreOneStepAndKeepTheirLineBreaks)
+{
+    Start("ab", Caret(0, 1));
+    ASSERT_TRUE(edit->Queue(FindCommand("Insert"), "q"));
+    PasteWriter writer(edit);
+    ASSERT_TRUE(writer.Ok());
+    // A carriage return + line feed split between two pieces is one break.
+    for (const char* piece : {"X\r", "\nY\r", "", "Z"})
+        ASSERT_TRUE(writer.Add(piece, std::string(piece).size()));
+    ASSERT_TRUE(writer.Finish());
+    ASSERT_TRUE(view->RunUntilIdle());
+    EXPECT_EQ(Bytes(), "aqX\r\nY\r\nZb");
+    ASSERT_TRUE(edit->Queue(FindCommand("Undo")));
+    ASSERT_TRUE(view->RunUntilIdle());
+    EXPECT_EQ(Bytes(), "aqb");
+}
+
 TEST_F(PasteTest, LineFeedDocumentsGetLineFeeds)
 {
     Start("a\nb", Caret(1, 1));
