@@ -180,8 +180,6 @@ void ListerEntry(void* argument)
         state->busy = true;
         ListOnce(state);
         state->busy = false;
-        if (state->list && !state->stop.load() && state->count && !state->relist)
-            state->list->Select(0);
     }
     state->thread = nullptr;
     state->Drop();
@@ -568,6 +566,7 @@ void FileDialog::Ok()
                 name_->SetText(full + parts.directory_end);
             }
             Relist(full);
+            name_->Activate();
             return;
         }
         Finish(kAnswerYes);
@@ -579,6 +578,7 @@ void FileDialog::Ok()
         char pattern[kPathSize];
         if (JoinPath(full, "*", pattern, sizeof pattern))
             Relist(pattern);
+        name_->Activate();
         return;
     }
     Finish(kAnswerYes);
