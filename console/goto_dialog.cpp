@@ -1,0 +1,54 @@
+// The Goto Line dialog.
+#include "console/goto_dialog.h"
+
+#include "console/push_button.h"
+#include "console/static_text.h"
+
+namespace tsl {
+
+Line GotoLineOf(std::uint64_t number) { return Line{number ? number - 1 : 0}; }
+
+ConsoleGotoDialog::ConsoleGotoDialog(ConsoleView* view, Line line)
+    : ModelessDialog(view, view->Slot(DialogSlot::kGoto)), line_(line)
+{
+}
+
+bool ConsoleGotoDialog::Open(ConsoleView* view, Line line)
+{
+    Ref<ConsoleGotoDialog> dialog = Ref<ConsoleGotoDialog>::Adopt(new (std::nothrow) ConsoleGotoDialog(view, line));
+    if (!dialog || !dialog->OpenDialog("Goto Line", 40, 8))
+        return false;
+    if (TextWindow* window = dialog->DialogWindow()) {
+        window->Centre();
+        window->Activate();
+    }
+    return *view->Slot(DialogSlot::kGoto) == dialog.Get();
+}
+
+bool ConsoleGotoDialog::BuildControls(TextWindow* window)
+{
+    if (!CreateStaticText(window, "&Line", 2, 2, 25, 1, kControlHotKey))
+        return false;
+    field_ = CreateEditLine(window, nullptr, "", 2, 3, 25, 1, kEditNumber);
+    if (!field_)
+        return false;
+    field_->SetNumber(line_.Get() == ~std::uint64_t{0} ? line_.Get() : line_.Get() + 1);
+    if (!CreatePushButton(window, nullptr, "OK", 2, 28, 1, 10, kControlDefault) ||
+        !CreatePushButton(window, nullptr, "Cancel", 1, 28, 4, 10, kControlCancel))
+        return false;
+    field_->Activate();
+    return true;
+}
+
+void ConsoleGotoDialog::DialogClosed(std::uint32_t result)
+{
+    Ref<ConsoleView> view = view_;
+    if (result == 2 && field_) {
+        if (EditView* edit = view->Edit())
+            edit->GotoLine(GotoLineOf(field_->GetNumber()));
+    }
+    field_.Reset();
+    view->ToFront();
+}
+
+}  // namespace tsl

@@ -1,0 +1,27 @@
+// The Goto Line dialog of the console view (modeless, 40 x 8): a number
+// field holding the line (from 1); OK hands the line to EditView::GotoLine.
+#pragma once
+
+#include "console/edit_line.h"
+#include "console/modeless_dialog.h"
+#include "foundation/units.h"
+
+namespace tsl {
+
+class ConsoleGotoDialog final : public ModelessDialog {
+public:
+    static bool Open(ConsoleView* view, Line line);
+
+private:
+    ConsoleGotoDialog(ConsoleView* view, Line line);
+    bool BuildControls(TextWindow* window) override;
+    void DialogClosed(std::uint32_t result) override;
+
+    Line line_;
+    Ref<EditLine> field_;
+};
+
+// The line a Goto Line field asks for: its number less one, 0 for 0.
+Line GotoLineOf(std::uint64_t number);
+
+}  // namespace tsl

@@ -1,0 +1,296 @@
+// End-to-end tests of tsl: the real program runs in a pseudo-terminal with a
+// private HOME, its screen is read back through libvterm, and the files it
+// writes are checked byte for byte.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/console/pty_terminal.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int kCols = 80;
+constexpr int kRows = 24;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string Trimmed(std::string row)
+{
+    while (!row.empty() && row.back() == ' ')
+        row.pop_back();
+    return row;
+}
+
+class TslScreen : public ::testing::Test {
+protected:
+    // Starts tsl in the temporary folder with `args`.
+    void Start(const std::vector<std::string>& args, int cols = kCols, int rows = kRows)
+    {
+        pty_ = std::make_unique<tsl::test::PtyTerminal>(cols, rows);
+        const std::string home = dir_.Path();
+        const std::string program = TSL_BUILD_DIR "/programs/tsl";
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_TRUE(pty_->Start([home, program, argv](int) {
+            if (chdir(home.c_str()) != 0)
+                _exit(126);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+            unsetenv("NO_COLOR");
+            std::vector<char*> v;
+            for (const std::string& a : argv)
+                v.push_back(const_cast<char*>(a.c_str()));
+            v.push_back(nullptr);
+            execv(program.c_str(), v.data());
+            _exit(127);
+        }));
+        ASSERT_TRUE(WaitRow(rows - 1, "[] ")) << Screen();
+    }
+
+    bool WaitRow(int row, const std::string& text, int ms = 5000)
+    {
+        return pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.Row(row).find(text) != std::string::npos; },
+                                ms);
+    }
+    bool WaitStatus(const std::string& text, int rows = kRows) { return WaitRow(rows - 1, text); }
+    // Waits until the status line ends with `text`.
+    bool WaitStatusEnd(const std::string& text)
+    {
+        return pty_->WaitScreen([&](tsl::test::VtermScreen& s) {
+            const std::string row = Trimmed(s.Row(kRows - 1));
+            return row.size() >= text.size() && row.compare(row.size() - text.size(), text.size(), text) == 0;
+        });
+    }
+    bool WaitScreenHas(const std::string& text, int ms = 5000)
+    {
+        return pty_->WaitScreen(
+            [&](tsl::test::VtermScreen& s) {
+                for (int r = 0; r < 60; ++r)
+                    if (s.Row(r).find(text) != std::string::npos)
+                        return true;
+                return false;
+            },
+            ms);
+    }
+    std::string Row(int row) { return Trimmed(pty_->Row(row)); }
+    std::string Screen()
+    {
+        std::string all;
+        for (int r = 0; r < kRows; ++r)
+            all += Row(r) + "\n";
+        return all;
+    }
+    void Send(const std::string& keys) { pty_->Send(keys); }
+    std::string Path(const std::string& name) { return dir_.Path() + "/" + name; }
+    // Waits until the worker has settled: the status line stops changing.
+    void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+
+    tsl::test::TempDir dir_;
+    std::unique_ptr<tsl::test::PtyTerminal> pty_;
+};
+
+TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
+{
+    WriteFile(Path("a.c"), "int x;\n");
+    Start({"a.c"});
+    const std::string name = "\"" + Path("a.c") + "\"";
+    EXPECT_EQ(Row(kRows - 1), "[] Tslw  1,1 " + name);
+    EXPECT_EQ(Row(0), "int x;");
+    Send("ab");
+    ASSERT_TRUE(WaitStatus("1,3 " + name + "*")) << Screen();
+    EXPECT_EQ(Row(0), "abint x;");
+    Send("\x1b[C\x1b[C");  // Right, Right
+    ASSERT_TRUE(WaitStatus("1,5 " + name + "*")) << Screen();
+}
+
+TEST_F(TslScreen, NoFileOpensOneUnnamedDocument)
+{
+    Start({});
+    EXPECT_EQ(Row(kRows - 1), "[] Tslw  1,1 (unnamed)");
+}
+
+TEST_F(TslScreen, TypedTextIsSavedByteForByte)
+{
+    WriteFile(Path("t.txt"), "one\ntwo\n");
+    Start({"t.txt"});
+    Send("\x1b[B");  // Down
+    ASSERT_TRUE(WaitStatus("2,1")) << Screen();
+    Send("new ");
+    ASSERT_TRUE(WaitStatus("2,5")) << Screen();
+    Send("\x13");  // Ctrl+S
+    ASSERT_TRUE(WaitStatusEnd("2,5 \"" + Path("t.txt") + "\"")) << Screen();
+    EXPECT_EQ(ReadFile(Path("t.txt")), "one\nnew two\n");
+}
+
+TEST_F(TslScreen, EnterAtTheEndOfALineRepaintsEveryRowBelow)
+{
+    WriteFile(Path("l.txt"), "a\nb\nc\n");
+    Start({"l.txt"});
+    Send("\x1b[F\r");  // End, Enter
+    ASSERT_TRUE(WaitStatus("2,1")) << Screen();
+    ASSERT_TRUE(WaitRow(3, "c")) << Screen();
+    EXPECT_EQ(Row(0), "a");
+    EXPECT_EQ(Row(1), "");
+    EXPECT_EQ(Row(2), "b");
+    EXPECT_EQ(Row(3), "c");
+}
+
+TEST_F(TslScreen, QuitAsksToSaveAndEachAnswerDoesWhatItSays)
+{
+    struct Case {
+        const char* answer;
+        bool saved;
+        bool exits;
+    } cases[] = {{"y", true, true}, {"n", false, true}, {"\x1b", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        WriteFile(Path("q.txt"), "text\n");
+        Start({"q.txt"});
+        Send("X");
+        ASSERT_TRUE(WaitStatus("*")) << Screen();
+        Send("\x1bx");  // Alt+X
+        ASSERT_TRUE(WaitScreenHas("Save Changes?")) << Screen();
+        Send(c.answer);
+        if (c.exits) {
+            EXPECT_EQ(pty_->Wait(5000), 0);
+            EXPECT_TRUE(pty_->TermiosRestored());
+        } else {
+            ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) {
+                for (int r = 0; r < kRows; ++r)
+                    if (s.Row(r).find("Save Changes?") != std::string::npos)
+                        return false;
+                return true;
+            })) << Screen();
+            EXPECT_EQ(Row(0), "Xtext");
+        }
+        EXPECT_EQ(ReadFile(Path("q.txt")), c.saved ? "Xtext\n" : "text\n");
+        pty_.reset();
+    }
+}
+
+TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
+{
+    for (int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        WriteFile(Path("s.txt"), "keep\n");
+        unlink(Path("s.chk").c_str());
+        Start({"s.txt"});
+        Send("typed ");
+        ASSERT_TRUE(WaitStatus("1,7")) << Screen();
+        Settle();
+        pty_->Signal(signal);
+        EXPECT_EQ(pty_->Wait(5000), 0);
+        EXPECT_TRUE(pty_->TermiosRestored());
+        EXPECT_EQ(ReadFile(Path("s.chk")), "typed keep\n");
+        EXPECT_EQ(ReadFile(Path("s.txt")), "keep\n");
+        pty_.reset();
+    }
+}
+
+TEST_F(TslScreen, MenuEscapeRunsNothingAndEnterRunsTheItem)
+{
+    WriteFile(Path("m.txt"), "menu\n");
+    Start({"m.txt"});
+    Send("\x1bOP");  // F1
+    ASSERT_TRUE(WaitRow(1, "File")) << Screen();
+    Send("\r");  // File
+    ASSERT_TRUE(WaitScreenHas("Save As")) << Screen();
+    Send("\x1b");
+    Send("\x1b");
+    ASSERT_TRUE(WaitRow(0, "menu")) << Screen();
+    EXPECT_EQ(Row(0), "menu");
+    // Alt+F opens File; Down to Open, Down to Close... Enter on Save runs it.
+    Send("Z");
+    ASSERT_TRUE(WaitStatus("*")) << Screen();
+    Send("\x1b" "f");
+    ASSERT_TRUE(WaitScreenHas("Save As")) << Screen();
+    Send("\x1b[B\x1b[B\x1b[B\r");  // New, Open, Close, Save
+    ASSERT_TRUE(WaitStatusEnd("1,2 \"" + Path("m.txt") + "\"")) << Screen();
+    EXPECT_EQ(ReadFile(Path("m.txt")), "Zmenu\n");
+}
+
+TEST_F(TslScreen, GotoLineClampsAndReadsDigits)
+{
+    std::string text;
+    for (int i = 1; i <= 50; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    WriteFile(Path("g.txt"), text);
+    struct Case {
+        const char* typed;
+        const char* status;
+    } cases[] = {{"7", "7,1"}, {"0", "1,1"}, {"99999999999999999999999", "51,1"}, {"50", "50,1"}};
+    Start({"g.txt"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Send("\x07");  // Ctrl+G
+        ASSERT_TRUE(WaitScreenHas("Goto Line")) << Screen();
+        Send(std::string("\x15") + c.typed + "\r");  // clear the field first
+        ASSERT_TRUE(WaitStatus(std::string("  ") + c.status + " ")) << Screen();
+    }
+}
+
+TEST_F(TslScreen, FindAndReplaceAllChangeTheText)
+{
+    WriteFile(Path("f.txt"), "cat dog cat\nbird cat\n");
+    Start({"f.txt"});
+    Send("\x06");  // Ctrl+F
+    ASSERT_TRUE(WaitScreenHas("Replace with")) << Screen();
+    Send("cat\t");
+    Send("cow");
+    Send("\x1b" "a");  // Alt+A: Replace All
+    ASSERT_TRUE(WaitRow(1, "bird cow")) << Screen();
+    EXPECT_EQ(Row(0), "cow dog cow");
+    Send("\x13");
+    ASSERT_TRUE(WaitStatusEnd("\"" + Path("f.txt") + "\"")) << Screen();
+    Settle();
+    EXPECT_EQ(ReadFile(Path("f.txt")), "cow dog cow\nbird cow\n");
+}
+
+TEST_F(TslScreen, ResizeMovesTheStatusLine)
+{
+    WriteFile(Path("r.txt"), "resize\n");
+    Start({"r.txt"});
+    pty_->Resize(60, 12);
+    ASSERT_TRUE(WaitRow(11, "[] Tslw  1,1")) << Screen();
+    EXPECT_EQ(Row(0), "resize");
+    Send("ab");
+    ASSERT_TRUE(WaitRow(11, "1,3")) << Screen();
+}
+
+TEST_F(TslScreen, MouseClickMovesTheCursorAndTheWheelScrolls)
+{
+    std::string text;
+    for (int i = 1; i <= 100; ++i)
+        text += "row " + std::to_string(i) + "\n";
+    WriteFile(Path("w.txt"), text);
+    Start({"w.txt"});
+    // SGR mouse: left press and release at column 3, row 5 (1-based).
+    Send("\x1b[<0;3;5M\x1b[<0;3;5m");
+    ASSERT_TRUE(WaitStatus("5,3")) << Screen();
+    Send("\x1b[<65;3;5M");  // wheel down
+    ASSERT_TRUE(WaitRow(0, "row 4 ")) << Screen();
+    EXPECT_EQ(Row(1).rfind("row 5 ", 0), 0u) << Screen();
+}
+
+}  // namespace
