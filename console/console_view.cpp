@@ -121,6 +121,12 @@ ConsoleView::ConsoleView(Config* config) : config_(Ref<Config>::Share(config)) {
 
 ConsoleView::~ConsoleView()
 {
+    // Documents still shown when the view ends (a close request) go with
+    // it; the EditView, whose worker could use them, has gone before.
+    DocumentEntry* entry = entry_;
+    entry_ = nullptr;
+    while (entry)
+        entry = ring::Release(entry);
     std::free(paste_);
     tracker_.SetSink(nullptr);
 }
