@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -405,6 +406,87 @@ TEST_F(TslScreen, DoubleClickOnTheCloseBoxAsksToClose)
     Send("n");
     EXPECT_EQ(pty_->Wait(5000), 0);
     EXPECT_EQ(ReadFile(Path("b.txt")), "box\n");
+}
+
+// The screen as text, colours and cursor, for comparing two screens.
+std::string Snapshot(tsl::test::VtermScreen& s, int cols, int rows)
+{
+    std::string out;
+    for (int r = 0; r < rows; ++r) {
+        out += s.Row(r) + "|";
+        for (int c = 0; c < cols; ++c) {
+            int fg = 0;
+            int bg = 0;
+            bool bold = false;
+            s.CellColours(c, r, &fg, &bg, &bold);
+            out += static_cast<char>('A' + (fg + 1)) + std::string(1, static_cast<char>('A' + (bg + 1)));
+        }
+        out += "\n";
+    }
+    int x = 0;
+    int y = 0;
+    s.CursorPosition(&x, &y);
+    out += "cursor " + std::to_string(x) + "," + std::to_string(y) + (s.cursor_visible ? " shown" : " hidden");
+    return out;
+}
+
+class TslOracle : public TslScreen {
+protected:
+    // Waits until the terminal has had no output for a while.
+    void Quiet()
+    {
+        std::size_t seen = pty_->BytesSeen();
+        for (int i = 0; i < 200; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            const std::size_t now = pty_->BytesSeen();
+            if (now == seen)
+                return;
+            seen = now;
+        }
+    }
+    std::string Take()
+    {
+        return pty_->WithScreen([](tsl::test::VtermScreen& s) { return Snapshot(s, kCols, kRows); });
+    }
+    // Every cell painted again from the editor's state: a resize to a
+    // smaller size and back lays the view out and repaints it whole.
+    std::string Repainted()
+    {
+        pty_->Resize(kCols - 1, kRows - 1);
+        Quiet();
+        pty_->Resize(kCols, kRows);
+        Quiet();
+        return Take();
+    }
+};
+
+TEST_F(TslOracle, AfterEveryKeyTheScreenEqualsAFullRepaint)
+{
+    static const char* const kKeys[] = {
+        "a", "b", " ", "\r", "\x7f", "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[1;2A", "\x1b[1;2B",
+        "\x1b[1;2C", "\x1b[1;2D", "\x1b[H", "\x1b[F", "\x1b[5~", "\x1b[6~", "\x1b[3~", "\t", "\x1a", "xyz",
+        "\x1b[1;2F", "\x1b[1;2H", "\x01",
+    };
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "line " + std::to_string(i) + (i % 7 == 0 ? std::string(90, '=') : std::string()) + "\n";
+    for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        WriteFile(Path("o.txt"), text);
+        Start({"o.txt"});
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<std::size_t> pick(0, sizeof kKeys / sizeof kKeys[0] - 1);
+        for (int step = 0; step < 40; ++step) {
+            const char* key = kKeys[pick(random)];
+            SCOPED_TRACE(step);
+            Send(key);
+            Quiet();
+            const std::string incremental = Take();
+            const std::string full = Repainted();
+            ASSERT_EQ(incremental, full) << "after key " << step;
+        }
+        pty_.reset();
+    }
 }
 
 }  // namespace
