@@ -125,6 +125,9 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
     EXPECT_EQ(Row(0), "abint x;");
     Send("\x1b[C\x1b[C");  // Right, Right
     ASSERT_TRUE(WaitStatus("1,5 " + name + "*")) << Screen();
+    // The terminal's title follows the status text once it settles.
+    EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "Tslw  1,5 " + name + "*"; }))
+        << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
 }
 
 TEST_F(TslScreen, NoFileOpensOneUnnamedDocument)
