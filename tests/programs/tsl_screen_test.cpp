@@ -359,6 +359,47 @@ TEST_F(TslScreen, ScrollBarArrowsAndMiddleDragScrollTheView)
     EXPECT_TRUE(WaitStatus("  1,1 ")) << Screen();
 }
 
+TEST_F(TslScreen, ColourSchemesColourTheTextAndTheSelection)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int text_fg, text_bg;  // vterm colour indexes, -1 the terminal's default
+        int selected_fg, selected_bg;
+    } cases[] = {
+        {{}, 7, 0, 15, 4},
+        {{"-dColorScheme=system"}, -1, -1, 15, 4},
+        {{"-dColorScheme=BLUE"}, 15, 4, 15, 2},
+        {{"-dColorScheme=white"}, 0, 15, 15, 4},
+        {{"-dColorScheme=white", "-m"}, 0, 7, 7, 0},  // "inverse": black on grey, selection grey on black
+    };
+    WriteFile(Path("col.txt"), "colour\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "default" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        std::vector<std::string> args = c.args;
+        args.push_back("col.txt");
+        Start(args);
+        Send("\x1b[1;2C");  // Shift+Right selects "c"
+        ASSERT_TRUE(WaitStatus("1,2")) << Screen();
+        Settle();
+        int fg = 0;
+        int bg = 0;
+        bool bold = false;
+        pty_->WithScreen([&](tsl::test::VtermScreen& s) {
+            s.CellColours(0, 0, &fg, &bg, &bold);
+            return true;
+        });
+        EXPECT_EQ(fg, c.selected_fg);
+        EXPECT_EQ(bg, c.selected_bg);
+        pty_->WithScreen([&](tsl::test::VtermScreen& s) {
+            s.CellColours(3, 0, &fg, &bg, &bold);
+            return true;
+        });
+        EXPECT_EQ(fg, c.text_fg);
+        EXPECT_EQ(bg, c.text_bg);
+        pty_.reset();
+    }
+}
+
 TEST_F(TslScreen, OpenFileEntersFoldersAndOpensTheChosenFile)
 {
     mkdir(Path("sub").c_str(), 0755);
