@@ -111,15 +111,17 @@ protected:
     std::uint32_t Result()
     {
         test::Pump();
-        if (!done_) {
+        // The worker wakes this thread once PopupMenu has returned.
+        if (!Wait(5000)) {
             // Still open: close it so the worker ends, and fail.
             ADD_FAILURE() << "the menu is still open";
             for (int i = 0; i < 5 && !done_; ++i) {
                 test::Type(vk::kEscape);
                 test::Pump();
             }
+            test::Finish(1);
         }
-        test::Finish(1);
+        EXPECT_TRUE(done_);
         return result_;
     }
 
