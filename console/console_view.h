@@ -172,6 +172,8 @@ private:
     ProgressDialog* ProgressBox();
     StatusPopup* Popup();
 
+    // The console attribute of a text-area colour.
+    std::uint16_t TextColor(std::uint8_t logical);
     void SwitchTo(DocumentEntry* entry);
     void StoreEntry();
     void PlaceCaret();
@@ -194,6 +196,7 @@ private:
     Ref<Config> config_;
     CommandTracker tracker_;
     ColorMapper colors_;
+    bool system_colors_ = false;  // the "system" scheme: plain text in the terminal's colours
     Ref<TextWindow> window_;
     Ref<TitleBar> status_;
     Ref<ScrollBar> hbar_;

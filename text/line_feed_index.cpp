@@ -2,6 +2,8 @@
 // process-wide block cache of per-page Fenwick trees.
 #include "text/line_feed_index.h"
 
+#include "foundation/run_token.h"
+
 #include <bit>
 #include <cstring>
 #include <new>
@@ -165,18 +167,10 @@ struct Entry {
 };
 static_assert(sizeof(Entry) == 8208);
 
-Entry* entries = nullptr;  // the block
-Entry* head = nullptr;     // most recently used first
-pages::Handle last_miss = 0;
-
-struct Release {
-    ~Release()
-    {
-        delete[] entries;
-        entries = nullptr;
-        head = nullptr;
-    }
-} release_at_exit;
+// Taken from the heap on first use and kept for the life of the process.
+constinit Entry* entries = nullptr;  // the block
+constinit Entry* head = nullptr;     // most recently used first
+constinit pages::Handle last_miss = 0;
 
 std::uint64_t BlockCount(const std::uint8_t* bytes, std::size_t block)
 {
@@ -246,6 +240,7 @@ Entry* Front(pages::Handle page) { return head && head->handle == page ? head : 
 
 bool Acquire()
 {
+    AssertTokenHeld("line-feed cache");
     if (entries)
         return true;
     entries = new (std::nothrow) Entry[kEntries];
@@ -260,6 +255,7 @@ bool Acquire()
 
 bool Use(pages::Handle page, const std::uint8_t* bytes)
 {
+    AssertTokenHeld("line-feed cache");
     if (!head || page == 0)
         return false;
     Entry* before = nullptr;
@@ -288,6 +284,7 @@ bool Use(pages::Handle page, const std::uint8_t* bytes)
 void PageChanged(pages::Handle page, const std::uint8_t* bytes, std::size_t start,
                  std::size_t length)
 {
+    AssertTokenHeld("line-feed cache");
     if (length == 0 || !head)
         return;
     Entry* before = nullptr;
@@ -316,6 +313,7 @@ void PageChanged(pages::Handle page, const std::uint8_t* bytes, std::size_t star
 
 void PageFreed(pages::Handle page)
 {
+    AssertTokenHeld("line-feed cache");
     if (last_miss == page)
         last_miss = 0;
     if (!head)

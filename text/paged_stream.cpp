@@ -551,12 +551,12 @@ std::uint64_t FirstFrom(const PageTree::Entry& e, const std::uint8_t* bytes, std
     std::uint64_t n = e.count[0];
     std::uint64_t free = kPage - n;
     if (from < e.gap) {
-        if (const void* hit = std::memchr(bytes + from, line_feeds::kLineFeed, e.gap - from))
+        if (const void* hit = std::memchr(bytes + from, kLineFeed, e.gap - from))
             return static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - bytes);
     }
     std::uint64_t begin = std::max(from, e.gap);
     if (begin < n) {
-        if (const void* hit = std::memchr(bytes + begin + free, line_feeds::kLineFeed, n - begin))
+        if (const void* hit = std::memchr(bytes + begin + free, kLineFeed, n - begin))
             return static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - bytes) - free;
     }
     return n;
