@@ -21,7 +21,13 @@ private:
     Ref<EditLine> field_;
 };
 
-// The line a Goto Line field asks for: its number less one, 0 for 0.
-Line GotoLineOf(std::uint64_t number);
+// The largest line number the dialog hands on; the core takes a line past
+// the end as the last line.
+inline constexpr std::uint64_t kGotoLineMax = 0x7FFFFFFFFFFFFFFF;
+
+// The line (from 0) a Goto Line field's text asks for: a number of digits
+// only, less one, saturating at kGotoLineMax; 0, an empty field and any
+// other text give the first line.
+Line GotoLineOf(const char* text);
 
 }  // namespace tsl
