@@ -101,7 +101,8 @@ bool AskYes(const char* question)
 bool LockRun(const RunOptions& run, FileHandle* lock)
 {
     *lock = 0;
-    Scope scope = (run.privileged || run.root[0]) ? Scope::kMachine : Scope::kUser;
+    // One lock per user (root's own under sudo); a packager's tree has its own.
+    Scope scope = run.root[0] ? Scope::kMachine : Scope::kUser;
     char state[kPathSize];
     char path[kPathSize];
     if (!FindFolder(FolderKind::kState, scope, state, sizeof state))
