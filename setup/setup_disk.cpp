@@ -383,10 +383,19 @@ bool Disk::LoadPending(const char* file)
             }
         }
         // The same validator as every configured name; a staged file must be
-        // one of our staging names.
-        bool valid = path && IsCleanAbsolutePath(path) &&
-                     (!staged || (IsCleanAbsolutePath(staged) && std::strlen(staged) > sizeof kNewSuffix &&
-                                  std::strcmp(staged + std::strlen(staged) - (sizeof kNewSuffix - 1), kNewSuffix) == 0));
+        // one of our staging names (checked without its suffix).
+        bool valid = path && IsCleanAbsolutePath(path);
+        if (valid && staged) {
+            std::size_t n = std::strlen(staged);
+            std::size_t s = sizeof kNewSuffix - 1;
+            char plain[kPathSize];
+            valid = n > s && n < sizeof plain && std::strcmp(staged + n - s, kNewSuffix) == 0;
+            if (valid) {
+                std::memcpy(plain, staged, n - s);
+                plain[n - s] = '\0';
+                valid = IsCleanAbsolutePath(plain);
+            }
+        }
         if (valid && !AddPending(staged ? staged : "", path))
             return false;
         line = end ? end + 1 : nullptr;
