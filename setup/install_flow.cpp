@@ -689,7 +689,7 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
     SetMessage(&outcome, path_changed ? "Install complete.\nPath links won't be accessible until nextlogon."
                                       : "Install complete.");
     outcome.exit_code = kExitDone;
-    if (setup.readme_file[0] && !disk.HasRoot() && !disk.DryRun() && !run.privileged &&
+    if (setup.readme_file[0] && !run.unattended && !disk.HasRoot() && !disk.DryRun() && !run.privileged &&
         Join(in.folder, setup.readme_file, outcome.readme_path) && disk.IsRegularFile(outcome.readme_path)) {
         outcome.show_readme = true;
         char program[kPathSize];

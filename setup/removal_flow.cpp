@@ -163,6 +163,10 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
             Failed(&r, key);
             return;
         }
+        // A staging copy left by a killed installation is ours as well.
+        char staged[kPathSize];
+        if (Concat(staged, sizeof staged, path, kNewSuffix) && disk.RemoveFile(staged) == Removal::kFailed)
+            Failed(&r, staged);
         Removal removal = disk.RemoveFile(path);
         if (removal == Removal::kFailed) {
             Failed(&r, path);
@@ -228,6 +232,12 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
         return outcome;
     }
     disk.RemoveEmptyFolders(folder, folder, true);
+    // The records folder is setup's own; it goes with its last record.
+    char setup_data[kPathSize];
+    BoundedCopy(setup_data, sizeof setup_data, records);
+    if (char* slash = std::strrchr(setup_data, '/'))
+        *slash = '\0';
+    disk.RemoveEmptyFolders(records, setup_data, true);
     if (!disk.HasRoot() && !disk.DryRun() && disk.IsFolder(menu)) {
         char real_menu[kPathSize];
         const char* argv[] = {"update-desktop-database", "-q", real_menu, nullptr};

@@ -60,7 +60,7 @@ bool Disk::OnDisk(const char* path, char* output, std::size_t size) const
 {
     if (!path || path[0] != '/')
         return false;
-    return WithSuffix(root_, path, output, size) || (!root_[0] && false);
+    return WithSuffix(root_, path, output, size);
 }
 
 void Disk::Say(const char* verb, const char* path, const char* second) const
@@ -209,11 +209,9 @@ bool Disk::WriteFile(const char* path, const char* text, std::size_t length, boo
     if (!OnDisk(path, real, sizeof real) || !WithSuffix(real, kNewSuffix, staged, sizeof staged))
         return false;
     (void)file::Remove(staged);  // a staging file is always ours
-    std::uint32_t mode = executable ? 0777 : 0666;
     FileHandle handle = file::CreateExclusive(staged, machine_modes_ ? (executable ? 0755 : 0644) : file::kDefaultMode);
     if (!handle)
         return false;
-    (void)mode;
     bool ok = length == 0 || file::WriteAt(handle, 0, text, static_cast<std::uint32_t>(length));
     ok = file::CloseChecked(handle) && ok;
     if (ok && executable && !machine_modes_) {
@@ -250,7 +248,14 @@ bool Disk::AppendToFile(const char* path, const char* text)
 
 Removal Disk::RemoveFile(const char* path)
 {
-    if (!IsCleanAbsolutePath(path))
+    // A staging name of ours passes the validator without its suffix.
+    char plain[kPathSize];
+    BoundedCopy(plain, sizeof plain, path ? path : "");
+    std::size_t n = std::strlen(plain);
+    std::size_t s = sizeof kNewSuffix - 1;
+    if (n > s && std::strcmp(plain + n - s, kNewSuffix) == 0)
+        plain[n - s] = '\0';
+    if (!IsCleanAbsolutePath(plain))
         return Removal::kFailed;
     if (!Exists(path))
         return Removal::kGone;
@@ -378,10 +383,19 @@ bool Disk::LoadPending(const char* file)
             }
         }
         // The same validator as every configured name; a staged file must be
-        // one of our staging names.
-        bool valid = path && IsCleanAbsolutePath(path) &&
-                     (!staged || (IsCleanAbsolutePath(staged) && std::strlen(staged) > sizeof kNewSuffix &&
-                                  std::strcmp(staged + std::strlen(staged) - (sizeof kNewSuffix - 1), kNewSuffix) == 0));
+        // one of our staging names (checked without its suffix).
+        bool valid = path && IsCleanAbsolutePath(path);
+        if (valid && staged) {
+            std::size_t n = std::strlen(staged);
+            std::size_t s = sizeof kNewSuffix - 1;
+            char plain[kPathSize];
+            valid = n > s && n < sizeof plain && std::strcmp(staged + n - s, kNewSuffix) == 0;
+            if (valid) {
+                std::memcpy(plain, staged, n - s);
+                plain[n - s] = '\0';
+                valid = IsCleanAbsolutePath(plain);
+            }
+        }
         if (valid && !AddPending(staged ? staged : "", path))
             return false;
         line = end ? end + 1 : nullptr;

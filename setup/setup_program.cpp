@@ -10,6 +10,7 @@
 #include "foundation/path.h"
 #include "foundation/strings.h"
 #include "setup/install_flow.h"
+#include "setup/setup_dialog.h"
 #include "setup/setup_disk.h"
 #include "setup/setup_names.h"
 
@@ -101,7 +102,8 @@ bool AskYes(const char* question)
 bool LockRun(const RunOptions& run, FileHandle* lock)
 {
     *lock = 0;
-    Scope scope = (run.privileged || run.root[0]) ? Scope::kMachine : Scope::kUser;
+    // One lock per user (root's own under sudo); a packager's tree has its own.
+    Scope scope = run.root[0] ? Scope::kMachine : Scope::kUser;
     char state[kPathSize];
     char path[kPathSize];
     if (!FindFolder(FolderKind::kState, scope, state, sizeof state))
@@ -127,9 +129,15 @@ bool LockRun(const RunOptions& run, FileHandle* lock)
     return true;
 }
 
+// Set once the dialogs are in use: messages go to a message box then.
+bool use_dialogs = false;
+const char* caption = "Setup";
+
 int Finish(const Outcome& outcome)
 {
-    if (outcome.message[0]) {
+    if (outcome.message[0] && use_dialogs) {
+        ShowMessage(caption, outcome.message, outcome.success);
+    } else if (outcome.message[0]) {
         Print(outcome.message);
         std::size_t n = std::strlen(outcome.message);
         if (outcome.message[n - 1] != '\n')
@@ -179,8 +187,13 @@ int RunSetup(int argc, char** argv)
         Print(kHelp);
         return kExitDone;
     }
+    use_dialogs = !run.unattended && !run.dry_run && !args.pending && HaveDisplay() && StartDialogs(argv[0]);
     FileHandle lock = 0;
     if (!run.dry_run && !LockRun(run, &lock)) {
+        if (use_dialogs) {
+            ShowMessage(caption, "Another setup is running (or its lock file cannot be made).", false);
+            return kExitError;
+        }
         Print("Another setup is running (or its lock file cannot be made).\n");
         return kExitError;
     }
@@ -222,7 +235,10 @@ int RunSetup(int argc, char** argv)
     }
     SetupConfig setup;
     int code = kExitError;
-    if (!ReadSetupConfig(config.Get(), config_path, &setup, &outcome)) {
+    bool read = ReadSetupConfig(config.Get(), config_path, &setup, &outcome);
+    if (setup.description[0])
+        caption = setup.description;
+    if (!read) {
         code = Finish(outcome);
     } else if (setup.install) {
         Choices choices;
@@ -230,10 +246,17 @@ int RunSetup(int argc, char** argv)
             code = kExitCancelled;
         } else if (run.unattended || run.dry_run) {
             code = Finish(Install(setup, choices, run));
+        } else if (use_dialogs) {
+            code = ShowSetupDialog(setup, &choices) == 1 ? Finish(Install(setup, choices, run)) : kExitCancelled;
         } else {
             code = TextInstall(setup, &choices, run);
         }
     } else {
+        if (use_dialogs) {
+            code = ShowUninstallDialog(setup) == 1 ? Finish(Remove(setup, run)) : kExitCancelled;
+            file::Close(lock);
+            return code;
+        }
         if (!run.unattended && !run.dry_run) {
             Print("This program will uninstall\n  ");
             Print(setup.description);
