@@ -96,6 +96,8 @@ bool ConsoleMenuProvider::ItemDetails(const MenuItem* menu, std::size_t index, c
 namespace {
 
 constexpr std::size_t kLabelSize = 200;
+// Open levels a click is looked up in; menus nest far less deeply.
+constexpr std::size_t kMaxLevels = 32;
 
 struct MenuRun;
 
@@ -315,7 +317,14 @@ public:
         window_->GetScreenOrigin(&ox, &oy);
         const std::int32_t sx = ox + column;
         const std::int32_t sy = oy + row;
-        for (MenuLevel* level = run_->top; level; level = level->next_.Get()) {
+        // The deepest level first: a submenu stands in front of the level
+        // it opened from and may cover part of it.
+        MenuLevel* chain[kMaxLevels];
+        std::size_t depth = 0;
+        for (MenuLevel* level = run_->top; level && depth < kMaxLevels; level = level->next_.Get())
+            chain[depth++] = level;
+        while (depth > 0) {
+            MenuLevel* level = chain[--depth];
             TextWindow* w = level->window_.Get();
             if (!w)
                 continue;

@@ -1159,6 +1159,7 @@ void ConsoleView::OpenFileFinished(FileDialog* dialog)
     Ref<FileDialog> done = std::move(open_file_);
     if (closing_)
         return;
+    ToFront();
     if (done->Result() == kAnswerYes) {
         char name[kPathSize];
         done->FullName(name, sizeof name);
@@ -1171,7 +1172,7 @@ void ConsoleView::OpenFileFinished(FileDialog* dialog)
 
 int ConsoleView::SaveAsDialog(char* buffer, std::size_t size)
 {
-    if (closing_ || !save_as_ || !buffer || size == 0)
+    if (closing_ || !buffer || size == 0)
         return 0;
     // Made for each call, so that it fits the terminal as it is now and
     // proposes the document's own name and folder.

@@ -21,8 +21,14 @@ struct ListerState {
     ThreadRecord* thread = nullptr;
     ThreadRecord* starter = nullptr;
     bool started = false;
+    // The starter waits for `started`; woken only while it waits, so that no
+    // stray wake is left on it for a later wait of its own.
+    bool starter_waiting = false;
     bool relist = false;
     bool busy = false;
+    // The lister's own selection of the first item after a listing, which
+    // must not write the item into the name field.
+    bool quiet_select = false;
     char pattern[kPathSize] = {};
     Ref<ListBox> list;
     // Copies of the list's items in list order, for type-to-select.
@@ -169,7 +175,7 @@ void ListerEntry(void* argument)
     ListerState* state = static_cast<ListerState*>(argument);
     state->thread = CurrentThreadRecord();
     state->started = true;
-    if (state->starter)
+    if (state->starter && state->starter_waiting)
         Wake(state->starter);
     while (!state->stop.load()) {
         if (!state->relist) {
@@ -180,8 +186,11 @@ void ListerEntry(void* argument)
         state->busy = true;
         ListOnce(state);
         state->busy = false;
-        if (state->list && !state->stop.load() && state->count && !state->relist)
+        if (state->list && !state->stop.load() && state->count && !state->relist) {
+            state->quiet_select = true;
             state->list->Select(0);
+            state->quiet_select = false;
+        }
     }
     state->thread = nullptr;
     state->Drop();
@@ -206,8 +215,12 @@ void FileDialogSize(std::int32_t screen_width, std::int32_t screen_height, std::
 {
     std::int32_t w = screen_width - 4;
     std::int32_t h = screen_height - 3;
-    *width = w < 20 ? 20 : (w > 60 ? 60 : w);
-    *height = h < 10 ? 10 : (h > 30 ? 30 : h);
+    w = w < 20 ? 20 : (w > 60 ? 60 : w);
+    h = h < 10 ? 10 : (h > 30 ? 30 : h);
+    // On a terminal smaller than that the dialog takes the whole screen, so
+    // that its title and buttons stay on it.
+    *width = w > screen_width ? (screen_width > 1 ? screen_width : 1) : w;
+    *height = h > screen_height ? (screen_height > 1 ? screen_height : 1) : h;
 }
 
 std::int64_t BestItem(const char* const* items, std::size_t count, const char* text)
@@ -313,13 +326,17 @@ bool FileDialog::Build(TextDialog* dialog, TextWindow* window)
 {
     const std::int32_t w = window->Width();
     const std::int32_t h = window->Height();
-    if (!CreateStaticText(window, "&File Name", 2, 1, w - 15, 1, kControlHotKey))
+    // A negative size would reach the dialog's edge: a dialog squeezed onto
+    // a tiny terminal keeps its controls at least one cell.
+    auto at_least_one = [](std::int32_t n) { return n < 1 ? 1 : n; };
+    const std::int32_t field = at_least_one(w - 15);
+    if (!CreateStaticText(window, "&File Name", 2, 1, field, 1, kControlHotKey))
         return false;
-    name_ = CreateEditLine(window, this, "", 2, 2, w - 15, 1, 0);
+    name_ = CreateEditLine(window, this, "", 2, 2, field, 1, 0);
     if (!name_ || !CreateStaticText(window, "Fol&der: ", 2, 3, 8, 1, kControlHotKey))
         return false;
-    folder_text_ = CreateStaticText(window, "", 10, 3, w - 23, 1, 0);
-    list_ = CreateListBox(window, this, 2, 4, w - 15, h - 5, kListTypingToEdit);
+    folder_text_ = CreateStaticText(window, "", 10, 3, at_least_one(w - 23), 1, 0);
+    list_ = CreateListBox(window, this, 2, 4, field, at_least_one(h - 5), kListTypingToEdit);
     if (!folder_text_ || !list_)
         return false;
     if (!CreatePushButton(window, this, "OK", 2, w - 12, 1, 10, kControlDefault) ||
@@ -336,8 +353,11 @@ bool FileDialog::Build(TextDialog* dialog, TextWindow* window)
         state->Drop();
         return false;
     }
-    while (!state->started)
+    while (!state->started) {
+        state->starter_waiting = true;
         (void)Wait(kInfinite);
+        state->starter_waiting = false;
+    }
     lister_ = state;
     dialog_ = Ref<TextDialog>::Share(dialog);
     window_ = Ref<TextWindow>::Share(window);
@@ -385,6 +405,9 @@ void FileDialog::Close()
 {
     if (!closed_ && dialog_) {
         Ref<TextDialog> dialog = dialog_;
+        // Closed by the program rather than finished by the user: result 0.
+        if (!finished_)
+            dialog->SetResult(0);
         dialog->Close();
     }
 }
@@ -501,7 +524,7 @@ bool FileDialog::Down(EditLine*)
 
 void FileDialog::SelectionChanged(ListBox* list)
 {
-    if (!name_ || typing_)
+    if (!name_ || typing_ || (lister_ && lister_->quiet_select))
         return;
     if (name_->IsActive() && !moving_by_keys_)
         return;
@@ -568,6 +591,7 @@ void FileDialog::Ok()
                 name_->SetText(full + parts.directory_end);
             }
             Relist(full);
+            name_->Activate();
             return;
         }
         Finish(kAnswerYes);
@@ -579,6 +603,7 @@ void FileDialog::Ok()
         char pattern[kPathSize];
         if (JoinPath(full, "*", pattern, sizeof pattern))
             Relist(pattern);
+        name_->Activate();
         return;
     }
     Finish(kAnswerYes);

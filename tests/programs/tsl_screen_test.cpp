@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -65,7 +66,8 @@ protected:
             execv(program.c_str(), v.data());
             _exit(127);
         }));
-        ASSERT_TRUE(WaitRow(rows - 1, "[] ")) << Screen();
+        // Up once the first document is shown.
+        ASSERT_TRUE(WaitRow(rows - 1, "  1,1 ")) << Screen();
     }
 
     bool WaitRow(int row, const std::string& text, int ms = 5000)
@@ -291,6 +293,118 @@ TEST_F(TslScreen, MouseClickMovesTheCursorAndTheWheelScrolls)
     Send("\x1b[<65;3;5M");  // wheel down
     ASSERT_TRUE(WaitRow(0, "row 4 ")) << Screen();
     EXPECT_EQ(Row(1).rfind("row 5 ", 0), 0u) << Screen();
+}
+
+TEST_F(TslScreen, OpenFileEntersFoldersAndOpensTheChosenFile)
+{
+    mkdir(Path("sub").c_str(), 0755);
+    WriteFile(Path("sub/x.txt"), "inside x\n");
+    WriteFile(Path("a.txt"), "a\n");
+    Start({"a.txt"});
+    Send("\x0f");  // Ctrl+O
+    ASSERT_TRUE(WaitScreenHas("Open File")) << Screen();
+    ASSERT_TRUE(WaitScreenHas(" [sub]")) << Screen();
+    Send("sub\r");
+    ASSERT_TRUE(WaitScreenHas("Folder: " + Path("sub"))) << Screen();
+    ASSERT_TRUE(WaitScreenHas("x.txt")) << Screen();
+    Send("x.txt\r");
+    ASSERT_TRUE(WaitStatusEnd("\"" + Path("sub/x.txt") + "\"")) << Screen();
+    EXPECT_EQ(Row(0), "inside x");
+    // The view has the keys again.
+    Send("K");
+    ASSERT_TRUE(WaitRow(0, "Kinside x")) << Screen();
+}
+
+TEST_F(TslScreen, SaveAsListsPatternsAndSavesUnderTheNewName)
+{
+    WriteFile(Path("s.txt"), "save\n");
+    WriteFile(Path("other.c"), "c\n");
+    Start({"s.txt"});
+    Send("\x1bOP\r");  // F1, File
+    ASSERT_TRUE(WaitScreenHas("Save As")) << Screen();
+    Send("\x1b[B\x1b[B\x1b[B\x1b[B\r");  // Save As
+    ASSERT_TRUE(WaitScreenHas("Folder: " + dir_.Path())) << Screen();
+    ASSERT_TRUE(WaitScreenHas("other.c")) << Screen();
+    // It proposes the document's own name.
+    EXPECT_TRUE(WaitScreenHas(" s.txt ")) << Screen();
+    Send("\x15*.txt\r");
+    ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) {
+        for (int r = 0; r < kRows; ++r)
+            if (s.Row(r).find("other.c") != std::string::npos)
+                return false;
+        return true;
+    })) << Screen();
+    EXPECT_TRUE(WaitScreenHas("*.txt")) << Screen();
+    Send("\x15new.txt\r");
+    ASSERT_TRUE(WaitStatusEnd("\"" + Path("new.txt") + "\"")) << Screen();
+    Settle();
+    EXPECT_EQ(ReadFile(Path("new.txt")), "save\n");
+    EXPECT_EQ(ReadFile(Path("s.txt")), "save\n");
+}
+
+TEST_F(TslScreen, RightClickOpensTheContextMenuAndEscapeRunsNothing)
+{
+    WriteFile(Path("c.txt"), "context\n");
+    Start({"c.txt"});
+    Send("\x1b[<2;10;6M\x1b[<2;10;6m");
+    ASSERT_TRUE(WaitScreenHas("Undo")) << Screen();
+    // At the pointer: the frame on its row, the first item below.
+    auto cell = [this](int col, int row) {
+        return pty_->WithScreen([&](tsl::test::VtermScreen& s) { return s.CellText(col, row); });
+    };
+    EXPECT_EQ(cell(10, 6), "F") << Screen();  // Full Menu
+    EXPECT_EQ(cell(10, 8), "U") << Screen();  // Undo
+    Send("\x1b");
+    ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(8).find("Undo") == std::string::npos; }))
+        << Screen();
+    EXPECT_EQ(Row(0), "context");
+    EXPECT_TRUE(WaitStatusEnd("1,1 \"" + Path("c.txt") + "\""));
+}
+
+TEST_F(TslScreen, DraggingSelectsAndTypingReplacesTheSelection)
+{
+    WriteFile(Path("d.txt"), "abcdefgh\n");
+    Start({"d.txt"});
+    // Left press at column 3, drag to column 6, release (1-based cells).
+    Send("\x1b[<0;3;1M\x1b[<32;6;1M\x1b[<0;6;1m");
+    ASSERT_TRUE(WaitStatus("1,6")) << Screen();
+    Send("Z");
+    ASSERT_TRUE(WaitRow(0, "abZfgh")) << Screen();
+}
+
+TEST_F(TslScreen, FindDialogTakesItsTextsAndTabMovesTheFocus)
+{
+    WriteFile(Path("n.txt"), "one two\nthree two\n");
+    Start({"n.txt"});
+    Send("\x06");  // Ctrl+F
+    ASSERT_TRUE(WaitScreenHas("Find Next")) << Screen();
+    for (const char* text : {"Ignore case", "Whole words", "Reverse", "Replace All", "Cancel"})
+        EXPECT_TRUE(WaitScreenHas(text)) << text;
+    Send("two\r");  // OK finds and closes
+    ASSERT_TRUE(WaitStatus("1,")) << Screen();
+    ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) {
+        for (int r = 0; r < kRows; ++r)
+            if (s.Row(r).find("Find Next") != std::string::npos)
+                return false;
+        return true;
+    })) << Screen();
+    // The match is selected: typing replaces it.
+    Send("2");
+    ASSERT_TRUE(WaitRow(0, "one 2")) << Screen();
+}
+
+TEST_F(TslScreen, DoubleClickOnTheCloseBoxAsksToClose)
+{
+    WriteFile(Path("b.txt"), "box\n");
+    Start({"b.txt"});
+    Send("x");
+    ASSERT_TRUE(WaitStatus("*")) << Screen();
+    const std::string click = "\x1b[<0;2;" + std::to_string(kRows) + "M\x1b[<0;2;" + std::to_string(kRows) + "m";
+    Send(click + click);
+    ASSERT_TRUE(WaitScreenHas("Save Changes?")) << Screen();
+    Send("n");
+    EXPECT_EQ(pty_->Wait(5000), 0);
+    EXPECT_EQ(ReadFile(Path("b.txt")), "box\n");
 }
 
 }  // namespace
