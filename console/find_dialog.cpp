@@ -60,7 +60,9 @@ bool ConsoleFindDialog::Open(ConsoleView* view, const char* search, const char* 
         Position cursor;
         view->GetCursor(&cursor, nullptr);
         const bool low = static_cast<std::int64_t>(cursor.line.Get()) > view->TopLine() + vh / 2;
-        window->Move(0, low ? 0 : vh - 13, 40, 12);
+        // On a short terminal the title stays on screen.
+        const std::int32_t y = low ? 0 : vh - 13;
+        window->Move(0, y < 0 ? 0 : y, 40, 12);
         window->Activate();
     }
     view->LayOut();
