@@ -222,6 +222,37 @@ TEST_F(ConsoleDialogsTest, SaveAsProposesTheDocumentsNameAndEndsOnShutdown)
     }
 }
 
+TEST_F(ConsoleDialogsTest, SaveAsFitsTheTerminalAsItIsNow)
+{
+    struct Case {
+        std::uint16_t screen_width, screen_height;
+        std::int32_t width, height;
+    };
+    const Case cases[] = {{80, 25, 60, 22}, {50, 15, 46, 12}, {100, 40, 60, 30}};
+    for (const Case& c : cases) {
+        ConsoleEvent resize;
+        resize.kind = kConEventResize;
+        resize.flags = c.screen_width;
+        resize.resize.height = c.screen_height;
+        test::Post(resize);
+        test::Pump();
+        char buffer[300] = "/tmp/name.txt";
+        test::Worker worker;
+        worker.body = [&] { (void)view_->SaveAsDialog(buffer, sizeof buffer); };
+        ASSERT_TRUE(test::Start(&worker));
+        test::Pump();
+        TextWindow* dialog = FocusDialog();
+        ASSERT_TRUE(dialog);
+        std::int32_t w = 0, h = 0;
+        dialog->GetRect(nullptr, nullptr, &w, &h);
+        EXPECT_EQ(w, c.width) << c.screen_width;
+        EXPECT_EQ(h, c.height) << c.screen_width;
+        test::Type(vk::kEscape);
+        test::Pump();
+        ASSERT_TRUE(Wait(5000));
+    }
+}
+
 class ShortTerminalTest : public ConsoleDialogsTest {
 protected:
     ShortTerminalTest()
