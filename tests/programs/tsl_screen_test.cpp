@@ -143,6 +143,7 @@ TEST_F(TslScreen, TypedTextIsSavedByteForByte)
     ASSERT_TRUE(WaitStatus("2,5")) << Screen();
     Send("\x13");  // Ctrl+S
     ASSERT_TRUE(WaitStatusEnd("2,5 \"" + Path("t.txt") + "\"")) << Screen();
+    EXPECT_TRUE(WaitScreenHas("file saved")) << Screen();
     EXPECT_EQ(ReadFile(Path("t.txt")), "one\nnew two\n");
 }
 
@@ -194,7 +195,8 @@ TEST_F(TslScreen, QuitAsksToSaveAndEachAnswerDoesWhatItSays)
 
 TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
 {
-    for (int signal : {SIGHUP, SIGTERM}) {
+    // 0: the terminal itself goes away.
+    for (int signal : {SIGHUP, SIGTERM, 0}) {
         SCOPED_TRACE(signal);
         WriteFile(Path("s.txt"), "keep\n");
         unlink(Path("s.chk").c_str());
@@ -202,9 +204,14 @@ TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
         Send("typed ");
         ASSERT_TRUE(WaitStatus("1,7")) << Screen();
         Settle();
-        pty_->Signal(signal);
-        EXPECT_EQ(pty_->Wait(5000), 0);
-        EXPECT_TRUE(pty_->TermiosRestored());
+        if (signal) {
+            pty_->Signal(signal);
+            EXPECT_EQ(pty_->Wait(5000), 0);
+            EXPECT_TRUE(pty_->TermiosRestored());
+        } else {
+            pty_->HangUp();
+            EXPECT_NE(pty_->Wait(5000), -1) << "still running after the hang-up";
+        }
         EXPECT_EQ(ReadFile(Path("s.chk")), "typed keep\n");
         EXPECT_EQ(ReadFile(Path("s.txt")), "keep\n");
         pty_.reset();
@@ -406,6 +413,54 @@ TEST_F(TslScreen, DoubleClickOnTheCloseBoxAsksToClose)
     Send("n");
     EXPECT_EQ(pty_->Wait(5000), 0);
     EXPECT_EQ(ReadFile(Path("b.txt")), "box\n");
+}
+
+TEST_F(TslScreen, APasteIsOneInsertionAndOneUndoStep)
+{
+    WriteFile(Path("p.txt"), "end\n");
+    Start({"p.txt"});
+    // Bracketed paste: no auto-indent, and the tab and Ctrl+S inside are text.
+    Send("\x1b[200~    one\n  two\tx\x13\n\x1b[201~");
+    ASSERT_TRUE(WaitStatus("3,1")) << Screen();
+    EXPECT_EQ(Row(0), "    one");
+    EXPECT_EQ(Row(2), "end");
+    Send("\x1a");  // Ctrl+Z
+    ASSERT_TRUE(WaitStatus("1,1")) << Screen();
+    ASSERT_TRUE(WaitRow(0, "end")) << Screen();
+    EXPECT_EQ(Row(1), "");
+    EXPECT_EQ(ReadFile(Path("p.txt")), "end\n");
+}
+
+TEST_F(TslScreen, TinyTerminalsAndShortDocumentsKeepWorking)
+{
+    for (int rows : {1, 2, 3}) {
+        SCOPED_TRACE(rows);
+        WriteFile(Path("tiny.txt"), "a\nb\nc\nd\n");
+        pty_ = std::make_unique<tsl::test::PtyTerminal>(20, rows);
+        const std::string home = dir_.Path();
+        const std::string program = TSL_BUILD_DIR "/programs/tsl";
+        ASSERT_TRUE(pty_->Start([home, program](int) {
+            if (chdir(home.c_str()) != 0)
+                _exit(126);
+            setenv("HOME", home.c_str(), 1);
+            execl(program.c_str(), program.c_str(), "tiny.txt", static_cast<char*>(nullptr));
+            _exit(127);
+        }));
+        ASSERT_TRUE(WaitRow(rows - 1, "1,1")) << pty_->Row(rows - 1);
+        // Clicks, the wheel and moves past the end on an empty or tiny text area.
+        Send("\x1b[<0;1;1M\x1b[<0;1;1m\x1b[<65;1;1M\x1b[<64;1;1M");
+        Send("\x1b[6~\x1b[6~\x1b[B\x1b[B\x1b[B\x1b[B\x1b[BZ");
+        ASSERT_TRUE(WaitRow(rows - 1, "5,2")) << pty_->Row(rows - 1);
+        Send("\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A");
+        ASSERT_TRUE(WaitRow(rows - 1, "1,2")) << pty_->Row(rows - 1);
+        // The question box does not fit: No is its hot key all the same.
+        Send("\x1bx");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Send("n");
+        EXPECT_EQ(pty_->Wait(5000), 0);
+        EXPECT_EQ(ReadFile(Path("tiny.txt")), "a\nb\nc\nd\n");
+        pty_.reset();
+    }
 }
 
 // The screen as text, colours and cursor, for comparing two screens.
