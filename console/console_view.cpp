@@ -233,6 +233,21 @@ void ConsoleView::Resized(std::int32_t, std::int32_t, std::int32_t w, std::int32
         vbar_->Move(w - 1, 0, 1, h - 1);
     width_ = rows_ = 0;
     LayOut();
+    // A terminal made smaller keeps the cursor on screen, moving the view
+    // as little as it takes.
+    if (entry_ && rows_ > 0 && width_ > 0) {
+        std::int64_t top = top_;
+        std::int64_t left = left_;
+        if (cursor_line_ >= top + rows_)
+            top = cursor_line_ - rows_ + 1;
+        if (cursor_column_ >= left + width_)
+            left = cursor_column_ - width_ + 1;
+        if (top != top_ || left != left_) {
+            top_ = Clamp(top, 0, MaxTop());
+            left_ = left;
+            AfterScroll();
+        }
+    }
     RepaintAll();
     UpdateStatus();
 }

@@ -288,6 +288,33 @@ TEST_F(TslScreen, ResizeMovesTheStatusLine)
     ASSERT_TRUE(WaitRow(11, "1,3")) << Screen();
 }
 
+TEST_F(TslScreen, ASmallerTerminalKeepsTheCursorOnScreen)
+{
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    WriteFile(Path("k.txt"), text);
+    Start({"k.txt"});
+    std::string down;
+    for (int i = 0; i < 22; ++i)
+        down += "\x1b[B";
+    Send(down);
+    ASSERT_TRUE(WaitStatus("23,1")) << Screen();
+    EXPECT_EQ(Row(0).rfind("line 1 ", 0), 0u) << Screen();
+    pty_->Resize(40, 10);
+    // The cursor's line moves up to the last text row (the status is on 9).
+    ASSERT_TRUE(WaitRow(8, "line 23")) << pty_->Row(8);
+    int x = -1;
+    int y = -1;
+    pty_->WithScreen([&](tsl::test::VtermScreen& s) {
+        s.CursorPosition(&x, &y);
+        return true;
+    });
+    EXPECT_EQ(y, 8);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(pty_->Row(0).rfind("line 15 ", 0), 0u) << pty_->Row(0);
+}
+
 TEST_F(TslScreen, MouseClickMovesTheCursorAndTheWheelScrolls)
 {
     std::string text;
