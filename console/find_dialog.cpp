@@ -119,6 +119,12 @@ void ConsoleFindDialog::Clicked(PushButton*, std::uint32_t id)
         Close();
 }
 
+void ConsoleFindDialog::Resized(std::int32_t, std::int32_t, std::int32_t, std::int32_t)
+{
+    if (!IsClosed() && view_)
+        view_->LayOut();
+}
+
 void ConsoleFindDialog::DialogClosed(std::uint32_t)
 {
     search_line_.Reset();
