@@ -157,6 +157,7 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
         (void)disk.LoadPending(pending_file);  // an unreadable list is left alone
 
     Removing r{&disk, uninstaller, {}, false};
+    char emptied[kPathSize] = {};  // the folder whose files were removed last
     ForEachKey(config, "ProgramFiles", [&](const char* key) {
         char path[kPathSize];
         if (!IsValidName(key, NameKind::kRelativePath) || !JoinPath(folder, key, path, sizeof path)) {
@@ -173,11 +174,19 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
             return;
         }
         r.pending = r.pending || removal == Removal::kPending;
+        // Folders left empty go once the files of a folder are done (the
+        // listing keeps a folder's files together).
         char parent[kPathSize];
         BoundedCopy(parent, sizeof parent, path);
         *std::strrchr(parent, '/') = '\0';
-        disk.RemoveEmptyFolders(parent, folder, false);
+        if (std::strcmp(parent, emptied) != 0) {
+            if (emptied[0])
+                disk.RemoveEmptyFolders(emptied, folder, false);
+            BoundedCopy(emptied, sizeof emptied, parent);
+        }
     });
+    if (emptied[0])
+        disk.RemoveEmptyFolders(emptied, folder, false);
     // DriverFiles name Windows drivers: nothing to do on Linux.
     char menu[kPathSize];
     char menu_folder[kPathSize];

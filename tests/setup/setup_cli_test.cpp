@@ -345,6 +345,7 @@ TEST_F(SetupCliTest, KilledInstallIsRemovable)
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(fs::exists(Installed("uninstal")));
+    EXPECT_FALSE(fs::exists(Installed("big23")));  // the kill came midway
     Result removed = Uninstall();
     EXPECT_EQ(removed.status, 0) << removed.out;
     EXPECT_FALSE(fs::exists(dir_ / "home/.local/opt/hello"));
