@@ -270,23 +270,32 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
 Outcome RunPending(const RunOptions& run)
 {
     Outcome outcome;
-    Scope scope = run.privileged ? Scope::kMachine : Scope::kUser;
-    Disk::Options options;
-    Disk disk(options);
-    char pending_file[kPathSize];
-    if (!PendingFile(scope, pending_file, sizeof pending_file) || !disk.LoadPending(pending_file)) {
-        BoundedCopy(outcome.message, sizeof outcome.message, "The pending operations cannot be read.");
-        return outcome;
+    // The user's own list, and as root the machine's too.
+    const Scope scopes[] = {Scope::kUser, Scope::kMachine};
+    bool ok = true;
+    std::size_t left = 0;
+    for (Scope scope : scopes) {
+        if (scope == Scope::kMachine && !run.privileged)
+            continue;
+        Disk disk(Disk::Options{});
+        char pending_file[kPathSize];
+        if (!PendingFile(scope, pending_file, sizeof pending_file))
+            continue;
+        if (!disk.LoadPending(pending_file)) {
+            ok = false;
+            continue;
+        }
+        ok = disk.CarryOutPending() && ok;
+        ok = disk.SavePending(pending_file) && ok;
+        UpdateAutostart(&disk, scope, run.program_path);
+        left += disk.PendingCount();
     }
-    bool ok = disk.CarryOutPending();
-    bool saved = disk.SavePending(pending_file);
-    UpdateAutostart(&disk, scope, run.program_path);
-    if (!ok || !saved) {
-        BoundedCopy(outcome.message, sizeof outcome.message, "Some pending operations failed.");
+    if (!ok) {
+        BoundedCopy(outcome.message, sizeof outcome.message, "Some pending operations could not be carried out.");
         return outcome;
     }
     outcome.success = true;
-    outcome.exit_code = disk.PendingCount() ? kExitPending : kExitDone;
+    outcome.exit_code = left ? kExitPending : kExitDone;
     return outcome;
 }
 
