@@ -131,7 +131,6 @@ bool EditText::IsModified() { return undo_->IsModified(); }
 
 void EditText::Forget()
 {
-    ++generation_;
     line_ = kNoLine;
     size_ = kNoLine;
     line_count_ = kNoLine;

@@ -407,11 +407,9 @@ private:
     std::uint8_t new_line_[kMaxNewLine + 1] = {13, 10};
     std::size_t new_line_length_ = 2;
 
-    // Counts every change of the text (and of its layout settings); a cut
-    // compares it with copied_generation_, its value when the last copy to
-    // the clipboard read the text.
-    std::uint64_t generation_ = 0;
-    std::uint64_t copied_generation_ = 0;
+    // changes_ when the last copy to the clipboard read the text; a cut
+    // compares the two.
+    std::uint64_t copied_changes_ = 0;
 
     // Sizes known since the last change (kNoLine when not): size_ is the
     // text's byte count, line_count_ its line feeds + 1.

@@ -93,7 +93,7 @@ bool EditText::StreamExtentOf(std::uint64_t first_line, std::uint64_t first_colu
 // Reading the clipboard may give the run token up, and another thread may
 // edit the text meanwhile: the text is measured and copied only after it,
 // with no yield in between, so such an edit counts as made before the copy.
-// Committing yields again; copied_generation_ tells which state of the text
+// Committing yields again; copied_changes_ tells which state of the text
 // was copied.
 template <class Measure, class Writer>
 bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width,
@@ -129,7 +129,7 @@ bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t wid
     }
     if (!writer(record.Get(), base))
         return false;
-    copied_generation_ = generation_;
+    copied_changes_ = changes_;
     return record->Commit();
 }
 
@@ -237,19 +237,19 @@ bool EditText::CopyColumns(bool append, const Range& block)
 // name other text. It then keeps the text and fails, the copy made.
 bool EditText::CutStream(bool append, const Range& range)
 {
-    return CopyStream(append, range) && copied_generation_ == generation_ &&
+    return CopyStream(append, range) && copied_changes_ == changes_ &&
            DeleteRange(range);
 }
 
 bool EditText::CutColumns(bool append, const Range& block)
 {
-    return CopyColumns(append, block) && copied_generation_ == generation_ &&
+    return CopyColumns(append, block) && copied_changes_ == changes_ &&
            DeleteColumnsOnLines(block);
 }
 
 bool EditText::CutLines(bool append, Line first_line, Line last_line)
 {
-    return CopyLines(append, first_line, last_line) && copied_generation_ == generation_ &&
+    return CopyLines(append, first_line, last_line) && copied_changes_ == changes_ &&
            DeleteLines(first_line, last_line);
 }
 

@@ -130,7 +130,7 @@ enum class FilePoint : int {
 };
 
 // Why the last failing operation of the calling thread failed.
-enum class FileError : int { kNone, kNoSpace, kTooLarge, kReadOnly, kDenied, kMissing, kExists, kOther };
+enum class FileError : int { kNone, kNoSpace, kTooLarge, kReadOnly, kDenied, kMissing, kExists, kOther, kBusy };
 
 namespace file {
 
@@ -207,5 +207,49 @@ bool WritableDirectory(const char* path);
 }  // namespace raw
 
 }  // namespace file
+
+}  // namespace tsl
+
+// ---------------------------------------------------------------------------
+// What the installer needs besides: removal with a reason, folder removal,
+// permission bits by path, an exclusive lock, the effective user and
+// starting helper programs by argument vector (never through a shell).
+// ---------------------------------------------------------------------------
+
+namespace tsl {
+
+namespace file {
+
+// Deletes a file (not a folder); on failure LastError says why (kBusy for a
+// file or mount point in use).
+bool Remove(const char* path);
+// Removes an empty folder; on failure LastError says why.
+bool RemoveFolder(const char* path);
+// Gives the file or folder at `path` these permission bits (following links).
+bool SetPathMode(const char* path, std::uint32_t mode);
+// Gives the file at `path` this last-write time (nanoseconds; 0 changes
+// nothing), following links.
+bool SetPathLastWriteTime(const char* path, std::uint64_t time);
+// Takes an exclusive lock on the open file without waiting; false when
+// another process holds it. The lock lasts until the handle is closed.
+bool TryLockExclusive(FileHandle handle);
+
+}  // namespace file
+
+namespace process {
+
+// The effective user id (0: the superuser).
+std::uint32_t EffectiveUser();
+// The real user id.
+std::uint32_t RealUser();
+// Starts the program argv[0] (looked up on the search path when it holds
+// no "/") with the argument vector `argv` (ended by a null), in `directory`
+// (null: the current one), with standard input from /dev/null and the
+// other descriptors of this process closed. With `wait` it waits and gives
+// the exit status in `status` (-1 when the program did not end normally);
+// without, it returns at once. False when the program could not be started.
+bool Spawn(const char* const* argv, const char* directory, bool wait, int* status);
+
+}  // namespace process
 
 }  // namespace tsl

@@ -3,7 +3,7 @@
 # those already present. Uses sudo when not run as root.
 set -eu
 
-PACKAGES="cmake g++ make pkg-config ninja-build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xclip libvterm-dev tmux"
+PACKAGES="cmake g++ make pkg-config ninja-build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xclip libvterm-dev tmux qt6-base-dev desktop-file-utils"
 
 missing=""
 for p in $PACKAGES; do

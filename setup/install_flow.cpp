@@ -1,0 +1,762 @@
+// Reading the setup configuration, the proposal and the installation flow.
+#include "setup/install_flow.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "config/config_store.h"
+#include "config/config_value.h"
+#include "foundation/path.h"
+#include "foundation/strings.h"
+#include "setup/setup_disk.h"
+#include "setup/setup_links.h"
+#include "setup/setup_names.h"
+
+namespace tsl::setup {
+
+namespace {
+
+constexpr char kUninstallConfig[] = "uninstal.cfg";
+constexpr char kUninstaller[] = "uninstal";
+constexpr std::size_t kFileTextSize = 16384;
+
+struct ListRow {
+    ListKind kind;
+    const char* section;
+    NameKind key_kind;
+};
+constexpr ListRow kLists[] = {
+    {ListKind::kProgramFiles, "ProgramFiles", NameKind::kRelativePath},
+    {ListKind::kMenuLinks, "MenuLinks", NameKind::kSingleName},
+    {ListKind::kDesktopLinks, "DesktopLinks", NameKind::kSingleName},
+    {ListKind::kRunLinks, "RunLinks", NameKind::kSingleName},
+    {ListKind::kCmdLinks, "CmdLinks", NameKind::kSingleName},
+};
+
+void SetMessage(Outcome* outcome, const char* text) { BoundedCopy(outcome->message, sizeof outcome->message, text); }
+void AddMessage(Outcome* outcome, const char* text) { BoundedAppend(outcome->message, sizeof outcome->message, text); }
+
+bool Join(const char* a, const char* b, char* output) { return JoinPath(a, b, output, kPathSize); }
+
+bool GetText(Configuration* config, const char* section, const char* key, char* buffer, std::size_t size)
+{
+    buffer[0] = '\0';
+    return config->GetString(section, key, nullptr, buffer, size);
+}
+
+std::uint32_t HashNoCase(const char* text)
+{
+    std::uint32_t hash = 2166136261u;
+    for (; *text; ++text)
+        hash = (hash ^ static_cast<unsigned char>(AsciiLower(*text))) * 16777619u;
+    return hash;
+}
+
+// Keys of a section once each (the override layer may repeat a key of the
+// file, and the first line of a key wins), in configuration order, with
+// their values.
+bool CollectEntries(Configuration* config, const char* section, SectionEntries* entries)
+{
+    entries->text = GrowBuffer();
+    entries->count = 0;
+    Ref<NameList> list = config->ListKeys(section);
+    if (!list)
+        return true;
+    GrowBuffer keys;
+    std::size_t total = 0;
+    char key[kPathSize];
+    while (list->Next(key, sizeof key)) {
+        if (!keys.Append(key, std::strlen(key) + 1))
+            return false;
+        ++total;
+    }
+    // Offsets + 1 of the kept keys in an open-addressed table (0: free).
+    std::size_t slots = 16;
+    while (slots < 2 * total)
+        slots *= 2;
+    HeapArray<std::size_t> table;
+    if (!table.Allocate(slots))
+        return false;
+    for (std::size_t i = 0; i < slots; ++i)
+        table[i] = 0;
+    const char* names = keys.Chars();
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < total; ++i) {
+        const char* name = names + offset;
+        std::size_t slot = HashNoCase(name) & (slots - 1);
+        bool seen = false;
+        while (table[slot] && !seen) {
+            seen = CompareNoCase(names + table[slot] - 1, name) == 0;
+            slot = (slot + 1) & (slots - 1);
+        }
+        if (!seen) {
+            table[slot] = offset + 1;
+            char value[kPathSize];
+            GetText(config, section, name, value, sizeof value);
+            if (!entries->text.Append(name, std::strlen(name) + 1) ||
+                !entries->text.Append(value, std::strlen(value) + 1))
+                return false;
+            ++entries->count;
+        }
+        offset += std::strlen(name) + 1;
+    }
+    return true;
+}
+
+const SectionEntries& List(const SetupConfig& setup, ListKind kind) { return setup.lists[static_cast<int>(kind)]; }
+
+// A file inside the setup folder: a regular file whose real path lies below
+// the folder's real path.
+bool SourceInside(const char* setup_folder, const char* real_folder, const char* name, char* source)
+{
+    char real_source[kPathSize];
+    FileIdentity identity;
+    if (!Join(setup_folder, name, source) || !file::ResolveLinks(source, real_source, sizeof real_source) ||
+        !file::PathIdentity(real_source, true, &identity) || !identity.regular)
+        return false;
+    std::size_t n = std::strlen(real_folder);
+    return std::strncmp(real_source, real_folder, n) == 0 && (real_source[n] == '/' || n == 1);
+}
+
+const char* ProblemText(NameProblem problem)
+{
+    switch (problem) {
+    case NameProblem::kNone: return "";
+    case NameProblem::kEmpty: return "empty name";
+    case NameProblem::kTooLong: return "name too long";
+    case NameProblem::kAbsolute: return "absolute name";
+    case NameProblem::kEmptyPart: return "empty part in name";
+    case NameProblem::kDotsPart: return "name part made of dots";
+    case NameProblem::kControl: return "control character in name";
+    case NameProblem::kSeparator: return "\"/\" in a link name";
+    case NameProblem::kStagingSuffix: return "reserved name ending";
+    }
+    return "bad name";
+}
+
+// Checks every name the configuration gives before anything is touched.
+bool ValidateConfig(const SetupConfig& setup, Outcome* outcome)
+{
+    char line[3 * kPathSize];
+    char real_folder[kPathSize];
+    if (!file::ResolveLinks(setup.setup_folder, real_folder, sizeof real_folder)) {
+        AddMessage(outcome, "the setup folder cannot be read");
+        return false;
+    }
+    for (const ListRow& row : kLists) {
+        const SectionEntries& entries = List(setup, row.kind);
+        const char* at = nullptr;
+        const char* key = nullptr;
+        const char* value = nullptr;
+        while (entries.Next(&at, &key, &value)) {
+            NameProblem problem = CheckName(key, row.key_kind);
+            const char* bad = key;
+            if (problem == NameProblem::kNone && (value[0] || row.kind != ListKind::kProgramFiles)) {
+                problem = CheckName(value, NameKind::kRelativePath);
+                bad = value;
+            }
+            char source[kPathSize];
+            if (problem == NameProblem::kNone && row.kind == ListKind::kProgramFiles &&
+                !SourceInside(setup.setup_folder, real_folder, value[0] ? value : key, source)) {
+                std::snprintf(line, sizeof line, "[%s] %s: no such file in the setup folder", row.section,
+                              value[0] ? value : key);
+                AddMessage(outcome, line);
+                return false;
+            }
+            if (problem != NameProblem::kNone) {
+                std::snprintf(line, sizeof line, "[%s] %s: %s", row.section, bad, ProblemText(problem));
+                AddMessage(outcome, line);
+                return false;
+            }
+        }
+    }
+    const char* singles[] = {setup.uninstall_link};
+    for (const char* name : singles) {
+        if (!IsValidName(name, NameKind::kSingleName)) {
+            AddMessage(outcome, "UninstallLink: bad name");
+            return false;
+        }
+    }
+    if (setup.readme_file[0] && !IsValidName(setup.readme_file, NameKind::kRelativePath)) {
+        AddMessage(outcome, "ReadmeFile: bad name");
+        return false;
+    }
+    char id[kPathSize];
+    if (!MakeIdPart(setup.menu_folder, id, sizeof id)) {
+        AddMessage(outcome, "MenuFolder: bad name");
+        return false;
+    }
+    return true;
+}
+
+struct Installation {
+    const SetupConfig* setup;
+    const RunOptions* run;
+    Scope scope;
+    Disk* disk;
+    Outcome* outcome;
+    Ref<ConfigStore> record;  // the uninstall configuration
+    char folder[kPathSize];
+    char uninstaller[kPathSize];
+    char group_id[kPathSize];
+    GrowBuffer menu_ids;  // desktop-file IDs of the group, NUL-ended
+    std::size_t menu_count = 0;
+    GrowBuffer failures;  // names not installed, each with a line feed
+    bool pending = false;
+};
+
+void Failed(Installation* in, const char* name)
+{
+    (void)in->failures.Append(name, std::strlen(name));  // the message is shortened on low memory
+    (void)in->failures.Append("\n", 1);
+}
+
+// Notes the name in the uninstall configuration and saves it, before the
+// name is created.
+bool Record(Installation* in, const char* section, const char* name)
+{
+    if (!in->record->SetString(section, name, nullptr, ""))
+        return false;
+    return in->disk->DryRun() || in->record->Save();
+}
+
+bool LinkOption(const SetupConfig& setup, const char* section, const char* link, char* value, std::size_t size)
+{
+    return GetText(setup.config.Get(), section, link, value, size) && value[0];
+}
+
+// A desktop entry for `link` pointing at `target` inside `folder_path`.
+void MakeEntry(Installation* in, const char* section, const char* folder_path, const char* link,
+               const char* target, bool uninstall_link)
+{
+    char file_name[kPathSize];
+    char path[kPathSize];
+    char id_part[kPathSize];
+    bool ok = MakeIdPart(link, id_part, sizeof id_part) && Concat(file_name, sizeof file_name, id_part, ".desktop");
+    if (!ok || !Join(folder_path, file_name, path) || !Record(in, section, file_name)) {
+        Failed(in, link);
+        return;
+    }
+    char mime[kPathSize];
+    char categories[kPathSize];
+    char terminal[32];
+    bool has_mime = !uninstall_link && LinkOption(*in->setup, "MimeType", link, mime, sizeof mime);
+    bool has_categories = !uninstall_link && LinkOption(*in->setup, "Categories", link, categories, sizeof categories);
+    bool is_terminal = !uninstall_link && LinkOption(*in->setup, "Terminal", link, terminal, sizeof terminal) &&
+                       ReadSetupBoolean(in->setup->config.Get(), "Terminal", link, false);
+    DesktopEntry entry{link, target, !uninstall_link, is_terminal, has_mime ? mime : nullptr,
+                       has_categories ? categories : nullptr};
+    char text[kFileTextSize];
+    if (!in->disk->DryRun() && !in->disk->IsRegularFile(target)) {
+        Failed(in, path);
+        return;
+    }
+    if (!FormatDesktopEntry(entry, in->uninstaller, text, sizeof text) ||
+        PlaceOwnedFile(in->disk, path, text, false, in->uninstaller) != Placed::kWritten) {
+        Failed(in, path);
+        return;
+    }
+    if (std::strcmp(section, "MenuLinks") == 0) {
+        char id[kPathSize];
+        if (Concat(id, sizeof id, in->group_id, "-", file_name) && in->menu_ids.Append(id, std::strlen(id) + 1))
+            ++in->menu_count;
+    }
+}
+
+void MakeLauncher(Installation* in, const char* section, const char* folder_path, const char* name,
+                  const char* target)
+{
+    char path[kPathSize];
+    char text[kFileTextSize];
+    if (!Join(folder_path, name, path) || !Record(in, section, name)) {
+        Failed(in, name);
+        return;
+    }
+    if ((!in->disk->DryRun() && !in->disk->IsRegularFile(target)) ||
+        !FormatLauncher(target, in->uninstaller, text, sizeof text) ||
+        PlaceOwnedFile(in->disk, path, text, true, in->uninstaller) != Placed::kWritten)
+        Failed(in, path);
+}
+
+// Links of one section: desktop entries in `folder_path`, or launchers.
+void MakeLinks(Installation* in, ListKind kind, const char* section, const char* folder_path, bool launchers)
+{
+    const SectionEntries& entries = List(*in->setup, kind);
+    const char* at = nullptr;
+    const char* key = nullptr;
+    const char* value = nullptr;
+    while (entries.Next(&at, &key, &value)) {
+        char target[kPathSize];
+        if (!Join(in->folder, value, target)) {
+            Failed(in, key);
+            continue;
+        }
+        if (launchers)
+            MakeLauncher(in, section, folder_path, key, target);
+        else
+            MakeEntry(in, section, folder_path, key, target, false);
+    }
+}
+
+void InstallProgramFiles(Installation* in)
+{
+    const SectionEntries& entries = List(*in->setup, ListKind::kProgramFiles);
+    // Names are recorded and saved a batch at a time, each batch before any
+    // of its files is created, so that a kill leaves every created file
+    // listed without a save per file.
+    constexpr std::size_t kBatch = 64;
+    const char* batch = nullptr;
+    for (std::size_t first = 0; first < entries.count; first += kBatch) {
+        std::size_t end = first + kBatch < entries.count ? first + kBatch : entries.count;
+        bool recorded = true;
+        const char* at = batch;
+        const char* key = nullptr;
+        const char* value = nullptr;
+        for (std::size_t i = first; i < end && entries.Next(&at, &key, &value);)
+            recorded = in->record->SetString("ProgramFiles", key, nullptr, "") && recorded, ++i;
+        recorded = recorded && (in->disk->DryRun() || in->record->Save());
+        at = batch;
+        for (std::size_t i = first; i < end && entries.Next(&at, &key, &value); ++i) {
+            char source[kPathSize];
+            char destination[kPathSize];
+            bool pending = false;
+            bool joined = Join(in->folder, key, destination);
+            if (!recorded || !joined || !Join(in->setup->setup_folder, value[0] ? value : key, source) ||
+                !in->disk->InstallFile(source, destination, &pending)) {
+                Failed(in, joined ? destination : key);
+                continue;
+            }
+            in->pending = in->pending || pending;
+        }
+        batch = at;
+    }
+}
+
+// Puts the user's path folder on PATH for login shells; `changed` when the
+// block was added.
+void EnsureOnSearchPath(Installation* in, const char* path_folder, bool* changed)
+{
+    *changed = false;
+    char home[kPathSize];
+    char profile[kPathSize];
+    if (OnSearchPath(path_folder) || !FindFolder(FolderKind::kHome, Scope::kUser, home, sizeof home) ||
+        !Join(home, ".profile", profile))
+        return;
+    char text[kFileTextSize];
+    if (in->disk->Exists(profile)) {
+        HeapArray<char> whole;
+        FileIdentity identity;
+        char real[kPathSize];
+        if (!in->disk->OnDisk(profile, real, sizeof real) || !file::PathIdentity(real, true, &identity) ||
+            !whole.Allocate(static_cast<std::size_t>(identity.size) + 1) ||
+            !in->disk->ReadStart(profile, whole.Get(), whole.Count())) {
+            Failed(in, profile);
+            return;
+        }
+        if (HasProfileBlock(whole.Get(), path_folder))
+            return;
+    }
+    if (!FormatProfileBlock(path_folder, text, sizeof text) || !in->disk->AppendToFile(profile, text)) {
+        Failed(in, profile);
+        return;
+    }
+    *changed = true;
+}
+
+// The install folder may be new, empty, or one that this setup installed
+// (its uninstall configuration and record are there): `previous` then gets
+// the old uninstall configuration.
+bool CheckFolder(Installation* in, const char* records, Ref<ConfigStore>* previous)
+{
+    Disk& disk = *in->disk;
+    if (!disk.Exists(in->folder) || disk.IsEmptyFolder(in->folder))
+        return true;
+    char config_path[kPathSize];
+    char record[kPathSize];
+    char real[kPathSize];
+    if (!disk.IsFolder(in->folder) || !Join(in->folder, kUninstallConfig, config_path) ||
+        !RecordPath(records, in->uninstaller, record, sizeof record) || !RecordNames(disk, record, in->uninstaller) ||
+        !disk.OnDisk(config_path, real, sizeof real))
+        return false;
+    *previous = ConfigStore::Open(real, disk.DryRun() ? StoreOpen::kReadOnly : StoreOpen::kReadWrite);
+    return *previous != nullptr;
+}
+
+// Every product file that exists already must be one the earlier
+// installation listed.
+bool CheckExisting(Installation* in, ConfigStore* previous, char* foreign)
+{
+    const SectionEntries& entries = List(*in->setup, ListKind::kProgramFiles);
+    const char* at = nullptr;
+    const char* key = nullptr;
+    const char* value = nullptr;
+    while (entries.Next(&at, &key, &value)) {
+        char destination[kPathSize];
+        if (!Join(in->folder, key, destination))
+            return false;
+        if (!in->disk->Exists(destination))
+            continue;
+        if (!previous || !previous->GetString("ProgramFiles", key, nullptr, nullptr, 0) ||
+            !in->disk->IsRegularFile(destination)) {
+            BoundedCopy(foreign, kPathSize, destination);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SectionEntries::Next(const char** at, const char** key, const char** value) const
+{
+    const char* begin = text.Chars();
+    const char* p = *at ? *at : begin;
+    if (count == 0 || p >= begin + text.Size())
+        return false;
+    *key = p;
+    *value = p + std::strlen(p) + 1;
+    *at = *value + std::strlen(*value) + 1;
+    return true;
+}
+
+bool ReadSetupBoolean(Configuration* config, const char* section, const char* key, bool fallback)
+{
+    char text[kPathSize];
+    if (!config || !config->GetString(section, key, nullptr, text, sizeof text))
+        return fallback;
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    static constexpr Keyword kWords[] = {{"e", nullptr},       {"enable", nullptr}, {"enabled", "1"},
+                                         {"d", nullptr},       {"disable", nullptr}, {"disabled", "0"},
+                                         {nullptr, nullptr}};
+    char word[kPathSize];
+    BoundedCopy(word, sizeof word, p);
+    for (std::size_t n = std::strlen(word); n > 0 && (word[n - 1] == ' ' || word[n - 1] == '\t'); --n)
+        word[n - 1] = '\0';
+    if (const char* value = LookUpKeyword(kWords, word))
+        return value[0] == '1';
+    const char* digits = p;
+    if (*digits == '+' || *digits == '-')
+        ++digits;
+    if (*digits >= '0' && *digits <= '9') {
+        // A number with an optional sign and "0x"; no trailing "h" form.
+        bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+        const char* q = hex ? digits + 2 : digits;
+        std::uint64_t value = 0;
+        for (; hex ? IsHexDigit(*q) : (*q >= '0' && *q <= '9'); ++q) {
+            int d = *q <= '9' ? *q - '0' : AsciiLower(*q) - 'a' + 10;
+            value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(d);
+        }
+        return value != 0;
+    }
+    return ParseValue(p, kNulTerminated, nullptr) != 0;
+}
+
+bool ReadSetupConfig(Configuration* config, const char* config_path, SetupConfig* setup, Outcome* outcome)
+{
+    setup->config = Ref<Configuration>::Share(config);
+    BoundedCopy(setup->config_path, sizeof setup->config_path, config_path);
+    const char* slash = std::strrchr(config_path, '/');
+    std::size_t n = slash ? (slash == config_path ? 1 : static_cast<std::size_t>(slash - config_path)) : 0;
+    std::memcpy(setup->setup_folder, config_path, n);
+    setup->setup_folder[n] = '\0';
+    SetMessage(outcome, "Error in setup config file.\n");
+    std::int32_t version = 0;
+    config->GetNumber(nullptr, "SetupConfigVersion", kWidthS32, &version);
+    if (version != 3 || !GetText(config, nullptr, "Description", setup->description, sizeof setup->description) ||
+        !setup->description[0] || !IsUtf8(setup->description) ||
+        CheckName(setup->description, NameKind::kRelativePath) == NameProblem::kControl)
+        return false;
+    if (!GetText(config, nullptr, "MenuFolder", setup->menu_folder, sizeof setup->menu_folder) ||
+        !setup->menu_folder[0])
+        BoundedCopy(setup->menu_folder, sizeof setup->menu_folder, setup->description);
+    setup->current_user_only = ReadSetupBoolean(config, nullptr, "CurrentUserOnly", false);
+    if (!GetText(config, nullptr, "UninstallLink", setup->uninstall_link, sizeof setup->uninstall_link) ||
+        !setup->uninstall_link[0])
+        BoundedCopy(setup->uninstall_link, sizeof setup->uninstall_link, "Uninstall");
+    GetText(config, nullptr, "ReadmeFile", setup->readme_file, sizeof setup->readme_file);
+    GetText(config, nullptr, "ReadmeProgram", setup->readme_program, sizeof setup->readme_program);
+    char license[kPathSize];
+    bool has_license = GetText(config, nullptr, "LicenseFile", license, sizeof license) && license[0] &&
+                       IsValidName(license, NameKind::kRelativePath) &&
+                       Join(setup->setup_folder, license, setup->license_path);
+    bool has_target = GetText(config, nullptr, "TargetFolder", setup->target_folder, sizeof setup->target_folder) &&
+                      setup->target_folder[0];
+    setup->install = ReadSetupBoolean(config, nullptr, "Install", false) && has_license && has_target;
+    setup->uninstall = !setup->install && ReadSetupBoolean(config, nullptr, "Uninstall", false);
+    if (!setup->install && !setup->uninstall)
+        return false;
+    if (setup->install) {
+        for (const ListRow& row : kLists) {
+            if (!CollectEntries(config, row.section, &setup->lists[static_cast<int>(row.kind)])) {
+                SetMessage(outcome, "Unable to complete operation due to low memory.");
+                return false;
+            }
+        }
+        if (!ValidateConfig(*setup, outcome))
+            return false;
+    }
+    outcome->message[0] = '\0';
+    return true;
+}
+
+bool CompleteFolder(const char* typed, bool current_user, char* output, std::size_t size, bool* completed)
+{
+    *completed = false;
+    if (!typed || !typed[0] || std::strlen(typed) >= kPathSize)
+        return false;
+    char clean[kPathSize];
+    BoundedCopy(clean, sizeof clean, typed);
+    // A trailing "/" is only a way of writing the folder.
+    for (std::size_t n = std::strlen(clean); n > 1 && clean[n - 1] == '/'; --n)
+        clean[n - 1] = '\0';
+    if (clean[0] == '/') {
+        if (!IsCleanAbsolutePath(clean))
+            return false;
+        BoundedCopy(output, size, clean);
+        return std::strlen(clean) < size;
+    }
+    char base[kPathSize];
+    if (!IsValidName(clean, NameKind::kRelativePath) ||
+        !FindFolder(FolderKind::kPrograms, current_user ? Scope::kUser : Scope::kMachine, base, sizeof base) ||
+        !JoinPath(base, clean, output, size))
+        return false;
+    *completed = true;
+    return true;
+}
+
+bool ProposeChoices(const SetupConfig& setup, const RunOptions& run, Choices* choices)
+{
+    *choices = Choices{};
+    choices->current_user = setup.current_user_only;
+    // Machine-wide needs root; a staging root is a packager's tree, where
+    // the machine-wide layout is the one wanted.
+    if (run.root[0]) {
+        choices->current_user = false;
+        choices->current_user_locked = true;
+    } else if (!run.privileged) {
+        choices->current_user = true;
+        choices->current_user_locked = true;
+    }
+    bool completed = false;
+    return CompleteFolder(setup.target_folder, choices->current_user, choices->folder, sizeof choices->folder,
+                          &completed);
+}
+
+bool ReadLicense(const char* path, char* buffer, std::size_t size)
+{
+    buffer[0] = '\0';
+    FileHandle handle = file::OpenRead(path);
+    if (!handle)
+        return false;
+    std::uint32_t read = 0;
+    bool ok = size > 1 && file::Read(handle, buffer, static_cast<std::uint32_t>(size - 1), &read);
+    file::Close(handle);
+    buffer[ok ? read : 0] = '\0';
+    if (ok && read > 0 && buffer[read - 1] == '\n')
+        buffer[read - 1] = '\0';
+    return ok;
+}
+
+Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptions& run)
+{
+    Outcome outcome;
+    Scope scope = choices.current_user ? Scope::kUser : Scope::kMachine;
+    if (scope == Scope::kMachine && !run.privileged && !run.root[0]) {
+        SetMessage(&outcome, "Installing for all users needs root.");
+        return outcome;
+    }
+    if (scope == Scope::kUser && run.privileged) {
+        // Root installing into a HOME it does not own would leave files the
+        // user cannot remove.
+        char home[kPathSize];
+        FileIdentity identity;
+        if (!FindFolder(FolderKind::kHome, Scope::kUser, home, sizeof home) ||
+            !file::PathIdentity(home, true, &identity) || identity.owner != process::EffectiveUser()) {
+            SetMessage(&outcome, "Installing for the current user as root into another user's home is refused.");
+            return outcome;
+        }
+    }
+    Disk::Options options;
+    options.root = run.root;
+    options.dry_run = run.dry_run;
+    options.machine_modes = scope == Scope::kMachine;
+    Disk disk(options);
+    Installation in;
+    in.setup = &setup;
+    in.run = &run;
+    in.scope = scope;
+    in.disk = &disk;
+    in.outcome = &outcome;
+    BoundedCopy(outcome.install_folder, sizeof outcome.install_folder, choices.folder);
+    char records[kPathSize];
+    char menu[kPathSize];
+    char state[kPathSize];
+    SetMessage(&outcome, "Error initializing install folder.");
+    if (!IsCleanAbsolutePath(choices.folder) || !NormalisePath(choices.folder, in.folder, sizeof in.folder) ||
+        !Join(in.folder, kUninstaller, in.uninstaller) || !FindFolder(FolderKind::kRecords, scope, records, sizeof records) ||
+        !FindFolder(FolderKind::kMenu, scope, menu, sizeof menu) ||
+        !FindFolder(FolderKind::kState, scope, state, sizeof state) ||
+        !MakeIdPart(setup.menu_folder, in.group_id, sizeof in.group_id))
+        return outcome;
+    char pending_file[kPathSize];
+    bool use_pending = !disk.HasRoot() && !disk.DryRun() && Join(state, "pending", pending_file);
+    if (use_pending)
+        (void)disk.LoadPending(pending_file);  // an unreadable list is left alone
+    Ref<ConfigStore> previous;
+    if (!CheckFolder(&in, records, &previous)) {
+        AddMessage(&outcome, "\nThe folder holds files that this setup did not install:\n");
+        AddMessage(&outcome, in.folder);
+        return outcome;
+    }
+    char foreign[kPathSize] = {};
+    if (!CheckExisting(&in, previous.Get(), foreign)) {
+        AddMessage(&outcome, "\nA file that this setup did not install is in the way:\n");
+        AddMessage(&outcome, foreign);
+        return outcome;
+    }
+    // The install folder and the uninstall configuration come first, so
+    // that everything after them is listed before it exists.
+    bool new_folder = !disk.Exists(in.folder);
+    char config_path[kPathSize];
+    char real_config[kPathSize];
+    if (!disk.MakeFolders(in.folder) || !Join(in.folder, kUninstallConfig, config_path) ||
+        !disk.OnDisk(config_path, real_config, sizeof real_config))
+        return outcome;
+    if (previous)
+        in.record = previous;
+    else if (disk.DryRun())
+        in.record = ConfigStore::MakeMemory();
+    else
+        in.record = ConfigStore::Open(real_config, StoreOpen::kCreate);
+    if (!in.record || !in.record->SetNumber(nullptr, "SetupConfigVersion", kWidthU32, 3) ||
+        !in.record->SetString(nullptr, "Uninstall", nullptr, "1") ||
+        !in.record->SetString(nullptr, "Description", nullptr, setup.description) ||
+        !in.record->SetString(nullptr, "MenuFolder", nullptr, setup.menu_folder) ||
+        !in.record->SetString(nullptr, "CurrentUserOnly", nullptr, choices.current_user ? "1" : "0") ||
+        !in.record->SetString(nullptr, "InstallScope", nullptr, choices.current_user ? "user" : "machine") ||
+        (!disk.DryRun() && !in.record->Save())) {
+        if (!previous && !disk.DryRun()) {
+            (void)file::Remove(real_config);  // ours, just made
+            if (new_folder)
+                disk.RemoveEmptyFolders(in.folder, in.folder, true);
+        }
+        return outcome;
+    }
+    // The uninstaller: this program's own file, from the setup folder.
+    char program_name[kPathSize];
+    char program_source[kPathSize];
+    const char* base = std::strrchr(run.program_path, '/');
+    BoundedCopy(program_name, sizeof program_name, base ? base + 1 : run.program_path);
+    bool pending = false;
+    char record_path[kPathSize];
+    char text[kFileTextSize];
+    if (!Join(setup.setup_folder, program_name, program_source) || !disk.IsRegularFile(program_source))
+        BoundedCopy(program_source, sizeof program_source, run.program_path);
+    if (!disk.InstallFile(program_source, in.uninstaller, &pending) ||
+        !RecordPath(records, in.uninstaller, record_path, sizeof record_path) ||
+        !FormatRecord(setup.description, in.uninstaller, in.folder, text, sizeof text) ||
+        !disk.WriteFile(record_path, text, std::strlen(text), false)) {
+        if (!previous && !disk.DryRun()) {
+            char real[kPathSize];
+            if (disk.OnDisk(in.uninstaller, real, sizeof real))
+                (void)disk.RemoveFile(in.uninstaller);
+            (void)file::Remove(real_config);  // ours, just made
+            if (new_folder)
+                disk.RemoveEmptyFolders(in.folder, in.folder, true);
+        }
+        return outcome;
+    }
+    in.pending = pending;
+    outcome.message[0] = '\0';
+
+    char group[kPathSize];
+    bool have_group = Join(menu, in.group_id, group);
+    char link[kPathSize];
+    if (have_group) {
+        MakeEntry(&in, "MenuLinks", group, setup.uninstall_link, in.uninstaller, true);
+    } else {
+        Failed(&in, setup.uninstall_link);
+    }
+    (void)link;
+    InstallProgramFiles(&in);
+    if (choices.menu && have_group)
+        MakeLinks(&in, ListKind::kMenuLinks, "MenuLinks", group, false);
+    char desktop[kPathSize];
+    if (choices.desktop && FindFolder(FolderKind::kDesktop, scope, desktop, sizeof desktop))
+        MakeLinks(&in, ListKind::kDesktopLinks, "DesktopLinks", desktop, false);
+    bool path_changed = false;
+    char path_folder[kPathSize];
+    if (choices.path && FindFolder(FolderKind::kPath, scope, path_folder, sizeof path_folder)) {
+        MakeLinks(&in, ListKind::kRunLinks, "RunLinks", path_folder, true);
+        MakeLinks(&in, ListKind::kCmdLinks, "CmdLinks", path_folder, true);
+        if (scope == Scope::kUser && !disk.HasRoot())
+            EnsureOnSearchPath(&in, path_folder, &path_changed);
+    }
+    // The program group in the menu: its merge file and directory entry.
+    char merge_folder[kPathSize];
+    char directories[kPathSize];
+    char merge_path[kPathSize];
+    char directory_path[kPathSize];
+    char directory_id[kPathSize];
+    if (in.menu_count > 0 && Concat(directory_id, sizeof directory_id, in.group_id, ".directory") && FindFolder(FolderKind::kMenuMerge, scope, merge_folder, sizeof merge_folder) &&
+        FindFolder(FolderKind::kDirectories, scope, directories, sizeof directories)) {
+        char merge_name[kPathSize];
+        if (!Concat(merge_name, sizeof merge_name, in.group_id, ".menu") || !Join(merge_folder, merge_name, merge_path) || !Join(directories, directory_id, directory_path) ||
+            !FormatDirectoryEntry(setup.menu_folder, in.uninstaller, text, sizeof text) ||
+            PlaceOwnedFile(&disk, directory_path, text, false, in.uninstaller) != Placed::kWritten)
+            Failed(&in, directory_id);
+        else if (!FormatMenuMerge(setup.menu_folder, directory_id, in.menu_ids.Chars(), in.menu_count, in.uninstaller,
+                                  text, sizeof text) ||
+                 PlaceOwnedFile(&disk, merge_path, text, false, in.uninstaller) != Placed::kWritten)
+            Failed(&in, merge_name);
+    }
+    if (!disk.DryRun() && !in.record->Save())
+        Failed(&in, config_path);
+    if (!disk.HasRoot() && !disk.DryRun()) {
+        char real_menu[kPathSize];
+        const char* argv[] = {"update-desktop-database", "-q", real_menu, nullptr};
+        int status = 0;
+        if (disk.OnDisk(menu, real_menu, sizeof real_menu) && disk.IsFolder(menu))
+            (void)process::Spawn(argv, nullptr, true, &status);  // optional: absent on many systems
+    }
+    if (use_pending && !disk.SavePending(pending_file))
+        Failed(&in, pending_file);
+
+    if (in.failures.Size() > 0) {
+        SetMessage(&outcome, "Installation incomplete: these were not installed:\n");
+        char names[kMessageSize];
+        std::size_t n = in.failures.Size() < sizeof names - 1 ? in.failures.Size() : sizeof names - 1;
+        std::memcpy(names, in.failures.Chars(), n);
+        names[n] = '\0';
+        AddMessage(&outcome, names);
+        AddMessage(&outcome, "What was installed can be removed with ");
+        AddMessage(&outcome, in.uninstaller);
+        outcome.exit_code = kExitError;
+        return outcome;
+    }
+    outcome.success = true;
+    if (in.pending) {
+        SetMessage(&outcome, "Some locked files were encountered.\nManually restart system to complete installation.");
+        outcome.exit_code = kExitPending;
+        return outcome;
+    }
+    SetMessage(&outcome, path_changed ? "Install complete.\nPath links won't be accessible until nextlogon."
+                                      : "Install complete.");
+    outcome.exit_code = kExitDone;
+    if (setup.readme_file[0] && !run.unattended && !disk.HasRoot() && !disk.DryRun() && !run.privileged &&
+        Join(in.folder, setup.readme_file, outcome.readme_path) && disk.IsRegularFile(outcome.readme_path)) {
+        outcome.show_readme = true;
+        char program[kPathSize];
+        if (setup.readme_program[0] && Join(in.folder, setup.readme_program, program) &&
+            IsValidName(setup.readme_program, NameKind::kRelativePath) && disk.IsRegularFile(program))
+            BoundedCopy(outcome.readme_program, sizeof outcome.readme_program, program);
+        else
+            BoundedCopy(outcome.readme_program, sizeof outcome.readme_program, "xdg-open");
+    }
+    return outcome;
+}
+
+}  // namespace tsl::setup

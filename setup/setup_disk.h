@@ -1,0 +1,96 @@
+// Every change the installer makes on disk goes through a Disk: it prefixes
+// the staging root, prints instead of acting in a dry run, gives
+// machine-wide files fixed permission bits, copies through staging names
+// and renames over the destination, and keeps the pending operations for
+// files that are in use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/file_system.h"
+#include "foundation/heap.h"
+
+namespace tsl::setup {
+
+// An operation left for the next login: delete `path`, or replace `path`
+// by `staged`.
+struct PendingOperation {
+    char staged[kPathSize];  // empty for a deletion
+    char path[kPathSize];
+};
+
+enum class Removal { kGone, kPending, kFailed };
+
+class Disk {
+public:
+    struct Options {
+        const char* root = "";  // staging root ("" for none); never ends in "/"
+        bool dry_run = false;
+        bool machine_modes = false;  // 0644/0755 whatever the umask
+    };
+    explicit Disk(const Options& options);
+    Disk(const Disk&) = delete;
+    Disk& operator=(const Disk&) = delete;
+
+    bool DryRun() const { return dry_run_; }
+    bool HasRoot() const { return root_[0] != '\0'; }
+    // The path as it is on disk (with the staging root); false when too long.
+    bool OnDisk(const char* path, char* output, std::size_t size) const;
+
+    bool Exists(const char* path) const;
+    bool IsFolder(const char* path) const;
+    bool IsRegularFile(const char* path) const;
+    // A folder with no entry (false for a missing folder).
+    bool IsEmptyFolder(const char* path) const;
+    // At most size - 1 bytes of the file's start, NUL-terminated.
+    bool ReadStart(const char* path, char* buffer, std::size_t size) const;
+
+    // Creates the folder and every missing folder above it.
+    bool MakeFolders(const char* path);
+    // Copies `source` (a real path, not under the root) to `destination`
+    // through its staging name and renames it over the old file, which
+    // survives every failure. A destination that is in use is left to the
+    // pending operations (then `*pending` is set).
+    bool InstallFile(const char* source, const char* destination, bool* pending);
+    // Writes a small file whole through a staging name and a rename.
+    bool WriteFile(const char* path, const char* text, std::size_t length, bool executable);
+    // Appends to a file (made when missing) without touching its bytes.
+    bool AppendToFile(const char* path, const char* text);
+    Removal RemoveFile(const char* path);
+    // Removes `folder` and then its parents while they are empty, never
+    // `stop` or a folder above it (`stop` is removed only when it is
+    // `folder` itself and `remove_stop` is set).
+    void RemoveEmptyFolders(const char* folder, const char* stop, bool remove_stop);
+    bool RemoveFolderIfEmpty(const char* path);
+
+    // Pending operations: loaded from and saved to `file` (0600, replaced
+    // atomically). The list is not used under a staging root.
+    bool LoadPending(const char* file);
+    bool SavePending(const char* file);
+    std::size_t PendingCount() const { return pending_count_; }
+    const PendingOperation& Pending(std::size_t i) const { return pending_[i]; }
+    // Carries out what can be done now; what is still in use stays. False
+    // when an operation failed for another reason (it is dropped).
+    bool CarryOutPending();
+    // Drops every pending operation that would change `path` later, and
+    // deletes the staged file of a dropped replacement.
+    void CancelPendingFor(const char* path);
+
+private:
+    bool AddPending(const char* staged, const char* path);
+    void Say(const char* verb, const char* path, const char* second = nullptr) const;
+    bool FixMode(const char* disk_path, bool executable);
+    // Copies a regular file to a new staging file with its permission bits
+    // (fixed ones machine-wide) and last-write time.
+    bool CopyStaged(const char* source, const char* staged);
+
+    char root_[kPathSize] = {};
+    bool dry_run_ = false;
+    bool machine_modes_ = false;
+    HeapArray<PendingOperation> pending_;  // pending_count_ in use
+    std::size_t pending_count_ = 0;
+    bool pending_changed_ = false;
+};
+
+}  // namespace tsl::setup
