@@ -130,6 +130,33 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
         << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
 }
 
+TEST_F(TslScreen, StatusLineFormats)
+{
+    WriteFile(Path("dos.txt"), "one\r\ntwo\n");
+    const std::string dos = "\"" + Path("dos.txt") + "\"";
+    struct Case {
+        std::vector<std::string> args;
+        std::string keys;
+        std::string status;  // the whole status line
+    } cases[] = {
+        {{"-dShowLineFeed=1", "dos.txt"}, "", "[] Tslw  1,1 rn " + dos},
+        {{"-dShowLineFeed=1", "dos.txt"}, "\x1b[B", "[] Tslw  2,1 n " + dos},
+        {{"dos.txt"}, "\x1b[B", "[] Tslw  2,1 " + dos},
+        {{"dos.txt"}, "\x1b[18~", "[] Tslw  1,1 REC " + dos},  // F7: record a quick macro
+        {{"-dTitle=Mine", "dos.txt"}, "", "[] Mine  1,1 " + dos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Start(c.args);
+        if (!c.keys.empty())
+            Send(c.keys);
+        EXPECT_TRUE(WaitStatusEnd(c.status.substr(c.status.size() - 10))) << Screen();
+        EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return Trimmed(s.Row(kRows - 1)) == c.status; }))
+            << Row(kRows - 1);
+        pty_.reset();
+    }
+}
+
 TEST_F(TslScreen, NoFileOpensOneUnnamedDocument)
 {
     Start({});
