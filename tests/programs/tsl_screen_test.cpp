@@ -525,6 +525,32 @@ TEST_F(TslScreen, FindDialogTakesItsTextsAndTabMovesTheFocus)
     ASSERT_TRUE(WaitRow(0, "one 2")) << Screen();
 }
 
+TEST_F(TslScreen, AMatchBehindTheFindDialogIsScrolledAboveIt)
+{
+    std::string text;
+    for (int i = 1; i <= 40; ++i)
+        text += (i == 20 ? std::string("the needle here") : "line " + std::to_string(i)) + "\n";
+    WriteFile(Path("m.txt"), text);
+    Start({"m.txt"});
+    Send("\x06");  // Ctrl+F: the cursor is high, so the dialog goes low
+    ASSERT_TRUE(WaitScreenHas("Find Next")) << Screen();
+    int dialog_top = -1;
+    for (int r = 0; r < kRows && dialog_top < 0; ++r)
+        if (Row(r).find("Find") != std::string::npos && Row(r).find("[]") != std::string::npos)
+            dialog_top = r;
+    ASSERT_EQ(dialog_top, kRows - 13) << Screen();
+    Send("needle\x1b" "f");  // Alt+F: Find Next keeps the dialog open
+    ASSERT_TRUE(WaitStatus("20,")) << Screen();
+    Settle();
+    // The match's row is above the dialog, not behind it.
+    int match_row = -1;
+    for (int r = 0; r < dialog_top; ++r)
+        if (Row(r).find("the needle here") != std::string::npos)
+            match_row = r;
+    EXPECT_GE(match_row, 0) << Screen();
+    EXPECT_TRUE(WaitScreenHas("Find Next")) << "the dialog stays open";
+}
+
 TEST_F(TslScreen, DoubleClickOnTheCloseBoxAsksToClose)
 {
     WriteFile(Path("b.txt"), "box\n");
