@@ -280,6 +280,21 @@ TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
     }
 }
 
+TEST_F(TslScreen, ACloseRequestDuringTheQuitQuestionStillEndsWithTheSalvage)
+{
+    WriteFile(Path("w.txt"), "keep\n");
+    Start({"w.txt"});
+    Send("typed ");
+    ASSERT_TRUE(WaitStatus("1,7")) << Screen();
+    Send("\x1bx");  // Alt+X
+    ASSERT_TRUE(WaitScreenHas("Save Changes?")) << Screen();
+    pty_->Signal(SIGTERM);
+    EXPECT_EQ(pty_->Wait(5000), 0);
+    EXPECT_TRUE(pty_->TermiosRestored());
+    EXPECT_EQ(ReadFile(Path("w.chk")), "typed keep\n");
+    EXPECT_EQ(ReadFile(Path("w.txt")), "keep\n");
+}
+
 TEST_F(TslScreen, MenuEscapeRunsNothingAndEnterRunsTheItem)
 {
     WriteFile(Path("m.txt"), "menu\n");
