@@ -281,12 +281,14 @@ TEST_F(FileDialogTest, SaveAsListsAPatternInsteadOfAcceptingIt)
     test::Type(vk::kReturn);
     Settle();
     EXPECT_FALSE(done_);
-    // An empty name keeps the dialog open.
+    // An empty name keeps the dialog open, with the field ready for typing.
     SetName("");
     test::Type(vk::kReturn);
     test::Pump();
     EXPECT_FALSE(done_);
-    SetName("new.txt");
+    test::TypeText("new");
+    test::Type(vk::kOemPeriod, 0, '.');
+    test::TypeText("txt");
     test::Type(vk::kReturn);
     EXPECT_EQ(EndModal(), 2);
     EXPECT_EQ(std::string(buffer_), dir_ / "new.txt");
@@ -299,6 +301,19 @@ TEST_F(FileDialogTest, OpenFileAcceptsAnEmptyNameAndASelectedPattern)
     test::Type(vk::kReturn);
     EXPECT_EQ(EndModal(), 2);
     EXPECT_STREQ(buffer_, "");
+
+    // A pattern is listed first; selected whole in the field, it is taken.
+    done_ = false;
+    Make("Open File", kFileDialogTopmost | kFileDialogEmptyName);
+    StartModal();
+    SetName("*.c");
+    test::Type(vk::kReturn);
+    Settle();
+    EXPECT_FALSE(done_);
+    test::Type('A', kConControl, 0);
+    test::Type(vk::kReturn);
+    EXPECT_EQ(EndModal(), 2);
+    EXPECT_EQ(std::string(buffer_), dir_ / "*.c");
 }
 
 TEST_F(FileDialogTest, ProposesTheDocumentsNameAndFolder)
