@@ -447,7 +447,8 @@ void FileDialog::FullName(char* buffer, std::size_t size)
         return;
     char expanded[kPathSize];
     ExpandHome(typed, expanded, sizeof expanded);
-    if (!MakeAbsolutePath(folder_, expanded, buffer, size))
+    // "..." is an ordinary name on disk, not two levels up.
+    if (!MakeAbsolutePath(folder_, expanded, buffer, size, DotRuns::kNames))
         buffer[0] = '\0';
 }
 

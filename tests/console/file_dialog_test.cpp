@@ -328,7 +328,7 @@ TEST_F(FileDialogTest, ProposesTheDocumentsNameAndFolder)
     EXPECT_EQ(std::string(buffer_), proposed);
 }
 
-TEST_F(FileDialogTest, TildeMeansTheHomeFolder)
+TEST_F(FileDialogTest, FullNamesReadTildeAndDotsAsOnLinux)
 {
     test::ScopedEnv home("HOME", dir_.Path().c_str());
     Make("Save As", kFileDialogModal, nullptr, "/");
@@ -341,6 +341,9 @@ TEST_F(FileDialogTest, TildeMeansTheHomeFolder)
         {"~", dir_.Path()},
         {"~x", "/~x"},  // another user's home is not looked up
         {"a~/b", "/a~/b"},
+        {"...", "/..."},  // a name on disk, not two levels up
+        {"~/sub/.../x", dir_ / "sub/.../x"},
+        {"~/sub/../x", dir_ / "x"},
     };
     for (const Case& c : cases) {
         SetName(c.typed);
