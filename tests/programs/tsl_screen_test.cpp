@@ -130,6 +130,33 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
         << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
 }
 
+TEST_F(TslScreen, StatusLineFormats)
+{
+    WriteFile(Path("dos.txt"), "one\r\ntwo\n");
+    const std::string dos = "\"" + Path("dos.txt") + "\"";
+    struct Case {
+        std::vector<std::string> args;
+        std::string keys;
+        std::string status;  // the whole status line
+    } cases[] = {
+        {{"-dShowLineFeed=1", "dos.txt"}, "", "[] Tslw  1,1 rn " + dos},
+        {{"-dShowLineFeed=1", "dos.txt"}, "\x1b[B", "[] Tslw  2,1 n " + dos},
+        {{"dos.txt"}, "\x1b[B", "[] Tslw  2,1 " + dos},
+        {{"dos.txt"}, "\x1b[18~", "[] Tslw  1,1 REC " + dos},  // F7: record a quick macro
+        {{"-dTitle=Mine", "dos.txt"}, "", "[] Mine  1,1 " + dos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Start(c.args);
+        if (!c.keys.empty())
+            Send(c.keys);
+        EXPECT_TRUE(WaitStatusEnd(c.status.substr(c.status.size() - 10))) << Screen();
+        EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return Trimmed(s.Row(kRows - 1)) == c.status; }))
+            << Row(kRows - 1);
+        pty_.reset();
+    }
+}
+
 TEST_F(TslScreen, NoFileOpensOneUnnamedDocument)
 {
     Start({});
@@ -359,6 +386,47 @@ TEST_F(TslScreen, ScrollBarArrowsAndMiddleDragScrollTheView)
     EXPECT_TRUE(WaitStatus("  1,1 ")) << Screen();
 }
 
+TEST_F(TslScreen, ColourSchemesColourTheTextAndTheSelection)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int text_fg, text_bg;  // vterm colour indexes, -1 the terminal's default
+        int selected_fg, selected_bg;
+    } cases[] = {
+        {{}, 7, 0, 15, 4},
+        {{"-dColorScheme=system"}, -1, -1, 15, 4},
+        {{"-dColorScheme=BLUE"}, 15, 4, 15, 2},
+        {{"-dColorScheme=white"}, 0, 15, 15, 4},
+        {{"-dColorScheme=white", "-m"}, 0, 7, 7, 0},  // "inverse": black on grey, selection grey on black
+    };
+    WriteFile(Path("col.txt"), "colour\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "default" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        std::vector<std::string> args = c.args;
+        args.push_back("col.txt");
+        Start(args);
+        Send("\x1b[1;2C");  // Shift+Right selects "c"
+        ASSERT_TRUE(WaitStatus("1,2")) << Screen();
+        Settle();
+        int fg = 0;
+        int bg = 0;
+        bool bold = false;
+        pty_->WithScreen([&](tsl::test::VtermScreen& s) {
+            s.CellColours(0, 0, &fg, &bg, &bold);
+            return true;
+        });
+        EXPECT_EQ(fg, c.selected_fg);
+        EXPECT_EQ(bg, c.selected_bg);
+        pty_->WithScreen([&](tsl::test::VtermScreen& s) {
+            s.CellColours(3, 0, &fg, &bg, &bold);
+            return true;
+        });
+        EXPECT_EQ(fg, c.text_fg);
+        EXPECT_EQ(bg, c.text_bg);
+        pty_.reset();
+    }
+}
+
 TEST_F(TslScreen, OpenFileEntersFoldersAndOpensTheChosenFile)
 {
     mkdir(Path("sub").c_str(), 0755);
@@ -455,6 +523,32 @@ TEST_F(TslScreen, FindDialogTakesItsTextsAndTabMovesTheFocus)
     // The match is selected: typing replaces it.
     Send("2");
     ASSERT_TRUE(WaitRow(0, "one 2")) << Screen();
+}
+
+TEST_F(TslScreen, AMatchBehindTheFindDialogIsScrolledAboveIt)
+{
+    std::string text;
+    for (int i = 1; i <= 40; ++i)
+        text += (i == 20 ? std::string("the needle here") : "line " + std::to_string(i)) + "\n";
+    WriteFile(Path("m.txt"), text);
+    Start({"m.txt"});
+    Send("\x06");  // Ctrl+F: the cursor is high, so the dialog goes low
+    ASSERT_TRUE(WaitScreenHas("Find Next")) << Screen();
+    int dialog_top = -1;
+    for (int r = 0; r < kRows && dialog_top < 0; ++r)
+        if (Row(r).find("Find") != std::string::npos && Row(r).find("[]") != std::string::npos)
+            dialog_top = r;
+    ASSERT_EQ(dialog_top, kRows - 13) << Screen();
+    Send("needle\x1b" "f");  // Alt+F: Find Next keeps the dialog open
+    ASSERT_TRUE(WaitStatus("20,")) << Screen();
+    Settle();
+    // The match's row is above the dialog, not behind it.
+    int match_row = -1;
+    for (int r = 0; r < dialog_top; ++r)
+        if (Row(r).find("the needle here") != std::string::npos)
+            match_row = r;
+    EXPECT_GE(match_row, 0) << Screen();
+    EXPECT_TRUE(WaitScreenHas("Find Next")) << "the dialog stays open";
 }
 
 TEST_F(TslScreen, DoubleClickOnTheCloseBoxAsksToClose)
