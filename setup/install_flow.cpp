@@ -617,14 +617,27 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
         AddMessage(&outcome, foreign);
         return outcome;
     }
-    // The install folder and the uninstall configuration come first, so
-    // that everything after them is listed before it exists.
+    // The record, the install folder and the uninstall configuration come
+    // first, so that everything after them is listed before it exists and
+    // a run killed at any point leaves a folder the next setup knows as its
+    // own (and its uninstaller, once there, can remove).
+    char record_path[kPathSize];
+    char text[kFileTextSize];
+    if (!previous && (!RecordPath(records, in.uninstaller, record_path, sizeof record_path) ||
+                      !FormatRecord(setup.description, in.uninstaller, in.folder, text, sizeof text) ||
+                      !disk.WriteFile(record_path, text, std::strlen(text), false)))
+        return outcome;
+    if (previous && !RecordPath(records, in.uninstaller, record_path, sizeof record_path))
+        return outcome;
     bool new_folder = !disk.Exists(in.folder);
     char config_path[kPathSize];
     char real_config[kPathSize];
     if (!disk.MakeFolders(in.folder) || !Join(in.folder, kUninstallConfig, config_path) ||
-        !disk.OnDisk(config_path, real_config, sizeof real_config))
+        !disk.OnDisk(config_path, real_config, sizeof real_config)) {
+        if (!previous && !disk.DryRun())
+            (void)disk.RemoveFile(record_path);  // ours, just made
         return outcome;
+    }
     if (previous)
         in.record = previous;
     else if (disk.DryRun())
@@ -636,9 +649,9 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
         !in.record->SetString(nullptr, "Description", nullptr, setup.description) ||
         !in.record->SetString(nullptr, "MenuFolder", nullptr, setup.menu_folder) ||
         !in.record->SetString(nullptr, "CurrentUserOnly", nullptr, choices.current_user ? "1" : "0") ||
-        !in.record->SetString(nullptr, "InstallScope", nullptr, choices.current_user ? "user" : "machine") ||
         (!disk.DryRun() && !in.record->Save())) {
         if (!previous && !disk.DryRun()) {
+            (void)disk.RemoveFile(record_path);  // ours, just made
             (void)file::Remove(real_config);  // ours, just made
             if (new_folder)
                 disk.RemoveEmptyFolders(in.folder, in.folder, true);
@@ -651,18 +664,11 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
     const char* base = std::strrchr(run.program_path, '/');
     BoundedCopy(program_name, sizeof program_name, base ? base + 1 : run.program_path);
     bool pending = false;
-    char record_path[kPathSize];
-    char text[kFileTextSize];
     if (!Join(setup.setup_folder, program_name, program_source) || !disk.IsRegularFile(program_source))
         BoundedCopy(program_source, sizeof program_source, run.program_path);
-    if (!disk.InstallFile(program_source, in.uninstaller, &pending) ||
-        !RecordPath(records, in.uninstaller, record_path, sizeof record_path) ||
-        !FormatRecord(setup.description, in.uninstaller, in.folder, text, sizeof text) ||
-        !disk.WriteFile(record_path, text, std::strlen(text), false)) {
+    if (!disk.InstallFile(program_source, in.uninstaller, &pending)) {
         if (!previous && !disk.DryRun()) {
-            char real[kPathSize];
-            if (disk.OnDisk(in.uninstaller, real, sizeof real))
-                (void)disk.RemoveFile(in.uninstaller);
+            (void)disk.RemoveFile(record_path);  // ours, just made
             (void)file::Remove(real_config);  // ours, just made
             if (new_folder)
                 disk.RemoveEmptyFolders(in.folder, in.folder, true);
@@ -674,13 +680,11 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
 
     char group[kPathSize];
     bool have_group = Join(menu, in.group_id, group);
-    char link[kPathSize];
     if (have_group) {
         MakeEntry(&in, "MenuLinks", group, setup.uninstall_link, in.uninstaller, true);
     } else {
         Failed(&in, setup.uninstall_link);
     }
-    (void)link;
     InstallProgramFiles(&in);
     if (choices.menu && have_group)
         MakeLinks(&in, ListKind::kMenuLinks, "MenuLinks", group, false);
