@@ -8,6 +8,8 @@
 //   BM_Throughput             1,000,000 commands queued and run, against the
 //                             same insertions with an undo checkpoint each
 //                             called directly (counter ratio).
+//   BM_ThroughputRealHandlers the same typing through the real "Insert" and
+//                             "NewLine" handlers, against the direct calls.
 //   BM_MacroReplay            a 100,000-command quick macro replayed, against
 //                             the same commands queued one by one (ratio).
 //   BM_TypeAheadMemory        bytes of queue per waiting command, and bytes
@@ -265,6 +267,45 @@ void BM_Throughput(benchmark::State& state)
     state.counters["ratio"] = direct > 0 ? queued / direct : 0;
 }
 BENCHMARK(BM_Throughput)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The same typing through the real "Insert" and "NewLine" handlers (which
+// also look at the selection and the caret shape), against the direct calls.
+double HandlerRun(std::uint64_t count)
+{
+    Ref<BenchView> view = BenchView::Create();
+    if (!view)
+        return 0;
+    EditView* edit_view = view->edit_view.Get();
+    Clock::time_point start = Clock::now();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (i % (kLineWidth + 1) == kLineWidth)
+            edit_view->QueueCommand(Command(CommandId::kNewLine));
+        else
+            edit_view->Queue(Command(CommandId::kInsert), "a");
+    }
+    RunUntilIdle(edit_view);
+    double seconds = SecondsBetween(start, Clock::now());
+    view->Shutdown();
+    return seconds;
+}
+
+void BM_ThroughputRealHandlers(benchmark::State& state)
+{
+    constexpr std::uint64_t kCount = 1000000;
+    double handlers = 1e9;
+    double direct = 1e9;
+    for (auto _ : state) {
+        double d = DirectRun(kCount);
+        double h = HandlerRun(kCount);
+        direct = std::min(direct, d);
+        handlers = std::min(handlers, h);
+        state.SetIterationTime(h);
+    }
+    state.counters["direct_ms"] = direct * 1e3;
+    state.counters["handlers_ms"] = handlers * 1e3;
+    state.counters["ratio"] = direct > 0 ? handlers / direct : 0;
+}
+BENCHMARK(BM_ThroughputRealHandlers)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_MacroReplay(benchmark::State& state)
 {

@@ -8,6 +8,8 @@
 //                   against the same at column 40 of an 80-column line;
 //   BM_Typing       one typed character (checkpoint, insert, cursor) in the
 //                   middle of the large text, against a 1 KiB text;
+//   BM_TypingLongLine  the same at the end of a 100 MiB line (at most the
+//                   large size), against a 1 KiB text;
 //   BM_ReplaceAll   "value" -> "amount" over the large text forward and
 //                   backward, and the Undo of the forward run, against a
 //                   plain copy of the raw bytes with the same replacements;
@@ -208,6 +210,32 @@ void BM_Typing(benchmark::State& state)
     ReportRatio(state, baseline, measured);
 }
 BENCHMARK(BM_Typing)->Unit(benchmark::kMicrosecond);
+
+void BM_TypingLongLine(benchmark::State& state)
+{
+    static Ref<EditText> long_line = [] {
+        std::string line = MakeProgram(std::min<std::uint64_t>(LargeBytes(), 100 << 20));
+        for (char& c : line)
+            if (c == '\n')
+                c = ' ';
+        line.back() = 'x';
+        return Load(line);
+    }();
+    static Ref<EditText> small = Load(MakeProgram(1024));
+    if (!long_line || !small) {
+        state.SkipWithError("the texts could not be made");
+        return;
+    }
+    const Position end{Line{0}, long_line->LineLength(Line{0})};
+    const Position middle_small{Line{small->LineCount().Get() / 2}, Column{3}};
+    double baseline = 0, measured = 0;
+    for (auto _ : state) {
+        baseline += Type(small.Get(), middle_small);
+        measured += Type(long_line.Get(), end);
+    }
+    ReportRatio(state, baseline, measured);
+}
+BENCHMARK(BM_TypingLongLine)->Unit(benchmark::kMicrosecond);
 
 std::string ReplaceRaw(const std::string& raw, const std::string& from, const std::string& to)
 {

@@ -2,9 +2,9 @@
 //
 // Typing: a key that invalidates one cell of the cursor row in a full-screen
 // window; counters cells_per_key (cells painted per key), full_repaint_cells
-// (cells of a full repaint, for the 3/rows budget) and wakes_per_key (loop
-// wake-ups per key).
-// Idle: the loop waiting without timers for 300 ms; counter wakes_per_second.
+// (cells of a full repaint, for the 3/rows budget), wakes_per_key (wake-ups
+// posted to the loop per key) and passes_per_key (loop passes per key).
+// Idle: the loop waiting without timers for 300 ms; counter passes_per_second.
 // Invalidation: 1000 random invalidations under 5 overlapping windows and
 // with no overlap (compare the two times).
 // List: FindItem on 100000 sorted items against a linear case-folding scan,
@@ -92,7 +92,8 @@ void BM_TypingRepaint(benchmark::State& state)
     const std::uint64_t full = client->painted;
     client->painted = 0;
     std::uint64_t keys = 0;
-    const std::uint64_t wakes_before = LoopWakeCount();
+    const std::uint64_t wakes_before = PostedWakeCount();
+    const std::uint64_t passes_before = LoopPassCount();
     ConsoleEvent down;
     down.kind = kConEventKey;
     down.key.virtual_key = 'A';
@@ -104,7 +105,8 @@ void BM_TypingRepaint(benchmark::State& state)
     }
     state.counters["cells_per_key"] = static_cast<double>(client->painted) / static_cast<double>(keys);
     state.counters["full_repaint_cells"] = static_cast<double>(full);
-    state.counters["wakes_per_key"] = static_cast<double>(LoopWakeCount() - wakes_before) / static_cast<double>(keys);
+    state.counters["wakes_per_key"] = static_cast<double>(PostedWakeCount() - wakes_before) / static_cast<double>(keys);
+    state.counters["passes_per_key"] = static_cast<double>(LoopPassCount() - passes_before) / static_cast<double>(keys);
     window = nullptr;
     CloseEverything();
 }
@@ -127,13 +129,13 @@ void CloseLater(void* raw)
 void BM_IdleWakes(benchmark::State& state)
 {
     OpenScreen();
-    double wakes_per_second = 0;
+    double passes_per_second = 0;
     for (auto _ : state) {
         Ref<Counting> client = MakeRef<Counting>();
         Ref<TextWindow> window = TextWindow::Create(nullptr, client.Get(), 0, 0, -1, -1, kWindowTakesKeys);
         RunPendingEvents();
         IdleRun run{window.Get()};
-        const std::uint64_t before = LoopWakeCount();
+        const std::uint64_t before = LoopPassCount();
         auto start = std::chrono::steady_clock::now();
         if (!CreateThread(CloseLater, &run)) {
             state.SkipWithError("no thread");
@@ -141,14 +143,14 @@ void BM_IdleWakes(benchmark::State& state)
         }
         RunWindow(window.Get());
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // One wake-up is the close itself.
-        wakes_per_second = static_cast<double>(LoopWakeCount() - before - 1) / seconds;
+        // One pass is the close itself.
+        passes_per_second = static_cast<double>(LoopPassCount() - before - 1) / seconds;
         while (ThreadCount() > 1) {
             BlockingCall unlocked;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    state.counters["wakes_per_second"] = wakes_per_second;
+    state.counters["passes_per_second"] = passes_per_second;
     CloseEverything();
 }
 BENCHMARK(BM_IdleWakes)->Iterations(1)->Unit(benchmark::kMillisecond);

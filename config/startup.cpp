@@ -133,7 +133,8 @@ int RunEditor(const EditorProgram& program, FrontEnd* front_end, int argc, char*
     std::size_t size = program.message_size < sizeof messages ? program.message_size : sizeof messages;
     messages[0] = '\0';
     StartResult result = Startup(argc, argv, &switches, messages, size, front_end);
-    // The front end's event loop runs here once there is one.
+    if (result == StartResult::kDisplay)
+        front_end->RunDisplay();
     bool written = FlushMessages();
     return written && (result == StartResult::kHelp || result == StartResult::kDisplay) ? 0 : 1;
 }

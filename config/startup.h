@@ -31,6 +31,9 @@ public:
     virtual Ref<Display> CreateDisplay(Config* config) = 0;
     // True if the text was shown (then the message buffer is emptied).
     virtual bool ShowTextWindow(const char* title, const char* text) = 0;
+    // Runs the display the start made until it ends (tsl: the toolkit's
+    // event loop), before the messages are written.
+    virtual void RunDisplay() {}
 
 protected:
     ~FrontEnd() = default;

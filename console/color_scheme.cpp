@@ -1,6 +1,8 @@
 // The colour scheme tables and the choice between them.
 #include "console/color_scheme.h"
 
+#include <cstdlib>
+
 #include <cstring>
 
 #include "config/config.h"
@@ -121,9 +123,19 @@ const ColorScheme* ChooseColorScheme(Config* config)
     if (IsMonochrome(scheme)) {
         if (config && config->OverrideLayer())
             config->OverrideLayer()->SetString(nullptr, "ForceMono", nullptr, "1");
-    } else if (ReadBoolean(config, nullptr, "ForceMono", false)) {
-        bool light_text = MapRole(scheme, 0x01) != 0;
-        scheme = &kSchemes[light_text ? kMonoIndex : kInverseIndex];
+    } else {
+        // A non-empty NO_COLOR asks programs for no colour unless told
+        // otherwise, so it is the default of "ForceMono".
+        const char* no_color = std::getenv("NO_COLOR");
+        const bool by_environment = no_color && no_color[0];
+        if (ReadBoolean(config, nullptr, "ForceMono", by_environment)) {
+            bool light_text = MapRole(scheme, 0x01) != 0;
+            scheme = &kSchemes[light_text ? kMonoIndex : kInverseIndex];
+            // The toolkit's monochrome drawing follows the setting.
+            if (by_environment && config && config->OverrideLayer() &&
+                !config->GetString(nullptr, "ForceMono", nullptr, nullptr, 0))
+                config->OverrideLayer()->SetString(nullptr, "ForceMono", nullptr, "1");
+        }
     }
     current_scheme = scheme;
     return scheme;

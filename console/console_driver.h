@@ -151,6 +151,11 @@ struct ConsoleCell {
     std::uint16_t attribute = 0x07;
 };
 
+// Attribute bits above the colours: the terminal's own default foreground
+// (SGR 39) or background (SGR 49) instead of the colour in the nibble.
+inline constexpr std::uint16_t kConDefaultForeground = 0x0100;
+inline constexpr std::uint16_t kConDefaultBackground = 0x0200;
+
 // Cursor shapes of ConSetCursor.
 inline constexpr int kConCursorHidden = 0;
 inline constexpr int kConCursorUnderline = 1;

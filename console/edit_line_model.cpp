@@ -7,6 +7,7 @@
 #include "config/config_value.h"
 #include "console/console_driver.h"
 #include "editor/clipboard_kinds.h"
+#include "editor/clipboard_kinds.h"
 #include "foundation/clipboard.h"
 
 namespace tsl {

@@ -11,7 +11,7 @@ namespace tsl {
 namespace {
 
 std::uint32_t next_timeout = 0;
-std::uint64_t wake_count = 0;
+std::uint64_t pass_count = 0;
 
 }  // namespace
 
@@ -223,7 +223,7 @@ void Toolkit::ClosePending(TextWindow* target, bool outermost)
 
 void Toolkit::HandleEvent(bool got, const ConsoleEvent& event, TextWindow* target, bool outermost)
 {
-    ++wake_count;
+    ++pass_count;
     if (!got || event.kind == kConEventWake) {
         next_timeout = RunTimers();
         if (repaint_pending)
@@ -278,7 +278,7 @@ void RunWindow(TextWindow* window)
     }
     WindowWaiter waiter{self, target, false, Toolkit::waiters};
     Toolkit::waiters = &waiter;
-    ConPostEvent(nullptr);
+    Toolkit::PostWake();
     int stray_wakes = 0;
     {
         ToolkitUnlock unlock;
@@ -327,6 +327,12 @@ void SetCloseRequestHandler(void (*handler)(void* context), void* context)
     Toolkit::close_context = context;
 }
 
-std::uint64_t LoopWakeCount() { return wake_count; }
+std::uint64_t LoopPassCount() { return pass_count; }
+
+std::uint64_t PostedWakeCount()
+{
+    ToolkitLock lock;
+    return Toolkit::posted_wakes;
+}
 
 }  // namespace tsl

@@ -26,7 +26,10 @@ bool RunPendingEvents();
 // a handler every top-level window is closed, which ends the loop.
 void SetCloseRequestHandler(void (*handler)(void* context), void* context);
 
-// The loop's wake-ups so far (events and time-outs), for measurements.
-std::uint64_t LoopWakeCount();
+// For measurements: the loop's passes so far (each event or time-out it
+// handled), and the wake-ups the toolkit posted to it (repaint requests,
+// closes from other threads, timers).
+std::uint64_t LoopPassCount();
+std::uint64_t PostedWakeCount();
 
 }  // namespace tsl

@@ -7,11 +7,12 @@
 
 #include <cstdint>
 
+#include "editor/front_end.h"
+
 namespace tsl {
 
-inline constexpr std::uint32_t kAnswerCancel = 1;
-inline constexpr std::uint32_t kAnswerYes = 2;
-inline constexpr std::uint32_t kAnswerNo = 3;
+// The answers (kAnswerCancel 1, kAnswerYes 2, kAnswerNo 3) are the view
+// interface's, from editor/front_end.h.
 
 // Returns 2 when OK ended it, 1 when it was closed otherwise, 0 when it could
 // not be shown (the text went to the fallback).

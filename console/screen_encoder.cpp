@@ -53,16 +53,18 @@ void ScreenEncoder::AppendAttribute(std::uint16_t attribute, ByteBuffer* out) co
     const unsigned fg = attribute & 0x0F;
     const unsigned bg = (attribute >> 4) & 0x0F;
     out->Append("\x1b[", 2);
+    const bool default_fg = (attribute & kConDefaultForeground) != 0;
+    const bool default_bg = (attribute & kConDefaultBackground) != 0;
     if (options_.colours16) {
-        out->Number((fg & 8 ? 90 : 30) + kAnsiColour[fg & 7]);
+        out->Number(default_fg ? 39 : (fg & 8 ? 90 : 30) + kAnsiColour[fg & 7]);
         out->Byte(';');
-        out->Number((bg & 8 ? 100 : 40) + kAnsiColour[bg & 7]);
+        out->Number(default_bg ? 49 : (bg & 8 ? 100 : 40) + kAnsiColour[bg & 7]);
     } else {
         // Reset first: bold stays on otherwise.
         out->Append(fg & 8 ? "0;1;" : "0;", fg & 8 ? 4 : 2);
-        out->Number(30 + kAnsiColour[fg & 7]);
+        out->Number(default_fg ? 39 : 30 + kAnsiColour[fg & 7]);
         out->Byte(';');
-        out->Number(40 + kAnsiColour[bg & 7]);
+        out->Number(default_bg ? 49 : 40 + kAnsiColour[bg & 7]);
     }
     out->Byte('m');
 }

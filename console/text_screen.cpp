@@ -31,6 +31,7 @@ void* Toolkit::reserve = nullptr;
 int Toolkit::reserve_users = 0;
 void (*Toolkit::close_handler)(void*) = nullptr;
 void* Toolkit::close_context = nullptr;
+std::uint64_t Toolkit::posted_wakes = 0;
 
 namespace {
 
@@ -282,6 +283,12 @@ void Toolkit::RequestUpdate(TextWindow* window)
     if (repaint_pending || (region->IsEmpty() && !cursor_changed))
         return;
     repaint_pending = true;
+    PostWake();
+}
+
+void Toolkit::PostWake()
+{
+    ++posted_wakes;
     ConPostEvent(nullptr);
 }
 

@@ -139,7 +139,7 @@ void TextWindow::Close()
         Toolkit::pending = this;
     }
     if (Toolkit::loop_thread && CurrentThreadRecord() != Toolkit::loop_thread) {
-        ConPostEvent(nullptr);  // the loop closes it at once
+        Toolkit::PostWake();  // the loop closes it at once
         return;
     }
     CloseNow(false);
@@ -416,7 +416,7 @@ void TextWindow::SetTimer(std::uint32_t interval_ms)
         timer_next_ = Toolkit::timers;
         Toolkit::timers = this;
     }
-    ConPostEvent(nullptr);
+    Toolkit::PostWake();
 }
 
 void TextWindow::KillTimer()

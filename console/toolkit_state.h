@@ -72,6 +72,9 @@ struct Toolkit {
     static void ApplyCursor(TextWindow* window);
     static void RequestUpdate(TextWindow* window);
     static void AddToScreenRegion(const Rect64& rect, TextWindow* window);
+    // Posts a wake-up to the loop (and counts it).
+    static void PostWake();
+    static std::uint64_t posted_wakes;
 
     // The loop's steps (event_loop.cpp).
     static std::uint32_t RunTimers();

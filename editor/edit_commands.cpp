@@ -2,6 +2,7 @@
 // runs its operation on the text, and writes the cursor back.
 #include "editor/edit_commands.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "editor/edit_text.h"
@@ -48,9 +49,14 @@ void Run(const CommandContext& context, Operation operation)
     EditCall call;
     call.text = text;
     call.state.mode = view->GetCursor(&call.state.cursor, &call.state.anchor);
+    const CursorState before = call.state;
+    // Another view of the same document may have shortened the text under
+    // this view's cursor: edits start on lines that exist.
+    const Line last = text->LineCount() - 1;
+    call.state.cursor.line = std::min(call.state.cursor.line, last);
+    call.state.anchor.line = std::min(call.state.anchor.line, last);
     call.overwrite = view->GetCaretShape() == kCaretOverwrite;
     call.merge = &merge;
-    const CursorState before = call.state;
     const std::uint64_t changes = text->ChangeCount();
     const bool ok = operation(call, context);
     if (merge.Began() && text->ChangeCount() != changes)

@@ -9,6 +9,7 @@
 
 #include "config/config_section.h"
 #include "config/config_value.h"
+#include "foundation/bytes.h"
 #include "foundation/strings.h"
 #include "text/paged_stream.h"
 
@@ -16,8 +17,6 @@ namespace tsl {
 
 namespace {
 
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kReturn = 13;
 
 // "unix", "lf", "n" and the two characters \n mean a line feed alone. Every
 // other name ("dos", "crlf", "rn", the four characters \r\n, an empty or an
@@ -41,8 +40,7 @@ Ref<EditText> EditText::Create()
     // Asked while the stream is empty, this switches line-feed counting on.
     text->index_ = QueryAs<LineFeedIndex>(static_cast<ByteStream*>(paged.Get()), kLineFeedIndexName);
     text->undo_ = UndoLayer::Create(paged.Get());
-    text->window_ = new (std::nothrow) std::uint8_t[kWindowSize];
-    if (!text->index_ || !text->undo_ || !text->window_)
+    if (!text->index_ || !text->undo_ || !text->window_.Allocate(kWindowSize))
         return nullptr;
     text->stream_ = paged;
     text->index_->SetObserver(text.Get());
@@ -53,7 +51,6 @@ EditText::~EditText()
 {
     if (index_)
         index_->SetObserver(nullptr);
-    delete[] window_;
 }
 
 // --- Byte stream -------------------------------------------------------------
@@ -134,7 +131,6 @@ bool EditText::IsModified() { return undo_->IsModified(); }
 
 void EditText::Forget()
 {
-    ++generation_;
     line_ = kNoLine;
     size_ = kNoLine;
     line_count_ = kNoLine;
@@ -191,7 +187,7 @@ void EditText::ApplySettings(ConfigSection* settings)
         new_line_[0] = kLineFeed;
         new_line_length_ = 1;
     } else {
-        new_line_[0] = kReturn;
+        new_line_[0] = kCarriageReturn;
         new_line_[1] = kLineFeed;
         new_line_length_ = 2;
     }
@@ -224,24 +220,24 @@ std::uint64_t EditText::FindLineFeed(std::uint64_t line, std::uint64_t from, std
     if (from < window_start_ || from >= window_start_ + window_length_) {
         window_start_ = from;
         window_length_ = std::min<std::uint64_t>(kWindowSize, total - from);
-        undo_->Read(window_start_, window_, window_length_);
+        undo_->Read(window_start_, window_.Get(), window_length_);
     }
     std::uint64_t at = from - window_start_;
-    const void* hit = std::memchr(window_ + at, kLineFeed, window_length_ - at);
+    const void* hit = std::memchr(window_.Get() + at, kLineFeed, window_length_ - at);
     if (hit)
         return window_start_ + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) -
-                                                          window_);
+                                                          window_.Get());
     if (window_start_ + window_length_ == total)
         return total;
     if (at > 0) {
         // The line may still end within one window from its start.
         window_start_ = from;
         window_length_ = std::min<std::uint64_t>(kWindowSize, total - from);
-        undo_->Read(window_start_, window_, window_length_);
-        hit = std::memchr(window_, kLineFeed, window_length_);
+        undo_->Read(window_start_, window_.Get(), window_length_);
+        hit = std::memchr(window_.Get(), kLineFeed, window_length_);
         if (hit)
             return from + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) -
-                                                     window_);
+                                                     window_.Get());
         if (window_start_ + window_length_ == total)
             return total;
     }
@@ -258,7 +254,7 @@ void EditText::ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t
     }
     std::uint64_t offset = start_ + index;
     if (offset >= window_start_ && offset + count <= window_start_ + window_length_) {
-        std::memcpy(buffer, window_ + (offset - window_start_), count);
+        std::memcpy(buffer, window_.Get() + (offset - window_start_), count);
         return;
     }
     undo_->Read(offset, buffer, count);
@@ -300,7 +296,7 @@ bool EditText::LoadLine(std::uint64_t line, bool create)
             std::uint8_t c = before >= window_start_ && before < window_start_ + window_length_
                                  ? window_[before - window_start_]
                                  : undo_->ByteAt(before);
-            if (c == kReturn) {
+            if (c == kCarriageReturn) {
                 --length_;
                 separator_ = 2;
             }
@@ -403,7 +399,7 @@ bool EditText::CachesConsistent()
         return line == 0 ? 0 : index_->LineEnd(line - 1) + 1;
     };
     if (window_length_ > 0 && (window_start_ + window_length_ > total ||
-                               !SameBytes(undo_.Get(), window_start_, window_, window_length_)))
+                               !SameBytes(undo_.Get(), window_start_, window_.Get(), window_length_)))
         return false;
     if (start_hint_line_ != kNoLine &&
         (start_hint_line_ >= lines || start_hint_ != true_start(start_hint_line_)))
@@ -416,7 +412,7 @@ bool EditText::CachesConsistent()
         std::uint8_t separator = 0;
         if (feed < total) {
             separator = 1;
-            if (length > 0 && undo_->ByteAt(feed - 1) == kReturn) {
+            if (length > 0 && undo_->ByteAt(feed - 1) == kCarriageReturn) {
                 --length;
                 separator = 2;
             }

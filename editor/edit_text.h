@@ -27,6 +27,7 @@
 #include "editor/line_layout.h"
 #include "editor/text_owner.h"
 #include "editor/undo_layer.h"
+#include "foundation/heap.h"
 #include "foundation/object.h"
 #include "foundation/progress.h"
 #include "foundation/units.h"
@@ -89,8 +90,8 @@ public:
     void MergeWithPrevious();
     // Undo and Redo make their inverse changes through this text, so that
     // they are reported to the owner like any other change.
-    bool Undo(bool* applied, CursorRecord* state);
-    bool Redo(bool* applied, CursorRecord* state);
+    [[nodiscard]] bool Undo(bool* applied, CursorRecord* state);
+    [[nodiscard]] bool Redo(bool* applied, CursorRecord* state);
     bool IsModified();
     // The undo layer below, to look at its logs.
     const UndoLayer& History() const { return *undo_; }
@@ -149,7 +150,7 @@ public:
     // before the column (kEndColumn: the end of the line), then on the lines
     // before. `found` gets the match (begin and end on one line, end
     // excluded). Stops when the current command is cancelled.
-    bool Search(Position from, const char* text, std::uint32_t options, Range* found);
+    [[nodiscard]] bool Search(Position from, const char* text, std::uint32_t options, Range* found);
 
     // --- Editing -------------------------------------------------------------
     // Every edit returns false when a change of the bytes failed (out of
@@ -162,65 +163,65 @@ public:
     // its columns, and on the line after the last one the line is created.
     // With trailing space stripped the line loses its trailing blanks first,
     // and blanks typed at or past the end of its text are not inserted.
-    bool InsertText(Position at, const char* text);
-    bool InsertText(Position at, const char* text, std::uint64_t length);
+    [[nodiscard]] bool InsertText(Position at, const char* text);
+    [[nodiscard]] bool InsertText(Position at, const char* text, std::uint64_t length);
     // Per-line operations (the ...OnLines forms, IndentLines, UnindentLines)
     // run the single-line operation on each line from first to last; a last
     // line past the text counts as the last line. They stop at the first
     // failing line or when the command is cancelled: the lines before it
     // keep their change, the failing line is as before.
-    bool InsertTextOnLines(Line first_line, Column column, Line last_line, const char* text);
+    [[nodiscard]] bool InsertTextOnLines(Line first_line, Column column, Line last_line, const char* text);
     // Deletes the column's character, then inserts `c` there.
-    bool OverwriteChar(Position at, char c);
-    bool OverwriteCharOnLines(Line first_line, Column column, Line last_line, char c);
+    [[nodiscard]] bool OverwriteChar(Position at, char c);
+    [[nodiscard]] bool OverwriteCharOnLines(Line first_line, Column column, Line last_line, char c);
     // Replaces every match from `from` on in the search direction.
     // `new_column` gets the start column as it stands after the
     // replacements, `count` the number made; false when a change failed or
     // the command was cancelled (the replacements made so far stay).
-    bool ReplaceAll(Position from, const char* search, const char* replace,
+    [[nodiscard]] bool ReplaceAll(Position from, const char* search, const char* replace,
                     std::uint32_t options, Column* new_column, std::uint64_t* count);
     // Columns [first_column, end_column) of one line.
-    bool DeleteColumns(Line line, Column first_column, Column end_column);
+    [[nodiscard]] bool DeleteColumns(Line line, Column first_column, Column end_column);
     // Deletes the stream of text from range.begin to range.end (excluded).
     // A start inside a tab or past the end of its line keeps its column (the
     // gap is filled with blanks); an end inside a tab gives back the tab's
     // columns after it as spaces.
-    bool DeleteRange(const Range& range);
+    [[nodiscard]] bool DeleteRange(const Range& range);
     // Columns [begin.column, end.column) of each line from begin.line to
     // end.line: a column block given by its corners.
-    bool DeleteColumnsOnLines(const Range& block);
+    [[nodiscard]] bool DeleteColumnsOnLines(const Range& block);
     // Whole lines with their separators; the last line of the text becomes
     // empty instead of disappearing.
-    bool DeleteLines(Line first_line, Line last_line);
+    [[nodiscard]] bool DeleteLines(Line first_line, Line last_line);
     // The character at the position; on a tab, up to the tab's end.
-    bool DeleteChar(Position at);
+    [[nodiscard]] bool DeleteChar(Position at);
     // The character before the position (a tab from its first column);
     // `new_column` gets where the cursor goes.
-    bool Backspace(Position at, Column* new_column);
+    [[nodiscard]] bool Backspace(Position at, Column* new_column);
     // BackspaceToSpace at column + 1 on each line.
-    bool BackspaceOnLines(Line first_line, Column column, Line last_line);
+    [[nodiscard]] bool BackspaceOnLines(Line first_line, Column column, Line last_line);
     // Overwrite-mode backspace: the character before the position becomes a
     // space.
-    bool BackspaceToSpace(Position at, Column* new_column);
+    [[nodiscard]] bool BackspaceToSpace(Position at, Column* new_column);
     // Breaks the line at the column (never inside its trailing blanks); the
     // new line gets the indentation of the old one when the break was inside
     // its text. `new_column` gets the cursor column on the new line.
-    bool SplitLine(Position at, Column* new_column);
+    [[nodiscard]] bool SplitLine(Position at, Column* new_column);
     // Appends the next line at max(column, end of the line's text), dropping
     // as much of the next line's indentation as lies before `limit`.
-    bool JoinLine(Position at, Column limit);
+    [[nodiscard]] bool JoinLine(Position at, Column limit);
     // A tab (hard tabs, next stop below 256) or spaces up to the next stop;
     // `new_column` gets the stop (the largest column when the next stop lies
     // beyond it).
-    bool InsertTab(Position at, Column* new_column);
-    bool InsertTabOnLines(Line first_line, Column column, Line last_line, Column* new_column);
-    bool IndentLines(Line first_line, Line last_line);
+    [[nodiscard]] bool InsertTab(Position at, Column* new_column);
+    [[nodiscard]] bool InsertTabOnLines(Line first_line, Column column, Line last_line, Column* new_column);
+    [[nodiscard]] bool IndentLines(Line first_line, Line last_line);
     // Removes the blanks between the previous tab stop and the column.
-    bool BackTab(Position at, Column* new_column);
+    [[nodiscard]] bool BackTab(Position at, Column* new_column);
     // `new_column` gets the smallest column reached.
-    bool BackTabOnLines(Line first_line, Column column, Line last_line, Column* new_column);
+    [[nodiscard]] bool BackTabOnLines(Line first_line, Column column, Line last_line, Column* new_column);
     // Removes up to one tab size of leading blank columns from each line.
-    bool UnindentLines(Line first_line, Line last_line);
+    [[nodiscard]] bool UnindentLines(Line first_line, Line last_line);
 
     // --- Clipboard -----------------------------------------------------------
     // With `append` the copy goes after the clipboard's content and the kind
@@ -230,20 +231,20 @@ public:
     // mapped to offsets after the clipboard was read; callers re-read the
     // cursor afterwards instead of trusting values from before.
     // The stream of text from range.begin to range.end (excluded).
-    bool CopyStream(bool append, const Range& range);
+    [[nodiscard]] bool CopyStream(bool append, const Range& range);
     // The column block with the corners block.begin and block.end: rows of
     // end.column - begin.column characters (tabs as spaces, short lines
     // padded), each followed by carriage return + line feed.
-    bool CopyColumns(bool append, const Range& block);
-    bool CopyLines(bool append, Line first_line, Line last_line);
-    bool CutStream(bool append, const Range& range);
-    bool CutColumns(bool append, const Range& block);
-    bool CutLines(bool append, Line first_line, Line last_line);
+    [[nodiscard]] bool CopyColumns(bool append, const Range& block);
+    [[nodiscard]] bool CopyLines(bool append, Line first_line, Line last_line);
+    [[nodiscard]] bool CutStream(bool append, const Range& range);
+    [[nodiscard]] bool CutColumns(bool append, const Range& block);
+    [[nodiscard]] bool CutLines(bool append, Line first_line, Line last_line);
     // Inserts the clipboard at the position: stream text there, whole lines
     // at column 0 of the line, a column block row by row on the lines from
     // `at.line` on. Reports the end of what was inserted and the kind (1, 3
     // or 4); an empty clipboard inserts nothing and reports kind 1.
-    bool Paste(Position at, Position* end, std::uint32_t* kind);
+    [[nodiscard]] bool Paste(Position at, Position* end, std::uint32_t* kind);
 
     // --- Helpers outside the text interface ---------------------------------
     // The settings in force.
@@ -406,11 +407,9 @@ private:
     std::uint8_t new_line_[kMaxNewLine + 1] = {13, 10};
     std::size_t new_line_length_ = 2;
 
-    // Counts every change of the text (and of its layout settings); a cut
-    // compares it with copied_generation_, its value when the last copy to
-    // the clipboard read the text.
-    std::uint64_t generation_ = 0;
-    std::uint64_t copied_generation_ = 0;
+    // changes_ when the last copy to the clipboard read the text; a cut
+    // compares the two.
+    std::uint64_t copied_changes_ = 0;
 
     // Sizes known since the last change (kNoLine when not): size_ is the
     // text's byte count, line_count_ its line feeds + 1.
@@ -421,7 +420,7 @@ private:
     // index look-ups: window_[0, window_length_) are the text's bytes from
     // window_start_ on, and window_start_ + window_length_ <= the size.
     // Emptied (window_length_ 0) by every change.
-    std::uint8_t* window_ = nullptr;
+    HeapArray<std::uint8_t> window_;
     std::uint64_t window_start_ = 0;
     std::uint64_t window_length_ = 0;
 
@@ -481,18 +480,17 @@ bool EditText::OnEachLine(std::uint64_t first_line, std::uint64_t last_line, Ste
 {
     if (last_line < first_line)
         return true;
-    int level = progress::PushLevel(RowCount(Line{first_line}, Line{last_line}));
+    ProgressLevel level(RowCount(Line{first_line}, Line{last_line}));
     bool ok = true;
     for (std::uint64_t line = first_line;; ++line) {
         if (progress::IsFailed() || !Atomic([&] { return step(line); })) {
             ok = false;
             break;
         }
-        progress::SetLevelPosition(level, line - first_line + 1);
+        level.SetPosition(line - first_line + 1);
         if (line == last_line)
             break;
     }
-    progress::PopLevel(level);
     return ok;
 }
 

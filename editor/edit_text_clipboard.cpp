@@ -7,18 +7,16 @@
 #include "editor/edit_text.h"
 #include "editor/clipboard_kinds.h"
 #include "foundation/clipboard.h"
+#include "foundation/bytes.h"
 #include "foundation/clipboard_store.h"
 #include "foundation/strings.h"
 
-#define TSL_EDIT_TEXT_STR2(x) #x
-#define TSL_EDIT_TEXT_STR(x) TSL_EDIT_TEXT_STR2(x)
-#define TSL_EDIT_TEXT_HERE ("editor\\edit_text_clipboard " TSL_EDIT_TEXT_STR(__LINE__))
 
 namespace tsl {
 
 namespace {
 
-const std::uint8_t kRowEnd[2] = {13, 10};
+const std::uint8_t kRowEnd[2] = {kCarriageReturn, kLineFeed};
 
 // Whether the clipboard's text is laid out as a column block: rows of
 // `width` bytes, each followed by carriage return and line feed, with no
@@ -95,7 +93,7 @@ bool EditText::StreamExtentOf(std::uint64_t first_line, std::uint64_t first_colu
 // Reading the clipboard may give the run token up, and another thread may
 // edit the text meanwhile: the text is measured and copied only after it,
 // with no yield in between, so such an edit counts as made before the copy.
-// Committing yields again; copied_generation_ tells which state of the text
+// Committing yields again; copied_changes_ tells which state of the text
 // was copied.
 template <class Measure, class Writer>
 bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width,
@@ -111,7 +109,7 @@ bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t wid
     if (record) {
         base = record->Size();
         if (size > kClipboardMaxSize - base) {
-            progress::ReportLowMemory(TSL_EDIT_TEXT_HERE);
+            progress::ReportLowMemory(TSL_HERE);
             return false;
         }
         std::uint32_t new_width = 0;
@@ -122,7 +120,7 @@ bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t wid
     }
     if (!record) {
         if (size > kClipboardMaxSize) {
-            progress::ReportLowMemory(TSL_EDIT_TEXT_HERE);
+            progress::ReportLowMemory(TSL_HERE);
             return false;
         }
         record = CreateClipboardForWriting(size, kind, width);
@@ -131,7 +129,7 @@ bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t wid
     }
     if (!writer(record.Get(), base))
         return false;
-    copied_generation_ = generation_;
+    copied_changes_ = changes_;
     return record->Commit();
 }
 
@@ -220,7 +218,7 @@ bool EditText::CopyColumns(bool append, const Range& block)
     const std::uint64_t width = end_column > first_column ? end_column - first_column : 0;
     const std::uint64_t rows = RowCount(Line{first_line}, Line{last_line});
     if (width > kClipboardMaxSize - 2 || rows > kClipboardMaxSize / (width + 2)) {
-        progress::ReportLowMemory(TSL_EDIT_TEXT_HERE);
+        progress::ReportLowMemory(TSL_HERE);
         return false;
     }
     auto measure = [&](std::uint64_t* size) {
@@ -239,19 +237,19 @@ bool EditText::CopyColumns(bool append, const Range& block)
 // name other text. It then keeps the text and fails, the copy made.
 bool EditText::CutStream(bool append, const Range& range)
 {
-    return CopyStream(append, range) && copied_generation_ == generation_ &&
+    return CopyStream(append, range) && copied_changes_ == changes_ &&
            DeleteRange(range);
 }
 
 bool EditText::CutColumns(bool append, const Range& block)
 {
-    return CopyColumns(append, block) && copied_generation_ == generation_ &&
+    return CopyColumns(append, block) && copied_changes_ == changes_ &&
            DeleteColumnsOnLines(block);
 }
 
 bool EditText::CutLines(bool append, Line first_line, Line last_line)
 {
-    return CopyLines(append, first_line, last_line) && copied_generation_ == generation_ &&
+    return CopyLines(append, first_line, last_line) && copied_changes_ == changes_ &&
            DeleteLines(first_line, last_line);
 }
 

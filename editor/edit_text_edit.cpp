@@ -6,14 +6,10 @@
 #include <cstring>
 
 #include "editor/edit_text.h"
+#include "foundation/bytes.h"
 #include "foundation/clipboard.h"
 
 namespace tsl {
-
-namespace {
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kReturn = 13;
-}
 
 // Fills `columns` blank columns starting at `start_column`: from column 0
 // with hard tabs, whole tabs first (only as many as stay expanded), then
@@ -42,7 +38,7 @@ bool EditText::StripLine(std::uint64_t line)
     const std::uint64_t from = start_ + length_ - count;
     // A carriage return before the blanks would join the line feed after
     // them and become part of the line end: one blank stays between.
-    if (separator_ == 1 && from > start_ && undo_->ByteAt(from - 1) == kReturn)
+    if (separator_ == 1 && from > start_ && undo_->ByteAt(from - 1) == kCarriageReturn)
         --count;
     return count == 0 || undo_->Delete(start_ + length_ - count, count);
 }
@@ -65,7 +61,7 @@ bool EditText::ContentHasReturnAt(const Content& content, std::uint64_t index)
         content.clip->Read(content.offset + index, &c, 1);
         break;
     }
-    return c == kReturn;
+    return c == kCarriageReturn;
 }
 
 std::uint64_t EditText::TrailingBlanksOf(const Content& content)

@@ -194,9 +194,9 @@ bool EditText::FindCandidate(std::uint64_t from, const Pattern& pattern, std::ui
         if (from < window_start_ || from >= window_start_ + window_length_) {
             window_start_ = from;
             window_length_ = std::min<std::uint64_t>(kWindowSize, total - from);
-            undo_->Read(window_start_, window_, window_length_);
+            undo_->Read(window_start_, window_.Get(), window_length_);
         }
-        const std::uint8_t* begin = window_ + (from - window_start_);
+        const std::uint8_t* begin = window_.Get() + (from - window_start_);
         std::size_t n = static_cast<std::size_t>(window_start_ + window_length_ - from);
         const void* hit = std::memchr(begin, pattern.keys[0], n);
         if (pattern.key_count > 1) {
@@ -228,7 +228,7 @@ bool EditText::SkipToCandidate(std::uint64_t* line, const Pattern& pattern)
     // one through the index.
     constexpr std::uint64_t kNear = 4096;
     if (from >= window_start_ && candidate - from <= kNear) {
-        const std::uint8_t* base = window_ + (from - window_start_);
+        const std::uint8_t* base = window_.Get() + (from - window_start_);
         const std::size_t passed = static_cast<std::size_t>(candidate - from);
         // Few lines lie between candidates: a memchr per line feed is
         // quicker than a counting pass.
@@ -258,7 +258,7 @@ bool EditText::Search(Position from, const char* text, std::uint32_t options, Ra
         column = pattern.reverse ? kEndColumn.Get() : LengthOf(line);
     }
     const std::uint64_t total = pattern.reverse ? line + 1 : lines - line;
-    int level = progress::PushLevel(total);
+    ProgressLevel level(total);
     bool found = false;
     for (std::uint64_t i = 0; i < total && !progress::IsFailed(); ++i) {
         if (!pattern.reverse) {
@@ -275,9 +275,8 @@ bool EditText::Search(Position from, const char* text, std::uint32_t options, Ra
             found = true;
             break;
         }
-        progress::SetLevelPosition(level, i + 1);
+        level.SetPosition(i + 1);
     }
-    progress::PopLevel(level);
     return found;
 }
 
@@ -310,7 +309,7 @@ bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char*
         column = pattern.reverse ? kEndColumn.Get() : LengthOf(line);
         *new_column = column;
     }
-    int level = progress::PushLevel(pattern.reverse ? line + 1 : lines - line);
+    ProgressLevel level(pattern.reverse ? line + 1 : lines - line);
     bool ok = true;
     std::uint64_t l = line, c = column;
     for (;;) {
@@ -349,7 +348,7 @@ bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char*
                 break;
             --l;
             c = kEndColumn.Get();
-            progress::SetLevelPosition(level, line - l);
+            level.SetPosition(line - l);
         } else {
             ++l;
             c = 0;
@@ -361,10 +360,9 @@ bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char*
                 ok = !progress::IsFailed();
                 break;
             }
-            progress::SetLevelPosition(level, l - line);
+            level.SetPosition(l - line);
         }
     }
-    progress::PopLevel(level);
     return ok;
 }
 

@@ -34,7 +34,7 @@ struct EditCall {
     CursorState state;       // in: before the command; out: after it
     bool overwrite = false;  // the caret is in overwrite mode (shape 2)
     EditMerge* merge = nullptr;  // may be null
-    // Set when the operation moved the view to the new cursor.
+    // Whether the view follows the new cursor (SetCursor's follow).
     bool follow = true;
 };
 

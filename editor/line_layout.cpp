@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/bytes.h"
+
 namespace tsl {
 
 namespace {
 
-constexpr std::uint8_t kTab = 9;
 // Trailing blanks of long lines are scanned back in blocks of this size.
 constexpr std::uint64_t kBlankScan = 16;
 

@@ -1,56 +1,82 @@
 // Pasted text as "Insert" commands.
 #include "editor/pasted_text.h"
 
-#include "editor/edit_text.h"
+#include <algorithm>
+
 #include "editor/edit_view.h"
 #include "editor/selection.h"
 
 namespace tsl {
 
-bool QueuePastedText(EditView* edit_view, const char* bytes, std::size_t size)
+PasteWriter::PasteWriter(EditView* edit_view) : edit_view_(edit_view)
 {
     Ref<EditText> text = QueryAs<EditText>(edit_view->GetView(), kTextStreamName);
     if (!text)
-        return false;
-    std::size_t new_line_length = 0;
-    const std::uint8_t* new_line = text->NewLine(&new_line_length);
+        return;
+    const std::uint8_t* new_line = text->NewLine(&new_line_length_);
+    new_line_length_ = std::min(new_line_length_, sizeof new_line_);
+    std::copy(new_line, new_line + new_line_length_, new_line_);
     const std::uint32_t mode = edit_view->GetSelection(nullptr);
-    const bool first_line_only = mode == kSelectLine || mode == kSelectColumn;
-
+    first_line_only_ = mode == kSelectLine || mode == kSelectColumn;
     // The paste is an undo step of its own (its Inserts merge with each
     // other): without a selection, an Unselect (which then does nothing)
     // ends any run of typing before it. A selection is never left by an
     // edit that merges, so then nothing is needed.
-    if (mode == kSelectNone && !edit_view->Queue(Command(CommandId::kUnselect)))
-        return false;
-    char chunk[kPasteChunk + EditText::kMaxNewLine + 1];
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = bytes[i];
-        const bool line_break = c == '\n' || c == '\r';
-        if (line_break && first_line_only)
-            break;
-        if (line_break) {
-            if (c == '\r' && i + 1 < size && bytes[i + 1] == '\n')
-                ++i;
-            for (std::size_t k = 0; k < new_line_length; ++k)
-                chunk[n++] = static_cast<char>(new_line[k]);
-        } else if (c != '\0') {
-            chunk[n++] = c;
-        }
-        if (n > 0 && (line_break || n >= kPasteChunk || i + 1 == size)) {
-            chunk[n] = '\0';
-            if (!edit_view->Queue(Command(CommandId::kInsert), chunk))
-                return false;
-            n = 0;
-        }
+    ok_ = mode != kSelectNone || edit_view->Queue(Command(CommandId::kUnselect));
+}
+
+bool PasteWriter::Flush()
+{
+    if (length_ == 0)
+        return true;
+    chunk_[length_] = '\0';
+    length_ = 0;
+    ok_ = edit_view_->Queue(Command(CommandId::kInsert), chunk_);
+    return ok_;
+}
+
+bool PasteWriter::PutLineBreak()
+{
+    if (first_line_only_) {
+        done_ = true;
+        return true;
     }
-    if (n > 0) {
-        chunk[n] = '\0';
-        if (!edit_view->Queue(Command(CommandId::kInsert), chunk))
+    std::copy(new_line_, new_line_ + new_line_length_, chunk_ + length_);
+    length_ += new_line_length_;
+    // A command ends after each line break, never inside one.
+    return Flush();
+}
+
+bool PasteWriter::Put(char c)
+{
+    if (c == '\n' && after_return_) {
+        // The second half of a carriage return + line feed.
+        after_return_ = false;
+        return true;
+    }
+    after_return_ = c == '\r';
+    if (c == '\r' || c == '\n')
+        return PutLineBreak();
+    if (c == '\0')
+        return true;
+    chunk_[length_++] = c;
+    return length_ < kPasteChunk || Flush();
+}
+
+bool PasteWriter::Add(const char* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size && ok_ && !done_; ++i)
+        if (!Put(bytes[i]))
             return false;
-    }
-    return true;
+    return ok_;
+}
+
+bool PasteWriter::Finish() { return ok_ && Flush(); }
+
+bool QueuePastedText(EditView* edit_view, const char* bytes, std::size_t size)
+{
+    PasteWriter writer(edit_view);
+    return writer.Ok() && writer.Add(bytes, size) && writer.Finish();
 }
 
 }  // namespace tsl

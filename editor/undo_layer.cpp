@@ -5,13 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/heap.h"
 #include "foundation/progress.h"
 #include "text/buffered_stream.h"
 #include "text/stream_transfer.h"
 
-#define TSL_UNDO_STR2(x) #x
-#define TSL_UNDO_STR(x) TSL_UNDO_STR2(x)
-#define TSL_UNDO_HERE ("editor\\undo_layer " TSL_UNDO_STR(__LINE__))
 
 namespace tsl {
 
@@ -153,17 +151,10 @@ struct UndoLayer::Pending {
     // lo + length <= 2 * kPieceSize. The first record starts at lo =
     // kPieceSize, so there is room for a piece on either side of it; data
     // is made on the first insertion and lives as long as the gathering.
-    std::uint8_t* data = nullptr;
+    HeapArray<std::uint8_t> data;
     std::uint64_t lo = 0;
 
-    ~Pending() { delete[] data; }
-
-    bool EnsureData()
-    {
-        if (!data)
-            data = new (std::nothrow) std::uint8_t[2 * kPieceSize];
-        return data != nullptr;
-    }
+    bool EnsureData() { return data || data.Allocate(2 * kPieceSize); }
     bool Join(const Record& r, ByteStream* log);
     bool Start(const Record& r, ByteStream* log);
 };
@@ -197,7 +188,7 @@ bool UndoLayer::Pending::Join(const Record& r, ByteStream* log)
     if (r.type == kRemovedByte)
         data[at] = r.byte;
     else
-        log->Read(r.start, data + at, r.length);
+        log->Read(r.start, data.Get() + at, r.length);
     length += r.length;
     return true;
 }
@@ -212,14 +203,14 @@ bool UndoLayer::Pending::Start(const Record& r, ByteStream* log)
     if (removal)
         return true;
     if (!EnsureData()) {
-        progress::ReportLowMemory(TSL_UNDO_HERE);
+        progress::ReportLowMemory(TSL_HERE);
         return false;
     }
     lo = kPieceSize;
     if (r.type == kRemovedByte)
         data[lo] = r.byte;
     else
-        log->Read(r.start, data + lo, r.length);
+        log->Read(r.start, data.Get() + lo, r.length);
     return true;
 }
 
@@ -333,7 +324,7 @@ bool UndoLayer::LoggedWrite(std::uint64_t offset, const std::uint8_t* data, std:
     if (broken_)
         return false;
     Log& log = ActiveLog();
-    const int level = count > kPieceSize ? progress::PushLevel(count) : 0;
+    ProgressLevel level(count, count > kPieceSize);
     bool ok = true;
     for (std::uint64_t done = 0; done < count;) {
         if (progress::IsFailed()) {
@@ -369,9 +360,8 @@ bool UndoLayer::LoggedWrite(std::uint64_t offset, const std::uint8_t* data, std:
         }
         done += n;
         ++changes_;
-        progress::SetLevelPosition(level, done);
+        level.SetPosition(done);
     }
-    progress::PopLevel(level);
     return ok;
 }
 
@@ -390,18 +380,17 @@ bool UndoLayer::LoggedDelete(std::uint64_t offset, std::uint64_t count)
 
     std::uint8_t local[256 + kLongTrailerSize];
     std::uint8_t* buffer = local;
-    std::uint8_t* heap = nullptr;
+    HeapArray<std::uint8_t> heap;
     const std::uint64_t largest = std::min(kPieceSize, count);
     if (largest + kLongTrailerSize > sizeof local) {
-        heap = new (std::nothrow) std::uint8_t[largest + kLongTrailerSize];
-        if (!heap) {
-            progress::ReportLowMemory(TSL_UNDO_HERE);
+        if (!heap.Allocate(largest + kLongTrailerSize)) {
+            progress::ReportLowMemory(TSL_HERE);
             return false;
         }
-        buffer = heap;
+        buffer = heap.Get();
     }
 
-    const int level = count > kPieceSize ? progress::PushLevel(count) : 0;
+    ProgressLevel level(count, count > kPieceSize);
     bool ok = true;
     // From the end of the range backwards: undoing the pieces in reverse
     // order puts each back where it was.
@@ -438,10 +427,8 @@ bool UndoLayer::LoggedDelete(std::uint64_t offset, std::uint64_t count)
         }
         left -= n;
         ++changes_;
-        progress::SetLevelPosition(level, count - left);
+        level.SetPosition(count - left);
     }
-    progress::PopLevel(level);
-    delete[] heap;
     return ok;
 }
 
@@ -465,7 +452,7 @@ bool UndoLayer::InsertChunked(std::uint64_t offset, std::uint64_t count, bool un
     if (count == 0)
         return true;
     if (count > streams::kMaxTransfer) {
-        progress::ReportLowMemory(TSL_UNDO_HERE);
+        progress::ReportLowMemory(TSL_HERE);
         return false;
     }
     // The stream below shows the same bytes as this layer: as a source it
@@ -725,7 +712,7 @@ bool UndoLayer::ApplyRecords(Log& from, std::uint64_t stop, ByteStream* target, 
     Pending pending;
     std::uint64_t cut = end;  // the records in [cut, end) have been applied
     std::uint64_t pos = end;
-    const int level = progress::PushLevel(end - stop);
+    ProgressLevel level(end - stop);
     bool ok = true;
     while (pos > stop) {
         if (!direct && progress::IsFailed()) {
@@ -754,7 +741,7 @@ bool UndoLayer::ApplyRecords(Log& from, std::uint64_t stop, ByteStream* target, 
         }
         pending.log_start = r.start;
         pos = r.start;
-        progress::SetLevelPosition(level, end - pos);
+        level.SetPosition(end - pos);
     }
     if (ok && pending.kind != Pending::Kind::kNone) {
         ok = ApplyPending(pending, target, direct);
@@ -764,7 +751,6 @@ bool UndoLayer::ApplyRecords(Log& from, std::uint64_t stop, ByteStream* target, 
         }
     }
     CutBack(from, cut);
-    progress::PopLevel(level);
     return ok;
 }
 
@@ -784,7 +770,7 @@ bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target, bool direct)
             broken_ = true;
             return false;
         }
-        ok = target->Write(pending.offset, pending.data + pending.lo, pending.length);
+        ok = target->Write(pending.offset, pending.data.Get() + pending.lo, pending.length);
     }
     if (ok && !direct && changes_ == seen) {
         // The target changed the text without this layer: the other log

@@ -105,10 +105,10 @@ public:
     // Fails when broken, cancelled, out of memory, on a damaged log, or when
     // `target` does not lead to this layer; the text and both logs then stay
     // consistent, so a later Undo or Redo carries on from there.
-    bool Undo(ByteStream* target, bool* applied, CursorRecord* state);
+    [[nodiscard]] bool Undo(ByteStream* target, bool* applied, CursorRecord* state);
     // Redoes the last undone step; `state` gets the cursor and selection
     // recorded when that step was undone. Otherwise as Undo.
-    bool Redo(ByteStream* target, bool* applied, CursorRecord* state);
+    [[nodiscard]] bool Redo(ByteStream* target, bool* applied, CursorRecord* state);
     // True when the undo log holds a change: the text differs from what it
     // was when the history was last cleared (saved or loaded), unless the
     // same bytes were typed again by hand.
@@ -124,7 +124,7 @@ public:
     // has emptied the redo log, and rolling back does not refill it.
     static constexpr std::uint64_t kNoMark = ~std::uint64_t{0};
     std::uint64_t Mark() const;
-    bool RollBack(std::uint64_t mark);
+    [[nodiscard]] bool RollBack(std::uint64_t mark);
 
     bool IsBroken() const { return broken_; }
     // Whether the logs agree with their records: each log's size is its

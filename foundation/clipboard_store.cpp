@@ -59,6 +59,12 @@ constexpr std::size_t kPathMax = 4096;
 // limit, is taken as hung and killed.
 constexpr int kToolIdleMs = 2000;
 constexpr int kToolTotalMs = 30000;
+// The write tools serve the selection from a process they fork off, which
+// becomes the selection's owner a moment after the tool returns. A write is
+// followed by reads until the desktop shows the text, for at most this long,
+// so that a read right after a copy (an append, another program) sees it.
+constexpr int kSettleMs = 500;
+constexpr int kSettleReadMs = 100;  // the limit of one of those reads
 
 void PutLe32(std::uint8_t* p, std::uint32_t v)
 {
@@ -378,7 +384,7 @@ ClipboardFailure Reap(pid_t pid, std::int64_t deadline)
 // and, when `output` is given, its standard output collected; the tool's
 // error output is dropped. kNone when all went through and it ended with 0.
 ClipboardFailure RunTool(const char* const* argv, const std::uint8_t* input, std::uint64_t input_size,
-                         ClipboardContent* output)
+                         ClipboardContent* output, int limit_ms = kToolTotalMs)
 {
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
@@ -427,7 +433,7 @@ ClipboardFailure RunTool(const char* const* argv, const std::uint8_t* input, std
         return spawned == ENOENT ? ClipboardFailure::kNoTool : ClipboardFailure::kToolFailed;
     }
 
-    std::int64_t deadline = NowMs() + kToolTotalMs;
+    std::int64_t deadline = NowMs() + limit_ms;
     GrowBuffer collected;
     ClipboardFailure failure = ClipboardFailure::kNone;
     if (input)
@@ -470,7 +476,27 @@ public:
         if (!tool)
             return ClipboardFailure::kNoTool;
         BlockingCall outside;
-        return RunTool(tool->write, text, size, nullptr);
+        ClipboardFailure failure = RunTool(tool->write, text, size, nullptr);
+        if (failure == ClipboardFailure::kNone)
+            AwaitSelection(tool, text, size);
+        return failure;
+    }
+
+private:
+    // Reads back until the desktop shows `text` or kSettleMs have passed; a
+    // desktop that never shows it (a clipboard manager that changes text) only
+    // costs that wait.
+    static void AwaitSelection(const Tool* tool, const std::uint8_t* text, std::uint32_t size)
+    {
+        const std::int64_t until = NowMs() + kSettleMs;
+        while (NowMs() < until) {
+            ClipboardContent shown;
+            if (RunTool(tool->read, nullptr, 0, &shown, kSettleReadMs) == ClipboardFailure::kNone &&
+                shown.size == size && (size == 0 || std::memcmp(shown.text.Get(), text, size) == 0))
+                return;
+            struct timespec pause = {0, 10000000};
+            nanosleep(&pause, nullptr);
+        }
     }
 };
 

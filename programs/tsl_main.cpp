@@ -1,5 +1,9 @@
 // Entry of tsl, the full-screen terminal editor.
 #include "config/startup.h"
+#include "console/console_driver.h"
+#include "console/console_view.h"
+#include "console/event_loop.h"
+#include "editor/text_file.h"
 #include "foundation/strings.h"
 
 namespace {
@@ -9,19 +13,51 @@ constexpr tsl::SwitchEntry kConsoleSwitches[] = {
     {tsl::SwitchKind::kDefinition, 'm', "ForceMono=1", "-m  force monochrome display", nullptr},
 };
 
+constexpr char kBanner[] = "tsl " TSL_VERSION " - programmer's text editor for the terminal";
+
+// The terminal was closed, or SIGHUP or SIGTERM came: every modified
+// document is salvaged to its ".chk" without a question, then the view
+// closes, which ends the loop (the terminal is restored on the way out).
+void CloseRequest(void* context)
+{
+    tsl::SalvageAll();
+    auto* view = static_cast<tsl::Ref<tsl::ConsoleView>*>(context);
+    if (*view)
+        (*view)->Close();
+}
+
 class ConsoleFrontEnd final : public tsl::FrontEnd {
 public:
-    tsl::Ref<tsl::Display> CreateDisplay(tsl::Config*) override { return nullptr; }
+    tsl::Ref<tsl::Display> CreateDisplay(tsl::Config* config) override
+    {
+        tsl::SetConsoleBanner(kBanner);
+        view_ = tsl::ConsoleView::Create(config);
+        if (!view_)
+            return nullptr;
+        tsl::SetCloseRequestHandler(CloseRequest, &view_);
+        return tsl::Ref<tsl::Display>(view_);
+    }
     // tsl's text reaches the user through the message buffer.
     bool ShowTextWindow(const char*, const char*) override { return false; }
+    void RunDisplay() override
+    {
+        tsl::RunWindow(nullptr);
+        tsl::SetCloseRequestHandler(nullptr, nullptr);
+        view_.Reset();
+        tsl::ConsoleView::ReleaseRetired();
+        // The messages go to the terminal as the user had it.
+        tsl::ConShutdown();
+    }
+
+private:
+    tsl::Ref<tsl::ConsoleView> view_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const tsl::EditorProgram program{"tsl " TSL_VERSION " - programmer's text editor for the terminal",
-                                     tsl::MakeSwitchTable(kConsoleSwitches), 1200, tsl::ConsoleFaultSink};
+    const tsl::EditorProgram program{kBanner, tsl::MakeSwitchTable(kConsoleSwitches), 1200, tsl::ConsoleFaultSink};
     ConsoleFrontEnd front_end;
     return tsl::RunEditor(program, &front_end, argc, argv);
 }

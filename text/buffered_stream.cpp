@@ -17,15 +17,13 @@ Ref<BufferedStream> BufferedStream::Create(std::size_t buffer_size)
         return nullptr;
     Ref<BufferedStream> ref = Ref<BufferedStream>::Adopt(stream);
     stream->inner_ = PagedStream::Create();
-    if (buffer_size > 0)
-        stream->buffer_ = new (std::nothrow) std::uint8_t[buffer_size];
-    if (!stream->inner_ || (buffer_size > 0 && !stream->buffer_))
+    if (!stream->inner_ || (buffer_size > 0 && !stream->buffer_.Allocate(buffer_size)))
         return nullptr;
     stream->capacity_ = buffer_size;
     return ref;
 }
 
-BufferedStream::~BufferedStream() { delete[] buffer_; }
+BufferedStream::~BufferedStream() = default;
 
 void BufferedStream::Clear()
 {
@@ -44,7 +42,7 @@ void BufferedStream::Read(std::uint64_t offset, void* buffer, std::uint64_t coun
     auto* out = static_cast<std::uint8_t*>(buffer);
     if (offset < fill_) {
         std::uint64_t c = std::min<std::uint64_t>(count, fill_ - offset);
-        std::memcpy(out, buffer_ + offset, c);
+        std::memcpy(out, buffer_.Get() + offset, c);
         out += c;
         count -= c;
         offset = fill_;
@@ -67,8 +65,8 @@ bool BufferedStream::Write(std::uint64_t offset, const void* data, std::uint64_t
     if (offset > fill_)
         return inner_->Write(offset - fill_, data, count);
     if (count <= capacity_ - fill_) {
-        std::memmove(buffer_ + offset + count, buffer_ + offset, fill_ - offset);
-        std::memcpy(buffer_ + offset, data, count);
+        std::memmove(buffer_.Get() + offset + count, buffer_.Get() + offset, fill_ - offset);
+        std::memcpy(buffer_.Get() + offset, data, count);
         fill_ += count;
         return true;
     }
@@ -76,7 +74,7 @@ bool BufferedStream::Write(std::uint64_t offset, const void* data, std::uint64_t
     // stream and the data goes in front of them.
     std::size_t behind = fill_ - static_cast<std::size_t>(offset);
     if (behind > 0) {
-        if (!inner_->Write(0, buffer_ + offset, behind))
+        if (!inner_->Write(0, buffer_.Get() + offset, behind))
             return false;
         fill_ = static_cast<std::size_t>(offset);
     }
@@ -92,7 +90,7 @@ bool BufferedStream::Delete(std::uint64_t offset, std::uint64_t count)
     if (offset < fill_) {
         std::size_t from = static_cast<std::size_t>(offset);
         std::size_t c = static_cast<std::size_t>(std::min<std::uint64_t>(count, fill_ - from));
-        std::memmove(buffer_ + from, buffer_ + from + c, fill_ - from - c);
+        std::memmove(buffer_.Get() + from, buffer_.Get() + from + c, fill_ - from - c);
         fill_ -= c;
         count -= c;
         if (count == 0)

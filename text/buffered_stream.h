@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/object.h"
 #include "foundation/byte_stream.h"
+#include "foundation/heap.h"
+#include "foundation/object.h"
 #include "text/paged_stream.h"
 
 namespace tsl {
@@ -38,7 +39,7 @@ private:
     BufferedStream() = default;
     ~BufferedStream() override;
 
-    std::uint8_t* buffer_ = nullptr;
+    HeapArray<std::uint8_t> buffer_;
     std::size_t capacity_ = 0;
     std::size_t fill_ = 0;
     Ref<PagedStream> inner_;

@@ -1,6 +1,8 @@
-// Line-feed scans (16 bytes at a time where SSE2 is available) and the
+// Line-feed scans (16 or 32 bytes at a time where SSE2 or AVX2 is available) and the
 // process-wide block cache of per-page Fenwick trees.
 #include "text/line_feed_index.h"
+
+#include "foundation/run_token.h"
 
 #include <bit>
 #include <cstring>
@@ -9,15 +11,68 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TSL_COUNT_AVX2 1
+#endif
 
 namespace tsl {
 
 namespace line_feeds {
 
+namespace {
+
+#if defined(TSL_COUNT_AVX2)
+// 128 bytes a round; built for AVX2 whatever the target, and used only where
+// the processor has it. Loading a large file spends much of its time here.
+__attribute__((target("avx2"))) std::size_t CountAvx2(const std::uint8_t* bytes,
+                                                       std::size_t length, std::size_t* done)
+{
+    std::size_t total = 0;
+    std::size_t i = 0;
+    const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLineFeed));
+    const __m256i zero = _mm256_setzero_si256();
+    while (length - i >= 128) {
+        // Each round adds up to 4 to a byte counter: 63 rounds stay below 256.
+        std::size_t rounds = (length - i) / 128;
+        if (rounds > 63)
+            rounds = 63;
+        __m256i acc = zero;
+        for (std::size_t r = 0; r < rounds; ++r, i += 128) {
+            const __m256i* p = reinterpret_cast<const __m256i*>(bytes + i);
+            __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(p), lf);
+            __m256i b = _mm256_cmpeq_epi8(_mm256_loadu_si256(p + 1), lf);
+            __m256i c = _mm256_cmpeq_epi8(_mm256_loadu_si256(p + 2), lf);
+            __m256i d = _mm256_cmpeq_epi8(_mm256_loadu_si256(p + 3), lf);
+            acc = _mm256_sub_epi8(acc, _mm256_add_epi8(_mm256_add_epi8(a, b), _mm256_add_epi8(c, d)));
+        }
+        __m256i sums = _mm256_sad_epu8(acc, zero);
+        total += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
+                 static_cast<std::size_t>(_mm256_extract_epi64(sums, 1)) +
+                 static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) +
+                 static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
+    }
+    *done = i;
+    return total;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+}  // namespace
+
 std::size_t Count(const std::uint8_t* bytes, std::size_t length)
 {
     std::size_t total = 0;
     std::size_t i = 0;
+#if defined(TSL_COUNT_AVX2)
+    if (length >= 128 && HasAvx2())
+        total = CountAvx2(bytes, length, &i);
+#endif
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8(static_cast<char>(kLineFeed));
     const __m128i zero = _mm_setzero_si128();
@@ -165,18 +220,10 @@ struct Entry {
 };
 static_assert(sizeof(Entry) == 8208);
 
-Entry* entries = nullptr;  // the block
-Entry* head = nullptr;     // most recently used first
-pages::Handle last_miss = 0;
-
-struct Release {
-    ~Release()
-    {
-        delete[] entries;
-        entries = nullptr;
-        head = nullptr;
-    }
-} release_at_exit;
+// Taken from the heap on first use and kept for the life of the process.
+constinit Entry* entries = nullptr;  // the block
+constinit Entry* head = nullptr;     // most recently used first
+constinit pages::Handle last_miss = 0;
 
 std::uint64_t BlockCount(const std::uint8_t* bytes, std::size_t block)
 {
@@ -246,6 +293,7 @@ Entry* Front(pages::Handle page) { return head && head->handle == page ? head : 
 
 bool Acquire()
 {
+    AssertTokenHeld("line-feed cache");
     if (entries)
         return true;
     entries = new (std::nothrow) Entry[kEntries];
@@ -260,6 +308,7 @@ bool Acquire()
 
 bool Use(pages::Handle page, const std::uint8_t* bytes)
 {
+    AssertTokenHeld("line-feed cache");
     if (!head || page == 0)
         return false;
     Entry* before = nullptr;
@@ -288,6 +337,7 @@ bool Use(pages::Handle page, const std::uint8_t* bytes)
 void PageChanged(pages::Handle page, const std::uint8_t* bytes, std::size_t start,
                  std::size_t length)
 {
+    AssertTokenHeld("line-feed cache");
     if (length == 0 || !head)
         return;
     Entry* before = nullptr;
@@ -316,6 +366,7 @@ void PageChanged(pages::Handle page, const std::uint8_t* bytes, std::size_t star
 
 void PageFreed(pages::Handle page)
 {
+    AssertTokenHeld("line-feed cache");
     if (last_miss == page)
         last_miss = 0;
     if (!head)

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/bytes.h"
 #include "foundation/object.h"
 #include "foundation/page_store.h"
 
@@ -54,8 +55,6 @@ protected:
 
 // Counting helpers.
 namespace line_feeds {
-
-inline constexpr std::uint8_t kLineFeed = 10;
 
 std::size_t Count(const std::uint8_t* bytes, std::size_t length);
 // Position of the n-th line feed (n >= 1) in bytes[0, length); when there

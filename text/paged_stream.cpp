@@ -207,6 +207,9 @@ bool PagedStream::Write(std::uint64_t offset, const void* data, std::uint64_t co
     memo_.valid = false;
     Settle(offset);
     std::uint64_t line = observer_ && counting_ ? LinesBefore(offset) : 0;
+    // The pages count the data's line feeds as it lands; the observer gets
+    // their sum from the totals instead of a second pass over the data.
+    const std::uint64_t line_feeds_before = LineFeedCount();
 
     if (tree_->PageCount() == 0) {
         if (!Spread(0, false, 0, in, count))
@@ -241,7 +244,7 @@ bool PagedStream::Write(std::uint64_t offset, const void* data, std::uint64_t co
         }
     }
     if (observer_)
-        observer_->Inserted(offset, count, line, CountIf(counting_ && observer_, in, count));
+        observer_->Inserted(offset, count, line, LineFeedCount() - line_feeds_before);
     return true;
 }
 
@@ -551,12 +554,12 @@ std::uint64_t FirstFrom(const PageTree::Entry& e, const std::uint8_t* bytes, std
     std::uint64_t n = e.count[0];
     std::uint64_t free = kPage - n;
     if (from < e.gap) {
-        if (const void* hit = std::memchr(bytes + from, line_feeds::kLineFeed, e.gap - from))
+        if (const void* hit = std::memchr(bytes + from, kLineFeed, e.gap - from))
             return static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - bytes);
     }
     std::uint64_t begin = std::max(from, e.gap);
     if (begin < n) {
-        if (const void* hit = std::memchr(bytes + begin + free, line_feeds::kLineFeed, n - begin))
+        if (const void* hit = std::memchr(bytes + begin + free, kLineFeed, n - begin))
             return static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - bytes) - free;
     }
     return n;

@@ -4,6 +4,7 @@
 #include "text/stream_transfer.h"
 
 #include "foundation/progress.h"
+#include "foundation/run_token.h"
 
 #include <cstring>
 #include <new>
@@ -15,16 +16,9 @@ namespace {
 constexpr std::size_t kTransferBytes = 65000;
 constexpr std::size_t kSmallBytes = 300;
 
-std::uint8_t* transfer = nullptr;
-bool transfer_in_use = false;
-
-struct FreeAtExit {
-    ~FreeAtExit()
-    {
-        delete[] transfer;
-        transfer = nullptr;
-    }
-} free_at_exit;
+// Taken from the heap on first use and kept for the life of the process.
+constinit std::uint8_t* transfer = nullptr;
+constinit bool transfer_in_use = false;
 
 // Reads `count` bytes that stood at `at` in the source before the transfer
 // began. When the source is the target, `done` bytes have been inserted at
@@ -46,6 +40,7 @@ void ReadSource(ByteStream* source, ByteStream* target, std::uint64_t at, std::u
 bool Transfer(ByteStream* target, std::uint64_t offset, ByteStream* source,
               std::uint64_t source_offset, std::uint8_t byte, std::uint64_t count, bool undo)
 {
+    AssertTokenHeld("stream transfer");
     if (!target || offset > target->Size())
         return false;
     if (source) {
@@ -85,7 +80,7 @@ bool Transfer(ByteStream* target, std::uint64_t offset, ByteStream* source,
     if (!source)
         std::memset(buffer, byte, size);
 
-    int level = progress::PushLevel(count);
+    ProgressLevel level(count);
     std::uint64_t done = 0;
     bool ok = true;
     while (done < count) {
@@ -101,7 +96,7 @@ bool Transfer(ByteStream* target, std::uint64_t offset, ByteStream* source,
             break;
         }
         done += chunk;
-        progress::SetLevelPosition(level, done);
+        level.SetPosition(done);
     }
     if (!ok && undo && done > 0 && !target->Delete(offset, done)) {
         // The caller counts on the stream being as before; it is not.
@@ -109,7 +104,6 @@ bool Transfer(ByteStream* target, std::uint64_t offset, ByteStream* source,
     }
     if (shared)
         transfer_in_use = false;
-    progress::PopLevel(level);
     return ok;
 }
 

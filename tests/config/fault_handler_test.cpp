@@ -89,9 +89,7 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnlyWhenNoO
             SetCrashSalvage(Salvage);
             if (!InstallFaultHandler(EditorFaultText))
                 std::_Exit(3);
-            // An editor thread that gave the token up faults while every
-            // other thread waits: nothing is being changed, so the salvage
-            // runs.
+            // An editor thread that gave the token up faults.
             if (!CreateThread(
                     [](void*) {
                         (void)Leave();

@@ -154,17 +154,24 @@ TEST_F(EventLoopTest, CloseRequestsReachTheirHandlerOrEndTheLoop)
     EXPECT_FALSE(GetScreen());
 }
 
-TEST_F(EventLoopTest, OneKeystrokeWakesTheLoopAtMostTwice)
+TEST_F(EventLoopTest, AKeystrokeThatInvalidatesOftenPostsOneWakeUp)
 {
     Ref<Probe> probe = MakeRef<Probe>('w');
     Ref<TextWindow> w = Make(probe.Get());
-    probe->on_key = [&](std::uint8_t, std::uint16_t) { probe->window_->Invalidate(0, 0, 3, 1); };
+    probe->on_key = [&](std::uint8_t, std::uint16_t) {
+        probe->window_->Invalidate(0, 0, 3, 1);
+        probe->window_->Invalidate(5, 1, 2, 1);
+        probe->window_->SetCursor(1, 1, 1);
+    };
     test::Pump();
-    std::uint64_t before = LoopWakeCount();
+    probe->painted = 0;
+    const std::uint64_t wakes = PostedWakeCount();
+    const std::uint64_t passes = LoopPassCount();
     test::Post(test::KeyEvent('A', 0, 'a'));
     test::Pump();
-    // The key, then the one wake-up of its repaint.
-    EXPECT_LE(LoopWakeCount() - before, 2u);
+    EXPECT_EQ(PostedWakeCount() - wakes, 1u);
+    EXPECT_EQ(LoopPassCount() - passes, 2u);  // the key, then its repaint
+    EXPECT_EQ(probe->painted, 5);
     EXPECT_TRUE(probe->Has("key 65"));
 }
 

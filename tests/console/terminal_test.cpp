@@ -372,8 +372,9 @@ void ClipboardChild(int report)
     Paint();
     const char text[] = "copied\ttext";
     DesktopClipboard* desktop = CurrentDesktopClipboard();
-    Report(report, desktop->IsAvailable() && desktop->WriteText(reinterpret_cast<const std::uint8_t*>(text),
-                                                                sizeof text - 1, 0, 0) == ClipboardFailure::kNone
+    Report(report, desktop->IsAvailable() &&
+                           desktop->WriteText(reinterpret_cast<const std::uint8_t*>(text),
+                                              sizeof text - 1, 0, 0) == ClipboardFailure::kNone
                        ? "COPIED"
                        : "NOCOPY");
     // Too large for the terminal: refused, not cut.

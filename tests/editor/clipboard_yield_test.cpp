@@ -23,7 +23,7 @@ public:
     {
         if (text && !changed) {
             changed = true;
-            text->InsertText(Position{Line{0}, Column{0}}, "inserted meanwhile\n");
+            EXPECT_TRUE(text->InsertText(Position{Line{0}, Column{0}}, "inserted meanwhile\n"));
         }
         const std::string& now = written.empty() ? kOld : written;
         if (!content->Allocate(static_cast<std::uint32_t>(now.size())))

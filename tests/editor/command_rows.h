@@ -58,16 +58,17 @@ inline bool QueueCommand(EditView* edit, const Commands& c)
 
 class CommandFixture : public ::testing::Test {
 protected:
-    void TearDown() override
+    void TearDown() override { End(); }
+    void End()
     {
         if (view)
             view->Shutdown();
+        view = nullptr;
     }
     // A new view showing `bytes` with the cursor state.
     void Start(const std::string& bytes, const CursorState& state, const TextSetup& setup = kHard)
     {
-        if (view)
-            view->Shutdown();
+        End();
         view = TestView::Create();
         ASSERT_TRUE(view);
         edit = view->edit_view.Get();

@@ -103,6 +103,8 @@ TEST(EditCommands, EditsThroughTheView)
          "abc def\nmno pqr\nabc def\nghi jkl\nmno pqr", Sel(0, 0, 1, 0, kSelectLine)},
         {"clip then paste", kText, Caret(0, 3), {{"Clip", {"XY"}}, {"Paste"}},
          "abcXY def\nghi jkl\nmno pqr", Sel(0, 3, 0, 5, kSelectStream)},
+        {"a cursor left past the text by another view edits the last line", kText, Caret(9, 2),
+         {{"Delete"}, {"MoveLeft"}, {"Insert", {"x"}}}, "abc def\nghi jkl\nmxn pqr", Caret(2, 2)},
         {"clip without an argument keeps the clipboard", kText, Caret(0, 3),
          {{"Clip", {"Q"}}, {"Clip"}, {"Paste"}}, "abcQ def\nghi jkl\nmno pqr",
          Sel(0, 3, 0, 4, kSelectStream)},
@@ -299,6 +301,23 @@ TEST_F(PasteTest, IntoAColumnBlockOnlyTheFirstLine)
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(Bytes(), "aXYbc\ndXYef\nghi");
     EXPECT_EQ(State(), Sel(1, 3, 0, 3, kSelectLine));
+}
+
+TEST_F(PasteTest, PiecesOfOnePasteAreOneStepAndKeepTheirLineBreaks)
+{
+    Start("ab", Caret(0, 1));
+    ASSERT_TRUE(edit->Queue(FindCommand("Insert"), "q"));
+    PasteWriter writer(edit);
+    ASSERT_TRUE(writer.Ok());
+    // A carriage return + line feed split between two pieces is one break.
+    for (const char* piece : {"X\r", "\nY\r", "", "Z"})
+        ASSERT_TRUE(writer.Add(piece, std::string(piece).size()));
+    ASSERT_TRUE(writer.Finish());
+    ASSERT_TRUE(view->RunUntilIdle());
+    EXPECT_EQ(Bytes(), "aqX\r\nY\r\nZb");
+    ASSERT_TRUE(edit->Queue(FindCommand("Undo")));
+    ASSERT_TRUE(view->RunUntilIdle());
+    EXPECT_EQ(Bytes(), "aqb");
 }
 
 TEST_F(PasteTest, LineFeedDocumentsGetLineFeeds)

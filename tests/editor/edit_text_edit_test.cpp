@@ -436,35 +436,39 @@ TEST(EditTextEdit, RandomChangesUndoAndMatchAPlainModel)
             const Position at = At(l, c);
             const Line first{l}, last{l2};
             const tsl::Range range = Between(l, c, l2, c2);
+            // An operation may fail on its random arguments (a line past the
+            // text); the model check below is what counts.
+            bool ok = true;
             const int op = static_cast<int>(next(22));
             switch (op) {
-            case 0: text->InsertText(at, s.c_str()); break;
-            case 1: text->InsertTab(at, &column); break;
-            case 2: text->BackTab(at, &column); break;
-            case 3: text->Backspace(at, &column); break;
-            case 4: text->BackspaceToSpace(at, &column); break;
-            case 5: text->DeleteChar(at); break;
-            case 6: text->DeleteRange(range); break;
-            case 7: text->DeleteLines(first, last); break;
-            case 8: text->SplitLine(at, &column); break;
-            case 9: text->JoinLine(at, Column{next(10)}); break;
-            case 10: text->OverwriteChar(at, s[0]); break;
-            case 11: text->UnindentLines(first, last); break;
-            case 12: text->IndentLines(first, last); break;
-            case 13: text->InsertTextOnLines(first, Column{c}, last, s.c_str()); break;
-            case 14: text->DeleteColumnsOnLines(range); break;
+            case 0: ok = text->InsertText(at, s.c_str()); break;
+            case 1: ok = text->InsertTab(at, &column); break;
+            case 2: ok = text->BackTab(at, &column); break;
+            case 3: ok = text->Backspace(at, &column); break;
+            case 4: ok = text->BackspaceToSpace(at, &column); break;
+            case 5: ok = text->DeleteChar(at); break;
+            case 6: ok = text->DeleteRange(range); break;
+            case 7: ok = text->DeleteLines(first, last); break;
+            case 8: ok = text->SplitLine(at, &column); break;
+            case 9: ok = text->JoinLine(at, Column{next(10)}); break;
+            case 10: ok = text->OverwriteChar(at, s[0]); break;
+            case 11: ok = text->UnindentLines(first, last); break;
+            case 12: ok = text->IndentLines(first, last); break;
+            case 13: ok = text->InsertTextOnLines(first, Column{c}, last, s.c_str()); break;
+            case 14: ok = text->DeleteColumnsOnLines(range); break;
             case 15:
-                text->ReplaceAll(at, next(2) ? "a" : " ", s.c_str(),
-                                 next(2) ? EditText::kReverse : 0, &column, &count);
+                ok = text->ReplaceAll(at, next(2) ? "a" : " ", s.c_str(),
+                                      next(2) ? EditText::kReverse : 0, &column, &count);
                 break;
-            case 16: text->CutStream(false, range); break;
-            case 17: text->CutColumns(false, range); break;
-            case 18: text->CutLines(false, first, last); break;
-            case 19: text->Paste(at, &end, &kind); break;
-            case 20: text->BackspaceOnLines(first, Column{c}, last); break;
-            default: text->BackTabOnLines(first, Column{c}, last, &column); break;
+            case 16: ok = text->CutStream(false, range); break;
+            case 17: ok = text->CutColumns(false, range); break;
+            case 18: ok = text->CutLines(false, first, last); break;
+            case 19: ok = text->Paste(at, &end, &kind); break;
+            case 20: ok = text->BackspaceOnLines(first, Column{c}, last); break;
+            default: ok = text->BackTabOnLines(first, Column{c}, last, &column); break;
             }
-            done += " op " + std::to_string(op) + " at " + std::to_string(l) + "," +
+            done += std::string(ok ? " op " : " failed op ") + std::to_string(op) + " at " +
+                    std::to_string(l) + "," +
                     std::to_string(c) + "-" + std::to_string(l2) + "," + std::to_string(c2);
             const std::string now = Bytes(text.Get());
             SCOPED_TRACE("round " + std::to_string(round) + ":" + done);

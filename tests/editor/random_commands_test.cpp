@@ -1,6 +1,6 @@
-// Seeded random runs of movement and editing commands through the headless
-// view, checked after every command against a plain model of the lines and
-// the cursor; then Undo all the way back to the original bytes and Redo
+// Seeded random runs of movement, selection and editing commands through the
+// headless view, checked after every command against a plain model of the
+// lines, the cursor and the selection; then Undo all the way back to the original bytes and Redo
 // forward again to the final ones.
 #include <gtest/gtest.h>
 
@@ -16,11 +16,15 @@ namespace tsl {
 namespace {
 
 // The model: lines of letters and spaces (no tabs), trailing space kept,
-// soft tabs, line feeds.
+// soft tabs, line feeds; the cursor, and a stream selection from the anchor
+// when `selecting`.
 struct Model {
     std::vector<std::string> lines;
     std::uint64_t line = 0;
     std::uint64_t column = 0;
+    std::uint64_t anchor_line = 0;
+    std::uint64_t anchor_column = 0;
+    bool selecting = false;
 
     std::string& Current() { return lines[line]; }
     std::uint64_t Length(std::uint64_t l) const { return lines[l].size(); }
@@ -31,14 +35,60 @@ struct Model {
             all += lines[i] + (i + 1 < lines.size() ? "\n" : "");
         return all;
     }
+    CursorState State() const
+    {
+        return {test::P(line, column), test::P(anchor_line, anchor_column),
+                selecting ? kSelectStream : kSelectNone};
+    }
     static std::uint64_t Indentation(const std::string& s)
     {
         std::size_t n = s.find_first_not_of(' ');
         return n == std::string::npos ? 0 : n;
     }
 
+    // Drops the selection: the anchor follows the cursor.
+    void Plain()
+    {
+        selecting = false;
+        anchor_line = line;
+        anchor_column = column;
+    }
+    // A selecting move: starts a selection at the cursor if there is none.
+    void Select()
+    {
+        if (!selecting)
+            Plain();
+        selecting = true;
+    }
+    bool HasSelection() const
+    {
+        return selecting && (line != anchor_line || column != anchor_column);
+    }
+    // Deletes the selection; the cursor goes to its start.
+    void DeleteSelection()
+    {
+        std::uint64_t l1 = anchor_line, c1 = anchor_column, l2 = line, c2 = column;
+        if (l1 > l2 || (l1 == l2 && c1 > c2)) {
+            std::swap(l1, l2);
+            std::swap(c1, c2);
+        }
+        std::string left = lines[l1];
+        if (c1 > left.size())
+            left.append(c1 - left.size(), ' ');
+        left.erase(c1);
+        const std::string right = lines[l2].substr(std::min<std::uint64_t>(c2, Length(l2)));
+        lines.erase(lines.begin() + static_cast<long>(l1) + 1,
+                    lines.begin() + static_cast<long>(l2) + 1);
+        lines[l1] = left + right;
+        line = l1;
+        column = c1;
+        Plain();
+    }
+
     void Insert(const std::string& text)
     {
+        if (HasSelection())
+            DeleteSelection();
         std::string& s = Current();
         if (column > s.size())
             s.append(column - s.size(), ' ');
@@ -56,9 +106,14 @@ struct Model {
         }
         column = lines[line].size();
         lines[line] += rest;
+        Plain();
     }
     void Delete()
     {
+        if (HasSelection()) {
+            DeleteSelection();
+            return;
+        }
         std::string& s = Current();
         if (column < s.size()) {
             s.erase(column, 1);
@@ -68,16 +123,25 @@ struct Model {
             return;
         const std::string next = lines[line + 1];
         const std::uint64_t drop = std::min<std::uint64_t>(column, Indentation(next));
+        const std::uint64_t end = Length(line);
         lines.erase(lines.begin() + static_cast<long>(line) + 1);
         lines[line] += next.substr(drop);
-        column = std::min<std::uint64_t>(column, Length(line) - (next.size() - drop));
+        if (column > end) {
+            column = end;
+            Plain();
+        }
     }
     void Backspace()
     {
+        if (HasSelection()) {
+            DeleteSelection();
+            return;
+        }
         if (column > 0) {
             if (column <= Length(line))
                 Current().erase(column - 1, 1);
             --column;
+            Plain();
             return;
         }
         if (line == 0)
@@ -87,6 +151,7 @@ struct Model {
         lines.erase(lines.begin() + static_cast<long>(line));
         --line;
         column = end;
+        Plain();
     }
 };
 
@@ -104,25 +169,43 @@ std::string Letters(std::mt19937& random, int n)
     return s;
 }
 
+// A plain move (`select` false) drops the selection, a selecting one
+// starts or extends it.
+Step MoveStep(const char* name, bool select, std::function<void(Model&)> move)
+{
+    return {{name}, [select, move](Model& x) {
+                if (select)
+                    x.Select();
+                move(x);
+                if (!select)
+                    x.Plain();
+            }};
+}
+
 Step RandomStep(std::mt19937& random, const Model& m)
 {
-    switch (random() % 12) {
+    const auto up = [](Model& x) { x.line -= x.line > 0; };
+    const auto down = [](Model& x) { x.line += x.line + 1 < x.lines.size(); };
+    const auto left = [](Model& x) { x.column -= x.column > 0; };
+    const auto right = [](Model& x) { ++x.column; };
+    switch (random() % 16) {
     case 0:
-        return {{"MoveUp"}, [](Model& x) { x.line -= x.line > 0; }};
+        return MoveStep("MoveUp", false, up);
     case 1:
-        return {{"MoveDown"}, [](Model& x) { x.line += x.line + 1 < x.lines.size(); }};
+        return MoveStep("MoveDown", false, down);
     case 2:
-        return {{"MoveLeft"}, [](Model& x) { x.column -= x.column > 0; }};
+        return MoveStep("MoveLeft", false, left);
     case 3:
-        return {{"MoveRight"}, [](Model& x) { ++x.column; }};
+        return MoveStep("MoveRight", false, right);
     case 4:
-        return {{"MoveEnd"}, [](Model& x) { x.column = x.Length(x.line); }};
+        return MoveStep("MoveEnd", false, [](Model& x) { x.column = x.Length(x.line); });
     case 5: {
         const std::uint64_t l = random() % (m.lines.size() + 1);
         const std::uint64_t c = random() % 12;
         return {{"MoveAbs", {std::to_string(l), std::to_string(c)}}, [l, c](Model& x) {
                     x.line = std::min<std::uint64_t>(l, x.lines.size() - 1);
                     x.column = c;
+                    x.Plain();
                 }};
     }
     case 6:
@@ -139,8 +222,16 @@ Step RandomStep(std::mt19937& random, const Model& m)
     case 9:
     case 10:
         return {{"Backspace"}, [](Model& x) { x.Backspace(); }};
+    case 11:
+        return MoveStep("MoveSelectRight", true, right);
+    case 12:
+        return MoveStep("MoveSelectLeft", true, left);
+    case 13:
+        return MoveStep("MoveSelectDown", true, down);
+    case 14:
+        return MoveStep("MoveSelectUp", true, up);
     default:
-        return {{"MoveHome"}, [](Model& x) { x.column = 0; }};
+        return MoveStep("MoveHome", false, [](Model& x) { x.column = 0; });
     }
 }
 
@@ -174,7 +265,7 @@ TEST_F(RandomCommands, MatchAPlainModelAndUndoAllTheWayBack)
                 changed = true;
                 first_edit = before;
             }
-            ASSERT_EQ(State(), test::Caret(model.line, model.column));
+            ASSERT_EQ(State(), model.State());
         }
         const std::string final_bytes = Bytes();
         const CursorState final_state = State();

@@ -1,9 +1,12 @@
 // Saving under injected failures and on real limits: after every failure or
 // cancel the file keeps its bytes, inode, mode and links, an old backup stays
-// as it was, and no temporary file is left behind.
+// as it was, no temporary file is left behind, and the user sees why (or
+// nothing, after a cancel).
 #include "editor/text_file.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,11 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/file_system.h"
+#include "editor/file_messages.h"
 #include "tests/editor/document_support.h"
+#include "tests/editor/document_view.h"
 #include "tests/support/recording_tracker.h"
 #include "tests/support/temp_dir.h"
 
@@ -126,6 +135,8 @@ TEST_F(SaveFaultTest, EveryRoadKeepsTheFileWholeWhateverFails)
                           (c.cancel ? " cancel" : "");
         TempDir dir;
         Ref<Config> config = test::ConfigFromText(dir, "");
+        Ref<test::DocumentView> view = test::DocumentView::Create(config.Get());
+        ASSERT_TRUE(view);
         std::string path = dir / "f.txt";
         std::set<std::string> before = {"settings.cfg"};
         if (c.road != Road::kNew) {
@@ -145,13 +156,19 @@ TEST_F(SaveFaultTest, EveryRoadKeepsTheFileWholeWhateverFails)
         test::SetTextOf(document.Get(), kNew);
         tracker.positions.clear();
         tracker.cancel_after_steps = c.cancel ? 2 : -1;
+        document->save_backups = c.backup;
         if (c.point != kNone)
             file::InjectFault(c.point, c.nth, c.error);
-        bool saved = WriteDocument(document.Get(), path.c_str(), c.backup);
+        bool saved = document->Save(view.Get(), nullptr);
         file::ClearFaults();
 
         EXPECT_EQ(saved, c.saved) << row;
         EXPECT_EQ(tracker.IsFailed(), c.cancel) << row;
+        // A cancel says nothing; any other failure says why.
+        std::vector<std::string> message;
+        if (!c.saved && !c.cancel)
+            message.push_back(kSaveFailed);
+        EXPECT_EQ(tracker.errors, message) << row;
         bool modified = false;
         document->GetFlags(&modified, nullptr);
         EXPECT_EQ(modified, !saved) << row;
@@ -184,7 +201,7 @@ TEST_F(SaveFaultTest, EveryRoadKeepsTheFileWholeWhateverFails)
             EXPECT_EQ(dir.ReadFile("f.bak"), c.backup_renewed ? kOld : kOldBackup) << row;
         }
         EXPECT_EQ(test::NamesIn(dir.Path()), after) << row;
-        EXPECT_TRUE(tracker.errors.empty()) << row;
+        view->Shutdown();
     }
 }
 
@@ -262,6 +279,70 @@ TEST_F(SaveFaultTest, AFileSizeLimitFailsTheSaveInsteadOfEndingTheEditor)
         EXPECT_EQ(dir.ReadFile("f.txt"), kOld) << preserve_links;
         EXPECT_EQ(test::NamesIn(dir.Path()), (std::set<std::string>{"settings.cfg", "f.txt"}));
     }
+}
+
+TEST_F(SaveFaultTest, AFullDiskFailsEveryRoadAndLeavesTheFileWhole)
+{
+    TempDir dir;
+    Ref<Config> config = test::ConfigFromText(dir, "");
+    std::string disk = dir / "disk";
+    mkdir(disk.c_str(), 0777);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A small file system of its own, seen by this process only.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=96k") != 0)
+            _exit(77);
+        int failures = 0;
+        const std::string path = disk + "/f.txt";
+        struct Road {
+            bool preserve_links;
+            bool backup;
+            const char* target;  // null: the file itself
+        } roads[] = {{true, false, nullptr}, {false, false, nullptr}, {true, true, nullptr}, {false, true, nullptr},
+                     {true, false, "new.txt"}};
+        for (std::size_t i = 0; i < sizeof roads / sizeof roads[0]; ++i) {
+            const Road& road = roads[i];
+            unlink((disk + "/f.bak").c_str());
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || write(fd, kOld.data(), kOld.size()) != static_cast<ssize_t>(kOld.size()))
+                _exit(78);
+            close(fd);
+            RecordingTracker tracker;
+            ScopedTracker scoped(&tracker);
+            Ref<Document> document = CreateDocument(config.Get(), path.c_str());
+            document->preserve_links = road.preserve_links;
+            test::SetTextOf(document.Get(), kNew + kNew);
+            std::string target = road.target ? disk + "/" + road.target : path;
+            bool saved = WriteDocument(document.Get(), target.c_str(), road.backup);
+            std::ifstream in(path, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::set<std::string> names = test::NamesIn(disk);
+            // A backup finished before the disk filled up is a whole copy.
+            if (names.count("f.bak")) {
+                std::ifstream backup(disk + "/f.bak", std::ios::binary);
+                std::string kept((std::istreambuf_iterator<char>(backup)), std::istreambuf_iterator<char>());
+                if (road.backup && kept == kOld)
+                    names.erase("f.bak");
+            }
+            if (saved || bytes != kOld || names != std::set<std::string>{"f.txt"}) {
+                ++failures;
+                std::fprintf(stderr, "road %zu: saved %d, old bytes %d, %zu names:", i, saved, bytes == kOld,
+                             names.size());
+                for (const std::string& name : names)
+                    std::fprintf(stderr, " %s", name.c_str());
+                std::fprintf(stderr, "\n");
+            }
+        }
+        _exit(failures == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private tmpfs here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SaveFaultTest, AReadOnlyFolderKeepsTheOldBytesInMemory)

@@ -86,7 +86,7 @@ TEST_F(TextFileTest, LoadReportsProgressIn256ByteUnitsAndLeavesNoUndoHistory)
     EXPECT_EQ(tracker_.depth, 0);
     bool applied = true;
     CursorRecord state;
-    document->Text()->Undo(&applied, &state);
+    EXPECT_TRUE(document->Text()->Undo(&applied, &state));
     EXPECT_FALSE(applied);
     EXPECT_EQ(test::TextOf(document.Get()), std::string(100000, 'a'));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/clipboard_store.h"
@@ -784,7 +786,16 @@ bool XclipIn(const std::string& text)
 {
     FILE* pipe = popen("xclip -selection clipboard -i >/dev/null 2>&1", "w");
     std::fwrite(text.data(), 1, text.size(), pipe);
-    return pclose(pipe) == 0;
+    if (pclose(pipe) != 0)
+        return false;
+    // xclip serves the text from a child it leaves behind, which takes the
+    // selection over only after the command returns: wait until it has.
+    for (int i = 0; i < 200; ++i) {
+        if (XclipOut() == text)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
 }
 
 TEST_F(ClipboardTest, XClipboardCarriesOurTextAndOtherProgramsTextReadsAsKindZero)

@@ -66,6 +66,29 @@ TEST(LineFeedScanTest, CountAndFindAgreeWithAPlainScan)
     }
 }
 
+TEST(LineFeedScanTest, CountOfLongRunsAgreesWithAPlainScan)
+{
+    // Lengths around the vector step and the point where byte counters
+    // would overflow, dense and sparse, starting at odd alignments.
+    std::mt19937 rng(11);
+    for (std::size_t length : {127u, 128u, 129u, 8063u, 8064u, 8065u, 16129u, 32768u, 100003u}) {
+        for (int one_in : {1, 2, 97}) {
+            std::string s(length + 3, 'x');
+            for (char& c : s)
+                if (rng() % one_in == 0)
+                    c = '\n';
+            for (std::size_t skew : {0u, 3u}) {
+                std::size_t n = std::min(length, s.size() - skew);
+                std::size_t expected = 0;
+                for (std::size_t i = 0; i < n; ++i)
+                    expected += s[skew + i] == '\n';
+                EXPECT_EQ(line_feeds::Count(Bytes(s) + skew, n), expected)
+                    << "length " << n << " one in " << one_in << " skew " << skew;
+            }
+        }
+    }
+}
+
 TEST(LineFeedIndexTest, SmallTexts)
 {
     struct Case {

@@ -1,0 +1,263 @@
+// ConsoleView ("CONVIEW"): the display object of tsl. It implements the view
+// interface the editing core calls, owns the core's EditView, and shows one
+// document of its ring at a time in a full-screen text window: the text
+// area, a horizontal and a vertical scroll bar and the status line on the
+// last row (mirrored into the terminal's title). It paints through the
+// document's RenderLine, passes keys and mouse actions to the EditView, and
+// opens the console menus and dialogs.
+//
+// Threads: the toolkit's loop calls the window callbacks, the editor's
+// threads call the view interface; both hold the run token.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "config/config.h"
+#include "console/color_scheme.h"
+#include "console/console_menu.h"
+#include "console/scroll_bar.h"
+#include "console/text_window.h"
+#include "console/title_bar.h"
+#include "editor/command_tracker.h"
+#include "editor/document.h"
+#include "editor/document_ring.h"
+#include "editor/edit_view.h"
+#include "editor/front_end.h"
+#include "foundation/object.h"
+#include "foundation/path.h"
+
+namespace tsl {
+
+class FileDialog;
+class ConsoleFindDialog;
+class ConsoleGotoDialog;
+class ModelessDialog;
+class ProgressDialog;
+class StatusPopup;
+
+// The view's slots for its modeless dialogs.
+enum class DialogSlot { kFind, kGoto, kProgress, kPopup, kCount };
+
+inline constexpr char kConsoleViewName[] = "CONVIEW";
+inline constexpr char kGettingStartedText[] =
+    "Use F1 or ctrl+] to open the menu. The menu indicates key mappings for most commands. Many commands "
+    "have multiple key mappings so try key mappings you are familiar with from other programs. On platforms "
+    "where all shift key combinations are not usable use the \"sticky\" modifier keys, Ctrl+J for shift, "
+    "Ctrl+K for control, and Ctrl+L for alt. For example: enter alt+X by pressing ctrl+L then X. Refer to "
+    "\"readme.txt\" file on distribution media for more information.";
+// The text of About (the program's banner); it must live as long as the
+// process.
+void SetConsoleBanner(const char* banner);
+
+inline constexpr char kLowMemoryText[] = "Unable to complete operation due to low memory.";
+
+// Glyphs of "ShowSpaceChars" (three printable characters and a NUL): a
+// shorter value is completed from the default "^~~", control characters are
+// replaced by the default glyph at their place.
+void ReadSpaceGlyphs(Configuration* config, char glyphs[4]);
+
+class ConsoleView final : public Object<View, WindowClient>,
+                          private DocumentObserver,
+                          private TitleBarListener,
+                          private ScrollBarListener {
+public:
+    // The view on a full-screen window; none when anything it needs could
+    // not be made.
+    static Ref<ConsoleView> Create(Config* config);
+    // The EditView of the last view whose window closed; its release waits
+    // for the worker, so the program does it after the loop has ended.
+    static void ReleaseRetired();
+
+    // --- View interface ------------------------------------------------------
+    Interface* Query(const char* name) override;
+    void OpenFiles(const char* const* names, std::size_t count) override;
+    void Close() override;
+    bool ShowDocument(Document* document) override;
+    void CloseDocument() override;
+    void PreviousDocument() override;
+    void NextDocument() override;
+    bool SelectDocumentByName(const char* name) override;
+    void Refresh() override;
+    Document* DocumentAfter(Document* document) override;
+    std::uint64_t PageLines() override;
+    void SetCaretShape(int shape) override;
+    int GetCaretShape() override { return caret_; }
+    void SetCursor(Position cursor, Position anchor, std::uint32_t mode, bool follow) override;
+    std::uint32_t GetCursor(Position* cursor, Position* anchor) override;
+    Range GetVisibleRange() override;
+    void Scroll(std::int64_t lines, std::int64_t columns) override;
+    void ScrollCursorToTop() override;
+    void ScrollCursorToCenter() override;
+    void ScrollCursorToBottom() override;
+    void ShowMessage(const char* title, const char* text) override;
+    void ShowError(const char* title, const char* text) override;
+    int Ask(const char* title, const char* text, int default_answer) override;
+    void OpenFileDialog() override;
+    int SaveAsDialog(char* buffer, std::size_t size) override;
+    void FindDialog(const char* search, const char* replace, std::uint32_t options) override;
+    void GotoLineDialog(Line line) override;
+    void SetStatusText(const char* text) override;
+    void CancelCommands() override;
+    void SetProgressLevel(std::uint64_t value) override;
+    Ref<Configuration> GetConfiguration() override;
+    void ShowMenu() override;
+    bool IsMenuBarShown() override { return false; }
+    void ShowAbout() override;
+
+    // --- Window client -------------------------------------------------------
+    bool Created(TextWindow* window) override;
+    void Closed() override;
+    void Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time) override;
+    void Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
+               std::uint16_t flags) override;
+    void Resized(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+    void Timer(std::uint32_t time) override;
+    void Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+    void Activated() override {}
+    void Deactivated() override {}
+    void Paste(const std::uint8_t* bytes, std::uint32_t size, std::uint16_t flags) override;
+
+    // --- For the dialogs and menus ---------------------------------------------
+    EditView* Edit() const { return edit_view_.Get(); }
+    TextWindow* Window() const { return window_.Get(); }
+    CommandTracker* Tracker() { return &tracker_; }
+    bool IsClosing() const { return closing_; }
+    // Lays the view out again (a dialog that covers rows came or went).
+    void LayOut();
+    // Brings the view's window to the front and gives it the focus.
+    void ToFront();
+    // Acts on a menu result (0 nothing, 1 About, 3 Getting Started, 100 and
+    // above a command number).
+    void MenuResult(std::uint32_t result);
+    // The folder the file dialogs start in.
+    const char* LastDirectory() const { return last_directory_; }
+    // Takes the folder part of a chosen name (up to the last separator
+    // before any wildcard); a name without one leaves it as it is.
+    void UpdateLastDirectory(const char* name);
+    // Slots of the modeless dialogs: each enters itself when made and
+    // empties its slot when it goes (not referenced).
+    ModelessDialog** Slot(DialogSlot slot) { return &slots_[static_cast<int>(slot)]; }
+    // The Open File dialog finished; the view reads its result.
+    void OpenFileFinished(FileDialog* dialog);
+
+    // State for tests and benchmarks.
+    std::int64_t TopLine() const { return top_; }
+    std::int64_t LeftColumn() const { return left_; }
+    std::int64_t TextRows() const { return rows_; }
+    std::int64_t TextWidth() const { return width_; }
+    const char* StatusText() const { return status_cache_; }
+
+private:
+    explicit ConsoleView(Config* config);
+    ~ConsoleView() override;
+
+    // Document observer.
+    void LinesChanged(Document* document, int kind, std::uint64_t offset, std::uint64_t count,
+                      std::uint64_t line, std::uint64_t line_feeds) override;
+    // Close box of the status line.
+    void CloseBox(TitleBar* title) override;
+    // Scroll bars.
+    void ThumbMoved(ScrollBar* bar, std::uint64_t position) override;
+    void LineBack(ScrollBar* bar) override;
+    void LineForward(ScrollBar* bar) override;
+    void PageBack(ScrollBar* bar) override;
+    void PageForward(ScrollBar* bar) override;
+    void ToStart(ScrollBar* bar) override;
+    void ToEnd(ScrollBar* bar) override;
+    void ScrollBy(ScrollBar* bar, std::int64_t amount);
+
+    ConsoleFindDialog* FindBox();
+    ConsoleGotoDialog* GotoBox();
+    ProgressDialog* ProgressBox();
+    StatusPopup* Popup();
+
+    // The console attribute of a text-area colour.
+    std::uint16_t TextColor(std::uint8_t logical);
+    void SwitchTo(DocumentEntry* entry);
+    void StoreEntry();
+    void PlaceCaret();
+    // Lines a to b (either order; kLastLine for "to the end").
+    void RepaintLines(std::int64_t a, std::int64_t b);
+    void RepaintAll() { RepaintLines(-1000, kLastLine); }
+    void UpdateStatus();
+    // Writes the status text into the terminal's title once it is due;
+    // true while it is still waiting.
+    bool FlushTitle(std::uint32_t time);
+    void AfterScroll();
+    std::int64_t MaxTop() const;
+    void SetTop(std::int64_t top);
+    void EndTracking();
+    void TrackPointer(std::int32_t column, std::int32_t row, std::uint32_t flags);
+    void RunMenu(const MenuItem* menu, char hot_key, std::int32_t x, std::int32_t y);
+    void RepaintSelectionChange(std::int64_t old_line, std::int64_t old_column, std::int64_t old_anchor_line,
+                                std::int64_t old_anchor_column, std::uint32_t old_mode);
+
+    static constexpr std::int64_t kLastLine = INT64_MAX;
+
+    bool closing_ = true;  // until the window is made, and again once closing began
+    Ref<Config> config_;
+    CommandTracker tracker_;
+    ColorMapper colors_;
+    bool system_colors_ = false;  // the "system" scheme: plain text in the terminal's colours
+    Ref<TextWindow> window_;
+    Ref<TitleBar> status_;
+    Ref<ScrollBar> hbar_;
+    Ref<ScrollBar> vbar_;
+    Ref<EditView> edit_view_;
+    ConsoleMenuProvider menus_;
+
+    // The shown entry of the ring (none when the ring is empty) and copies
+    // of its values while it is shown.
+    DocumentEntry* entry_ = nullptr;
+    std::int64_t cursor_line_ = 0;
+    std::int64_t cursor_column_ = 0;
+    std::int64_t anchor_line_ = 0;
+    std::int64_t anchor_column_ = 0;
+    std::int64_t top_ = 0;  // 0 .. max(0, line count - rows)
+    std::int64_t left_ = 0;
+    std::int64_t line_count_ = 1;  // at least 1
+    std::int64_t extent_ = 1;  // widest line seen, in columns
+    std::uint32_t mode_ = 0;
+    int caret_ = kCaretInsert;
+
+    // The text area and the rows the Find dialog hides at its top or bottom.
+    std::int64_t width_ = 0;
+    std::int64_t rows_ = 0;
+    std::int64_t top_margin_ = 0;
+    std::int64_t bottom_margin_ = 0;
+
+    bool scroll_lock_ = false;
+    char status_cache_[150] = {};
+    static constexpr std::uint32_t kTitleDelayMs = 500;
+    bool title_pending_ = false;  // the terminal's title lags the status text
+    std::uint32_t title_due_ = 0;  // tick at which it is written
+
+    // Mouse tracking.
+    enum class Tracking { kNone = 0, kSelect = 1, kAutoScroll = 4 };
+    Tracking tracking_ = Tracking::kNone;
+    std::int32_t press_column_ = 0;
+    std::int32_t press_row_ = 0;
+    bool pressed_without_moving_ = false;
+    std::int64_t speed_x_ = 0;  // cells per second
+    std::int64_t speed_y_ = 0;
+    std::int64_t accumulator_x_ = 0;  // thousandths of a cell
+    std::int64_t accumulator_y_ = 0;
+    std::uint32_t last_tick_ = 0;
+
+    // Pasted text gathered from its first to its last piece, so that one
+    // paste is one insertion.
+    char* paste_ = nullptr;
+    std::size_t paste_size_ = 0;
+    std::size_t paste_capacity_ = 0;
+
+    ModelessDialog* slots_[static_cast<int>(DialogSlot::kCount)] = {};
+    Ref<FileDialog> open_file_;
+    Ref<FileDialog> save_as_;
+
+    bool show_line_feed_ = false;
+    char glyphs_[4] = "^~~";
+    char last_directory_[kPathSize] = {};
+};
+
+}  // namespace tsl

@@ -1,0 +1,629 @@
+// The Open File and Save As dialog and its lister thread.
+#include "console/file_dialog.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "console/console_driver.h"
+#include "console/console_view.h"
+#include "foundation/path.h"
+#include "foundation/strings.h"
+#include "foundation/wildcard_iterator.h"
+
+namespace tsl {
+
+// What the dialog and its lister thread share. Both hold a reference; the
+// fields are touched only under the run token.
+struct ListerState {
+    std::atomic<int> refs{1};
+    std::atomic<int> stop{0};
+    ThreadRecord* thread = nullptr;
+    ThreadRecord* starter = nullptr;
+    bool started = false;
+    // The starter waits for `started`; woken only while it waits, so that no
+    // stray wake is left on it for a later wait of its own.
+    bool starter_waiting = false;
+    bool relist = false;
+    bool busy = false;
+    // The lister's own selection of the first item after a listing, which
+    // must not write the item into the name field.
+    bool quiet_select = false;
+    char pattern[kPathSize] = {};
+    Ref<ListBox> list;
+    // Copies of the list's items in list order, for type-to-select.
+    char** items = nullptr;
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+    std::size_t directories = 0;
+
+    void Clear()
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            std::free(items[i]);
+        count = 0;
+        directories = 0;
+        if (list)
+            list->Clear();
+    }
+    bool Insert(std::size_t index, const char* text)
+    {
+        if (count == capacity) {
+            const std::size_t grown = capacity ? capacity * 2 : 256;
+            char** more = static_cast<char**>(std::realloc(items, grown * sizeof *items));
+            if (!more)
+                return false;
+            items = more;
+            capacity = grown;
+        }
+        const std::size_t length = std::strlen(text);
+        char* copy = static_cast<char*>(std::malloc(length + 1));
+        if (!copy)
+            return false;
+        std::memcpy(copy, text, length + 1);
+        if (list && !list->InsertItem(index, text)) {
+            std::free(copy);
+            return false;
+        }
+        std::memmove(items + index + 1, items + index, (count - index) * sizeof *items);
+        items[index] = copy;
+        ++count;
+        return true;
+    }
+    void Drop()
+    {
+        if (--refs == 0) {
+            list.Reset();
+            Clear();
+            std::free(items);
+            delete this;
+        }
+    }
+};
+
+namespace {
+
+bool HasWildcards(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
+
+bool IsDirectory(const char* path)
+{
+    std::uint32_t attributes = 0;
+    return file::Attributes(path, &attributes) && (attributes & kAttrDirectory);
+}
+
+// Bare name of an item: a directory's " [" and "]" removed.
+const char* BareName(const char* item, std::size_t* length, bool* directory)
+{
+    const std::size_t n = std::strlen(item);
+    *directory = n >= 3 && item[0] == ' ' && item[1] == '[' && item[n - 1] == ']';
+    if (*directory) {
+        *length = n - 3;
+        return item + 2;
+    }
+    *length = n;
+    return item;
+}
+
+int Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+// Compares a bare name with the typed text (case ignored): <0, 0 or >0 as
+// the name sorts before, at or after the text's place; `matched` gets the
+// shared leading characters.
+int CompareName(const char* name, std::size_t length, const char* text, std::size_t* matched)
+{
+    std::size_t i = 0;
+    while (i < length && text[i] && Lower(static_cast<unsigned char>(name[i])) == Lower(static_cast<unsigned char>(text[i])))
+        ++i;
+    *matched = i;
+    if (!text[i])
+        return 0;  // the text is a prefix of the name (or equal): not less
+    if (i == length)
+        return -1;
+    return Lower(static_cast<unsigned char>(name[i])) - Lower(static_cast<unsigned char>(text[i]));
+}
+
+void ListOnce(ListerState* state)
+{
+    char pattern[kPathSize];
+    BoundedCopy(pattern, sizeof pattern, state->pattern);
+    state->Clear();
+    PathParts parts{};
+    if (!SplitPath(pattern, &parts))
+        return;
+    char directory[kPathSize];
+    std::size_t dir_length = parts.directory_end;
+    if (dir_length > 1)
+        --dir_length;  // without the trailing "/", except for the root
+    std::memcpy(directory, pattern, dir_length);
+    directory[dir_length] = '\0';
+    const char* match = pattern + parts.directory_end;
+    if (!match[0])
+        match = "*";
+    if (std::strcmp(directory, "/") != 0)
+        state->Insert(0, " [..]"), state->directories = 1;
+    Ref<DirectorySource> source = MakeFileSystemSource();
+    if (!source)
+        return;
+    DirectoryEntry entry{};
+    const std::uint32_t listing = source->FindFirst(directory, &entry);
+    if (!listing)
+        return;
+    bool more = true;
+    while (more && !state->stop.load() && !state->relist) {
+        const char* name = entry.name;
+        const bool skip = std::strpbrk(name, "\r\n") != nullptr || std::strcmp(name, ".") == 0 ||
+                          std::strcmp(name, "..") == 0;
+        if (!skip) {
+            if (entry.directory) {
+                char item[kPathSize + 4] = " [";
+                BoundedAppend(item, sizeof item, name);
+                BoundedAppend(item, sizeof item, "]");
+                if (state->Insert(state->directories, item))
+                    ++state->directories;
+            } else if (MatchName(match, name)) {
+                state->Insert(state->count, name);
+            }
+        }
+        (void)Yield();
+        more = !state->stop.load() && source->FindNext(listing, &entry);
+    }
+    source->EndListing(listing);
+}
+
+void ListerEntry(void* argument)
+{
+    ListerState* state = static_cast<ListerState*>(argument);
+    state->thread = CurrentThreadRecord();
+    state->started = true;
+    if (state->starter && state->starter_waiting)
+        Wake(state->starter);
+    while (!state->stop.load()) {
+        if (!state->relist) {
+            (void)Wait(kInfinite);
+            continue;
+        }
+        state->relist = false;
+        state->busy = true;
+        ListOnce(state);
+        state->busy = false;
+        if (state->list && !state->stop.load() && state->count && !state->relist) {
+            state->quiet_select = true;
+            state->list->Select(0);
+            state->quiet_select = false;
+        }
+    }
+    state->thread = nullptr;
+    state->Drop();
+}
+
+// A leading "~" or "~/" stands for the home folder.
+void ExpandHome(const char* name, char* output, std::size_t size)
+{
+    char home[kPathSize];
+    if (name[0] == '~' && (name[1] == '\0' || name[1] == '/') && HomeDirectory(home, sizeof home)) {
+        output[0] = '\0';
+        BoundedAppend(output, size, home);
+        BoundedAppend(output, size, name + 1);
+        return;
+    }
+    BoundedCopy(output, size, name);
+}
+
+}  // namespace
+
+void FileDialogSize(std::int32_t screen_width, std::int32_t screen_height, std::int32_t* width, std::int32_t* height)
+{
+    std::int32_t w = screen_width - 4;
+    std::int32_t h = screen_height - 3;
+    w = w < 20 ? 20 : (w > 60 ? 60 : w);
+    h = h < 10 ? 10 : (h > 30 ? 30 : h);
+    // On a terminal smaller than that the dialog takes the whole screen, so
+    // that its title and buttons stay on it.
+    *width = w > screen_width ? (screen_width > 1 ? screen_width : 1) : w;
+    *height = h > screen_height ? (screen_height > 1 ? screen_height : 1) : h;
+}
+
+std::int64_t BestItem(const char* const* items, std::size_t count, const char* text)
+{
+    std::int64_t best_file = -1;
+    std::int64_t best_dir = -1;
+    std::size_t file_matched = 0;
+    std::size_t dir_matched = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        bool directory = false;
+        std::size_t length = 0;
+        const char* name = BareName(items[i], &length, &directory);
+        if (directory && length == 2 && name[0] == '.' && name[1] == '.')
+            continue;
+        std::size_t matched = 0;
+        if (CompareName(name, length, text, &matched) < 0)
+            continue;
+        // The first not less than the text; a later one that matches more
+        // characters is closer to it in an unsorted list.
+        if (directory) {
+            if (best_dir < 0 || matched > dir_matched) {
+                best_dir = static_cast<std::int64_t>(i);
+                dir_matched = matched;
+            }
+        } else if (best_file < 0 || matched > file_matched) {
+            best_file = static_cast<std::int64_t>(i);
+            file_matched = matched;
+        }
+    }
+    if (best_dir >= 0 && (best_file < 0 || dir_matched >= file_matched))
+        return best_dir;
+    return best_file;
+}
+
+FileDialog::FileDialog(ConsoleView* listener, std::uint32_t options) : listener_(listener), options_(options)
+{
+    if (listener_)
+        listener_->AddRef();
+}
+
+FileDialog::~FileDialog()
+{
+    if (lister_) {
+        lister_->stop = 1;
+        if (lister_->thread)
+            Wake(lister_->thread);
+        lister_->Drop();
+    }
+    if (listener_)
+        listener_->Release();
+}
+
+Ref<FileDialog> FileDialog::Create(ConsoleView* listener, const char* title, const char* folder,
+                                   std::uint32_t options, const char* name)
+{
+    Ref<FileDialog> dialog = Ref<FileDialog>::Adopt(new (std::nothrow) FileDialog(listener, options));
+    if (!dialog)
+        return nullptr;
+    if (name)
+        BoundedCopy(dialog->proposed_, sizeof dialog->proposed_, name);
+    std::int32_t sw = 80;
+    std::int32_t sh = 25;
+    ConGetSize(&sw, &sh);
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    FileDialogSize(sw, sh, &w, &h);
+    Ref<TextDialog> made =
+        TextDialog::Create(dialog.Get(), title, -1000, -1000, w, h, options & (kFileDialogModal | kFileDialogTopmost));
+    if (!made || dialog->closed_)
+        return nullptr;
+    char start[kPathSize] = {};
+    if (folder && folder[0])
+        BoundedCopy(start, sizeof start, folder);
+    else if (!file::CurrentDirectory(start, sizeof start))
+        BoundedCopy(start, sizeof start, "/");
+    // A proposed full name brings its own folder.
+    if (dialog->proposed_[0] && dialog->proposed_[0] == '/') {
+        PathParts parts{};
+        if (SplitPath(dialog->proposed_, &parts) && parts.directory_end > 0) {
+            std::size_t n = parts.directory_end > 1 ? parts.directory_end - 1 : 1;
+            std::memcpy(start, dialog->proposed_, n);
+            start[n] = '\0';
+            std::memmove(dialog->proposed_, dialog->proposed_ + parts.directory_end,
+                         std::strlen(dialog->proposed_ + parts.directory_end) + 1);
+        }
+    }
+    dialog->SetFolder(start);
+    if (dialog->name_)
+        dialog->name_->SetText(dialog->proposed_);
+    char pattern[kPathSize];
+    if (JoinPath(dialog->folder_, "*", pattern, sizeof pattern))
+        dialog->Relist(pattern);
+    if (dialog->window_) {
+        dialog->window_->Centre();
+        dialog->window_->Activate();
+    }
+    if (dialog->name_)
+        dialog->name_->Activate();
+    return dialog;
+}
+
+bool FileDialog::Build(TextDialog* dialog, TextWindow* window)
+{
+    const std::int32_t w = window->Width();
+    const std::int32_t h = window->Height();
+    // A negative size would reach the dialog's edge: a dialog squeezed onto
+    // a tiny terminal keeps its controls at least one cell.
+    auto at_least_one = [](std::int32_t n) { return n < 1 ? 1 : n; };
+    const std::int32_t field = at_least_one(w - 15);
+    if (!CreateStaticText(window, "&File Name", 2, 1, field, 1, kControlHotKey))
+        return false;
+    name_ = CreateEditLine(window, this, "", 2, 2, field, 1, 0);
+    if (!name_ || !CreateStaticText(window, "Fol&der: ", 2, 3, 8, 1, kControlHotKey))
+        return false;
+    folder_text_ = CreateStaticText(window, "", 10, 3, at_least_one(w - 23), 1, 0);
+    list_ = CreateListBox(window, this, 2, 4, field, at_least_one(h - 5), kListTypingToEdit);
+    if (!folder_text_ || !list_)
+        return false;
+    if (!CreatePushButton(window, this, "OK", 2, w - 12, 1, 10, kControlDefault) ||
+        !CreatePushButton(window, this, "Cancel", 1, w - 12, 4, 10, kControlCancel))
+        return false;
+    ListerState* state = new (std::nothrow) ListerState;
+    if (!state)
+        return false;
+    state->list = list_;
+    state->refs = 2;  // the dialog's and the thread's
+    state->starter = CurrentThreadRecord();
+    if (!CreateThread(ListerEntry, state)) {
+        state->refs = 1;
+        state->Drop();
+        return false;
+    }
+    while (!state->started) {
+        state->starter_waiting = true;
+        (void)Wait(kInfinite);
+        state->starter_waiting = false;
+    }
+    lister_ = state;
+    dialog_ = Ref<TextDialog>::Share(dialog);
+    window_ = Ref<TextWindow>::Share(window);
+    AddRef();  // held while open
+    closed_ = false;
+    name_->Activate();
+    return true;
+}
+
+void FileDialog::Closed(TextDialog*, std::uint32_t result)
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    if (!finished_)
+        result_ = result == kAnswerCancel ? kAnswerCancel : 0;
+    if (lister_) {
+        // Told to stop and left to end on its own: a listing hung on a
+        // dead mount must not hold up the close.
+        lister_->stop = 1;
+        if (lister_->thread)
+            Wake(lister_->thread);
+        lister_->Drop();
+        lister_ = nullptr;
+    }
+    if (waiter_)
+        Wake(waiter_);
+    name_.Reset();
+    folder_text_.Reset();
+    list_.Reset();
+    window_.Reset();
+    dialog_.Reset();
+    if (listener_) {
+        ConsoleView* listener = listener_;
+        listener_ = nullptr;
+        listener->OpenFileFinished(this);
+        listener->Release();
+    }
+    Release();
+}
+
+void FileDialog::Cancel(TextDialog*) { Finish(kAnswerCancel); }
+
+void FileDialog::Close()
+{
+    if (!closed_ && dialog_) {
+        Ref<TextDialog> dialog = dialog_;
+        // Closed by the program rather than finished by the user: result 0.
+        if (!finished_)
+            dialog->SetResult(0);
+        dialog->Close();
+    }
+}
+
+void FileDialog::BringForward()
+{
+    if (!closed_ && window_)
+        window_->Activate();
+}
+
+bool FileDialog::Listing() const { return lister_ && (lister_->busy || lister_->relist); }
+
+int FileDialog::RunModal(char* buffer, std::size_t size)
+{
+    if (!closed_ && dialog_) {
+        Ref<TextDialog> dialog = dialog_;
+        waiter_ = CurrentThreadRecord();
+        (void)dialog->RunModal();
+        waiter_ = nullptr;
+    }
+    if (result_ == kAnswerYes && buffer && size)
+        FullName(buffer, size);
+    return result_;
+}
+
+void FileDialog::FullName(char* buffer, std::size_t size)
+{
+    if (!buffer || !size)
+        return;
+    buffer[0] = '\0';
+    char typed[kPathSize] = {};
+    if (name_)
+        name_->GetText(typed, sizeof typed);
+    else
+        BoundedCopy(typed, sizeof typed, proposed_);
+    if (!typed[0])
+        return;
+    char expanded[kPathSize];
+    ExpandHome(typed, expanded, sizeof expanded);
+    if (!MakeAbsolutePath(folder_, expanded, buffer, size))
+        buffer[0] = '\0';
+}
+
+void FileDialog::SetFolder(const char* folder)
+{
+    BoundedCopy(folder_, sizeof folder_, folder);
+    if (folder_text_)
+        folder_text_->SetText(folder_);
+}
+
+void FileDialog::Relist(const char* pattern)
+{
+    if (!lister_)
+        return;
+    BoundedCopy(lister_->pattern, sizeof lister_->pattern, pattern);
+    lister_->relist = true;
+    if (lister_->thread)
+        Wake(lister_->thread);
+}
+
+void FileDialog::ItemName(std::int64_t index, char* buffer, std::size_t size)
+{
+    buffer[0] = '\0';
+    if (!lister_ || index < 0 || static_cast<std::size_t>(index) >= lister_->count)
+        return;
+    bool directory = false;
+    std::size_t length = 0;
+    const char* name = BareName(lister_->items[index], &length, &directory);
+    if (length >= size)
+        length = size - 1;
+    std::memcpy(buffer, name, length);
+    buffer[length] = '\0';
+}
+
+void FileDialog::Changed(EditLine* edit)
+{
+    if (typing_ || !lister_ || !list_ || !edit->IsActive())
+        return;
+    char text[kPathSize];
+    edit->GetText(text, sizeof text);
+    if (!text[0] || std::strchr(text, '/'))
+        return;
+    const std::int64_t best = BestItem(lister_->items, lister_->count, text);
+    if (best < 0)
+        return;
+    typing_ = true;
+    list_->Select(best);
+    typing_ = false;
+}
+
+bool FileDialog::Up(EditLine*)
+{
+    if (!list_)
+        return false;
+    char ignored[4];
+    const std::int64_t selected = list_->GetSelected(ignored, sizeof ignored);
+    moving_by_keys_ = true;
+    list_->Select(selected > 0 ? selected - 1 : 0);
+    moving_by_keys_ = false;
+    return true;
+}
+
+bool FileDialog::Down(EditLine*)
+{
+    if (!list_)
+        return false;
+    char ignored[4];
+    const std::int64_t selected = list_->GetSelected(ignored, sizeof ignored);
+    moving_by_keys_ = true;
+    list_->Select(selected + 1);
+    moving_by_keys_ = false;
+    return true;
+}
+
+void FileDialog::SelectionChanged(ListBox* list)
+{
+    if (!name_ || typing_ || (lister_ && lister_->quiet_select))
+        return;
+    if (name_->IsActive() && !moving_by_keys_)
+        return;
+    char item[4];
+    const std::int64_t index = list->GetSelected(item, sizeof item);
+    char name[kPathSize];
+    ItemName(index, name, sizeof name);
+    if (name[0]) {
+        typing_ = true;
+        name_->SetText(name);
+        typing_ = false;
+    }
+}
+
+void FileDialog::Activated(ListBox* list)
+{
+    char item[4];
+    const std::int64_t index = list->GetSelected(item, sizeof item);
+    char name[kPathSize];
+    ItemName(index, name, sizeof name);
+    if (name_ && name[0]) {
+        typing_ = true;
+        name_->SetText(name);
+        typing_ = false;
+    }
+    Ok();
+}
+
+void FileDialog::Clicked(PushButton*, std::uint32_t id)
+{
+    if (id == kAnswerYes)
+        Ok();
+    else
+        Finish(kAnswerCancel);
+}
+
+void FileDialog::Ok()
+{
+    if (closed_ || !name_)
+        return;
+    char typed[kPathSize];
+    name_->GetText(typed, sizeof typed);
+    if (!typed[0]) {
+        if (options_ & kFileDialogEmptyName)
+            Finish(kAnswerYes);
+        return;
+    }
+    char full[kPathSize];
+    FullName(full, sizeof full);
+    if (!full[0])
+        return;
+    if (HasWildcards(typed)) {
+        // Opening every match is allowed when the whole pattern is
+        // selected in the field; a file cannot be saved under a pattern.
+        const bool accept = (options_ & kFileDialogEmptyName) && name_->IsActive() && name_->IsAllSelected();
+        if (!accept) {
+            PathParts parts{};
+            if (SplitPath(full, &parts)) {
+                char folder[kPathSize];
+                std::size_t n = parts.directory_end > 1 ? parts.directory_end - 1 : 1;
+                std::memcpy(folder, full, n);
+                folder[n] = '\0';
+                SetFolder(folder);
+                name_->SetText(full + parts.directory_end);
+            }
+            Relist(full);
+            name_->Activate();
+            return;
+        }
+        Finish(kAnswerYes);
+        return;
+    }
+    if (IsDirectory(full)) {
+        SetFolder(full);
+        name_->SetText("");
+        char pattern[kPathSize];
+        if (JoinPath(full, "*", pattern, sizeof pattern))
+            Relist(pattern);
+        name_->Activate();
+        return;
+    }
+    Finish(kAnswerYes);
+}
+
+void FileDialog::Finish(int result)
+{
+    if (finished_ || closed_)
+        return;
+    // The name is read before the dialog closes.
+    if (result == kAnswerYes && name_) {
+        char typed[kPathSize];
+        name_->GetText(typed, sizeof typed);
+        BoundedCopy(proposed_, sizeof proposed_, typed);
+    }
+    finished_ = true;
+    result_ = result;
+    if (waiter_)
+        Wake(waiter_);
+    Close();
+}
+
+}  // namespace tsl

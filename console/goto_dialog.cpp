@@ -1,0 +1,83 @@
+// The Goto Line dialog.
+#include "console/goto_dialog.h"
+
+#include "console/push_button.h"
+#include "console/static_text.h"
+#include "editor/edit_view.h"
+
+namespace tsl {
+
+Line GotoLineOf(const char* text)
+{
+    // Only a run of digits (spaces around it allowed) is a line number;
+    // anything else, like a pasted "-5" or "0x10", goes to the first line.
+    const char* p = text ? text : "";
+    while (*p == ' ')
+        ++p;
+    std::uint64_t number = 0;
+    bool any = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        any = true;
+        const std::uint64_t digit = static_cast<std::uint64_t>(*p - '0');
+        number = number > (kGotoLineMax - digit) / 10 ? kGotoLineMax : number * 10 + digit;
+    }
+    while (*p == ' ')
+        ++p;
+    if (!any || *p)
+        return Line{0};
+    return GotoLineOf(number);
+}
+
+Line GotoLineOf(std::uint64_t number)
+{
+    if (number > kGotoLineMax)
+        number = kGotoLineMax;
+    return Line{number ? number - 1 : 0};
+}
+
+ConsoleGotoDialog::ConsoleGotoDialog(ConsoleView* view, Line line)
+    : ModelessDialog(view, view->Slot(DialogSlot::kGoto)), line_(line)
+{
+}
+
+bool ConsoleGotoDialog::Open(ConsoleView* view, Line line)
+{
+    Ref<ConsoleGotoDialog> dialog = Ref<ConsoleGotoDialog>::Adopt(new (std::nothrow) ConsoleGotoDialog(view, line));
+    if (!dialog || !dialog->OpenDialog("Goto Line", 40, 8))
+        return false;
+    if (TextWindow* window = dialog->DialogWindow()) {
+        window->Centre();
+        window->Activate();
+    }
+    return *view->Slot(DialogSlot::kGoto) == dialog.Get();
+}
+
+bool ConsoleGotoDialog::BuildControls(TextWindow* window)
+{
+    if (!CreateStaticText(window, "&Line", 2, 2, 25, 1, kControlHotKey))
+        return false;
+    field_ = CreateEditLine(window, nullptr, "", 2, 3, 25, 1, kEditNumber);
+    if (!field_)
+        return false;
+    field_->SetNumber(line_.Get() == ~std::uint64_t{0} ? line_.Get() : line_.Get() + 1);
+    if (!CreatePushButton(window, nullptr, "OK", 2, 28, 1, 10, kControlDefault) ||
+        !CreatePushButton(window, nullptr, "Cancel", 1, 28, 4, 10, kControlCancel))
+        return false;
+    field_->Activate();
+    return true;
+}
+
+void ConsoleGotoDialog::DialogClosed(std::uint32_t result)
+{
+    Ref<ConsoleView> view = view_;
+    if (result == 2 && field_) {
+        char text[64];
+        field_->GetText(text, sizeof text);
+        if (EditView* edit = view->Edit())
+            edit->GotoLine(GotoLineOf(text));
+    }
+    field_.Reset();
+    view->ToFront();
+}
+
+}  // namespace tsl

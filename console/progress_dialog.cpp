@@ -1,0 +1,141 @@
+// The Command Progress dialog.
+#include "console/progress_dialog.h"
+
+#include "console/console_driver.h"
+
+namespace tsl {
+namespace {
+
+constexpr char kCancelText[] = "Press ctrl+'\\' to cancel the current command and clear the command queue.";
+constexpr std::int32_t kWidth = 40;
+constexpr std::int32_t kHeight = 10;
+
+// Whether tick `now` has reached `time` (ticks wrap).
+bool Reached(std::uint32_t now, std::uint32_t time) { return static_cast<std::int32_t>(now - time) >= 0; }
+
+}  // namespace
+
+ProgressDialog::ProgressDialog(ConsoleView* view) : ModelessDialog(view, view->Slot(DialogSlot::kProgress))
+{
+}
+
+bool ProgressDialog::Open(ConsoleView* view)
+{
+    Ref<ProgressDialog> dialog = Ref<ProgressDialog>::Adopt(new (std::nothrow) ProgressDialog(view));
+    if (!dialog || !dialog->OpenDialog("Command Progress", kWidth, kHeight))
+        return false;
+    view->Tracker()->SetSink(dialog.Get());
+    view->ToFront();
+    if (TextWindow* window = dialog->DialogWindow())
+        window->Hide();
+    return *view->Slot(DialogSlot::kProgress) == dialog.Get();
+}
+
+bool ProgressDialog::BuildControls(TextWindow* window)
+{
+    Ref<StaticText> text = CreateStaticText(window, kCancelText, 2, 2, 25, 3, 0);
+    if (!text)
+        return false;
+    text->Fit();
+    bar_ = CreateProgressBar(window, 2, 6, 36);
+    if (!bar_ || !CreateStaticText(window, "Pending commands:", 2, 8, 19, 1, 0))
+        return false;
+    count_ = CreateStaticText(window, "0", 21, 8, 8, 1, 0);
+    if (!count_)
+        return false;
+    return CreatePushButton(window, this, "Cancel", 1, 28, 1, 10, kControlCancel) != nullptr;
+}
+
+void ProgressDialog::DialogClosed(std::uint32_t)
+{
+    if (view_->Tracker())
+        view_->Tracker()->SetSink(nullptr);
+    bar_.Reset();
+    count_.Reset();
+}
+
+void ProgressDialog::Clicked(PushButton*, std::uint32_t) { view_->CancelCommands(); }
+
+void ProgressDialog::Cancel(TextDialog*)
+{
+    // The close box: cancel the commands and hide; the dialog stays for the
+    // next command's progress.
+    view_->CancelCommands();
+    Hide();
+}
+
+void ProgressDialog::ProgressChanged(bool idle, std::uint64_t pending, std::uint64_t total, std::uint64_t position)
+{
+    if (idle_ && !idle)
+        show_time_ = ConTickCount() + kProgressShowDelayMs;
+    idle_ = idle;
+    pending_ = pending;
+    total_ = total;
+    position_ = position;
+    if (!timer_running_)
+        Update();
+}
+
+void ProgressDialog::ShowCommandError(const char* name, const char* message)
+{
+    view_->ShowError(name && name[0] ? name : nullptr, message);
+}
+
+void ProgressDialog::Timer(std::uint32_t) { Update(); }
+
+void ProgressDialog::Update()
+{
+    TextWindow* window = DialogWindow();
+    if (!window || IsClosed())
+        return;
+    const std::uint32_t now = ConTickCount();
+    bool should_show = false;
+    if (!idle_) {
+        if (!timer_running_) {
+            window->SetTimer(200);
+            timer_running_ = true;
+        }
+        if (Reached(now, show_time_)) {
+            should_show = true;
+            if (!shown_) {
+                std::int32_t vw = 0;
+                std::int32_t vx = 0;
+                std::int32_t vy = 0;
+                if (TextWindow* view_window = view_->Window())
+                    view_window->GetRect(&vx, &vy, &vw, nullptr);
+                // On a narrow terminal the title stays on screen.
+                const std::int32_t x = vx + vw - kWidth;
+                window->Move(x < 0 ? 0 : x, vy, kWidth, kHeight);
+                shown_ = true;
+            }
+            if (bar_)
+                bar_->Set(total_, position_);
+            if (count_ && pending_ != shown_pending_) {
+                count_->SetNumber(pending_);
+                shown_pending_ = pending_;
+            }
+        }
+    } else if (!shown_ && timer_running_) {
+        window->KillTimer();
+        timer_running_ = false;
+    }
+    if (shown_ && !should_show)
+        Hide();
+}
+
+void ProgressDialog::Hide()
+{
+    TextWindow* window = DialogWindow();
+    if (!window)
+        return;
+    if (window->IsActive())
+        view_->ToFront();
+    window->Hide();
+    shown_ = false;
+    if (idle_ && timer_running_) {
+        window->KillTimer();
+        timer_running_ = false;
+    }
+}
+
+}  // namespace tsl

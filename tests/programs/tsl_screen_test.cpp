@@ -1,0 +1,603 @@
+// End-to-end tests of tsl: the real program runs in a pseudo-terminal with a
+// private HOME, its screen is read back through libvterm, and the files it
+// writes are checked byte for byte.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/console/pty_terminal.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int kCols = 80;
+constexpr int kRows = 24;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string Trimmed(std::string row)
+{
+    while (!row.empty() && row.back() == ' ')
+        row.pop_back();
+    return row;
+}
+
+class TslScreen : public ::testing::Test {
+protected:
+    // Starts tsl in the temporary folder with `args`.
+    void Start(const std::vector<std::string>& args, int cols = kCols, int rows = kRows)
+    {
+        pty_ = std::make_unique<tsl::test::PtyTerminal>(cols, rows);
+        const std::string home = dir_.Path();
+        const std::string program = TSL_BUILD_DIR "/programs/tsl";
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_TRUE(pty_->Start([home, program, argv](int) {
+            if (chdir(home.c_str()) != 0)
+                _exit(126);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+            unsetenv("NO_COLOR");
+            std::vector<char*> v;
+            for (const std::string& a : argv)
+                v.push_back(const_cast<char*>(a.c_str()));
+            v.push_back(nullptr);
+            execv(program.c_str(), v.data());
+            _exit(127);
+        }));
+        // Up once the first document is shown.
+        ASSERT_TRUE(WaitRow(rows - 1, "  1,1 ")) << Screen();
+    }
+
+    bool WaitRow(int row, const std::string& text, int ms = 5000)
+    {
+        return pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.Row(row).find(text) != std::string::npos; },
+                                ms);
+    }
+    bool WaitStatus(const std::string& text, int rows = kRows) { return WaitRow(rows - 1, text); }
+    // Waits until the status line ends with `text`.
+    bool WaitStatusEnd(const std::string& text)
+    {
+        return pty_->WaitScreen([&](tsl::test::VtermScreen& s) {
+            const std::string row = Trimmed(s.Row(kRows - 1));
+            return row.size() >= text.size() && row.compare(row.size() - text.size(), text.size(), text) == 0;
+        });
+    }
+    bool WaitScreenHas(const std::string& text, int ms = 5000)
+    {
+        return pty_->WaitScreen(
+            [&](tsl::test::VtermScreen& s) {
+                for (int r = 0; r < 60; ++r)
+                    if (s.Row(r).find(text) != std::string::npos)
+                        return true;
+                return false;
+            },
+            ms);
+    }
+    std::string Row(int row) { return Trimmed(pty_->Row(row)); }
+    std::string Screen()
+    {
+        std::string all;
+        for (int r = 0; r < kRows; ++r)
+            all += Row(r) + "\n";
+        return all;
+    }
+    void Send(const std::string& keys) { pty_->Send(keys); }
+    std::string Path(const std::string& name) { return dir_.Path() + "/" + name; }
+    // Waits until the worker has settled: the status line stops changing.
+    void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+
+    tsl::test::TempDir dir_;
+    std::unique_ptr<tsl::test::PtyTerminal> pty_;
+};
+
+TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
+{
+    WriteFile(Path("a.c"), "int x;\n");
+    Start({"a.c"});
+    const std::string name = "\"" + Path("a.c") + "\"";
+    EXPECT_EQ(Row(kRows - 1), "[] Tslw  1,1 " + name);
+    EXPECT_EQ(Row(0), "int x;");
+    Send("ab");
+    ASSERT_TRUE(WaitStatus("1,3 " + name + "*")) << Screen();
+    EXPECT_EQ(Row(0), "abint x;");
+    Send("\x1b[C\x1b[C");  // Right, Right
+    ASSERT_TRUE(WaitStatus("1,5 " + name + "*")) << Screen();
+    // The terminal's title follows the status text once it settles.
+    EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "Tslw  1,5 " + name + "*"; }))
+        << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
+}
+
+TEST_F(TslScreen, NoFileOpensOneUnnamedDocument)
+{
+    Start({});
+    EXPECT_EQ(Row(kRows - 1), "[] Tslw  1,1 (unnamed)");
+}
+
+TEST_F(TslScreen, TypedTextIsSavedByteForByte)
+{
+    WriteFile(Path("t.txt"), "one\ntwo\n");
+    Start({"t.txt"});
+    Send("\x1b[B");  // Down
+    ASSERT_TRUE(WaitStatus("2,1")) << Screen();
+    Send("new ");
+    ASSERT_TRUE(WaitStatus("2,5")) << Screen();
+    Send("\x13");  // Ctrl+S
+    ASSERT_TRUE(WaitStatusEnd("2,5 \"" + Path("t.txt") + "\"")) << Screen();
+    EXPECT_TRUE(WaitScreenHas("file saved")) << Screen();
+    EXPECT_EQ(ReadFile(Path("t.txt")), "one\nnew two\n");
+}
+
+TEST_F(TslScreen, EnterAtTheEndOfALineRepaintsEveryRowBelow)
+{
+    WriteFile(Path("l.txt"), "a\nb\nc\n");
+    Start({"l.txt"});
+    Send("\x1b[F\r");  // End, Enter
+    ASSERT_TRUE(WaitStatus("2,1")) << Screen();
+    ASSERT_TRUE(WaitRow(3, "c")) << Screen();
+    EXPECT_EQ(Row(0), "a");
+    EXPECT_EQ(Row(1), "");
+    EXPECT_EQ(Row(2), "b");
+    EXPECT_EQ(Row(3), "c");
+}
+
+TEST_F(TslScreen, QuitAsksToSaveAndEachAnswerDoesWhatItSays)
+{
+    struct Case {
+        const char* answer;
+        bool saved;
+        bool exits;
+    } cases[] = {{"y", true, true}, {"n", false, true}, {"\x1b", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        WriteFile(Path("q.txt"), "text\n");
+        Start({"q.txt"});
+        Send("X");
+        ASSERT_TRUE(WaitStatus("*")) << Screen();
+        Send("\x1bx");  // Alt+X
+        ASSERT_TRUE(WaitScreenHas("Save Changes?")) << Screen();
+        Send(c.answer);
+        if (c.exits) {
+            EXPECT_EQ(pty_->Wait(5000), 0);
+            EXPECT_TRUE(pty_->TermiosRestored());
+        } else {
+            ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) {
+                for (int r = 0; r < kRows; ++r)
+                    if (s.Row(r).find("Save Changes?") != std::string::npos)
+                        return false;
+                return true;
+            })) << Screen();
+            EXPECT_EQ(Row(0), "Xtext");
+        }
+        EXPECT_EQ(ReadFile(Path("q.txt")), c.saved ? "Xtext\n" : "text\n");
+        pty_.reset();
+    }
+}
+
+TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
+{
+    // 0: the terminal itself goes away.
+    for (int signal : {SIGHUP, SIGTERM, 0}) {
+        SCOPED_TRACE(signal);
+        WriteFile(Path("s.txt"), "keep\n");
+        unlink(Path("s.chk").c_str());
+        Start({"s.txt"});
+        Send("typed ");
+        ASSERT_TRUE(WaitStatus("1,7")) << Screen();
+        Settle();
+        if (signal) {
+            pty_->Signal(signal);
+            EXPECT_EQ(pty_->Wait(5000), 0);
+            EXPECT_TRUE(pty_->TermiosRestored());
+        } else {
+            pty_->HangUp();
+            EXPECT_NE(pty_->Wait(5000), -1) << "still running after the hang-up";
+        }
+        EXPECT_EQ(ReadFile(Path("s.chk")), "typed keep\n");
+        EXPECT_EQ(ReadFile(Path("s.txt")), "keep\n");
+        pty_.reset();
+    }
+}
+
+TEST_F(TslScreen, MenuEscapeRunsNothingAndEnterRunsTheItem)
+{
+    WriteFile(Path("m.txt"), "menu\n");
+    Start({"m.txt"});
+    Send("\x1bOP");  // F1
+    ASSERT_TRUE(WaitRow(1, "File")) << Screen();
+    Send("\r");  // File
+    ASSERT_TRUE(WaitScreenHas("Save As")) << Screen();
+    Send("\x1b");
+    Send("\x1b");
+    ASSERT_TRUE(WaitRow(0, "menu")) << Screen();
+    EXPECT_EQ(Row(0), "menu");
+    // Alt+F opens File; Down to Open, Down to Close... Enter on Save runs it.
+    Send("Z");
+    ASSERT_TRUE(WaitStatus("*")) << Screen();
+    Send("\x1b" "f");
+    ASSERT_TRUE(WaitScreenHas("Save As")) << Screen();
+    Send("\x1b[B\x1b[B\x1b[B\r");  // New, Open, Close, Save
+    ASSERT_TRUE(WaitStatusEnd("1,2 \"" + Path("m.txt") + "\"")) << Screen();
+    EXPECT_EQ(ReadFile(Path("m.txt")), "Zmenu\n");
+}
+
+TEST_F(TslScreen, GotoLineClampsAndReadsDigits)
+{
+    std::string text;
+    for (int i = 1; i <= 50; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    WriteFile(Path("g.txt"), text);
+    struct Case {
+        const char* typed;
+        const char* status;
+    } cases[] = {{"7", "7,1"}, {"0", "1,1"}, {"99999999999999999999999", "51,1"}, {"50", "50,1"}};
+    Start({"g.txt"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Send("\x07");  // Ctrl+G
+        ASSERT_TRUE(WaitScreenHas("Goto Line")) << Screen();
+        Send(std::string("\x15") + c.typed + "\r");  // clear the field first
+        ASSERT_TRUE(WaitStatus(std::string("  ") + c.status + " ")) << Screen();
+    }
+}
+
+TEST_F(TslScreen, FindAndReplaceAllChangeTheText)
+{
+    WriteFile(Path("f.txt"), "cat dog cat\nbird cat\n");
+    Start({"f.txt"});
+    Send("\x06");  // Ctrl+F
+    ASSERT_TRUE(WaitScreenHas("Replace with")) << Screen();
+    Send("cat\t");
+    Send("cow");
+    Send("\x1b" "a");  // Alt+A: Replace All
+    ASSERT_TRUE(WaitRow(1, "bird cow")) << Screen();
+    EXPECT_EQ(Row(0), "cow dog cow");
+    Send("\x13");
+    ASSERT_TRUE(WaitStatusEnd("\"" + Path("f.txt") + "\"")) << Screen();
+    Settle();
+    EXPECT_EQ(ReadFile(Path("f.txt")), "cow dog cow\nbird cow\n");
+}
+
+TEST_F(TslScreen, ResizeMovesTheStatusLine)
+{
+    WriteFile(Path("r.txt"), "resize\n");
+    Start({"r.txt"});
+    pty_->Resize(60, 12);
+    ASSERT_TRUE(WaitRow(11, "[] Tslw  1,1")) << Screen();
+    EXPECT_EQ(Row(0), "resize");
+    Send("ab");
+    ASSERT_TRUE(WaitRow(11, "1,3")) << Screen();
+}
+
+TEST_F(TslScreen, ASmallerTerminalKeepsTheCursorOnScreen)
+{
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    WriteFile(Path("k.txt"), text);
+    Start({"k.txt"});
+    std::string down;
+    for (int i = 0; i < 22; ++i)
+        down += "\x1b[B";
+    Send(down);
+    ASSERT_TRUE(WaitStatus("23,1")) << Screen();
+    EXPECT_EQ(Row(0).rfind("line 1 ", 0), 0u) << Screen();
+    pty_->Resize(40, 10);
+    // The cursor's line moves up to the last text row (the status is on 9).
+    ASSERT_TRUE(WaitRow(8, "line 23")) << pty_->Row(8);
+    int x = -1;
+    int y = -1;
+    pty_->WithScreen([&](tsl::test::VtermScreen& s) {
+        s.CursorPosition(&x, &y);
+        return true;
+    });
+    EXPECT_EQ(y, 8);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(pty_->Row(0).rfind("line 15 ", 0), 0u) << pty_->Row(0);
+}
+
+TEST_F(TslScreen, MouseClickMovesTheCursorAndTheWheelScrolls)
+{
+    std::string text;
+    for (int i = 1; i <= 100; ++i)
+        text += "row " + std::to_string(i) + "\n";
+    WriteFile(Path("w.txt"), text);
+    Start({"w.txt"});
+    // SGR mouse: left press and release at column 3, row 5 (1-based).
+    Send("\x1b[<0;3;5M\x1b[<0;3;5m");
+    ASSERT_TRUE(WaitStatus("5,3")) << Screen();
+    Send("\x1b[<65;3;5M");  // wheel down
+    ASSERT_TRUE(WaitRow(0, "row 4 ")) << Screen();
+    EXPECT_EQ(Row(1).rfind("row 5 ", 0), 0u) << Screen();
+}
+
+TEST_F(TslScreen, ScrollBarArrowsAndMiddleDragScrollTheView)
+{
+    std::string text;
+    for (int i = 1; i <= 500; ++i)
+        text += "row " + std::to_string(i) + "\n";
+    WriteFile(Path("v.txt"), text);
+    Start({"v.txt"});
+    // The vertical bar's down arrow is the last cell above the status line.
+    Send("\x1b[<0;80;23M\x1b[<0;80;23m");
+    ASSERT_TRUE(WaitRow(0, "row 2 ")) << Screen();
+    // The cursor stays where it was.
+    EXPECT_TRUE(WaitStatus("  1,1 ")) << Screen();
+    // A middle drag ten rows down scrolls at 10^3 / 10 + 5 * 10 = 150 rows a
+    // second until the button goes up.
+    Send("\x1b[<1;10;5M\x1b[<33;10;15M");
+    ASSERT_TRUE(WaitRow(0, "row 3")) << Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Send("\x1b[<1;10;15m");
+    Settle();
+    const std::string stopped = Row(0);
+    EXPECT_NE(stopped.rfind("row 2 ", 0), 0u) << stopped;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Row(0), stopped) << "still scrolling after the release";
+    EXPECT_TRUE(WaitStatus("  1,1 ")) << Screen();
+}
+
+TEST_F(TslScreen, OpenFileEntersFoldersAndOpensTheChosenFile)
+{
+    mkdir(Path("sub").c_str(), 0755);
+    WriteFile(Path("sub/x.txt"), "inside x\n");
+    WriteFile(Path("a.txt"), "a\n");
+    Start({"a.txt"});
+    Send("\x0f");  // Ctrl+O
+    ASSERT_TRUE(WaitScreenHas("Open File")) << Screen();
+    ASSERT_TRUE(WaitScreenHas(" [sub]")) << Screen();
+    Send("sub\r");
+    ASSERT_TRUE(WaitScreenHas("Folder: " + Path("sub"))) << Screen();
+    ASSERT_TRUE(WaitScreenHas("x.txt")) << Screen();
+    Send("x.txt\r");
+    ASSERT_TRUE(WaitStatusEnd("\"" + Path("sub/x.txt") + "\"")) << Screen();
+    EXPECT_EQ(Row(0), "inside x");
+    // The view has the keys again.
+    Send("K");
+    ASSERT_TRUE(WaitRow(0, "Kinside x")) << Screen();
+}
+
+TEST_F(TslScreen, SaveAsListsPatternsAndSavesUnderTheNewName)
+{
+    WriteFile(Path("s.txt"), "save\n");
+    WriteFile(Path("other.c"), "c\n");
+    Start({"s.txt"});
+    Send("\x1bOP\r");  // F1, File
+    ASSERT_TRUE(WaitScreenHas("Save As")) << Screen();
+    Send("\x1b[B\x1b[B\x1b[B\x1b[B\r");  // Save As
+    ASSERT_TRUE(WaitScreenHas("Folder: " + dir_.Path())) << Screen();
+    ASSERT_TRUE(WaitScreenHas("other.c")) << Screen();
+    // It proposes the document's own name.
+    EXPECT_TRUE(WaitScreenHas(" s.txt ")) << Screen();
+    Send("\x15*.txt\r");
+    ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) {
+        for (int r = 0; r < kRows; ++r)
+            if (s.Row(r).find("other.c") != std::string::npos)
+                return false;
+        return true;
+    })) << Screen();
+    EXPECT_TRUE(WaitScreenHas("*.txt")) << Screen();
+    Send("\x15new.txt\r");
+    ASSERT_TRUE(WaitStatusEnd("\"" + Path("new.txt") + "\"")) << Screen();
+    Settle();
+    EXPECT_EQ(ReadFile(Path("new.txt")), "save\n");
+    EXPECT_EQ(ReadFile(Path("s.txt")), "save\n");
+}
+
+TEST_F(TslScreen, RightClickOpensTheContextMenuAndEscapeRunsNothing)
+{
+    WriteFile(Path("c.txt"), "context\n");
+    Start({"c.txt"});
+    Send("\x1b[<2;10;6M\x1b[<2;10;6m");
+    ASSERT_TRUE(WaitScreenHas("Undo")) << Screen();
+    // At the pointer: the frame on its row, the first item below.
+    auto cell = [this](int col, int row) {
+        return pty_->WithScreen([&](tsl::test::VtermScreen& s) { return s.CellText(col, row); });
+    };
+    EXPECT_EQ(cell(10, 6), "F") << Screen();  // Full Menu
+    EXPECT_EQ(cell(10, 8), "U") << Screen();  // Undo
+    Send("\x1b");
+    ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(8).find("Undo") == std::string::npos; }))
+        << Screen();
+    EXPECT_EQ(Row(0), "context");
+    EXPECT_TRUE(WaitStatusEnd("1,1 \"" + Path("c.txt") + "\""));
+}
+
+TEST_F(TslScreen, DraggingSelectsAndTypingReplacesTheSelection)
+{
+    WriteFile(Path("d.txt"), "abcdefgh\n");
+    Start({"d.txt"});
+    // Left press at column 3, drag to column 6, release (1-based cells).
+    Send("\x1b[<0;3;1M\x1b[<32;6;1M\x1b[<0;6;1m");
+    ASSERT_TRUE(WaitStatus("1,6")) << Screen();
+    Send("Z");
+    ASSERT_TRUE(WaitRow(0, "abZfgh")) << Screen();
+}
+
+TEST_F(TslScreen, FindDialogTakesItsTextsAndTabMovesTheFocus)
+{
+    WriteFile(Path("n.txt"), "one two\nthree two\n");
+    Start({"n.txt"});
+    Send("\x06");  // Ctrl+F
+    ASSERT_TRUE(WaitScreenHas("Find Next")) << Screen();
+    for (const char* text : {"Ignore case", "Whole words", "Reverse", "Replace All", "Cancel"})
+        EXPECT_TRUE(WaitScreenHas(text)) << text;
+    Send("two\r");  // OK finds and closes
+    ASSERT_TRUE(WaitStatus("1,")) << Screen();
+    ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) {
+        for (int r = 0; r < kRows; ++r)
+            if (s.Row(r).find("Find Next") != std::string::npos)
+                return false;
+        return true;
+    })) << Screen();
+    // The match is selected: typing replaces it.
+    Send("2");
+    ASSERT_TRUE(WaitRow(0, "one 2")) << Screen();
+}
+
+TEST_F(TslScreen, DoubleClickOnTheCloseBoxAsksToClose)
+{
+    WriteFile(Path("b.txt"), "box\n");
+    Start({"b.txt"});
+    Send("x");
+    ASSERT_TRUE(WaitStatus("*")) << Screen();
+    const std::string click = "\x1b[<0;2;" + std::to_string(kRows) + "M\x1b[<0;2;" + std::to_string(kRows) + "m";
+    Send(click + click);
+    ASSERT_TRUE(WaitScreenHas("Save Changes?")) << Screen();
+    Send("n");
+    EXPECT_EQ(pty_->Wait(5000), 0);
+    EXPECT_EQ(ReadFile(Path("b.txt")), "box\n");
+}
+
+TEST_F(TslScreen, APasteIsOneInsertionAndOneUndoStep)
+{
+    WriteFile(Path("p.txt"), "end\n");
+    Start({"p.txt"});
+    // Bracketed paste: no auto-indent, and the tab and Ctrl+S inside are text.
+    Send("\x1b[200~    one\n  two\tx\x13\n\x1b[201~");
+    ASSERT_TRUE(WaitStatus("3,1")) << Screen();
+    EXPECT_EQ(Row(0), "    one");
+    EXPECT_EQ(Row(2), "end");
+    Send("\x1a");  // Ctrl+Z
+    ASSERT_TRUE(WaitStatus("1,1")) << Screen();
+    ASSERT_TRUE(WaitRow(0, "end")) << Screen();
+    EXPECT_EQ(Row(1), "");
+    EXPECT_EQ(ReadFile(Path("p.txt")), "end\n");
+}
+
+TEST_F(TslScreen, TinyTerminalsAndShortDocumentsKeepWorking)
+{
+    for (int rows : {1, 2, 3}) {
+        SCOPED_TRACE(rows);
+        WriteFile(Path("tiny.txt"), "a\nb\nc\nd\n");
+        pty_ = std::make_unique<tsl::test::PtyTerminal>(20, rows);
+        const std::string home = dir_.Path();
+        const std::string program = TSL_BUILD_DIR "/programs/tsl";
+        ASSERT_TRUE(pty_->Start([home, program](int) {
+            if (chdir(home.c_str()) != 0)
+                _exit(126);
+            setenv("HOME", home.c_str(), 1);
+            execl(program.c_str(), program.c_str(), "tiny.txt", static_cast<char*>(nullptr));
+            _exit(127);
+        }));
+        ASSERT_TRUE(WaitRow(rows - 1, "1,1")) << pty_->Row(rows - 1);
+        // Clicks, the wheel and moves past the end on an empty or tiny text area.
+        Send("\x1b[<0;1;1M\x1b[<0;1;1m\x1b[<65;1;1M\x1b[<64;1;1M");
+        Send("\x1b[6~\x1b[6~\x1b[B\x1b[B\x1b[B\x1b[B\x1b[BZ");
+        ASSERT_TRUE(WaitRow(rows - 1, "5,2")) << pty_->Row(rows - 1);
+        Send("\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A");
+        ASSERT_TRUE(WaitRow(rows - 1, "1,2")) << pty_->Row(rows - 1);
+        // The question box does not fit: No is its hot key all the same.
+        Send("\x1bx");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Send("n");
+        EXPECT_EQ(pty_->Wait(5000), 0);
+        EXPECT_EQ(ReadFile(Path("tiny.txt")), "a\nb\nc\nd\n");
+        pty_.reset();
+    }
+}
+
+// The screen as text, colours and cursor, for comparing two screens.
+std::string Snapshot(tsl::test::VtermScreen& s, int cols, int rows)
+{
+    std::string out;
+    for (int r = 0; r < rows; ++r) {
+        out += s.Row(r) + "|";
+        for (int c = 0; c < cols; ++c) {
+            int fg = 0;
+            int bg = 0;
+            bool bold = false;
+            s.CellColours(c, r, &fg, &bg, &bold);
+            out += static_cast<char>('A' + (fg + 1)) + std::string(1, static_cast<char>('A' + (bg + 1)));
+        }
+        out += "\n";
+    }
+    int x = 0;
+    int y = 0;
+    s.CursorPosition(&x, &y);
+    out += "cursor " + std::to_string(x) + "," + std::to_string(y) + (s.cursor_visible ? " shown" : " hidden");
+    return out;
+}
+
+class TslOracle : public TslScreen {
+protected:
+    // Waits until the terminal has had no output for a while.
+    void Quiet()
+    {
+        std::size_t seen = pty_->BytesSeen();
+        for (int i = 0; i < 200; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            const std::size_t now = pty_->BytesSeen();
+            if (now == seen)
+                return;
+            seen = now;
+        }
+    }
+    std::string Take()
+    {
+        return pty_->WithScreen([](tsl::test::VtermScreen& s) { return Snapshot(s, kCols, kRows); });
+    }
+    // Every cell painted again from the editor's state: a resize to a
+    // smaller size and back lays the view out and repaints it whole.
+    std::string Repainted()
+    {
+        pty_->Resize(kCols - 1, kRows - 1);
+        Quiet();
+        pty_->Resize(kCols, kRows);
+        Quiet();
+        return Take();
+    }
+};
+
+TEST_F(TslOracle, AfterEveryKeyTheScreenEqualsAFullRepaint)
+{
+    static const char* const kKeys[] = {
+        "a", "b", " ", "\r", "\x7f", "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[1;2A", "\x1b[1;2B",
+        "\x1b[1;2C", "\x1b[1;2D", "\x1b[H", "\x1b[F", "\x1b[5~", "\x1b[6~", "\x1b[3~", "\t", "\x1a", "xyz",
+        "\x1b[1;2F", "\x1b[1;2H", "\x01",
+    };
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "line " + std::to_string(i) + (i % 7 == 0 ? std::string(90, '=') : std::string()) + "\n";
+    for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        WriteFile(Path("o.txt"), text);
+        Start({"o.txt"});
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<std::size_t> pick(0, sizeof kKeys / sizeof kKeys[0] - 1);
+        for (int step = 0; step < 40; ++step) {
+            const char* key = kKeys[pick(random)];
+            SCOPED_TRACE(step);
+            Send(key);
+            Quiet();
+            const std::string incremental = Take();
+            const std::string full = Repainted();
+            ASSERT_EQ(incremental, full) << "after key " << step;
+        }
+        pty_.reset();
+    }
+}
+
+}  // namespace
