@@ -245,7 +245,7 @@ void MakeEntry(Installation* in, const char* section, const char* folder_path, c
     bool has_categories = !uninstall_link && LinkOption(*in->setup, "Categories", link, categories, sizeof categories);
     bool is_terminal = !uninstall_link && LinkOption(*in->setup, "Terminal", link, terminal, sizeof terminal) &&
                        ReadSetupBoolean(in->setup->config.Get(), "Terminal", link, false);
-    DesktopEntry entry{link, target, !uninstall_link, is_terminal, has_mime ? mime : nullptr,
+    DesktopEntry entry{link, target, !uninstall_link, nullptr, is_terminal, has_mime ? mime : nullptr,
                        has_categories ? categories : nullptr};
     char text[kFileTextSize];
     if (!in->disk->DryRun() && !in->disk->IsRegularFile(target)) {

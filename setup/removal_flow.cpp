@@ -77,24 +77,15 @@ void UpdateAutostart(Disk* disk, Scope scope, const char* program_path)
     bool pending = false;
     if (disk->PendingCount() == 0) {
         (void)RemoveOwnedFile(disk, entry_path, kept, &pending);  // best effort: it only runs -p
-        if (std::strcmp(program_path, kept) != 0)
-            (void)disk->RemoveFile(kept);
+        (void)disk->RemoveFile(kept);  // Linux lets a running copy go as well
         return;
     }
     char text[4096];
-    DesktopEntry entry{"Pending setup operations", kept, false, false, nullptr, nullptr};
+    DesktopEntry entry{"Pending setup operations", kept, false, "-p", false, nullptr, nullptr};
     if (std::strcmp(program_path, kept) != 0)
         (void)disk->InstallFile(program_path, kept, &pending);  // an old copy still serves
-    if (FormatDesktopEntry(entry, kept, text, sizeof text)) {
-        // "-p" after the program: the entry runs the pending operations.
-        char* exec = std::strstr(text, "\nExec=");
-        char* end = exec ? std::strchr(exec + 1, '\n') : nullptr;
-        if (end && std::strlen(text) + 4 < sizeof text) {
-            std::memmove(end + 3, end, std::strlen(end) + 1);
-            std::memcpy(end, " -p", 3);
-        }
+    if (FormatDesktopEntry(entry, kept, text, sizeof text))
         (void)PlaceOwnedFile(disk, entry_path, text, false, kept);  // without it, the next setup run carries them out
-    }
 }
 
 }  // namespace
