@@ -462,3 +462,19 @@ TEST_F(SetupCliTest, RootDoesNotInstallForTheUserIntoAnotherUsersHome)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SetupCliTest, DryRunOfRemovalPrintsWhatGoesAndRemovesNothing)
+{
+    ASSERT_EQ(Setup().status, 0);
+    std::set<std::string> before = Snapshot("home");
+    Result r = Run(Installed("uninstal"), "-n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const std::string& gone : {Installed("hello"), Installed("doc/guide.txt"), dir_ / "home/.local/bin/hello",
+                                    dir_ / "home/Desktop/Hello.desktop", Installed("uninstal")})
+        EXPECT_NE(r.out.find("remove " + gone + "\n"), std::string::npos) << gone << " in\n" << r.out;
+    EXPECT_EQ(Snapshot("home"), before);
+}
+
+}  // namespace
