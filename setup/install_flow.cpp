@@ -171,12 +171,9 @@ bool ValidateConfig(const SetupConfig& setup, Outcome* outcome)
             }
         }
     }
-    const char* singles[] = {setup.uninstall_link};
-    for (const char* name : singles) {
-        if (!IsValidName(name, NameKind::kSingleName)) {
-            AddMessage(outcome, "UninstallLink: bad name");
-            return false;
-        }
+    if (!IsValidName(setup.uninstall_link, NameKind::kSingleName)) {
+        AddMessage(outcome, "UninstallLink: bad name");
+        return false;
     }
     if (setup.readme_file[0] && !IsValidName(setup.readme_file, NameKind::kRelativePath)) {
         AddMessage(outcome, "ReadmeFile: bad name");
@@ -252,8 +249,11 @@ void MakeEntry(Installation* in, const char* section, const char* folder_path, c
         Failed(in, path);
         return;
     }
+    // File managers launch a desktop file on the desktop only when it is
+    // executable; menu entries need no such bit.
+    bool on_desktop = std::strcmp(section, "DesktopLinks") == 0;
     if (!FormatDesktopEntry(entry, in->uninstaller, text, sizeof text) ||
-        PlaceOwnedFile(in->disk, path, text, false, in->uninstaller) != Placed::kWritten) {
+        PlaceOwnedFile(in->disk, path, text, on_desktop, in->uninstaller) != Placed::kWritten) {
         Failed(in, path);
         return;
     }
@@ -649,6 +649,8 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
         !in.record->SetString(nullptr, "Description", nullptr, setup.description) ||
         !in.record->SetString(nullptr, "MenuFolder", nullptr, setup.menu_folder) ||
         !in.record->SetString(nullptr, "CurrentUserOnly", nullptr, choices.current_user ? "1" : "0") ||
+        // Until the run ends, removal must look for staging copies too.
+        !in.record->SetString(nullptr, "InstallState", nullptr, "running") ||
         (!disk.DryRun() && !in.record->Save())) {
         if (!previous && !disk.DryRun()) {
             (void)disk.RemoveFile(record_path);  // ours, just made
@@ -717,7 +719,7 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
                  PlaceOwnedFile(&disk, merge_path, text, false, in.uninstaller) != Placed::kWritten)
             Failed(&in, merge_name);
     }
-    if (!disk.DryRun() && !in.record->Save())
+    if (!in.record->SetString(nullptr, "InstallState", nullptr, "complete") || (!disk.DryRun() && !in.record->Save()))
         Failed(&in, config_path);
     if (!disk.HasRoot() && !disk.DryRun()) {
         char real_menu[kPathSize];

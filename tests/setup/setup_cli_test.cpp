@@ -119,6 +119,8 @@ TEST_F(SetupCliTest, InstallsFilesLinksLauncherProfileAndRecord)
                          "\" %F\nTerminal=true\nMimeType=text/plain;\nX-Setup-Installation=" + uninstaller + "\n");
     std::string desktop = dir_.ReadFile("home/Desktop/Hello.desktop");
     EXPECT_NE(desktop.find("Terminal=false\n"), std::string::npos);
+    EXPECT_EQ(Mode(dir_ / "home/Desktop/Hello.desktop") & 0100, 0100);  // launchable from the desktop
+    EXPECT_EQ(Mode(dir_ / "home/data/applications/Hello_Tools/Hello_World.desktop") & 0111, 0);
     std::string merge = dir_.ReadFile("home/config/menus/applications-merged/Hello_Tools.menu");
     EXPECT_NE(merge.find("<Filename>Hello_Tools-Hello_World.desktop</Filename>"), std::string::npos);
     EXPECT_NE(merge.find("<Filename>Hello_Tools-Uninstall.desktop</Filename>"), std::string::npos);
