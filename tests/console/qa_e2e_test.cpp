@@ -4,6 +4,7 @@
 // passes once its fault is mended.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -91,6 +92,13 @@ protected:
         std::ofstream out(Path(name), std::ios::binary);
         out << bytes;
     }
+    std::string Read(const std::string& name)
+    {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
     void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
     tsl::test::TempDir dir_;
@@ -103,7 +111,9 @@ TEST_F(QaScreen, DISABLED_UndoOfReplaceAllLeavesTheDocumentUnmodified)
 {
     Write("r.txt", "cat\n");
     Start({"r.txt"});
-    const std::string name = "\"" + Path("r.txt") + "\"";
+    std::string name = "\"";
+    name += Path("r.txt");
+    name += '"';
     Send("\x06");  // Ctrl+F
     ASSERT_TRUE(WaitScreenHas("Replace with")) << Screen();
     Send("\x15" "cat\t\x15" "cow");  // Ctrl+U clears each field first
@@ -116,6 +126,29 @@ TEST_F(QaScreen, DISABLED_UndoOfReplaceAllLeavesTheDocumentUnmodified)
     ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(0).rfind("cat", 0) == 0; }))
         << Screen();
     EXPECT_TRUE(WaitStatusEnd(name)) << Screen();
+}
+
+// A close request (SIGHUP, SIGTERM) that comes while a question or message
+// box waits for an answer must still end the program: today the salvage is
+// written but the process stays, with the terminal left in raw mode.
+TEST_F(QaScreen, DISABLED_CloseRequestDuringAQuestionEndsTheProgram)
+{
+    for (int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        Write("q.txt", "keep\n");
+        unlink(Path("q.chk").c_str());
+        Start({"q.txt"});
+        Send("typed ");
+        ASSERT_TRUE(WaitStatus("1,7")) << Screen();
+        Send("\x1b" "x");  // Alt+X
+        ASSERT_TRUE(WaitScreenHas("Save Changes?")) << Screen();
+        pty_->Signal(signal);
+        EXPECT_EQ(pty_->Wait(5000), 0) << "still running after the close request";
+        EXPECT_TRUE(pty_->TermiosRestored());
+        EXPECT_EQ(Read("q.chk"), "typed keep\n");
+        EXPECT_EQ(Read("q.txt"), "keep\n");
+        pty_.reset();
+    }
 }
 
 }  // namespace
