@@ -162,7 +162,9 @@ bool ConsoleView::Created(TextWindow* window)
     std::int32_t w = 0;
     std::int32_t h = 0;
     window->GetRect(nullptr, nullptr, &w, &h);
-    status_ = CreateTitleBar(window, this, Title(), 0, h - 1, w, 1, kTitleNoDrag | kTitleMirrored);
+    // The view mirrors the text into the terminal's title itself, once it
+    // has settled (see UpdateStatus).
+    status_ = CreateTitleBar(window, this, Title(), 0, h - 1, w, 1, kTitleNoDrag);
     hbar_ = CreateScrollBar(window, this, 0, h - 2, w - 1, 1, 0);
     vbar_ = CreateScrollBar(window, this, w - 1, 0, 1, h - 1, 0);
     bool ok = status_ && hbar_ && vbar_;
@@ -233,6 +235,21 @@ void ConsoleView::Resized(std::int32_t, std::int32_t, std::int32_t w, std::int32
         vbar_->Move(w - 1, 0, 1, h - 1);
     width_ = rows_ = 0;
     LayOut();
+    // A terminal made smaller keeps the cursor on screen, moving the view
+    // as little as it takes.
+    if (entry_ && rows_ > 0 && width_ > 0) {
+        std::int64_t top = top_;
+        std::int64_t left = left_;
+        if (cursor_line_ >= top + rows_)
+            top = cursor_line_ - rows_ + 1;
+        if (cursor_column_ >= left + width_)
+            left = cursor_column_ - width_ + 1;
+        if (top != top_ || left != left_) {
+            top_ = Clamp(top, 0, MaxTop());
+            left_ = left;
+            AfterScroll();
+        }
+    }
     RepaintAll();
     UpdateStatus();
 }
@@ -823,6 +840,24 @@ void ConsoleView::UpdateStatus()
         return;
     BoundedCopy(status_cache_, sizeof status_cache_, text);
     status_->SetText(text);
+    // The terminal's title takes the text once it has stayed the same for
+    // a moment: writing it on every cursor move would cost more bytes than
+    // the move itself.
+    title_pending_ = true;
+    title_due_ = ConTickCount() + kTitleDelayMs;
+    if (tracking_ == Tracking::kNone && window_)
+        window_->SetTimer(kTitleDelayMs);
+}
+
+bool ConsoleView::FlushTitle(std::uint32_t time)
+{
+    if (!title_pending_)
+        return false;
+    if (static_cast<std::int32_t>(time - title_due_) < 0)
+        return true;
+    title_pending_ = false;
+    ConSetTitle(status_cache_);
+    return false;
 }
 
 Ref<Configuration> ConsoleView::GetConfiguration() { return Ref<Configuration>(config_); }

@@ -219,11 +219,19 @@ void ConsoleView::EndTracking()
     if (window_) {
         window_->ReleaseCapture();
         window_->KillTimer();
+        if (title_pending_)
+            window_->SetTimer(kTitleDelayMs);
     }
 }
 
 void ConsoleView::Timer(std::uint32_t time)
 {
+    const bool waiting = FlushTitle(time);
+    if (tracking_ == Tracking::kNone) {
+        if (!waiting && window_)
+            window_->KillTimer();
+        return;
+    }
     std::uint32_t elapsed = time - last_tick_;
     if (elapsed > 10000)
         elapsed = 10000;

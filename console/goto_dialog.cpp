@@ -25,6 +25,13 @@ Line GotoLineOf(const char* text)
         ++p;
     if (!any || *p)
         return Line{0};
+    return GotoLineOf(number);
+}
+
+Line GotoLineOf(std::uint64_t number)
+{
+    if (number > kGotoLineMax)
+        number = kGotoLineMax;
     return Line{number ? number - 1 : 0};
 }
 

@@ -2,6 +2,8 @@
 // field holding the line (from 1); OK hands the line to EditView::GotoLine.
 #pragma once
 
+#include <cstdint>
+
 #include "console/edit_line.h"
 #include "console/modeless_dialog.h"
 #include "foundation/units.h"
@@ -29,5 +31,7 @@ inline constexpr std::uint64_t kGotoLineMax = 0x7FFFFFFFFFFFFFFF;
 // only, less one, saturating at kGotoLineMax; 0, an empty field and any
 // other text give the first line.
 Line GotoLineOf(const char* text);
+// The same for a number: less one, at least 0, saturating.
+Line GotoLineOf(std::uint64_t number);
 
 }  // namespace tsl

@@ -157,6 +157,7 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
         (void)disk.LoadPending(pending_file);  // an unreadable list is left alone
 
     Removing r{&disk, uninstaller, {}, false};
+    char emptied[kPathSize] = {};  // the folder whose files were removed last
     ForEachKey(config, "ProgramFiles", [&](const char* key) {
         char path[kPathSize];
         if (!IsValidName(key, NameKind::kRelativePath) || !JoinPath(folder, key, path, sizeof path)) {
@@ -173,11 +174,19 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
             return;
         }
         r.pending = r.pending || removal == Removal::kPending;
+        // Folders left empty go once the files of a folder are done (the
+        // listing keeps a folder's files together).
         char parent[kPathSize];
         BoundedCopy(parent, sizeof parent, path);
         *std::strrchr(parent, '/') = '\0';
-        disk.RemoveEmptyFolders(parent, folder, false);
+        if (std::strcmp(parent, emptied) != 0) {
+            if (emptied[0])
+                disk.RemoveEmptyFolders(emptied, folder, false);
+            BoundedCopy(emptied, sizeof emptied, parent);
+        }
     });
+    if (emptied[0])
+        disk.RemoveEmptyFolders(emptied, folder, false);
     // DriverFiles name Windows drivers: nothing to do on Linux.
     char menu[kPathSize];
     char menu_folder[kPathSize];
@@ -261,23 +270,32 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
 Outcome RunPending(const RunOptions& run)
 {
     Outcome outcome;
-    Scope scope = run.privileged ? Scope::kMachine : Scope::kUser;
-    Disk::Options options;
-    Disk disk(options);
-    char pending_file[kPathSize];
-    if (!PendingFile(scope, pending_file, sizeof pending_file) || !disk.LoadPending(pending_file)) {
-        BoundedCopy(outcome.message, sizeof outcome.message, "The pending operations cannot be read.");
-        return outcome;
+    // The user's own list, and as root the machine's too.
+    const Scope scopes[] = {Scope::kUser, Scope::kMachine};
+    bool ok = true;
+    std::size_t left = 0;
+    for (Scope scope : scopes) {
+        if (scope == Scope::kMachine && !run.privileged)
+            continue;
+        Disk disk(Disk::Options{});
+        char pending_file[kPathSize];
+        if (!PendingFile(scope, pending_file, sizeof pending_file))
+            continue;
+        if (!disk.LoadPending(pending_file)) {
+            ok = false;
+            continue;
+        }
+        ok = disk.CarryOutPending() && ok;
+        ok = disk.SavePending(pending_file) && ok;
+        UpdateAutostart(&disk, scope, run.program_path);
+        left += disk.PendingCount();
     }
-    bool ok = disk.CarryOutPending();
-    bool saved = disk.SavePending(pending_file);
-    UpdateAutostart(&disk, scope, run.program_path);
-    if (!ok || !saved) {
-        BoundedCopy(outcome.message, sizeof outcome.message, "Some pending operations failed.");
+    if (!ok) {
+        BoundedCopy(outcome.message, sizeof outcome.message, "Some pending operations could not be carried out.");
         return outcome;
     }
     outcome.success = true;
-    outcome.exit_code = disk.PendingCount() ? kExitPending : kExitDone;
+    outcome.exit_code = left ? kExitPending : kExitDone;
     return outcome;
 }
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/file_copy.h"
 #include "foundation/path.h"
 #include "foundation/strings.h"
 #include "setup/setup_names.h"
@@ -135,6 +134,34 @@ bool Disk::FixMode(const char* disk_path, bool executable)
     return file::SetPathMode(disk_path, executable ? 0755 : 0644);
 }
 
+bool Disk::CopyStaged(const char* source, const char* staged)
+{
+    FileHandle from = file::OpenRead(source);
+    if (!from)
+        return false;
+    FileIdentity identity;
+    if (!file::IdentityOf(from, &identity) || !identity.regular) {
+        file::Close(from);
+        return false;
+    }
+    bool executable = (identity.mode & 0111) != 0;
+    std::uint32_t mode = machine_modes_ ? (executable ? 0755 : 0644) : identity.mode;
+    FileHandle to = file::CreateExclusive(staged, mode);
+    if (!to) {
+        file::Close(from);
+        return false;
+    }
+    // In the kernel where it can: the copy's memory does not grow with the
+    // file.
+    std::uint64_t copied = 0;
+    bool ok = identity.size == 0 || (file::CopyContents(from, to, 0, identity.size, &copied) && copied == identity.size);
+    file::Close(from);
+    ok = file::CloseChecked(to) && ok;
+    // CreateExclusive's bits pass through the umask; these are the ones meant.
+    ok = ok && (machine_modes_ ? FixMode(staged, executable) : file::SetPathMode(staged, identity.mode & 0777));
+    return ok && file::SetPathLastWriteTime(staged, identity.time);
+}
+
 bool Disk::MakeFolders(const char* path)
 {
     if (!IsCleanAbsolutePath(path))
@@ -178,10 +205,7 @@ bool Disk::InstallFile(const char* source, const char* destination, bool* pendin
     // left by a killed run goes, and with it any replacement planned with it.
     CancelPendingFor(destination);
     (void)file::Remove(staged);  // missing is the usual case
-    std::uint32_t source_mode = 0644;
-    if (!file::raw::ModeOf(source, &source_mode) || !CopyFile(source, staged))
-        return false;
-    if (!FixMode(staged, (source_mode & 0111) != 0)) {
+    if (!CopyStaged(source, staged)) {
         (void)file::Remove(staged);  // the old file stays as it was
         return false;
     }
@@ -257,10 +281,9 @@ Removal Disk::RemoveFile(const char* path)
         plain[n - s] = '\0';
     if (!IsCleanAbsolutePath(plain))
         return Removal::kFailed;
-    if (!Exists(path))
-        return Removal::kGone;
     if (dry_run_) {
-        Say("remove", path);
+        if (Exists(path))
+            Say("remove", path);
         return Removal::kGone;
     }
     char real[kPathSize];
@@ -281,12 +304,13 @@ Removal Disk::RemoveFile(const char* path)
 
 bool Disk::RemoveFolderIfEmpty(const char* path)
 {
-    if (!IsEmptyFolder(path))
-        return false;
     if (dry_run_) {
+        if (!IsEmptyFolder(path))
+            return false;
         Say("remove folder", path);
         return true;
     }
+    // The system refuses a folder that is not empty; no listing needed.
     char real[kPathSize];
     return OnDisk(path, real, sizeof real) && file::RemoveFolder(real);
 }

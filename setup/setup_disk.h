@@ -81,6 +81,9 @@ private:
     bool AddPending(const char* staged, const char* path);
     void Say(const char* verb, const char* path, const char* second = nullptr) const;
     bool FixMode(const char* disk_path, bool executable);
+    // Copies a regular file to a new staging file with its permission bits
+    // (fixed ones machine-wide) and last-write time.
+    bool CopyStaged(const char* source, const char* staged);
 
     char root_[kPathSize] = {};
     bool dry_run_ = false;

@@ -207,6 +207,9 @@ bool PagedStream::Write(std::uint64_t offset, const void* data, std::uint64_t co
     memo_.valid = false;
     Settle(offset);
     std::uint64_t line = observer_ && counting_ ? LinesBefore(offset) : 0;
+    // The pages count the data's line feeds as it lands; the observer gets
+    // their sum from the totals instead of a second pass over the data.
+    const std::uint64_t line_feeds_before = LineFeedCount();
 
     if (tree_->PageCount() == 0) {
         if (!Spread(0, false, 0, in, count))
@@ -241,7 +244,7 @@ bool PagedStream::Write(std::uint64_t offset, const void* data, std::uint64_t co
         }
     }
     if (observer_)
-        observer_->Inserted(offset, count, line, CountIf(counting_ && observer_, in, count));
+        observer_->Inserted(offset, count, line, LineFeedCount() - line_feeds_before);
     return true;
 }
 

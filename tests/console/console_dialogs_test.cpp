@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,8 @@
 #include "editor/command_table.h"
 #include "foundation/progress.h"
 #include "tests/console/toolkit_support.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/token_threads.h"
 
 namespace tsl {
 namespace {
@@ -140,6 +143,146 @@ TEST_F(ConsoleDialogsTest, GotoLineShowsTheLineAndHandsOnWhatWasTyped)
     const std::vector<std::string> ran = Ran(1);
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0].substr(ran[0].find('|')), "|41");
+}
+
+TEST_F(ConsoleDialogsTest, LastDirectoryFollowsChosenNames)
+{
+    struct Case {
+        const char* name;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/a/b/c.txt", "/a/b"},
+        {"", "/a/b"},  // an empty name leaves it
+        {"plain", "/a/b"},  // so does a name without a folder
+        {"/top.txt", "/"},  // the root stays "/"
+        {"/x/y*/z/?.c", "/x"},  // the folder before any wildcard
+        {"/p/q/", "/p/q"},
+    };
+    for (const Case& c : cases) {
+        view_->UpdateLastDirectory(c.name);
+        EXPECT_STREQ(view_->LastDirectory(), c.folder) << c.name;
+    }
+}
+
+TEST_F(ConsoleDialogsTest, OpenFileHandsTheNameToTheCore)
+{
+    test::TempDir dir;
+    dir.WriteFile("one.txt", "1");
+    view_->UpdateLastDirectory((dir / "x").c_str());
+    view_->OpenFileDialog();
+    test::Pump();
+    EXPECT_NE(FocusTitle().find("Open File"), std::string::npos);
+    test::TypeText("one");
+    test::Type(vk::kOemPeriod, 0, '.');
+    test::TypeText("txt");
+    test::Type(vk::kReturn);
+    const std::vector<std::string> ran = Ran(1);
+    ASSERT_FALSE(ran.empty());
+    EXPECT_NE(ran[0].find(dir / "one.txt"), std::string::npos) << ran[0];
+    EXPECT_EQ(GetFocusWindow().Get(), view_->Window());
+}
+
+TEST_F(ConsoleDialogsTest, SaveAsProposesTheDocumentsNameAndEndsOnShutdown)
+{
+    test::TempDir dir;
+    dir.WriteFile("sub/doc.txt", "d");
+    struct Case {
+        const char* name;
+        bool shutdown;
+        int result;
+    };
+    const Case cases[] = {{"accepted", false, 2}, {"view closed", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[300];
+        std::snprintf(buffer, sizeof buffer, "%s", (dir / "sub/doc.txt").c_str());
+        int result = 99;
+        test::Worker worker;
+        worker.body = [&] { result = view_->SaveAsDialog(buffer, sizeof buffer); };
+        ASSERT_TRUE(test::Start(&worker));
+        test::Pump();
+        EXPECT_NE(FocusTitle().find("Save As"), std::string::npos);
+        TextWindow* dialog = FocusDialog();
+        ASSERT_TRUE(dialog);
+        std::int32_t x = 0, y = 0;
+        dialog->GetRect(&x, &y, nullptr, nullptr);
+        EXPECT_EQ(test::Cells(x + 2, y + 2, 7), "doc.txt");
+        if (c.shutdown)
+            view_->Window()->Close();  // as a close request does
+        else
+            test::Type(vk::kReturn);
+        RunPendingEvents();
+        ASSERT_TRUE(Wait(5000)) << "SaveAsDialog still waits";
+        EXPECT_EQ(result, c.result);
+        if (c.result == 2) {
+            EXPECT_EQ(std::string(buffer), dir / "sub/doc.txt");
+            EXPECT_EQ(std::string(view_->LastDirectory()), dir / "sub");
+        }
+    }
+}
+
+TEST_F(ConsoleDialogsTest, SaveAsFitsTheTerminalAsItIsNow)
+{
+    struct Case {
+        std::uint16_t screen_width, screen_height;
+        std::int32_t width, height;
+    };
+    const Case cases[] = {{80, 25, 60, 22}, {50, 15, 46, 12}, {100, 40, 60, 30}};
+    for (const Case& c : cases) {
+        ConsoleEvent resize;
+        resize.kind = kConEventResize;
+        resize.flags = c.screen_width;
+        resize.resize.height = c.screen_height;
+        test::Post(resize);
+        test::Pump();
+        char buffer[300] = "/tmp/name.txt";
+        test::Worker worker;
+        worker.body = [&] { (void)view_->SaveAsDialog(buffer, sizeof buffer); };
+        ASSERT_TRUE(test::Start(&worker));
+        test::Pump();
+        TextWindow* dialog = FocusDialog();
+        ASSERT_TRUE(dialog);
+        std::int32_t w = 0, h = 0;
+        dialog->GetRect(nullptr, nullptr, &w, &h);
+        EXPECT_EQ(w, c.width) << c.screen_width;
+        EXPECT_EQ(h, c.height) << c.screen_width;
+        test::Type(vk::kEscape);
+        test::Pump();
+        ASSERT_TRUE(Wait(5000));
+    }
+}
+
+class ShortTerminalTest : public ConsoleDialogsTest {
+protected:
+    ShortTerminalTest()
+    {
+        width_ = 44;
+        height_ = 9;
+    }
+};
+
+TEST_F(ShortTerminalTest, DialogsKeepTheirTitleOnScreen)
+{
+    view_->FindDialog("a", "b", 0);
+    test::Pump();
+    TextWindow* dialog = FocusDialog();
+    ASSERT_TRUE(dialog);
+    std::int32_t x = -1, y = -1;
+    dialog->GetRect(&x, &y, nullptr, nullptr);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_NE(test::Row(0).find("Find"), std::string::npos);
+    test::Type(vk::kEscape);
+    test::Pump();
+    view_->GotoLineDialog(Line{0});
+    test::Pump();
+    dialog = FocusDialog();
+    ASSERT_TRUE(dialog);
+    dialog->GetRect(&x, &y, nullptr, nullptr);
+    EXPECT_GE(y, 0);
+    EXPECT_NE(test::Row(y).find("Goto Line"), std::string::npos);
+    EXPECT_NE(test::Row(y + 2).find("OK"), std::string::npos);
 }
 
 TEST(GotoLineOfTest, ReadsDigitsOnlySaturating)

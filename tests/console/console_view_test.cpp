@@ -124,7 +124,7 @@ TEST(GotoLine, FieldNumbersBecomeLinesFromZero)
     struct Case {
         std::uint64_t number;
         std::uint64_t line;
-    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {~std::uint64_t{0}, ~std::uint64_t{0} - 1}};
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {~std::uint64_t{0}, kGotoLineMax - 1}};
     for (const Case& c : cases)
         EXPECT_EQ(GotoLineOf(c.number).Get(), c.line) << c.number;
 }

@@ -125,6 +125,9 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
     EXPECT_EQ(Row(0), "abint x;");
     Send("\x1b[C\x1b[C");  // Right, Right
     ASSERT_TRUE(WaitStatus("1,5 " + name + "*")) << Screen();
+    // The terminal's title follows the status text once it settles.
+    EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "Tslw  1,5 " + name + "*"; }))
+        << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
 }
 
 TEST_F(TslScreen, NoFileOpensOneUnnamedDocument)
@@ -288,6 +291,33 @@ TEST_F(TslScreen, ResizeMovesTheStatusLine)
     ASSERT_TRUE(WaitRow(11, "1,3")) << Screen();
 }
 
+TEST_F(TslScreen, ASmallerTerminalKeepsTheCursorOnScreen)
+{
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    WriteFile(Path("k.txt"), text);
+    Start({"k.txt"});
+    std::string down;
+    for (int i = 0; i < 22; ++i)
+        down += "\x1b[B";
+    Send(down);
+    ASSERT_TRUE(WaitStatus("23,1")) << Screen();
+    EXPECT_EQ(Row(0).rfind("line 1 ", 0), 0u) << Screen();
+    pty_->Resize(40, 10);
+    // The cursor's line moves up to the last text row (the status is on 9).
+    ASSERT_TRUE(WaitRow(8, "line 23")) << pty_->Row(8);
+    int x = -1;
+    int y = -1;
+    pty_->WithScreen([&](tsl::test::VtermScreen& s) {
+        s.CursorPosition(&x, &y);
+        return true;
+    });
+    EXPECT_EQ(y, 8);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(pty_->Row(0).rfind("line 15 ", 0), 0u) << pty_->Row(0);
+}
+
 TEST_F(TslScreen, MouseClickMovesTheCursorAndTheWheelScrolls)
 {
     std::string text;
@@ -301,6 +331,32 @@ TEST_F(TslScreen, MouseClickMovesTheCursorAndTheWheelScrolls)
     Send("\x1b[<65;3;5M");  // wheel down
     ASSERT_TRUE(WaitRow(0, "row 4 ")) << Screen();
     EXPECT_EQ(Row(1).rfind("row 5 ", 0), 0u) << Screen();
+}
+
+TEST_F(TslScreen, ScrollBarArrowsAndMiddleDragScrollTheView)
+{
+    std::string text;
+    for (int i = 1; i <= 500; ++i)
+        text += "row " + std::to_string(i) + "\n";
+    WriteFile(Path("v.txt"), text);
+    Start({"v.txt"});
+    // The vertical bar's down arrow is the last cell above the status line.
+    Send("\x1b[<0;80;23M\x1b[<0;80;23m");
+    ASSERT_TRUE(WaitRow(0, "row 2 ")) << Screen();
+    // The cursor stays where it was.
+    EXPECT_TRUE(WaitStatus("  1,1 ")) << Screen();
+    // A middle drag ten rows down scrolls at 10^3 / 10 + 5 * 10 = 150 rows a
+    // second until the button goes up.
+    Send("\x1b[<1;10;5M\x1b[<33;10;15M");
+    ASSERT_TRUE(WaitRow(0, "row 3")) << Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Send("\x1b[<1;10;15m");
+    Settle();
+    const std::string stopped = Row(0);
+    EXPECT_NE(stopped.rfind("row 2 ", 0), 0u) << stopped;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Row(0), stopped) << "still scrolling after the release";
+    EXPECT_TRUE(WaitStatus("  1,1 ")) << Screen();
 }
 
 TEST_F(TslScreen, OpenFileEntersFoldersAndOpensTheChosenFile)

@@ -345,6 +345,7 @@ TEST_F(SetupCliTest, KilledInstallIsRemovable)
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(fs::exists(Installed("uninstal")));
+    EXPECT_FALSE(fs::exists(Installed("big23")));  // the kill came midway
     Result removed = Uninstall();
     EXPECT_EQ(removed.status, 0) << removed.out;
     EXPECT_FALSE(fs::exists(dir_ / "home/.local/opt/hello"));
@@ -375,6 +376,33 @@ TEST_F(SetupCliTest, OwnMediumGivesTslOnTheSearchPath)
     Result removed = Run(dir_ / "home/.local/opt/tsl/uninstal", "-y");
     EXPECT_EQ(removed.status, 0) << removed.out;
     EXPECT_FALSE(fs::exists(dir_ / "home/.local/bin/tsl"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SetupCliTest, PendingOperationsAreCarriedOutByDashPAndByTheNextRun)
+{
+    dir_.WriteFile("home/leftover", "old\n");
+    dir_.WriteFile("home/state/setup/pending", "D\t" + dir_ / "home/leftover" + "\n");
+    ::chmod((dir_ / "home/state/setup/pending").c_str(), 0600);
+    Result r = Run(dir_ / "medium/setup", "-p");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / "home/leftover"));
+    EXPECT_FALSE(fs::exists(dir_ / "home/state/setup/pending"));
+
+    dir_.WriteFile("home/leftover", "old\n");
+    dir_.WriteFile("home/state/setup/pending", "D\t" + dir_ / "home/leftover" + "\n");
+    ::chmod((dir_ / "home/state/setup/pending").c_str(), 0600);
+    EXPECT_EQ(Setup().status, 0);
+    EXPECT_FALSE(fs::exists(dir_ / "home/leftover"));
+    // A list others may write is not trusted to name files to delete.
+    dir_.WriteFile("home/keep", "mine\n");
+    dir_.WriteFile("home/state/setup/pending", "D\t" + dir_ / "home/keep" + "\n");
+    ::chmod((dir_ / "home/state/setup/pending").c_str(), 0666);
+    EXPECT_EQ(Run(dir_ / "medium/setup", "-p").status, 1);
+    EXPECT_TRUE(fs::exists(dir_ / "home/keep"));
 }
 
 }  // namespace
