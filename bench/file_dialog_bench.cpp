@@ -1,9 +1,10 @@
-// The Open File dialog on a folder of 100000 files, on a headless 80 x 25
+// The Open File dialog on a folder of 100000 entries (all files, or one in
+// ten a folder), on a headless 80 x 25
 // console: counters ls_ms (`ls -la` of the folder, output discarded),
 // list_ms (from opening the dialog until its lister has listed every entry),
 // list_vs_ls (their ratio), frame_ms (until the dialog's frame is painted)
 // and esc_ms (Esc pressed while the folder is being listed, until the dialog
-// is closed). The folder is made once under the temporary folder and kept.
+// is closed). The folders are made once under the temporary folder and kept.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,11 +33,12 @@ double MsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The folder of kEntries empty files, made when missing or incomplete.
-std::string Folder()
+// The folder of kEntries entries, made when missing or incomplete: empty
+// files, and with `directories` every tenth entry a folder.
+std::string Folder(bool directories)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "tsl-bench-100000";
+    const fs::path folder = fs::temp_directory_path() / (directories ? "tsl-bench-100000-mixed" : "tsl-bench-100000");
     std::error_code error;
     std::size_t count = 0;
     for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
@@ -44,8 +46,12 @@ std::string Folder()
     if (count != kEntries) {
         fs::remove_all(folder, error);
         fs::create_directories(folder, error);
-        for (int i = 0; i < kEntries; ++i)
-            std::ofstream(folder / ("file" + std::to_string(i) + ".txt"));
+        for (int i = 0; i < kEntries; ++i) {
+            if (directories && i % 10 == 0)
+                fs::create_directory(folder / ("dir" + std::to_string(i)), error);
+            else
+                std::ofstream(folder / ("file" + std::to_string(i) + ".txt"));
+        }
     }
     return folder.string();
 }
@@ -69,7 +75,7 @@ void CloseEverything()
 
 void BM_OpenFileOnALargeFolder(benchmark::State& state)
 {
-    const std::string folder = Folder();
+    const std::string folder = Folder(state.range(0) != 0);
     ConShutdown();
     ConOpenHeadless(nullptr, 80, 25);
     Ref<TextWindow> main = TextWindow::Create(nullptr, nullptr, 0, 0, -1, -1, kWindowTakesKeys);
@@ -133,7 +139,8 @@ void BM_OpenFileOnALargeFolder(benchmark::State& state)
     CloseEverything();
     ConShutdown();
 }
-BENCHMARK(BM_OpenFileOnALargeFolder)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Argument 0: files only; 1: one entry in ten a folder.
+BENCHMARK(BM_OpenFileOnALargeFolder)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tsl

@@ -101,6 +101,7 @@ private:
     ListerState* lister_ = nullptr;  // shared with the lister thread
     char folder_[kPathSize] = {};
     char proposed_[kPathSize] = {};
+    char listed_pattern_[kPathSize] = {};  // the last pattern OK listed
     ThreadRecord* waiter_ = nullptr;  // a thread in RunModal
     int result_ = 0;
     bool closed_ = true;

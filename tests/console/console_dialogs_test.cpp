@@ -253,6 +253,58 @@ TEST_F(ConsoleDialogsTest, SaveAsFitsTheTerminalAsItIsNow)
     }
 }
 
+// The screen's rows joined, for texts that a box wraps.
+std::string ScreenText()
+{
+    std::string text;
+    for (std::int32_t y = 0; y < 25; ++y)
+        text += test::Row(y) + "\n";
+    return text;
+}
+
+TEST_F(ConsoleDialogsTest, MenuResultsShowAboutGettingStartedOrRunACommand)
+{
+    SetConsoleBanner("tsl 9.9 test banner");
+    struct Case {
+        std::uint32_t result;
+        const char* title;  // of the box shown, or null for none
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, "About", "tsl 9.9 test banner"},
+        {3, "Getting Started", "Use F1 or ctrl+] to open the menu."},
+        {0, nullptr, nullptr},
+        {2, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        bool done = false;
+        test::Worker worker;
+        worker.body = [&] {
+            view_->MenuResult(c.result);
+            done = true;
+        };
+        ASSERT_TRUE(test::Start(&worker));
+        test::Pump();
+        if (c.title) {
+            const std::string screen = ScreenText();
+            EXPECT_NE(screen.find(c.title), std::string::npos) << screen;
+            EXPECT_NE(screen.find(c.text), std::string::npos) << screen;
+            test::Type(vk::kReturn);
+            test::Pump();
+        }
+        ASSERT_TRUE(Wait(5000));
+        EXPECT_TRUE(done);
+    }
+    EXPECT_TRUE(Ran(0).empty());
+    // 100 and above run that command.
+    const CommandRecord* command = FindCommand("MoveDown");
+    ASSERT_TRUE(command);
+    view_->MenuResult(kMenuCommandBase + CommandNumber(command));
+    EXPECT_EQ(Ran(1), (std::vector<std::string>{"MoveDown"}));
+    SetConsoleBanner(nullptr);
+}
+
 class ShortTerminalTest : public ConsoleDialogsTest {
 protected:
     ShortTerminalTest()
