@@ -140,5 +140,43 @@ TEST_F(ConsoleViewLayout, ScrollingStaysWithinTheDocument)
     }
 }
 
+TEST_F(ConsoleViewLayout, SetCursorKeepsTheCursorInViewAndFollowMovesTheView)
+{
+    // 40 x 12: 11 text rows; 101 lines.
+    struct Case {
+        std::uint64_t start_top;  // the view is first scrolled here
+        std::uint64_t line;  // the cursor goes here
+        bool follow;
+        std::int64_t top;
+    } cases[] = {
+        {0, 5, false, 0},  // on screen: the view stays
+        {0, 30, false, 30 - 10},  // below: the least move puts it on the last row
+        {40, 30, false, 30},  // above: on the first row
+        {10, 15, true, 15},  // follow: the view moves with the cursor (by 15 - 0)
+        {85, 95, true, 90},  // follow is cut at the end of the document
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start_top) + " -> " + std::to_string(c.line));
+        Show(40, 12, 100);
+        view_->SetCursor(Position{Line{0}, Column{0}}, Position{Line{0}, Column{0}}, 0, false);
+        view_->Scroll(static_cast<std::int64_t>(c.start_top), 0);
+        ASSERT_EQ(view_->TopLine(), static_cast<std::int64_t>(c.start_top));
+        view_->SetCursor(Position{Line{c.line}, Column{0}}, kKeepPosition, kKeepMode, c.follow);
+        EXPECT_EQ(view_->TopLine(), c.top);
+        Position cursor;
+        view_->GetCursor(&cursor, nullptr);
+        EXPECT_EQ(cursor.line.Get(), c.line);
+        const Range visible = view_->GetVisibleRange();
+        EXPECT_LE(visible.begin.line.Get(), c.line);
+        EXPECT_GE(visible.end.line.Get(), c.line);
+        view_->Close();
+        test::Pump();
+        view_.Reset();
+        ConsoleView::ReleaseRetired();
+        test::CloseAllWindows();
+        ConShutdown();
+    }
+}
+
 }  // namespace
 }  // namespace tsl
