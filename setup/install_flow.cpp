@@ -171,12 +171,9 @@ bool ValidateConfig(const SetupConfig& setup, Outcome* outcome)
             }
         }
     }
-    const char* singles[] = {setup.uninstall_link};
-    for (const char* name : singles) {
-        if (!IsValidName(name, NameKind::kSingleName)) {
-            AddMessage(outcome, "UninstallLink: bad name");
-            return false;
-        }
+    if (!IsValidName(setup.uninstall_link, NameKind::kSingleName)) {
+        AddMessage(outcome, "UninstallLink: bad name");
+        return false;
     }
     if (setup.readme_file[0] && !IsValidName(setup.readme_file, NameKind::kRelativePath)) {
         AddMessage(outcome, "ReadmeFile: bad name");
@@ -245,15 +242,18 @@ void MakeEntry(Installation* in, const char* section, const char* folder_path, c
     bool has_categories = !uninstall_link && LinkOption(*in->setup, "Categories", link, categories, sizeof categories);
     bool is_terminal = !uninstall_link && LinkOption(*in->setup, "Terminal", link, terminal, sizeof terminal) &&
                        ReadSetupBoolean(in->setup->config.Get(), "Terminal", link, false);
-    DesktopEntry entry{link, target, !uninstall_link, is_terminal, has_mime ? mime : nullptr,
+    DesktopEntry entry{link, target, !uninstall_link, nullptr, is_terminal, has_mime ? mime : nullptr,
                        has_categories ? categories : nullptr};
     char text[kFileTextSize];
     if (!in->disk->DryRun() && !in->disk->IsRegularFile(target)) {
         Failed(in, path);
         return;
     }
+    // File managers launch a desktop file on the desktop only when it is
+    // executable; menu entries need no such bit.
+    bool on_desktop = std::strcmp(section, "DesktopLinks") == 0;
     if (!FormatDesktopEntry(entry, in->uninstaller, text, sizeof text) ||
-        PlaceOwnedFile(in->disk, path, text, false, in->uninstaller) != Placed::kWritten) {
+        PlaceOwnedFile(in->disk, path, text, on_desktop, in->uninstaller) != Placed::kWritten) {
         Failed(in, path);
         return;
     }
@@ -617,14 +617,27 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
         AddMessage(&outcome, foreign);
         return outcome;
     }
-    // The install folder and the uninstall configuration come first, so
-    // that everything after them is listed before it exists.
+    // The record, the install folder and the uninstall configuration come
+    // first, so that everything after them is listed before it exists and
+    // a run killed at any point leaves a folder the next setup knows as its
+    // own (and its uninstaller, once there, can remove).
+    char record_path[kPathSize];
+    char text[kFileTextSize];
+    if (!previous && (!RecordPath(records, in.uninstaller, record_path, sizeof record_path) ||
+                      !FormatRecord(setup.description, in.uninstaller, in.folder, text, sizeof text) ||
+                      !disk.WriteFile(record_path, text, std::strlen(text), false)))
+        return outcome;
+    if (previous && !RecordPath(records, in.uninstaller, record_path, sizeof record_path))
+        return outcome;
     bool new_folder = !disk.Exists(in.folder);
     char config_path[kPathSize];
     char real_config[kPathSize];
     if (!disk.MakeFolders(in.folder) || !Join(in.folder, kUninstallConfig, config_path) ||
-        !disk.OnDisk(config_path, real_config, sizeof real_config))
+        !disk.OnDisk(config_path, real_config, sizeof real_config)) {
+        if (!previous && !disk.DryRun())
+            (void)disk.RemoveFile(record_path);  // ours, just made
         return outcome;
+    }
     if (previous)
         in.record = previous;
     else if (disk.DryRun())
@@ -636,9 +649,11 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
         !in.record->SetString(nullptr, "Description", nullptr, setup.description) ||
         !in.record->SetString(nullptr, "MenuFolder", nullptr, setup.menu_folder) ||
         !in.record->SetString(nullptr, "CurrentUserOnly", nullptr, choices.current_user ? "1" : "0") ||
-        !in.record->SetString(nullptr, "InstallScope", nullptr, choices.current_user ? "user" : "machine") ||
+        // Until the run ends, removal must look for staging copies too.
+        !in.record->SetString(nullptr, "InstallState", nullptr, "running") ||
         (!disk.DryRun() && !in.record->Save())) {
         if (!previous && !disk.DryRun()) {
+            (void)disk.RemoveFile(record_path);  // ours, just made
             (void)file::Remove(real_config);  // ours, just made
             if (new_folder)
                 disk.RemoveEmptyFolders(in.folder, in.folder, true);
@@ -651,18 +666,11 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
     const char* base = std::strrchr(run.program_path, '/');
     BoundedCopy(program_name, sizeof program_name, base ? base + 1 : run.program_path);
     bool pending = false;
-    char record_path[kPathSize];
-    char text[kFileTextSize];
     if (!Join(setup.setup_folder, program_name, program_source) || !disk.IsRegularFile(program_source))
         BoundedCopy(program_source, sizeof program_source, run.program_path);
-    if (!disk.InstallFile(program_source, in.uninstaller, &pending) ||
-        !RecordPath(records, in.uninstaller, record_path, sizeof record_path) ||
-        !FormatRecord(setup.description, in.uninstaller, in.folder, text, sizeof text) ||
-        !disk.WriteFile(record_path, text, std::strlen(text), false)) {
+    if (!disk.InstallFile(program_source, in.uninstaller, &pending)) {
         if (!previous && !disk.DryRun()) {
-            char real[kPathSize];
-            if (disk.OnDisk(in.uninstaller, real, sizeof real))
-                (void)disk.RemoveFile(in.uninstaller);
+            (void)disk.RemoveFile(record_path);  // ours, just made
             (void)file::Remove(real_config);  // ours, just made
             if (new_folder)
                 disk.RemoveEmptyFolders(in.folder, in.folder, true);
@@ -674,13 +682,11 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
 
     char group[kPathSize];
     bool have_group = Join(menu, in.group_id, group);
-    char link[kPathSize];
     if (have_group) {
         MakeEntry(&in, "MenuLinks", group, setup.uninstall_link, in.uninstaller, true);
     } else {
         Failed(&in, setup.uninstall_link);
     }
-    (void)link;
     InstallProgramFiles(&in);
     if (choices.menu && have_group)
         MakeLinks(&in, ListKind::kMenuLinks, "MenuLinks", group, false);
@@ -713,7 +719,7 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
                  PlaceOwnedFile(&disk, merge_path, text, false, in.uninstaller) != Placed::kWritten)
             Failed(&in, merge_name);
     }
-    if (!disk.DryRun() && !in.record->Save())
+    if (!in.record->SetString(nullptr, "InstallState", nullptr, "complete") || (!disk.DryRun() && !in.record->Save()))
         Failed(&in, config_path);
     if (!disk.HasRoot() && !disk.DryRun()) {
         char real_menu[kPathSize];

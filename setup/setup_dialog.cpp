@@ -56,7 +56,11 @@ SetupDialog::SetupDialog(const SetupConfig& setup, const Choices& choices, QWidg
     setWindowTitle(QString::fromUtf8(setup.description));
     QVBoxLayout* layout = new QVBoxLayout(this);
     layout->addWidget(Label(nullptr, "This program will install", this));
-    layout->addWidget(Label("description", QString::fromUtf8(setup.description), this));
+    QLabel* description = Label("description", QString::fromUtf8(setup.description), this);
+    QFont bold = description->font();
+    bold.setBold(true);
+    description->setFont(bold);
+    layout->addWidget(description);
     layout->addWidget(Label(nullptr, "on this computer.", this));
     layout->addWidget(Label(nullptr, "Use of this software is subject to acceptance of the license agreement.", this));
     QPlainTextEdit* license = new QPlainTextEdit(this);

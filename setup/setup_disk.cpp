@@ -145,8 +145,14 @@ bool Disk::CopyStaged(const char* source, const char* staged)
         return false;
     }
     bool executable = (identity.mode & 0111) != 0;
-    std::uint32_t mode = machine_modes_ ? (executable ? 0755 : 0644) : identity.mode;
+    // The bits are given exactly, whatever the umask.
+    std::uint32_t mode = machine_modes_ ? (executable ? 0755 : 0644) : (identity.mode & 0777);
     FileHandle to = file::CreateExclusive(staged, mode);
+    if (!to && file::LastError() == FileError::kExists) {
+        // A staging file is always ours: one left by a killed run goes.
+        (void)file::Remove(staged);  // the create below says whether it went
+        to = file::CreateExclusive(staged, mode);
+    }
     if (!to) {
         file::Close(from);
         return false;
@@ -157,8 +163,6 @@ bool Disk::CopyStaged(const char* source, const char* staged)
     bool ok = identity.size == 0 || (file::CopyContents(from, to, 0, identity.size, &copied) && copied == identity.size);
     file::Close(from);
     ok = file::CloseChecked(to) && ok;
-    // CreateExclusive's bits pass through the umask; these are the ones meant.
-    ok = ok && (machine_modes_ ? FixMode(staged, executable) : file::SetPathMode(staged, identity.mode & 0777));
     return ok && file::SetPathLastWriteTime(staged, identity.time);
 }
 
@@ -201,10 +205,8 @@ bool Disk::InstallFile(const char* source, const char* destination, bool* pendin
     char staged[kPathSize];
     if (!OnDisk(destination, real, sizeof real) || !WithSuffix(real, kNewSuffix, staged, sizeof staged))
         return false;
-    // A staging file is always ours (no product name has the suffix): one
-    // left by a killed run goes, and with it any replacement planned with it.
+    // A replacement planned by an earlier run would undo this one.
     CancelPendingFor(destination);
-    (void)file::Remove(staged);  // missing is the usual case
     if (!CopyStaged(source, staged)) {
         (void)file::Remove(staged);  // the old file stays as it was
         return false;
@@ -313,6 +315,32 @@ bool Disk::RemoveFolderIfEmpty(const char* path)
     // The system refuses a folder that is not empty; no listing needed.
     char real[kPathSize];
     return OnDisk(path, real, sizeof real) && file::RemoveFolder(real);
+}
+
+bool Disk::RemoveStagingIn(const char* folder)
+{
+    char real[kPathSize];
+    if (!OnDisk(folder, real, sizeof real))
+        return false;
+    SearchHandle search = file::BeginSearch(real);
+    if (!search)
+        return true;  // a folder that is gone holds nothing
+    GrowBuffer names;
+    bool ok = true;
+    FileEntry entry;
+    std::size_t s = sizeof kNewSuffix - 1;
+    while (file::NextEntry(search, &entry)) {
+        std::size_t n = std::strlen(entry.name);
+        if (!entry.directory && n > s && std::strcmp(entry.name + n - s, kNewSuffix) == 0)
+            ok = names.Append(entry.name, n + 1) && ok;
+    }
+    file::EndSearch(search);
+    const char* end = names.Chars() + names.Size();
+    for (const char* name = names.Chars(); name && name < end; name += std::strlen(name) + 1) {
+        char path[kPathSize];
+        ok = JoinPath(folder, name, path, sizeof path) && RemoveFile(path) != Removal::kFailed && ok;
+    }
+    return ok;
 }
 
 void Disk::RemoveEmptyFolders(const char* folder, const char* stop, bool remove_stop)

@@ -63,6 +63,9 @@ public:
     // `folder` itself and `remove_stop` is set).
     void RemoveEmptyFolders(const char* folder, const char* stop, bool remove_stop);
     bool RemoveFolderIfEmpty(const char* path);
+    // Removes the staging files in `folder` (left by a killed run; no
+    // product file has their suffix). False when one could not be removed.
+    bool RemoveStagingIn(const char* folder);
 
     // Pending operations: loaded from and saved to `file` (0600, replaced
     // atomically). The list is not used under a staging root.

@@ -81,6 +81,7 @@ bool FormatDesktopEntry(const DesktopEntry& entry, const char* uninstaller, char
     return Append(output, size, "[Desktop Entry]\nType=Application\nName=") &&
            AppendDesktopString(output, size, entry.name) && Append(output, size, "\nExec=") &&
            AppendExecArgument(output, size, entry.target) &&
+           (!entry.argument || (Append(output, size, " ") && AppendExecArgument(output, size, entry.argument))) &&
            Append(output, size, entry.file_arguments ? " %F\n" : "\n") &&
            Append(output, size, entry.terminal ? "Terminal=true\n" : "Terminal=false\n") &&
            AppendList(output, size, "MimeType=", entry.mime_types) &&

@@ -13,6 +13,7 @@
 #include "setup/setup_dialog.h"
 #include "setup/setup_disk.h"
 #include "setup/setup_names.h"
+#include "setup/text_mode.h"
 
 namespace tsl::setup {
 
@@ -89,16 +90,6 @@ void Print(const char* text)
     (void)WriteStdout(text);
 }
 
-// One answer line from standard input; false at its end.
-bool AskYes(const char* question)
-{
-    Print(question);
-    char line[64];
-    if (!std::fgets(line, sizeof line, stdin))
-        return false;
-    return AsciiLower(line[0]) == 'y';
-}
-
 bool LockRun(const RunOptions& run, FileHandle* lock)
 {
     *lock = 0;
@@ -148,24 +139,6 @@ int Finish(const Outcome& outcome)
         (void)process::Spawn(argv, outcome.install_folder, false, nullptr);  // a readme that does not open is no failure
     }
     return outcome.exit_code;
-}
-
-int TextInstall(const SetupConfig& setup, Choices* choices, const RunOptions& run)
-{
-    Print("This program will install\n  ");
-    Print(setup.description);
-    Print("\non this computer.\n\nUse of this software is subject to acceptance of the license agreement.\n\n");
-    static char license[65536];
-    if (ReadLicense(setup.license_path, license, sizeof license)) {
-        Print(license);
-        Print("\n\n");
-    }
-    Print("Destination folder: ");
-    Print(choices->folder);
-    Print(choices->current_user ? "\nInstall for the current user only\n" : "\nInstall for all users\n");
-    if (!AskYes("Accept the license and install? [y/N] "))
-        return kExitCancelled;
-    return Finish(Install(setup, *choices, run));
 }
 
 }  // namespace
@@ -249,7 +222,8 @@ int RunSetup(int argc, char** argv)
         } else if (use_dialogs) {
             code = ShowSetupDialog(setup, &choices) == 1 ? Finish(Install(setup, choices, run)) : kExitCancelled;
         } else {
-            code = TextInstall(setup, &choices, run);
+            code = AskSetupQuestions(setup, &choices, stdin) == 1 ? Finish(Install(setup, choices, run))
+                                                                  : kExitCancelled;
         }
     } else {
         if (use_dialogs) {
@@ -257,14 +231,7 @@ int RunSetup(int argc, char** argv)
             file::Close(lock);
             return code;
         }
-        if (!run.unattended && !run.dry_run) {
-            Print("This program will uninstall\n  ");
-            Print(setup.description);
-            Print("\nlocated in folder\n  ");
-            Print(setup.setup_folder);
-            Print("\nfrom this computer.\n");
-        }
-        if (run.unattended || run.dry_run || AskYes("Uninstall? [y/N] "))
+        if (run.unattended || run.dry_run || AskUninstallQuestion(setup, stdin) == 1)
             code = Finish(Remove(setup, run));
         else
             code = kExitCancelled;

@@ -177,6 +177,38 @@ TEST_F(TslScreen, TypedTextIsSavedByteForByte)
     EXPECT_EQ(ReadFile(Path("t.txt")), "one\nnew two\n");
 }
 
+TEST_F(TslScreen, ACursorMoveWithoutSelectionRewritesNoTextRow)
+{
+    std::string text;
+    for (int i = 1; i <= 10; ++i)
+        text += "text row " + std::to_string(i) + "\n";
+    WriteFile(Path("c.txt"), text);
+    Start({"c.txt"});
+    Settle();
+    struct Case {
+        const char* keys;
+        const char* status;
+        bool rewrites;  // a selection's cells change
+    } cases[] = {
+        {"\x1b[B", "2,1", false}, {"\x1b[C\x1b[C", "2,3", false}, {"\x1b[F", "2,11", false},
+        {"\x1b[1;2D", "2,10", true}, {"\x1b[D", "2,9", true},  // the move ends the selection
+        {"\x1b[A", "1,9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::size_t before = pty_->Raw().size();
+        Send(c.keys);
+        ASSERT_TRUE(WaitStatus(std::string("  ") + c.status + " ")) << Screen();
+        Settle();
+        const std::string written = pty_->Raw().substr(before);
+        // Text cells come in the text's colours (grey on black, or white on
+        // blue when selected); the status line has its own.
+        const bool text_cells = written.find("\x1b[37;40m") != std::string::npos ||
+                                written.find("\x1b[97;44m") != std::string::npos;
+        EXPECT_EQ(text_cells, c.rewrites) << written;
+    }
+}
+
 TEST_F(TslScreen, EnterAtTheEndOfALineRepaintsEveryRowBelow)
 {
     WriteFile(Path("l.txt"), "a\nb\nc\n");

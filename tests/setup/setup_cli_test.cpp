@@ -70,9 +70,10 @@ protected:
 
     // Runs `program` (a path) with arguments; as root the tests keep to the
     // current user or a staging root, never the machine's folders.
-    Result Run(const std::string& program, const std::string& args)
+    Result Run(const std::string& program, const std::string& args, const std::string& input = "")
     {
-        std::string command = Env() + "'" + program + "' " + args + " </dev/null >'" + dir_ / "out" + "' 2>&1";
+        dir_.WriteFile("in", input);
+        std::string command = Env() + "'" + program + "' " + args + " <'" + dir_ / "in" + "' >'" + dir_ / "out" + "' 2>&1";
         int raw = std::system(command.c_str());
         return {dir_.ReadFile("out"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
     }
@@ -118,6 +119,8 @@ TEST_F(SetupCliTest, InstallsFilesLinksLauncherProfileAndRecord)
                          "\" %F\nTerminal=true\nMimeType=text/plain;\nX-Setup-Installation=" + uninstaller + "\n");
     std::string desktop = dir_.ReadFile("home/Desktop/Hello.desktop");
     EXPECT_NE(desktop.find("Terminal=false\n"), std::string::npos);
+    EXPECT_EQ(Mode(dir_ / "home/Desktop/Hello.desktop") & 0100, 0100);  // launchable from the desktop
+    EXPECT_EQ(Mode(dir_ / "home/data/applications/Hello_Tools/Hello_World.desktop") & 0111, 0);
     std::string merge = dir_.ReadFile("home/config/menus/applications-merged/Hello_Tools.menu");
     EXPECT_NE(merge.find("<Filename>Hello_Tools-Hello_World.desktop</Filename>"), std::string::npos);
     EXPECT_NE(merge.find("<Filename>Hello_Tools-Uninstall.desktop</Filename>"), std::string::npos);
@@ -403,6 +406,77 @@ TEST_F(SetupCliTest, PendingOperationsAreCarriedOutByDashPAndByTheNextRun)
     ::chmod((dir_ / "home/state/setup/pending").c_str(), 0666);
     EXPECT_EQ(Run(dir_ / "medium/setup", "-p").status, 1);
     EXPECT_TRUE(fs::exists(dir_ / "home/keep"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SetupCliTest, TextModeAsksForTheFolderAndTheChoices)
+{
+    // Root may choose the scope: the question comes first, answered with
+    // its default (the current user, as the definition says).
+    std::string answers = ::geteuid() == 0 ? "\n" : "";
+    answers += "/a/../b\nother\n\nn\nn\ny\ny\n";
+    Result r = Run(dir_ / "medium/setup", "-dCurrentUserOnly=1", answers);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("the licence"), std::string::npos);
+    EXPECT_NE(r.out.find("Specified destination folder is not valid.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Destination folder [" + dir_ / "home/.local/opt/other" + "]"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "home/.local/opt/other/hello"));
+    EXPECT_FALSE(fs::exists(dir_ / "home/data/applications/Hello_Tools/Hello_World.desktop"));
+    EXPECT_TRUE(fs::exists(dir_ / "home/data/applications/Hello_Tools/Uninstall.desktop"));
+    EXPECT_FALSE(fs::exists(dir_ / "home/Desktop/Hello.desktop"));
+    EXPECT_TRUE(fs::exists(dir_ / "home/.local/bin/hello"));
+
+    // The uninstaller asks too; "n" keeps everything.
+    Result kept = Run(dir_ / "home/.local/opt/other/uninstal", "", "n\n");
+    EXPECT_EQ(kept.status, 2);
+    EXPECT_TRUE(fs::exists(dir_ / "home/.local/opt/other/hello"));
+    Result removed = Run(dir_ / "home/.local/opt/other/uninstal", "", "y\n");
+    EXPECT_EQ(removed.status, 0) << removed.out;
+    EXPECT_FALSE(fs::exists(dir_ / "home/.local/opt/other"));
+}
+
+TEST_F(SetupCliTest, LicenceBytesNeverReachTheTerminalAsControlSequences)
+{
+    dir_.WriteFile("medium/LICENSE", "terms\x1b]0;evil\x07 end\n");
+    Result r = Run(dir_ / "medium/setup", "-dCurrentUserOnly=1");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.out.find("terms?]0;evil? end"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SetupCliTest, RootDoesNotInstallForTheUserIntoAnotherUsersHome)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    ASSERT_EQ(::chown((dir_ / "home").c_str(), 12345, 12345), 0);
+    Result r = Setup();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("another user's home"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / "home/.local/opt"));
+    ASSERT_EQ(::chown((dir_ / "home").c_str(), 0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SetupCliTest, DryRunOfRemovalPrintsWhatGoesAndRemovesNothing)
+{
+    ASSERT_EQ(Setup().status, 0);
+    std::set<std::string> before = Snapshot("home");
+    Result r = Run(Installed("uninstal"), "-n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const std::string& gone : {Installed("hello"), Installed("doc/guide.txt"), dir_ / "home/.local/bin/hello",
+                                    dir_ / "home/Desktop/Hello.desktop", Installed("uninstal")})
+        EXPECT_NE(r.out.find("remove " + gone + "\n"), std::string::npos) << gone << " in\n" << r.out;
+    EXPECT_EQ(Snapshot("home"), before);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@
 #include "foundation/strings.h"
 #include "tests/support/temp_dir.h"
 
+// Fontconfig, which Qt loads for its fonts, keeps its configuration cache
+// for the life of the process without freeing it; that is not ours to find.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace tsl::setup {
 namespace {
 
