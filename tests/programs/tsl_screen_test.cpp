@@ -280,6 +280,21 @@ TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
     }
 }
 
+TEST_F(TslScreen, ACloseRequestDuringTheQuitQuestionStillEndsWithTheSalvage)
+{
+    WriteFile(Path("w.txt"), "keep\n");
+    Start({"w.txt"});
+    Send("typed ");
+    ASSERT_TRUE(WaitStatus("1,7")) << Screen();
+    Send("\x1bx");  // Alt+X
+    ASSERT_TRUE(WaitScreenHas("Save Changes?")) << Screen();
+    pty_->Signal(SIGTERM);
+    EXPECT_EQ(pty_->Wait(5000), 0);
+    EXPECT_TRUE(pty_->TermiosRestored());
+    EXPECT_EQ(ReadFile(Path("w.chk")), "typed keep\n");
+    EXPECT_EQ(ReadFile(Path("w.txt")), "keep\n");
+}
+
 TEST_F(TslScreen, MenuEscapeRunsNothingAndEnterRunsTheItem)
 {
     WriteFile(Path("m.txt"), "menu\n");
@@ -333,6 +348,7 @@ TEST_F(TslScreen, FindAndReplaceAllChangeTheText)
     Send("\x1b" "a");  // Alt+A: Replace All
     ASSERT_TRUE(WaitRow(1, "bird cow")) << Screen();
     EXPECT_EQ(Row(0), "cow dog cow");
+    EXPECT_TRUE(WaitScreenHas("3 change(s) made")) << Screen();
     Send("\x13");
     ASSERT_TRUE(WaitStatusEnd("\"" + Path("f.txt") + "\"")) << Screen();
     Settle();
@@ -581,6 +597,77 @@ TEST_F(TslScreen, AMatchBehindTheFindDialogIsScrolledAboveIt)
             match_row = r;
     EXPECT_GE(match_row, 0) << Screen();
     EXPECT_TRUE(WaitScreenHas("Find Next")) << "the dialog stays open";
+}
+
+TEST_F(TslScreen, ASaveThatFailsSaysSoAndKeepsTheText)
+{
+    WriteFile(Path("e.txt"), "keep\n");
+    Start({"e.txt"});
+    Send("typed ");
+    ASSERT_TRUE(WaitStatus("1,7")) << Screen();
+    Send("\x1bOP\r\x1b[B\x1b[B\x1b[B\x1b[B\r");  // F1, File, Save As
+    ASSERT_TRUE(WaitScreenHas("Folder: ")) << Screen();
+    Send("\x15" + Path("missing/dir/e.txt") + "\r");
+    ASSERT_TRUE(WaitScreenHas("Save Failed.")) << Screen();
+    EXPECT_TRUE(WaitScreenHas("Make sure directory exists")) << Screen();
+    Send("\r");  // OK
+    ASSERT_TRUE(WaitStatusEnd("\"" + Path("e.txt") + "\"*")) << Screen();
+    EXPECT_EQ(Row(0), "typed keep");
+    EXPECT_EQ(ReadFile(Path("e.txt")), "keep\n");
+}
+
+TEST_F(TslScreen, AltDragSelectsAColumnBlock)
+{
+    WriteFile(Path("b.txt"), "abcdef\nghijkl\nmnopqr\n");
+    Start({"b.txt"});
+    // Alt (8) + left press at column 2, row 1; drag to column 4, row 3.
+    Send("\x1b[<8;2;1M\x1b[<40;4;3M\x1b[<8;4;3m");
+    ASSERT_TRUE(WaitStatus("3,4")) << Screen();
+    Settle();
+    auto selected = [this](int col, int row) {
+        int fg = 0;
+        int bg = 0;
+        bool bold = false;
+        pty_->WithScreen([&](tsl::test::VtermScreen& s) {
+            s.CellColours(col, row, &fg, &bg, &bold);
+            return true;
+        });
+        return bg == 4;
+    };
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(selected(0, row));
+        EXPECT_TRUE(selected(1, row));
+        EXPECT_TRUE(selected(2, row));
+        EXPECT_FALSE(selected(4, row));
+    }
+}
+
+TEST_F(TslScreen, MenusByMouseShowAbout)
+{
+    Start({});
+    Send("\x1bOP");  // F1
+    ASSERT_TRUE(WaitRow(4, "Help")) << Screen();
+    Send("\x1b[<0;3;5M\x1b[<0;3;5m");  // Help (row 4, 0-based)
+    ASSERT_TRUE(WaitScreenHas("Getting Started")) << Screen();
+    int about = -1;
+    for (int r = 0; r < kRows && about < 0; ++r)
+        if (Row(r).find("About") != std::string::npos)
+            about = r;
+    ASSERT_GE(about, 0) << Screen();
+    const std::string click = "\x1b[<0;10;" + std::to_string(about + 1);
+    Send(click + "M" + click + "m");
+    ASSERT_TRUE(WaitScreenHas(" - programmer's text editor")) << Screen();  // the banner
+    Send("\r");
+    ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) {
+        for (int r = 0; r < kRows; ++r)
+            if (s.Row(r).find("programmer's") != std::string::npos)
+                return false;
+        return true;
+    })) << Screen();
+    // The view has the keys again.
+    Send("k");
+    ASSERT_TRUE(WaitRow(0, "k")) << Screen();
 }
 
 TEST_F(TslScreen, DoubleClickOnTheCloseBoxAsksToClose)
