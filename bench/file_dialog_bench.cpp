@@ -1,5 +1,5 @@
-// The Open File dialog on a folder of 100000 entries (all files, or one in
-// ten a folder), on a headless 80 x 25
+// The Open File dialog on a folder of 100000 entries (all files, one in ten
+// or one in two a folder), on a headless 80 x 25
 // console: counters ls_ms (`ls -la` of the folder, output discarded),
 // list_ms (from opening the dialog until its lister has listed every entry),
 // list_vs_ls (their ratio), frame_ms (until the dialog's frame is painted)
@@ -34,11 +34,11 @@ double MsSince(Clock::time_point start)
 }
 
 // The folder of kEntries entries, made when missing or incomplete: empty
-// files, and with `directories` every tenth entry a folder.
-std::string Folder(bool directories)
+// files, and every `every`-th entry a folder (0: none).
+std::string Folder(int every)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / (directories ? "tsl-bench-100000-mixed" : "tsl-bench-100000");
+    const fs::path folder = fs::temp_directory_path() / ("tsl-bench-100000-" + std::to_string(every));
     std::error_code error;
     std::size_t count = 0;
     for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
@@ -47,7 +47,7 @@ std::string Folder(bool directories)
         fs::remove_all(folder, error);
         fs::create_directories(folder, error);
         for (int i = 0; i < kEntries; ++i) {
-            if (directories && i % 10 == 0)
+            if (every && i % every == 0)
                 fs::create_directory(folder / ("dir" + std::to_string(i)), error);
             else
                 std::ofstream(folder / ("file" + std::to_string(i) + ".txt"));
@@ -75,7 +75,7 @@ void CloseEverything()
 
 void BM_OpenFileOnALargeFolder(benchmark::State& state)
 {
-    const std::string folder = Folder(state.range(0) != 0);
+    const std::string folder = Folder(static_cast<int>(state.range(0)));
     ConShutdown();
     ConOpenHeadless(nullptr, 80, 25);
     Ref<TextWindow> main = TextWindow::Create(nullptr, nullptr, 0, 0, -1, -1, kWindowTakesKeys);
@@ -139,8 +139,8 @@ void BM_OpenFileOnALargeFolder(benchmark::State& state)
     CloseEverything();
     ConShutdown();
 }
-// Argument 0: files only; 1: one entry in ten a folder.
-BENCHMARK(BM_OpenFileOnALargeFolder)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Argument: one entry in that many is a folder (0: files only).
+BENCHMARK(BM_OpenFileOnALargeFolder)->Arg(0)->Arg(10)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tsl
