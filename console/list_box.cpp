@@ -8,6 +8,7 @@
 #include "console/edit_line.h"
 #include "console/painter.h"
 #include "console/text_screen.h"
+#include "console/toolkit_state.h"
 
 namespace tsl {
 
@@ -86,8 +87,12 @@ void ListBox::ScrollTo(std::int64_t top)
 
 void ListBox::ThumbMoved(ScrollBar*, std::uint64_t position) { ScrollTo(static_cast<std::int64_t>(position)); }
 
+// Clear, InsertItem and Select are also called by threads other than the
+// loop's (the file dialog's lister): they hold the toolkit lock throughout,
+// so the items and the window cannot change or go away under them.
 void ListBox::Clear()
 {
+    ToolkitLock lock;
     items_.Clear();
     selected_ = -1;
     top_ = 0;
@@ -99,6 +104,7 @@ void ListBox::Clear()
 
 bool ListBox::InsertItem(std::size_t index, const char* text)
 {
+    ToolkitLock lock;
     if (index > items_.Count())
         index = items_.Count();
     if (!items_.Insert(index, text))
@@ -114,6 +120,7 @@ bool ListBox::InsertItem(std::size_t index, const char* text)
 
 void ListBox::Select(std::int64_t index)
 {
+    ToolkitLock lock;
     Ref<ListBox> self = Ref<ListBox>::Share(this);
     const std::int64_t count = static_cast<std::int64_t>(items_.Count());
     if (index >= count)
