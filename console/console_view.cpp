@@ -350,6 +350,7 @@ void ConsoleView::RepaintLines(std::int64_t a, std::int64_t b)
     const std::int64_t last = b - top_ >= rows_ ? rows_ - 1 : b - top_;
     if (last < 0 || first > last || first >= rows_)
         return;
+    invalidated_rows_ += static_cast<std::uint64_t>(last - first + 1);
     window_->Invalidate(0, static_cast<std::int32_t>(first), static_cast<std::int32_t>(width_),
                         static_cast<std::int32_t>(last - first + 1));
 }
