@@ -1,5 +1,7 @@
-// The console view: layout, painting, cursor and scrolling, keys and mouse,
-// the status line and the view interface.
+// The console view: construction and the window callbacks, layout,
+// painting, the document ring, cursor and scrolling, and the status line.
+// Input is in console_view_input.cpp, boxes and dialogs in
+// console_view_dialogs.cpp.
 #include "console/console_view.h"
 
 #include <cstdlib>
@@ -27,17 +29,8 @@ constexpr std::uint8_t kScrollBarColor = 0x99;
 constexpr std::size_t kMaxCells = 500;
 constexpr std::int64_t kMaxColumn = (std::int64_t{1} << 62) - 1;
 
+// The EditView of the view whose window closed, until the loop has ended.
 Ref<EditView> retired;
-
-}  // namespace
-
-// Typed views of the dialog slots.
-ConsoleFindDialog* ConsoleView::FindBox() { return static_cast<ConsoleFindDialog*>(slots_[0]); }
-ConsoleGotoDialog* ConsoleView::GotoBox() { return static_cast<ConsoleGotoDialog*>(slots_[1]); }
-ProgressDialog* ConsoleView::ProgressBox() { return static_cast<ProgressDialog*>(slots_[2]); }
-StatusPopup* ConsoleView::Popup() { return static_cast<StatusPopup*>(slots_[3]); }
-
-namespace {
 
 std::int64_t Clamp(std::int64_t v, std::int64_t low, std::int64_t high)
 {
@@ -102,6 +95,12 @@ Look LookOf(std::uint32_t mode, std::int64_t line, std::int64_t column, std::int
 }
 
 }  // namespace
+
+// Typed views of the dialog slots.
+ConsoleFindDialog* ConsoleView::FindBox() { return static_cast<ConsoleFindDialog*>(*Slot(DialogSlot::kFind)); }
+ConsoleGotoDialog* ConsoleView::GotoBox() { return static_cast<ConsoleGotoDialog*>(*Slot(DialogSlot::kGoto)); }
+ProgressDialog* ConsoleView::ProgressBox() { return static_cast<ProgressDialog*>(*Slot(DialogSlot::kProgress)); }
+StatusPopup* ConsoleView::Popup() { return static_cast<StatusPopup*>(*Slot(DialogSlot::kPopup)); }
 
 void ReadSpaceGlyphs(Configuration* config, char glyphs[4])
 {
@@ -350,6 +349,7 @@ void ConsoleView::RepaintLines(std::int64_t a, std::int64_t b)
     const std::int64_t last = b - top_ >= rows_ ? rows_ - 1 : b - top_;
     if (last < 0 || first > last || first >= rows_)
         return;
+    invalidated_rows_ += static_cast<std::uint64_t>(last - first + 1);
     window_->Invalidate(0, static_cast<std::int32_t>(first), static_cast<std::int32_t>(width_),
                         static_cast<std::int32_t>(last - first + 1));
 }
@@ -502,9 +502,6 @@ void ConsoleView::CloseDocument()
     DocumentEntry* old = entry_;
     DocumentEntry* next = old->next == old ? nullptr : old->next;
     SwitchTo(next);
-    if (!next) {
-        // SwitchTo(nullptr) does not store into the old entry's document.
-    }
     (void)ring::Release(old);
 }
 

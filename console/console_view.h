@@ -147,6 +147,9 @@ public:
     std::int64_t TextRows() const { return rows_; }
     std::int64_t TextWidth() const { return width_; }
     const char* StatusText() const { return status_cache_; }
+    // Text rows invalidated so far (each row of each repaint), for tests
+    // and benchmarks of what a change repaints.
+    std::uint64_t InvalidatedRows() const { return invalidated_rows_; }
 
 private:
     explicit ConsoleView(Config* config);
@@ -227,6 +230,7 @@ private:
     std::int64_t top_margin_ = 0;
     std::int64_t bottom_margin_ = 0;
 
+    std::uint64_t invalidated_rows_ = 0;
     bool scroll_lock_ = false;
     char status_cache_[150] = {};
     static constexpr std::uint32_t kTitleDelayMs = 500;

@@ -178,5 +178,36 @@ TEST_F(ConsoleViewLayout, SetCursorKeepsTheCursorInViewAndFollowMovesTheView)
     }
 }
 
+TEST_F(ConsoleViewLayout, OnlyRowsWhoseLookChangedAreRepainted)
+{
+    auto at = [](std::uint64_t line, std::uint64_t column) { return Position{Line{line}, Column{column}}; };
+    struct Step {
+        Position cursor;
+        Position anchor;
+        std::uint32_t mode;
+        std::uint64_t rows;  // rows repainted by this step
+    } steps[] = {
+        {at(3, 0), at(3, 0), 0, 0},  // a move without a selection repaints nothing
+        {at(3, 1), at(3, 1), 0, 0},
+        {at(3, 1), at(3, 1), 1, 0},  // an empty stream selection looks like none
+        {at(4, 1), at(3, 1), 1, 2},  // one line more: from the old to the new end
+        {at(5, 1), at(3, 1), 1, 2},
+        {at(5, 3), at(3, 1), 1, 1},  // the end moves within its line
+        {at(5, 3), at(3, 1), 4, 6},  // another mode: the old span and the new one
+        {at(6, 3), at(3, 1), 4, 1},  // a block one row taller: only the new row
+        {at(7, 3), at(7, 3), 0, 4},  // the selection goes: its rows
+    };
+    Show(40, 12, 20);
+    std::uint64_t before = view_->InvalidatedRows();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.cursor.line.Get()) + "," + std::to_string(step.cursor.column.Get()) +
+                     " mode " + std::to_string(step.mode));
+        view_->SetCursor(step.cursor, step.anchor, step.mode, false);
+        const std::uint64_t now = view_->InvalidatedRows();
+        EXPECT_EQ(now - before, step.rows);
+        before = now;
+    }
+}
+
 }  // namespace
 }  // namespace tsl
