@@ -131,7 +131,7 @@ TEST_F(QaScreen, DISABLED_UndoOfReplaceAllLeavesTheDocumentUnmodified)
 // A close request (SIGHUP, SIGTERM) that comes while a question or message
 // box waits for an answer must still end the program: today the salvage is
 // written but the process stays, with the terminal left in raw mode.
-TEST_F(QaScreen, DISABLED_CloseRequestDuringAQuestionEndsTheProgram)
+TEST_F(QaScreen, CloseRequestDuringAQuestionEndsTheProgram)
 {
     for (int signal : {SIGHUP, SIGTERM}) {
         SCOPED_TRACE(signal);
