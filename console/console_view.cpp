@@ -11,15 +11,11 @@
 #include "console/file_dialog.h"
 #include "console/find_dialog.h"
 #include "console/goto_dialog.h"
-#include "console/message_box.h"
 #include "console/painter.h"
 #include "console/progress_dialog.h"
 #include "console/status_popup.h"
 #include "console/text_screen.h"
-#include "editor/command_table.h"
-#include "editor/pasted_text.h"
 #include "foundation/file_system.h"
-#include "foundation/progress.h"
 #include "foundation/strings.h"
 
 namespace tsl {
@@ -29,9 +25,7 @@ constexpr char kDefaultGlyphs[] = "^~~";
 constexpr std::uint8_t kPlain = 0x11;
 constexpr std::uint8_t kScrollBarColor = 0x99;
 constexpr std::size_t kMaxCells = 500;
-constexpr std::int64_t kEdgeSpeed = 75;
 constexpr std::int64_t kMaxColumn = (std::int64_t{1} << 62) - 1;
-constexpr std::int32_t kWheelLines = 3;
 
 Ref<EditView> retired;
 
@@ -44,8 +38,6 @@ ProgressDialog* ConsoleView::ProgressBox() { return static_cast<ProgressDialog*>
 StatusPopup* ConsoleView::Popup() { return static_cast<StatusPopup*>(slots_[3]); }
 
 namespace {
-
-const char* about_text = nullptr;
 
 std::int64_t Clamp(std::int64_t v, std::int64_t low, std::int64_t high)
 {
@@ -111,8 +103,6 @@ Look LookOf(std::uint32_t mode, std::int64_t line, std::int64_t column, std::int
 
 }  // namespace
 
-void SetConsoleBanner(const char* banner) { about_text = banner; }
-
 void ReadSpaceGlyphs(Configuration* config, char glyphs[4])
 {
     std::memcpy(glyphs, kDefaultGlyphs, 4);
@@ -131,6 +121,12 @@ ConsoleView::ConsoleView(Config* config) : config_(Ref<Config>::Share(config)) {
 
 ConsoleView::~ConsoleView()
 {
+    // Documents still shown when the view ends (a close request) go with
+    // it; the EditView, whose worker could use them, has gone before.
+    DocumentEntry* entry = entry_;
+    entry_ = nullptr;
+    while (entry)
+        entry = ring::Release(entry);
     std::free(paste_);
     tracker_.SetSink(nullptr);
 }
@@ -166,7 +162,9 @@ bool ConsoleView::Created(TextWindow* window)
     std::int32_t w = 0;
     std::int32_t h = 0;
     window->GetRect(nullptr, nullptr, &w, &h);
-    status_ = CreateTitleBar(window, this, Title(), 0, h - 1, w, 1, kTitleNoDrag | kTitleMirrored);
+    // The view mirrors the text into the terminal's title itself, once it
+    // has settled (see UpdateStatus).
+    status_ = CreateTitleBar(window, this, Title(), 0, h - 1, w, 1, kTitleNoDrag);
     hbar_ = CreateScrollBar(window, this, 0, h - 2, w - 1, 1, 0);
     vbar_ = CreateScrollBar(window, this, w - 1, 0, 1, h - 1, 0);
     bool ok = status_ && hbar_ && vbar_;
@@ -237,6 +235,21 @@ void ConsoleView::Resized(std::int32_t, std::int32_t, std::int32_t w, std::int32
         vbar_->Move(w - 1, 0, 1, h - 1);
     width_ = rows_ = 0;
     LayOut();
+    // A terminal made smaller keeps the cursor on screen, moving the view
+    // as little as it takes.
+    if (entry_ && rows_ > 0 && width_ > 0) {
+        std::int64_t top = top_;
+        std::int64_t left = left_;
+        if (cursor_line_ >= top + rows_)
+            top = cursor_line_ - rows_ + 1;
+        if (cursor_column_ >= left + width_)
+            left = cursor_column_ - width_ + 1;
+        if (top != top_ || left != left_) {
+            top_ = Clamp(top, 0, MaxTop());
+            left_ = left;
+            AfterScroll();
+        }
+    }
     RepaintAll();
     UpdateStatus();
 }
@@ -422,286 +435,6 @@ void ConsoleView::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::i
     if (grew)
         LayOut();
 }
-
-// --- Keys, mouse and paste --------------------------------------------------
-
-void ConsoleView::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time)
-{
-    if (closing_)
-        return;
-    const bool down = !(flags & kConReleased);
-    if (down && Popup())
-        Popup()->HideIfExpired();
-    scroll_lock_ = (flags & kConScrollLock) != 0;
-    if (down && tracking_ != Tracking::kNone) {
-        if (flags & kConRepeat)
-            return;
-        EndTracking();
-    }
-    bool consumed = false;
-    if (edit_view_)
-        consumed = edit_view_->KeyEvent(key, flags, character, time);
-    if (consumed || !down)
-        return;
-    std::uint8_t c = character;
-    if (c == 0) {
-        if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
-            c = key;
-        else
-            return;
-    }
-    if ((flags & 0x0E) == kConAlt && menus_.MainMenu())
-        RunMenu(menus_.MainMenu(), static_cast<char>(c), 0, 0);
-}
-
-void ConsoleView::Paste(const std::uint8_t* bytes, std::uint32_t size, std::uint16_t flags)
-{
-    if (closing_ || !edit_view_)
-        return;
-    if (flags & kConPasteBegin)
-        paste_size_ = 0;
-    if (size) {
-        if (paste_size_ + size > paste_capacity_) {
-            std::size_t capacity = paste_capacity_ ? paste_capacity_ : 4096;
-            while (capacity < paste_size_ + size)
-                capacity *= 2;
-            char* grown = static_cast<char*>(std::realloc(paste_, capacity));
-            if (!grown) {
-                // Keep what fits in one insertion rather than lose it all.
-                QueuePastedText(edit_view_.Get(), paste_, paste_size_);
-                paste_size_ = 0;
-                QueuePastedText(edit_view_.Get(), reinterpret_cast<const char*>(bytes), size);
-                return;
-            }
-            paste_ = grown;
-            paste_capacity_ = capacity;
-        }
-        std::memcpy(paste_ + paste_size_, bytes, size);
-        paste_size_ += size;
-    }
-    if (flags & kConPasteEnd) {
-        if (paste_size_)
-            QueuePastedText(edit_view_.Get(), paste_, paste_size_);
-        paste_size_ = 0;
-        if (paste_capacity_ > (1u << 20)) {
-            std::free(paste_);
-            paste_ = nullptr;
-            paste_capacity_ = 0;
-        }
-    }
-}
-
-void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-                        std::uint16_t flags)
-{
-    if (closing_ || !window_ || rows_ <= 0 || width_ <= 0)
-        return;
-    column = static_cast<std::int32_t>(Clamp(column, 0, width_ - 1));
-    row = static_cast<std::int32_t>(Clamp(row, 0, rows_ - 1));
-    scroll_lock_ = (flags & kConScrollLock) != 0;
-    if (flags & (kConWheelUp | kConWheelDown)) {
-        const std::int64_t step = (flags & kConWheelUp) ? -kWheelLines : kWheelLines;
-        if (flags & kConShift)
-            Scroll(0, step);
-        else
-            Scroll(step, 0);
-        return;
-    }
-    if ((changed & down) && Popup())
-        Popup()->HideIfExpired();
-    if (changed & kConButtonLeft) {
-        EndTracking();
-        if (down & kConButtonLeft) {
-            tracking_ = Tracking::kSelect;
-            window_->Activate();
-            window_->SetCapture();
-            window_->SetTimer(20);
-            last_tick_ = ConTickCount();
-            pressed_without_moving_ = true;
-            TrackPointer(column, row, flags & (kConShift | kConControl | kConAlt | kConDoubleClick));
-        }
-        return;
-    }
-    if (changed & kConButtonRight) {
-        if (down & kConButtonRight) {
-            window_->Activate();
-            EndTracking();
-            if (edit_view_) {
-                if (const MenuItem* menu = edit_view_->ContextMenu()) {
-                    std::int32_t ox = 0;
-                    std::int32_t oy = 0;
-                    window_->GetScreenOrigin(&ox, &oy);
-                    RunMenu(menu, 0, ox + column, oy + row);
-                }
-            }
-        }
-        EndTracking();
-        return;
-    }
-    if (changed & kConButtonMiddle) {
-        if (tracking_ == Tracking::kNone && (down & kConButtonMiddle)) {
-            tracking_ = Tracking::kAutoScroll;
-            pressed_without_moving_ = true;
-            window_->Activate();
-            window_->SetCapture();
-            window_->SetTimer(20);
-            last_tick_ = ConTickCount();
-            press_column_ = column;
-            press_row_ = row;
-            speed_x_ = speed_y_ = 0;
-            accumulator_x_ = accumulator_y_ = 0;
-            window_->Invalidate(column, row, 1, 1);
-        } else if (!(down & kConButtonMiddle) && tracking_ == Tracking::kAutoScroll && pressed_without_moving_) {
-            // A click starts automatic scrolling that the next press ends.
-        } else {
-            EndTracking();
-        }
-        return;
-    }
-    if (changed)
-        return;
-    if (tracking_ == Tracking::kNone)
-        return;
-    if (column != press_column_ || row != press_row_)
-        pressed_without_moving_ = false;
-    if (tracking_ == Tracking::kSelect && (down & kConButtonLeft)) {
-        TrackPointer(column, row, 0x200);
-    } else if (tracking_ == Tracking::kAutoScroll) {
-        auto speed = [](std::int64_t d) {
-            d = Clamp(d, -50, 50);
-            return d * d * d / 10 + 5 * d;
-        };
-        speed_x_ = speed(column - press_column_);
-        speed_y_ = speed(row - press_row_);
-        Timer(ConTickCount());
-    }
-}
-
-void ConsoleView::TrackPointer(std::int32_t column, std::int32_t row, std::uint32_t flags)
-{
-    speed_x_ = speed_y_ = 0;
-    if (row == 0)
-        speed_y_ = -kEdgeSpeed;
-    else if (row == rows_ - 1)
-        speed_y_ = kEdgeSpeed;
-    if (column == 0)
-        speed_x_ = -kEdgeSpeed;
-    else if (column == width_ - 1)
-        speed_x_ = kEdgeSpeed;
-    // Only at the document's edges does the speed stay: a pointer on an
-    // edge row of a short document does not scroll.
-    press_column_ = column;
-    press_row_ = row;
-    if (entry_ && edit_view_)
-        edit_view_->MouseEvent(Position{Line{static_cast<std::uint64_t>(row + top_)},
-                                        Column{static_cast<std::uint64_t>(column + left_)}},
-                               flags);
-    Timer(ConTickCount());
-}
-
-void ConsoleView::EndTracking()
-{
-    if (tracking_ == Tracking::kNone)
-        return;
-    if (tracking_ == Tracking::kAutoScroll && window_)
-        window_->Invalidate(press_column_, press_row_, 1, 1);
-    tracking_ = Tracking::kNone;
-    speed_x_ = speed_y_ = 0;
-    if (window_) {
-        window_->ReleaseCapture();
-        window_->KillTimer();
-    }
-}
-
-void ConsoleView::Timer(std::uint32_t time)
-{
-    std::uint32_t elapsed = time - last_tick_;
-    if (elapsed > 10000)
-        elapsed = 10000;
-    last_tick_ = time;
-    if (elapsed < 1 || !entry_)
-        return;
-    accumulator_x_ += speed_x_ * elapsed;
-    accumulator_y_ += speed_y_ * elapsed;
-    auto whole = [](std::int64_t* accumulator) {
-        std::int64_t cells = *accumulator / 1000;
-        if (*accumulator % 1000 < 0)
-            --cells;
-        *accumulator -= cells * 1000;
-        return cells;
-    };
-    const std::int64_t dy = whole(&accumulator_y_);
-    const std::int64_t dx = whole(&accumulator_x_);
-    if (dy || dx)
-        Scroll(dy, dx);
-}
-
-// --- Menus -------------------------------------------------------------------
-
-void ConsoleView::RunMenu(const MenuItem* menu, char hot_key, std::int32_t x, std::int32_t y)
-{
-    const std::uint32_t result = PopupMenu(&menus_, menu, hot_key, x, y);
-    MenuResult(result);
-}
-
-void ConsoleView::MenuResult(std::uint32_t result)
-{
-    if (closing_)
-        return;
-    if (result == static_cast<std::uint32_t>(MenuAction::kAbout))
-        ShowAbout();
-    else if (result == static_cast<std::uint32_t>(MenuAction::kGettingStarted))
-        ShowMessage("Getting Started", kGettingStartedText);
-    else if (result >= kMenuCommandBase && edit_view_)
-        edit_view_->RunCommandNumber(result - kMenuCommandBase);
-}
-
-void ConsoleView::ShowMenu()
-{
-    if (closing_ || !menus_.MainMenu())
-        return;
-    RunMenu(menus_.MainMenu(), 0, 0, 0);
-}
-
-void ConsoleView::ShowAbout() { ShowMessage("About", about_text ? about_text : Title()); }
-
-// --- Scroll bars and the close box -------------------------------------------
-
-void ConsoleView::CloseBox(TitleBar*)
-{
-    if (!closing_ && edit_view_)
-        edit_view_->QueueCommand(FindCommand("QueryClose"));
-}
-
-void ConsoleView::ThumbMoved(ScrollBar* bar, std::uint64_t position)
-{
-    if (closing_)
-        return;
-    if (bar == vbar_.Get()) {
-        std::int64_t top = Signed(position) - top_margin_;
-        top_ = Clamp(top, 0, MaxTop());
-    } else {
-        left_ = Clamp(Signed(position), 0, kMaxColumn);
-    }
-    PlaceCaret();
-    RepaintAll();
-    RequestScreenUpdate(window_.Get());
-}
-
-void ConsoleView::ScrollBy(ScrollBar* bar, std::int64_t amount)
-{
-    if (bar == vbar_.Get())
-        Scroll(amount, 0);
-    else
-        Scroll(0, amount);
-}
-
-void ConsoleView::LineBack(ScrollBar* bar) { ScrollBy(bar, -1); }
-void ConsoleView::LineForward(ScrollBar* bar) { ScrollBy(bar, 1); }
-void ConsoleView::PageBack(ScrollBar* bar) { ScrollBy(bar, bar == vbar_.Get() ? -rows_ : -width_); }
-void ConsoleView::PageForward(ScrollBar* bar) { ScrollBy(bar, bar == vbar_.Get() ? rows_ : width_); }
-void ConsoleView::ToStart(ScrollBar* bar) { ScrollBy(bar, INT64_MIN); }
-void ConsoleView::ToEnd(ScrollBar* bar) { ScrollBy(bar, INT64_MAX); }
 
 // --- Documents ---------------------------------------------------------------
 
@@ -1107,158 +840,24 @@ void ConsoleView::UpdateStatus()
         return;
     BoundedCopy(status_cache_, sizeof status_cache_, text);
     status_->SetText(text);
+    // The terminal's title takes the text once it has stayed the same for
+    // a moment: writing it on every cursor move would cost more bytes than
+    // the move itself.
+    title_pending_ = true;
+    title_due_ = ConTickCount() + kTitleDelayMs;
+    if (tracking_ == Tracking::kNone && window_)
+        window_->SetTimer(kTitleDelayMs);
 }
 
-void ConsoleView::ShowMessage(const char* title, const char* text)
+bool ConsoleView::FlushTitle(std::uint32_t time)
 {
-    if (closing_)
-        return;
-    progress::BeginWait();
-    (void)tsl::MessageBox(title ? title : Title(), text ? text : "");
-    progress::EndWait();
-    ToFront();
-}
-
-void ConsoleView::ShowError(const char* title, const char* text) { ShowMessage(title, text); }
-
-int ConsoleView::Ask(const char* title, const char* text, int default_answer)
-{
-    if (closing_)
-        return kAnswerCancel;
-    progress::BeginWait();
-    const std::uint32_t answer =
-        QuestionBox(title ? title : Title(), text ? text : "", static_cast<std::uint32_t>(default_answer));
-    progress::EndWait();
-    ToFront();
-    return static_cast<int>(answer);
-}
-
-void ConsoleView::ToFront()
-{
-    if (!closing_ && window_ && !window_->IsClosed())
-        window_->Activate();
-}
-
-void ConsoleView::OpenFileDialog()
-{
-    if (closing_)
-        return;
-    if (open_file_) {
-        open_file_->BringForward();
-        return;
-    }
-    open_file_ = FileDialog::Create(this, "Open File", last_directory_, kFileDialogTopmost | kFileDialogEmptyName);
-    if (!open_file_)
-        ShowError(nullptr, kLowMemoryText);
-}
-
-void ConsoleView::OpenFileFinished(FileDialog* dialog)
-{
-    if (!open_file_ || open_file_.Get() != dialog)
-        return;
-    Ref<FileDialog> done = std::move(open_file_);
-    if (closing_)
-        return;
-    ToFront();
-    if (done->Result() == kAnswerYes) {
-        char name[kPathSize];
-        done->FullName(name, sizeof name);
-        if (name[0])
-            UpdateLastDirectory(name);
-        if (edit_view_)
-            edit_view_->OpenFile(name);
-    }
-}
-
-int ConsoleView::SaveAsDialog(char* buffer, std::size_t size)
-{
-    if (closing_ || !buffer || size == 0)
-        return 0;
-    // Made for each call, so that it fits the terminal as it is now and
-    // proposes the document's own name and folder.
-    progress::BeginWait();
-    Ref<FileDialog> dialog = FileDialog::Create(nullptr, "Save As", last_directory_, kFileDialogModal, buffer);
-    int result = 0;
-    if (dialog) {
-        save_as_ = dialog;
-        result = dialog->RunModal(buffer, size);
-        save_as_.Reset();
-        dialog->Close();
-    } else {
-        ShowError(nullptr, kLowMemoryText);
-    }
-    progress::EndWait();
-    ToFront();
-    if (result == kAnswerYes && buffer[0])
-        UpdateLastDirectory(buffer);
-    return result;
-}
-
-void ConsoleView::UpdateLastDirectory(const char* name)
-{
-    if (!name || !name[0])
-        return;
-    std::size_t cut = 0;
-    bool found = false;
-    for (std::size_t i = 0; name[i] && name[i] != '*' && name[i] != '?'; ++i) {
-        if (name[i] == '/') {
-            cut = i;
-            found = true;
-        }
-    }
-    if (!found)
-        return;
-    if (cut == 0)
-        cut = 1;  // the root stays "/"
-    if (cut >= sizeof last_directory_)
-        cut = sizeof last_directory_ - 1;
-    std::memcpy(last_directory_, name, cut);
-    last_directory_[cut] = '\0';
-}
-
-void ConsoleView::FindDialog(const char* search, const char* replace, std::uint32_t options)
-{
-    if (closing_)
-        return;
-    if (FindBox()) {
-        FindBox()->BringForward();
-        return;
-    }
-    if (!ConsoleFindDialog::Open(this, search, replace, options))
-        ShowError(nullptr, kLowMemoryText);
-}
-
-void ConsoleView::GotoLineDialog(Line line)
-{
-    if (closing_)
-        return;
-    if (GotoBox()) {
-        GotoBox()->BringForward();
-        return;
-    }
-    if (!ConsoleGotoDialog::Open(this, line))
-        ShowError(nullptr, kLowMemoryText);
-}
-
-void ConsoleView::SetStatusText(const char* text)
-{
-    if (!closing_ && Popup())
-        Popup()->SetText(text ? text : "");
-}
-
-void ConsoleView::CancelCommands() { tracker_.Fail(); }
-
-void ConsoleView::SetProgressLevel(std::uint64_t value)
-{
-    if (window_ && !closing_) {
-        if (value)
-            window_->Suspend();
-        else {
-            window_->Resume();
-            RequestScreenUpdate(window_.Get());
-        }
-    }
-    tracker_.SetPendingValue(value);
+    if (!title_pending_)
+        return false;
+    if (static_cast<std::int32_t>(time - title_due_) < 0)
+        return true;
+    title_pending_ = false;
+    ConSetTitle(status_cache_);
+    return false;
 }
 
 Ref<Configuration> ConsoleView::GetConfiguration() { return Ref<Configuration>(config_); }

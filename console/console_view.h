@@ -181,6 +181,9 @@ private:
     void RepaintLines(std::int64_t a, std::int64_t b);
     void RepaintAll() { RepaintLines(-1000, kLastLine); }
     void UpdateStatus();
+    // Writes the status text into the terminal's title once it is due;
+    // true while it is still waiting.
+    bool FlushTitle(std::uint32_t time);
     void AfterScroll();
     std::int64_t MaxTop() const;
     void SetTop(std::int64_t top);
@@ -226,6 +229,9 @@ private:
 
     bool scroll_lock_ = false;
     char status_cache_[150] = {};
+    static constexpr std::uint32_t kTitleDelayMs = 500;
+    bool title_pending_ = false;  // the terminal's title lags the status text
+    std::uint32_t title_due_ = 0;  // tick at which it is written
 
     // Mouse tracking.
     enum class Tracking { kNone = 0, kSelect = 1, kAutoScroll = 4 };

@@ -447,7 +447,8 @@ void FileDialog::FullName(char* buffer, std::size_t size)
         return;
     char expanded[kPathSize];
     ExpandHome(typed, expanded, sizeof expanded);
-    if (!MakeAbsolutePath(folder_, expanded, buffer, size))
+    // "..." is an ordinary name on disk, not two levels up.
+    if (!MakeAbsolutePath(folder_, expanded, buffer, size, DotRuns::kNames))
         buffer[0] = '\0';
 }
 
@@ -570,6 +571,8 @@ void FileDialog::Ok()
     if (!typed[0]) {
         if (options_ & kFileDialogEmptyName)
             Finish(kAnswerYes);
+        else
+            name_->Activate();  // Enter went through OK: typing goes on in the field
         return;
     }
     char full[kPathSize];
@@ -577,10 +580,14 @@ void FileDialog::Ok()
     if (!full[0])
         return;
     if (HasWildcards(typed)) {
-        // Opening every match is allowed when the whole pattern is
-        // selected in the field; a file cannot be saved under a pattern.
-        const bool accept = (options_ & kFileDialogEmptyName) && name_->IsActive() && name_->IsAllSelected();
+        // Opening every match is allowed once the pattern has been listed
+        // and stands whole-selected in the field (Enter reaches OK through
+        // the default button, which takes the focus, so the field's focus
+        // cannot tell); a file cannot be saved under a pattern.
+        const bool accept = (options_ & kFileDialogEmptyName) && name_->IsAllSelected() &&
+                            std::strcmp(full, listed_pattern_) == 0;
         if (!accept) {
+            BoundedCopy(listed_pattern_, sizeof listed_pattern_, full);
             PathParts parts{};
             if (SplitPath(full, &parts)) {
                 char folder[kPathSize];

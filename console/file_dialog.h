@@ -3,7 +3,9 @@
 // " [name]", a " [..]" first unless the folder is the root) filled by a
 // lister thread of its own, so that a slow folder never blocks the screen.
 // Typing in the name field selects the best matching entry; a name with
-// wildcards is listed instead of accepted, a folder is entered.
+// wildcards is listed instead of accepted (Open File takes a listed pattern,
+// still whole-selected, on a second OK; Save As never does), a folder is
+// entered. A leading "~" or "~/" is the home folder; "..." is a name.
 //
 // The lister lists one level only, leaves out names holding a carriage
 // return or line feed, yields the run token between entries, and is told to
@@ -101,6 +103,7 @@ private:
     ListerState* lister_ = nullptr;  // shared with the lister thread
     char folder_[kPathSize] = {};
     char proposed_[kPathSize] = {};
+    char listed_pattern_[kPathSize] = {};  // the last pattern OK listed
     ThreadRecord* waiter_ = nullptr;  // a thread in RunModal
     int result_ = 0;
     bool closed_ = true;

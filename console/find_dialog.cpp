@@ -60,7 +60,9 @@ bool ConsoleFindDialog::Open(ConsoleView* view, const char* search, const char* 
         Position cursor;
         view->GetCursor(&cursor, nullptr);
         const bool low = static_cast<std::int64_t>(cursor.line.Get()) > view->TopLine() + vh / 2;
-        window->Move(0, low ? 0 : vh - 13, 40, 12);
+        // On a short terminal the title stays on screen.
+        const std::int32_t y = low ? 0 : vh - 13;
+        window->Move(0, y < 0 ? 0 : y, 40, 12);
         window->Activate();
     }
     view->LayOut();
@@ -115,6 +117,12 @@ void ConsoleFindDialog::Clicked(PushButton*, std::uint32_t id)
         edit->Find(search_, replace_, options_);
     if (id == 2 || id == kReplaceAllId)
         Close();
+}
+
+void ConsoleFindDialog::Resized(std::int32_t, std::int32_t, std::int32_t, std::int32_t)
+{
+    if (!IsClosed() && view_)
+        view_->LayOut();
 }
 
 void ConsoleFindDialog::DialogClosed(std::uint32_t)

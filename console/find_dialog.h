@@ -31,6 +31,8 @@ private:
     ConsoleFindDialog(ConsoleView* view, const char* search, const char* replace, std::uint32_t options);
     bool BuildControls(TextWindow* window) override;
     void DialogClosed(std::uint32_t result) override;
+    // A move changes the rows the view keeps free of text.
+    void Resized(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
     void Clicked(PushButton* button, std::uint32_t id) override;
 
     char search_[300] = {};

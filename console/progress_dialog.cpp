@@ -103,7 +103,9 @@ void ProgressDialog::Update()
                 std::int32_t vy = 0;
                 if (TextWindow* view_window = view_->Window())
                     view_window->GetRect(&vx, &vy, &vw, nullptr);
-                window->Move(vx + vw - kWidth, vy, kWidth, kHeight);
+                // On a narrow terminal the title stays on screen.
+                const std::int32_t x = vx + vw - kWidth;
+                window->Move(x < 0 ? 0 : x, vy, kWidth, kHeight);
                 shown_ = true;
             }
             if (bar_)

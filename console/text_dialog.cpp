@@ -112,6 +112,12 @@ std::uint32_t TextDialog::RunModal()
 void TextDialog::CloseBox(TitleBar*)
 {
     Ref<TextDialog> self = Ref<TextDialog>::Share(this);
+    // The content decides what its close box does (a progress display may
+    // only hide); by default it cancels.
+    if (Ref<DialogContent> content = content_) {
+        content->Cancel(this);
+        return;
+    }
     result_ = kDialogCancel;
     Close();
 }

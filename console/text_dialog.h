@@ -23,7 +23,7 @@ public:
     virtual bool Build(TextDialog* dialog, TextWindow* window) = 0;
     virtual void Closed(TextDialog* dialog, std::uint32_t result) = 0;
     virtual void Timer(std::uint32_t time) { (void)time; }
-    // Result 1 and close.
+    // The title bar's close box: result 1 and close.
     virtual void Cancel(TextDialog* dialog);
     virtual void Resized(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
     {

@@ -160,6 +160,10 @@ void EditView::WriteSettings()
     config->SetString(nullptr, "SearchOptions", nullptr, search_.option_text);
     config->SetString(nullptr, "SearchString", nullptr, search_.search);
     config->SetString(nullptr, "ReplaceString", nullptr, search_.replace);
+    // Nothing else writes the user's file at the end of a run; without this
+    // the search state would be lost with the process. A failed save has no
+    // one left to tell: the file keeps its old settings.
+    (void)config->Save();
 }
 
 // --- Queueing ----------------------------------------------------------------

@@ -1141,6 +1141,21 @@ bool SetPathMode(const char* path, std::uint32_t mode)
     return chmod(path, static_cast<mode_t>(mode & 07777)) == 0 || Failed(errno);
 }
 
+bool SetPathLastWriteTime(const char* path, std::uint64_t time)
+{
+    if (!path || !path[0])
+        return Failed(ENOENT);
+    if (time == 0)
+        return true;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(time / 1000000000u);
+    times[1].tv_nsec = static_cast<long>(time % 1000000000u);
+    BlockingCall blocking;
+    return utimensat(AT_FDCWD, path, times, 0) == 0 || Failed(errno);
+}
+
 bool TryLockExclusive(FileHandle handle)
 {
     int fd = ToFd(handle);

@@ -227,6 +227,9 @@ bool Remove(const char* path);
 bool RemoveFolder(const char* path);
 // Gives the file or folder at `path` these permission bits (following links).
 bool SetPathMode(const char* path, std::uint32_t mode);
+// Gives the file at `path` this last-write time (nanoseconds; 0 changes
+// nothing), following links.
+bool SetPathLastWriteTime(const char* path, std::uint64_t time);
 // Takes an exclusive lock on the open file without waiting; false when
 // another process holds it. The lock lasts until the handle is closed.
 bool TryLockExclusive(FileHandle handle);

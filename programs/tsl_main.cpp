@@ -3,6 +3,7 @@
 #include "console/console_driver.h"
 #include "console/console_view.h"
 #include "console/event_loop.h"
+#include "console/text_screen.h"
 #include "editor/text_file.h"
 #include "foundation/strings.h"
 
@@ -24,6 +25,15 @@ void CloseRequest(void* context)
     auto* view = static_cast<tsl::Ref<tsl::ConsoleView>*>(context);
     if (*view)
         (*view)->Close();
+    // A question or dialog that was open goes too (a command waiting in it
+    // sees a cancel), so that the loop ends.
+    for (int i = 0; i < 1000; ++i) {
+        tsl::Ref<tsl::TextWindow> screen = tsl::GetScreen();
+        tsl::Ref<tsl::TextWindow> front = screen ? screen->GetFrontChild() : nullptr;
+        if (!front)
+            break;
+        front->Close();
+    }
 }
 
 class ConsoleFrontEnd final : public tsl::FrontEnd {

@@ -21,8 +21,6 @@ constexpr char kUninstallConfig[] = "uninstal.cfg";
 constexpr char kUninstaller[] = "uninstal";
 constexpr std::size_t kFileTextSize = 16384;
 
-// The sections that list files and links, in the order they are installed.
-enum class ListKind { kProgramFiles, kMenuLinks, kDesktopLinks, kRunLinks, kCmdLinks };
 struct ListRow {
     ListKind kind;
     const char* section;
@@ -47,38 +45,74 @@ bool GetText(Configuration* config, const char* section, const char* key, char* 
     return config->GetString(section, key, nullptr, buffer, size);
 }
 
-// Keys of a section once each (the override layer may repeat a key of the
-// file), in configuration order. `names` gets them end to end.
-bool CollectKeys(Configuration* config, const char* section, GrowBuffer* names, std::size_t* count)
+std::uint32_t HashNoCase(const char* text)
 {
-    *count = 0;
+    std::uint32_t hash = 2166136261u;
+    for (; *text; ++text)
+        hash = (hash ^ static_cast<unsigned char>(AsciiLower(*text))) * 16777619u;
+    return hash;
+}
+
+// Keys of a section once each (the override layer may repeat a key of the
+// file, and the first line of a key wins), in configuration order, with
+// their values.
+bool CollectEntries(Configuration* config, const char* section, SectionEntries* entries)
+{
+    entries->text = GrowBuffer();
+    entries->count = 0;
     Ref<NameList> list = config->ListKeys(section);
     if (!list)
         return true;
+    GrowBuffer keys;
+    std::size_t total = 0;
     char key[kPathSize];
     while (list->Next(key, sizeof key)) {
+        if (!keys.Append(key, std::strlen(key) + 1))
+            return false;
+        ++total;
+    }
+    // Offsets + 1 of the kept keys in an open-addressed table (0: free).
+    std::size_t slots = 16;
+    while (slots < 2 * total)
+        slots *= 2;
+    HeapArray<std::size_t> table;
+    if (!table.Allocate(slots))
+        return false;
+    for (std::size_t i = 0; i < slots; ++i)
+        table[i] = 0;
+    const char* names = keys.Chars();
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < total; ++i) {
+        const char* name = names + offset;
+        std::size_t slot = HashNoCase(name) & (slots - 1);
         bool seen = false;
-        const char* p = names->Chars();
-        for (std::size_t i = 0; i < *count && !seen; ++i, p += std::strlen(p) + 1)
-            seen = CompareNoCase(p, key) == 0;
-        if (!seen) {
-            if (!names->Append(key, std::strlen(key) + 1))
-                return false;
-            ++*count;
+        while (table[slot] && !seen) {
+            seen = CompareNoCase(names + table[slot] - 1, name) == 0;
+            slot = (slot + 1) & (slots - 1);
         }
+        if (!seen) {
+            table[slot] = offset + 1;
+            char value[kPathSize];
+            GetText(config, section, name, value, sizeof value);
+            if (!entries->text.Append(name, std::strlen(name) + 1) ||
+                !entries->text.Append(value, std::strlen(value) + 1))
+                return false;
+            ++entries->count;
+        }
+        offset += std::strlen(name) + 1;
     }
     return true;
 }
 
+const SectionEntries& List(const SetupConfig& setup, ListKind kind) { return setup.lists[static_cast<int>(kind)]; }
+
 // A file inside the setup folder: a regular file whose real path lies below
 // the folder's real path.
-bool SourceInside(const char* setup_folder, const char* name, char* source)
+bool SourceInside(const char* setup_folder, const char* real_folder, const char* name, char* source)
 {
-    char real_folder[kPathSize];
     char real_source[kPathSize];
     FileIdentity identity;
-    if (!Join(setup_folder, name, source) || !file::ResolveLinks(setup_folder, real_folder, sizeof real_folder) ||
-        !file::ResolveLinks(source, real_source, sizeof real_source) ||
+    if (!Join(setup_folder, name, source) || !file::ResolveLinks(source, real_source, sizeof real_source) ||
         !file::PathIdentity(real_source, true, &identity) || !identity.regular)
         return false;
     std::size_t n = std::strlen(real_folder);
@@ -104,19 +138,18 @@ const char* ProblemText(NameProblem problem)
 // Checks every name the configuration gives before anything is touched.
 bool ValidateConfig(const SetupConfig& setup, Outcome* outcome)
 {
-    Configuration* config = setup.config.Get();
     char line[3 * kPathSize];
+    char real_folder[kPathSize];
+    if (!file::ResolveLinks(setup.setup_folder, real_folder, sizeof real_folder)) {
+        AddMessage(outcome, "the setup folder cannot be read");
+        return false;
+    }
     for (const ListRow& row : kLists) {
-        GrowBuffer names;
-        std::size_t count = 0;
-        if (!CollectKeys(config, row.section, &names, &count)) {
-            SetMessage(outcome, "Unable to complete operation due to low memory.");
-            return false;
-        }
-        const char* key = names.Chars();
-        for (std::size_t i = 0; i < count; ++i, key += std::strlen(key) + 1) {
-            char value[kPathSize];
-            GetText(config, row.section, key, value, sizeof value);
+        const SectionEntries& entries = List(setup, row.kind);
+        const char* at = nullptr;
+        const char* key = nullptr;
+        const char* value = nullptr;
+        while (entries.Next(&at, &key, &value)) {
             NameProblem problem = CheckName(key, row.key_kind);
             const char* bad = key;
             if (problem == NameProblem::kNone && (value[0] || row.kind != ListKind::kProgramFiles)) {
@@ -125,7 +158,7 @@ bool ValidateConfig(const SetupConfig& setup, Outcome* outcome)
             }
             char source[kPathSize];
             if (problem == NameProblem::kNone && row.kind == ListKind::kProgramFiles &&
-                !SourceInside(setup.setup_folder, value[0] ? value : key, source)) {
+                !SourceInside(setup.setup_folder, real_folder, value[0] ? value : key, source)) {
                 std::snprintf(line, sizeof line, "[%s] %s: no such file in the setup folder", row.section,
                               value[0] ? value : key);
                 AddMessage(outcome, line);
@@ -138,12 +171,9 @@ bool ValidateConfig(const SetupConfig& setup, Outcome* outcome)
             }
         }
     }
-    const char* singles[] = {setup.uninstall_link};
-    for (const char* name : singles) {
-        if (!IsValidName(name, NameKind::kSingleName)) {
-            AddMessage(outcome, "UninstallLink: bad name");
-            return false;
-        }
+    if (!IsValidName(setup.uninstall_link, NameKind::kSingleName)) {
+        AddMessage(outcome, "UninstallLink: bad name");
+        return false;
     }
     if (setup.readme_file[0] && !IsValidName(setup.readme_file, NameKind::kRelativePath)) {
         AddMessage(outcome, "ReadmeFile: bad name");
@@ -212,15 +242,18 @@ void MakeEntry(Installation* in, const char* section, const char* folder_path, c
     bool has_categories = !uninstall_link && LinkOption(*in->setup, "Categories", link, categories, sizeof categories);
     bool is_terminal = !uninstall_link && LinkOption(*in->setup, "Terminal", link, terminal, sizeof terminal) &&
                        ReadSetupBoolean(in->setup->config.Get(), "Terminal", link, false);
-    DesktopEntry entry{link, target, !uninstall_link, is_terminal, has_mime ? mime : nullptr,
+    DesktopEntry entry{link, target, !uninstall_link, nullptr, is_terminal, has_mime ? mime : nullptr,
                        has_categories ? categories : nullptr};
     char text[kFileTextSize];
     if (!in->disk->DryRun() && !in->disk->IsRegularFile(target)) {
         Failed(in, path);
         return;
     }
+    // File managers launch a desktop file on the desktop only when it is
+    // executable; menu entries need no such bit.
+    bool on_desktop = std::strcmp(section, "DesktopLinks") == 0;
     if (!FormatDesktopEntry(entry, in->uninstaller, text, sizeof text) ||
-        PlaceOwnedFile(in->disk, path, text, false, in->uninstaller) != Placed::kWritten) {
+        PlaceOwnedFile(in->disk, path, text, on_desktop, in->uninstaller) != Placed::kWritten) {
         Failed(in, path);
         return;
     }
@@ -247,19 +280,14 @@ void MakeLauncher(Installation* in, const char* section, const char* folder_path
 }
 
 // Links of one section: desktop entries in `folder_path`, or launchers.
-void MakeLinks(Installation* in, const char* section, const char* folder_path, bool launchers)
+void MakeLinks(Installation* in, ListKind kind, const char* section, const char* folder_path, bool launchers)
 {
-    GrowBuffer names;
-    std::size_t count = 0;
-    if (!CollectKeys(in->setup->config.Get(), section, &names, &count)) {
-        Failed(in, section);
-        return;
-    }
-    const char* key = names.Chars();
-    for (std::size_t i = 0; i < count; ++i, key += std::strlen(key) + 1) {
-        char value[kPathSize];
+    const SectionEntries& entries = List(*in->setup, kind);
+    const char* at = nullptr;
+    const char* key = nullptr;
+    const char* value = nullptr;
+    while (entries.Next(&at, &key, &value)) {
         char target[kPathSize];
-        GetText(in->setup->config.Get(), section, key, value, sizeof value);
         if (!Join(in->folder, value, target)) {
             Failed(in, key);
             continue;
@@ -273,25 +301,35 @@ void MakeLinks(Installation* in, const char* section, const char* folder_path, b
 
 void InstallProgramFiles(Installation* in)
 {
-    GrowBuffer names;
-    std::size_t count = 0;
-    if (!CollectKeys(in->setup->config.Get(), "ProgramFiles", &names, &count)) {
-        Failed(in, "ProgramFiles");
-        return;
-    }
-    const char* key = names.Chars();
-    for (std::size_t i = 0; i < count; ++i, key += std::strlen(key) + 1) {
-        char value[kPathSize];
-        char source[kPathSize];
-        char destination[kPathSize];
-        GetText(in->setup->config.Get(), "ProgramFiles", key, value, sizeof value);
-        bool pending = false;
-        if (!Join(in->setup->setup_folder, value[0] ? value : key, source) || !Join(in->folder, key, destination) ||
-            !Record(in, "ProgramFiles", key) || !in->disk->InstallFile(source, destination, &pending)) {
-            Failed(in, destination);
-            continue;
+    const SectionEntries& entries = List(*in->setup, ListKind::kProgramFiles);
+    // Names are recorded and saved a batch at a time, each batch before any
+    // of its files is created, so that a kill leaves every created file
+    // listed without a save per file.
+    constexpr std::size_t kBatch = 64;
+    const char* batch = nullptr;
+    for (std::size_t first = 0; first < entries.count; first += kBatch) {
+        std::size_t end = first + kBatch < entries.count ? first + kBatch : entries.count;
+        bool recorded = true;
+        const char* at = batch;
+        const char* key = nullptr;
+        const char* value = nullptr;
+        for (std::size_t i = first; i < end && entries.Next(&at, &key, &value);)
+            recorded = in->record->SetString("ProgramFiles", key, nullptr, "") && recorded, ++i;
+        recorded = recorded && (in->disk->DryRun() || in->record->Save());
+        at = batch;
+        for (std::size_t i = first; i < end && entries.Next(&at, &key, &value); ++i) {
+            char source[kPathSize];
+            char destination[kPathSize];
+            bool pending = false;
+            bool joined = Join(in->folder, key, destination);
+            if (!recorded || !joined || !Join(in->setup->setup_folder, value[0] ? value : key, source) ||
+                !in->disk->InstallFile(source, destination, &pending)) {
+                Failed(in, joined ? destination : key);
+                continue;
+            }
+            in->pending = in->pending || pending;
         }
-        in->pending = in->pending || pending;
+        batch = at;
     }
 }
 
@@ -349,12 +387,11 @@ bool CheckFolder(Installation* in, const char* records, Ref<ConfigStore>* previo
 // installation listed.
 bool CheckExisting(Installation* in, ConfigStore* previous, char* foreign)
 {
-    GrowBuffer names;
-    std::size_t count = 0;
-    if (!CollectKeys(in->setup->config.Get(), "ProgramFiles", &names, &count))
-        return false;
-    const char* key = names.Chars();
-    for (std::size_t i = 0; i < count; ++i, key += std::strlen(key) + 1) {
+    const SectionEntries& entries = List(*in->setup, ListKind::kProgramFiles);
+    const char* at = nullptr;
+    const char* key = nullptr;
+    const char* value = nullptr;
+    while (entries.Next(&at, &key, &value)) {
         char destination[kPathSize];
         if (!Join(in->folder, key, destination))
             return false;
@@ -370,6 +407,18 @@ bool CheckExisting(Installation* in, ConfigStore* previous, char* foreign)
 }
 
 }  // namespace
+
+bool SectionEntries::Next(const char** at, const char** key, const char** value) const
+{
+    const char* begin = text.Chars();
+    const char* p = *at ? *at : begin;
+    if (count == 0 || p >= begin + text.Size())
+        return false;
+    *key = p;
+    *value = p + std::strlen(p) + 1;
+    *at = *value + std::strlen(*value) + 1;
+    return true;
+}
 
 bool ReadSetupBoolean(Configuration* config, const char* section, const char* key, bool fallback)
 {
@@ -439,8 +488,16 @@ bool ReadSetupConfig(Configuration* config, const char* config_path, SetupConfig
     setup->uninstall = !setup->install && ReadSetupBoolean(config, nullptr, "Uninstall", false);
     if (!setup->install && !setup->uninstall)
         return false;
-    if (setup->install && !ValidateConfig(*setup, outcome))
-        return false;
+    if (setup->install) {
+        for (const ListRow& row : kLists) {
+            if (!CollectEntries(config, row.section, &setup->lists[static_cast<int>(row.kind)])) {
+                SetMessage(outcome, "Unable to complete operation due to low memory.");
+                return false;
+            }
+        }
+        if (!ValidateConfig(*setup, outcome))
+            return false;
+    }
     outcome->message[0] = '\0';
     return true;
 }
@@ -560,14 +617,27 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
         AddMessage(&outcome, foreign);
         return outcome;
     }
-    // The install folder and the uninstall configuration come first, so
-    // that everything after them is listed before it exists.
+    // The record, the install folder and the uninstall configuration come
+    // first, so that everything after them is listed before it exists and
+    // a run killed at any point leaves a folder the next setup knows as its
+    // own (and its uninstaller, once there, can remove).
+    char record_path[kPathSize];
+    char text[kFileTextSize];
+    if (!previous && (!RecordPath(records, in.uninstaller, record_path, sizeof record_path) ||
+                      !FormatRecord(setup.description, in.uninstaller, in.folder, text, sizeof text) ||
+                      !disk.WriteFile(record_path, text, std::strlen(text), false)))
+        return outcome;
+    if (previous && !RecordPath(records, in.uninstaller, record_path, sizeof record_path))
+        return outcome;
     bool new_folder = !disk.Exists(in.folder);
     char config_path[kPathSize];
     char real_config[kPathSize];
     if (!disk.MakeFolders(in.folder) || !Join(in.folder, kUninstallConfig, config_path) ||
-        !disk.OnDisk(config_path, real_config, sizeof real_config))
+        !disk.OnDisk(config_path, real_config, sizeof real_config)) {
+        if (!previous && !disk.DryRun())
+            (void)disk.RemoveFile(record_path);  // ours, just made
         return outcome;
+    }
     if (previous)
         in.record = previous;
     else if (disk.DryRun())
@@ -579,9 +649,11 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
         !in.record->SetString(nullptr, "Description", nullptr, setup.description) ||
         !in.record->SetString(nullptr, "MenuFolder", nullptr, setup.menu_folder) ||
         !in.record->SetString(nullptr, "CurrentUserOnly", nullptr, choices.current_user ? "1" : "0") ||
-        !in.record->SetString(nullptr, "InstallScope", nullptr, choices.current_user ? "user" : "machine") ||
+        // Until the run ends, removal must look for staging copies too.
+        !in.record->SetString(nullptr, "InstallState", nullptr, "running") ||
         (!disk.DryRun() && !in.record->Save())) {
         if (!previous && !disk.DryRun()) {
+            (void)disk.RemoveFile(record_path);  // ours, just made
             (void)file::Remove(real_config);  // ours, just made
             if (new_folder)
                 disk.RemoveEmptyFolders(in.folder, in.folder, true);
@@ -594,18 +666,11 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
     const char* base = std::strrchr(run.program_path, '/');
     BoundedCopy(program_name, sizeof program_name, base ? base + 1 : run.program_path);
     bool pending = false;
-    char record_path[kPathSize];
-    char text[kFileTextSize];
     if (!Join(setup.setup_folder, program_name, program_source) || !disk.IsRegularFile(program_source))
         BoundedCopy(program_source, sizeof program_source, run.program_path);
-    if (!disk.InstallFile(program_source, in.uninstaller, &pending) ||
-        !RecordPath(records, in.uninstaller, record_path, sizeof record_path) ||
-        !FormatRecord(setup.description, in.uninstaller, in.folder, text, sizeof text) ||
-        !disk.WriteFile(record_path, text, std::strlen(text), false)) {
+    if (!disk.InstallFile(program_source, in.uninstaller, &pending)) {
         if (!previous && !disk.DryRun()) {
-            char real[kPathSize];
-            if (disk.OnDisk(in.uninstaller, real, sizeof real))
-                (void)disk.RemoveFile(in.uninstaller);
+            (void)disk.RemoveFile(record_path);  // ours, just made
             (void)file::Remove(real_config);  // ours, just made
             if (new_folder)
                 disk.RemoveEmptyFolders(in.folder, in.folder, true);
@@ -617,24 +682,22 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
 
     char group[kPathSize];
     bool have_group = Join(menu, in.group_id, group);
-    char link[kPathSize];
     if (have_group) {
         MakeEntry(&in, "MenuLinks", group, setup.uninstall_link, in.uninstaller, true);
     } else {
         Failed(&in, setup.uninstall_link);
     }
-    (void)link;
     InstallProgramFiles(&in);
     if (choices.menu && have_group)
-        MakeLinks(&in, "MenuLinks", group, false);
+        MakeLinks(&in, ListKind::kMenuLinks, "MenuLinks", group, false);
     char desktop[kPathSize];
     if (choices.desktop && FindFolder(FolderKind::kDesktop, scope, desktop, sizeof desktop))
-        MakeLinks(&in, "DesktopLinks", desktop, false);
+        MakeLinks(&in, ListKind::kDesktopLinks, "DesktopLinks", desktop, false);
     bool path_changed = false;
     char path_folder[kPathSize];
     if (choices.path && FindFolder(FolderKind::kPath, scope, path_folder, sizeof path_folder)) {
-        MakeLinks(&in, "RunLinks", path_folder, true);
-        MakeLinks(&in, "CmdLinks", path_folder, true);
+        MakeLinks(&in, ListKind::kRunLinks, "RunLinks", path_folder, true);
+        MakeLinks(&in, ListKind::kCmdLinks, "CmdLinks", path_folder, true);
         if (scope == Scope::kUser && !disk.HasRoot())
             EnsureOnSearchPath(&in, path_folder, &path_changed);
     }
@@ -656,7 +719,7 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
                  PlaceOwnedFile(&disk, merge_path, text, false, in.uninstaller) != Placed::kWritten)
             Failed(&in, merge_name);
     }
-    if (!disk.DryRun() && !in.record->Save())
+    if (!in.record->SetString(nullptr, "InstallState", nullptr, "complete") || (!disk.DryRun() && !in.record->Save()))
         Failed(&in, config_path);
     if (!disk.HasRoot() && !disk.DryRun()) {
         char real_menu[kPathSize];
@@ -689,7 +752,7 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
     SetMessage(&outcome, path_changed ? "Install complete.\nPath links won't be accessible until nextlogon."
                                       : "Install complete.");
     outcome.exit_code = kExitDone;
-    if (setup.readme_file[0] && !disk.HasRoot() && !disk.DryRun() && !run.privileged &&
+    if (setup.readme_file[0] && !run.unattended && !disk.HasRoot() && !disk.DryRun() && !run.privileged &&
         Join(in.folder, setup.readme_file, outcome.readme_path) && disk.IsRegularFile(outcome.readme_path)) {
         outcome.show_readme = true;
         char program[kPathSize];

@@ -7,6 +7,7 @@
 
 #include "config/configuration.h"
 #include "foundation/file_system.h"
+#include "foundation/heap.h"
 #include "foundation/object.h"
 #include "setup/setup_folders.h"
 
@@ -17,8 +18,21 @@ enum ExitCode : int { kExitDone = 0, kExitError = 1, kExitCancelled = 2, kExitPe
 
 inline constexpr std::size_t kMessageSize = 4000;
 
+// The sections that list files and links, in the order they are installed.
+enum class ListKind { kProgramFiles, kMenuLinks, kDesktopLinks, kRunLinks, kCmdLinks, kCount };
+
+// The keys of one section once each, in configuration order, with their
+// values: "key\0value\0" end to end.
+struct SectionEntries {
+    GrowBuffer text;
+    std::size_t count = 0;
+    // Steps through the entries: `at` starts as null.
+    bool Next(const char** at, const char** key, const char** value) const;
+};
+
 // What the setup configuration says, read once.
 struct SetupConfig {
+    SectionEntries lists[static_cast<int>(ListKind::kCount)];
     Ref<Configuration> config;
     char config_path[kPathSize] = {};
     char setup_folder[kPathSize] = {};

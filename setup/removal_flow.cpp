@@ -55,6 +55,16 @@ void RemoveLinks(Removing* r, Configuration* config, const char* section, const 
     });
 }
 
+// Once the listed files of `emptied` are gone: staging copies left by a
+// killed installation go too (they are ours), then the folders left empty,
+// up to the install folder.
+void FinishFolder(Removing* r, const char* emptied, const char* folder, bool staging)
+{
+    if (staging && !r->disk->RemoveStagingIn(emptied))
+        Failed(r, emptied);
+    r->disk->RemoveEmptyFolders(emptied, folder, false);
+}
+
 bool PendingFile(Scope scope, char* output, std::size_t size)
 {
     char state[kPathSize];
@@ -77,24 +87,15 @@ void UpdateAutostart(Disk* disk, Scope scope, const char* program_path)
     bool pending = false;
     if (disk->PendingCount() == 0) {
         (void)RemoveOwnedFile(disk, entry_path, kept, &pending);  // best effort: it only runs -p
-        if (std::strcmp(program_path, kept) != 0)
-            (void)disk->RemoveFile(kept);
+        (void)disk->RemoveFile(kept);  // Linux lets a running copy go as well
         return;
     }
     char text[4096];
-    DesktopEntry entry{"Pending setup operations", kept, false, false, nullptr, nullptr};
+    DesktopEntry entry{"Pending setup operations", kept, false, "-p", false, nullptr, nullptr};
     if (std::strcmp(program_path, kept) != 0)
         (void)disk->InstallFile(program_path, kept, &pending);  // an old copy still serves
-    if (FormatDesktopEntry(entry, kept, text, sizeof text)) {
-        // "-p" after the program: the entry runs the pending operations.
-        char* exec = std::strstr(text, "\nExec=");
-        char* end = exec ? std::strchr(exec + 1, '\n') : nullptr;
-        if (end && std::strlen(text) + 4 < sizeof text) {
-            std::memmove(end + 3, end, std::strlen(end) + 1);
-            std::memcpy(end, " -p", 3);
-        }
+    if (FormatDesktopEntry(entry, kept, text, sizeof text))
         (void)PlaceOwnedFile(disk, entry_path, text, false, kept);  // without it, the next setup run carries them out
-    }
 }
 
 }  // namespace
@@ -157,6 +158,7 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
         (void)disk.LoadPending(pending_file);  // an unreadable list is left alone
 
     Removing r{&disk, uninstaller, {}, false};
+    GrowBuffer folders;  // folders that held listed files, each once, NUL-ended
     ForEachKey(config, "ProgramFiles", [&](const char* key) {
         char path[kPathSize];
         if (!IsValidName(key, NameKind::kRelativePath) || !JoinPath(folder, key, path, sizeof path)) {
@@ -169,11 +171,25 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
             return;
         }
         r.pending = r.pending || removal == Removal::kPending;
+        // Each folder that held listed files is finished once, after all
+        // the files.
         char parent[kPathSize];
         BoundedCopy(parent, sizeof parent, path);
         *std::strrchr(parent, '/') = '\0';
-        disk.RemoveEmptyFolders(parent, folder, false);
+        bool known = false;
+        const char* end = folders.Chars() + folders.Size();
+        for (const char* f = folders.Chars(); f && f < end && !known; f += std::strlen(f) + 1)
+            known = std::strcmp(f, parent) == 0;
+        if (!known && !folders.Append(parent, std::strlen(parent) + 1))
+            Failed(&r, parent);
     });
+    const char* end = folders.Chars() + folders.Size();
+    // Only a run that did not end can have left staging copies.
+    char state[32] = {};
+    bool staging = !config->GetString(nullptr, "InstallState", nullptr, state, sizeof state) ||
+                   std::strcmp(state, "complete") != 0;
+    for (const char* f = folders.Chars(); f && f < end; f += std::strlen(f) + 1)
+        FinishFolder(&r, f, folder, staging);
     // DriverFiles name Windows drivers: nothing to do on Linux.
     char menu[kPathSize];
     char menu_folder[kPathSize];
@@ -228,6 +244,12 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
         return outcome;
     }
     disk.RemoveEmptyFolders(folder, folder, true);
+    // The records folder is setup's own; it goes with its last record.
+    char setup_data[kPathSize];
+    BoundedCopy(setup_data, sizeof setup_data, records);
+    if (char* slash = std::strrchr(setup_data, '/'))
+        *slash = '\0';
+    disk.RemoveEmptyFolders(records, setup_data, true);
     if (!disk.HasRoot() && !disk.DryRun() && disk.IsFolder(menu)) {
         char real_menu[kPathSize];
         const char* argv[] = {"update-desktop-database", "-q", real_menu, nullptr};
@@ -251,23 +273,32 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
 Outcome RunPending(const RunOptions& run)
 {
     Outcome outcome;
-    Scope scope = run.privileged ? Scope::kMachine : Scope::kUser;
-    Disk::Options options;
-    Disk disk(options);
-    char pending_file[kPathSize];
-    if (!PendingFile(scope, pending_file, sizeof pending_file) || !disk.LoadPending(pending_file)) {
-        BoundedCopy(outcome.message, sizeof outcome.message, "The pending operations cannot be read.");
-        return outcome;
+    // The user's own list, and as root the machine's too.
+    const Scope scopes[] = {Scope::kUser, Scope::kMachine};
+    bool ok = true;
+    std::size_t left = 0;
+    for (Scope scope : scopes) {
+        if (scope == Scope::kMachine && !run.privileged)
+            continue;
+        Disk disk(Disk::Options{});
+        char pending_file[kPathSize];
+        if (!PendingFile(scope, pending_file, sizeof pending_file))
+            continue;
+        if (!disk.LoadPending(pending_file)) {
+            ok = false;
+            continue;
+        }
+        ok = disk.CarryOutPending() && ok;
+        ok = disk.SavePending(pending_file) && ok;
+        UpdateAutostart(&disk, scope, run.program_path);
+        left += disk.PendingCount();
     }
-    bool ok = disk.CarryOutPending();
-    bool saved = disk.SavePending(pending_file);
-    UpdateAutostart(&disk, scope, run.program_path);
-    if (!ok || !saved) {
-        BoundedCopy(outcome.message, sizeof outcome.message, "Some pending operations failed.");
+    if (!ok) {
+        BoundedCopy(outcome.message, sizeof outcome.message, "Some pending operations could not be carried out.");
         return outcome;
     }
     outcome.success = true;
-    outcome.exit_code = disk.PendingCount() ? kExitPending : kExitDone;
+    outcome.exit_code = left ? kExitPending : kExitDone;
     return outcome;
 }
 

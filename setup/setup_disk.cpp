@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/file_copy.h"
 #include "foundation/path.h"
 #include "foundation/strings.h"
 #include "setup/setup_names.h"
@@ -60,7 +59,7 @@ bool Disk::OnDisk(const char* path, char* output, std::size_t size) const
 {
     if (!path || path[0] != '/')
         return false;
-    return WithSuffix(root_, path, output, size) || (!root_[0] && false);
+    return WithSuffix(root_, path, output, size);
 }
 
 void Disk::Say(const char* verb, const char* path, const char* second) const
@@ -135,6 +134,38 @@ bool Disk::FixMode(const char* disk_path, bool executable)
     return file::SetPathMode(disk_path, executable ? 0755 : 0644);
 }
 
+bool Disk::CopyStaged(const char* source, const char* staged)
+{
+    FileHandle from = file::OpenRead(source);
+    if (!from)
+        return false;
+    FileIdentity identity;
+    if (!file::IdentityOf(from, &identity) || !identity.regular) {
+        file::Close(from);
+        return false;
+    }
+    bool executable = (identity.mode & 0111) != 0;
+    // The bits are given exactly, whatever the umask.
+    std::uint32_t mode = machine_modes_ ? (executable ? 0755 : 0644) : (identity.mode & 0777);
+    FileHandle to = file::CreateExclusive(staged, mode);
+    if (!to && file::LastError() == FileError::kExists) {
+        // A staging file is always ours: one left by a killed run goes.
+        (void)file::Remove(staged);  // the create below says whether it went
+        to = file::CreateExclusive(staged, mode);
+    }
+    if (!to) {
+        file::Close(from);
+        return false;
+    }
+    // In the kernel where it can: the copy's memory does not grow with the
+    // file.
+    std::uint64_t copied = 0;
+    bool ok = identity.size == 0 || (file::CopyContents(from, to, 0, identity.size, &copied) && copied == identity.size);
+    file::Close(from);
+    ok = file::CloseChecked(to) && ok;
+    return ok && file::SetPathLastWriteTime(staged, identity.time);
+}
+
 bool Disk::MakeFolders(const char* path)
 {
     if (!IsCleanAbsolutePath(path))
@@ -174,14 +205,9 @@ bool Disk::InstallFile(const char* source, const char* destination, bool* pendin
     char staged[kPathSize];
     if (!OnDisk(destination, real, sizeof real) || !WithSuffix(real, kNewSuffix, staged, sizeof staged))
         return false;
-    // A staging file is always ours (no product name has the suffix): one
-    // left by a killed run goes, and with it any replacement planned with it.
+    // A replacement planned by an earlier run would undo this one.
     CancelPendingFor(destination);
-    (void)file::Remove(staged);  // missing is the usual case
-    std::uint32_t source_mode = 0644;
-    if (!file::raw::ModeOf(source, &source_mode) || !CopyFile(source, staged))
-        return false;
-    if (!FixMode(staged, (source_mode & 0111) != 0)) {
+    if (!CopyStaged(source, staged)) {
         (void)file::Remove(staged);  // the old file stays as it was
         return false;
     }
@@ -209,11 +235,9 @@ bool Disk::WriteFile(const char* path, const char* text, std::size_t length, boo
     if (!OnDisk(path, real, sizeof real) || !WithSuffix(real, kNewSuffix, staged, sizeof staged))
         return false;
     (void)file::Remove(staged);  // a staging file is always ours
-    std::uint32_t mode = executable ? 0777 : 0666;
     FileHandle handle = file::CreateExclusive(staged, machine_modes_ ? (executable ? 0755 : 0644) : file::kDefaultMode);
     if (!handle)
         return false;
-    (void)mode;
     bool ok = length == 0 || file::WriteAt(handle, 0, text, static_cast<std::uint32_t>(length));
     ok = file::CloseChecked(handle) && ok;
     if (ok && executable && !machine_modes_) {
@@ -250,12 +274,18 @@ bool Disk::AppendToFile(const char* path, const char* text)
 
 Removal Disk::RemoveFile(const char* path)
 {
-    if (!IsCleanAbsolutePath(path))
+    // A staging name of ours passes the validator without its suffix.
+    char plain[kPathSize];
+    BoundedCopy(plain, sizeof plain, path ? path : "");
+    std::size_t n = std::strlen(plain);
+    std::size_t s = sizeof kNewSuffix - 1;
+    if (n > s && std::strcmp(plain + n - s, kNewSuffix) == 0)
+        plain[n - s] = '\0';
+    if (!IsCleanAbsolutePath(plain))
         return Removal::kFailed;
-    if (!Exists(path))
-        return Removal::kGone;
     if (dry_run_) {
-        Say("remove", path);
+        if (Exists(path))
+            Say("remove", path);
         return Removal::kGone;
     }
     char real[kPathSize];
@@ -276,14 +306,41 @@ Removal Disk::RemoveFile(const char* path)
 
 bool Disk::RemoveFolderIfEmpty(const char* path)
 {
-    if (!IsEmptyFolder(path))
-        return false;
     if (dry_run_) {
+        if (!IsEmptyFolder(path))
+            return false;
         Say("remove folder", path);
         return true;
     }
+    // The system refuses a folder that is not empty; no listing needed.
     char real[kPathSize];
     return OnDisk(path, real, sizeof real) && file::RemoveFolder(real);
+}
+
+bool Disk::RemoveStagingIn(const char* folder)
+{
+    char real[kPathSize];
+    if (!OnDisk(folder, real, sizeof real))
+        return false;
+    SearchHandle search = file::BeginSearch(real);
+    if (!search)
+        return true;  // a folder that is gone holds nothing
+    GrowBuffer names;
+    bool ok = true;
+    FileEntry entry;
+    std::size_t s = sizeof kNewSuffix - 1;
+    while (file::NextEntry(search, &entry)) {
+        std::size_t n = std::strlen(entry.name);
+        if (!entry.directory && n > s && std::strcmp(entry.name + n - s, kNewSuffix) == 0)
+            ok = names.Append(entry.name, n + 1) && ok;
+    }
+    file::EndSearch(search);
+    const char* end = names.Chars() + names.Size();
+    for (const char* name = names.Chars(); name && name < end; name += std::strlen(name) + 1) {
+        char path[kPathSize];
+        ok = JoinPath(folder, name, path, sizeof path) && RemoveFile(path) != Removal::kFailed && ok;
+    }
+    return ok;
 }
 
 void Disk::RemoveEmptyFolders(const char* folder, const char* stop, bool remove_stop)
@@ -378,10 +435,19 @@ bool Disk::LoadPending(const char* file)
             }
         }
         // The same validator as every configured name; a staged file must be
-        // one of our staging names.
-        bool valid = path && IsCleanAbsolutePath(path) &&
-                     (!staged || (IsCleanAbsolutePath(staged) && std::strlen(staged) > sizeof kNewSuffix &&
-                                  std::strcmp(staged + std::strlen(staged) - (sizeof kNewSuffix - 1), kNewSuffix) == 0));
+        // one of our staging names (checked without its suffix).
+        bool valid = path && IsCleanAbsolutePath(path);
+        if (valid && staged) {
+            std::size_t n = std::strlen(staged);
+            std::size_t s = sizeof kNewSuffix - 1;
+            char plain[kPathSize];
+            valid = n > s && n < sizeof plain && std::strcmp(staged + n - s, kNewSuffix) == 0;
+            if (valid) {
+                std::memcpy(plain, staged, n - s);
+                plain[n - s] = '\0';
+                valid = IsCleanAbsolutePath(plain);
+            }
+        }
         if (valid && !AddPending(staged ? staged : "", path))
             return false;
         line = end ? end + 1 : nullptr;

@@ -63,6 +63,9 @@ public:
     // `folder` itself and `remove_stop` is set).
     void RemoveEmptyFolders(const char* folder, const char* stop, bool remove_stop);
     bool RemoveFolderIfEmpty(const char* path);
+    // Removes the staging files in `folder` (left by a killed run; no
+    // product file has their suffix). False when one could not be removed.
+    bool RemoveStagingIn(const char* folder);
 
     // Pending operations: loaded from and saved to `file` (0600, replaced
     // atomically). The list is not used under a staging root.
@@ -81,6 +84,9 @@ private:
     bool AddPending(const char* staged, const char* path);
     void Say(const char* verb, const char* path, const char* second = nullptr) const;
     bool FixMode(const char* disk_path, bool executable);
+    // Copies a regular file to a new staging file with its permission bits
+    // (fixed ones machine-wide) and last-write time.
+    bool CopyStaged(const char* source, const char* staged);
 
     char root_[kPathSize] = {};
     bool dry_run_ = false;

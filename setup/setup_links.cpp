@@ -65,6 +65,13 @@ bool AppendList(char* output, std::size_t size, const char* key, const char* val
     return Append(output, size, "\n");
 }
 
+// The marker of a menu merge file, an XML comment on a line of its own.
+bool XmlMarkerLine(const char* uninstaller, char* output, std::size_t size)
+{
+    return Append(output, size, "<!-- ") && Append(output, size, kDesktopMarker) &&
+           AppendXmlText(output, size, uninstaller) && Append(output, size, " -->");
+}
+
 }  // namespace
 
 bool FormatDesktopEntry(const DesktopEntry& entry, const char* uninstaller, char* output, std::size_t size)
@@ -74,6 +81,7 @@ bool FormatDesktopEntry(const DesktopEntry& entry, const char* uninstaller, char
     return Append(output, size, "[Desktop Entry]\nType=Application\nName=") &&
            AppendDesktopString(output, size, entry.name) && Append(output, size, "\nExec=") &&
            AppendExecArgument(output, size, entry.target) &&
+           (!entry.argument || (Append(output, size, " ") && AppendExecArgument(output, size, entry.argument))) &&
            Append(output, size, entry.file_arguments ? " %F\n" : "\n") &&
            Append(output, size, entry.terminal ? "Terminal=true\n" : "Terminal=false\n") &&
            AppendList(output, size, "MimeType=", entry.mime_types) &&
@@ -100,7 +108,10 @@ bool OwnedBy(const Disk& disk, const char* path, const char* uninstaller)
         return false;
     bool has_desktop = DesktopMarkerLine(uninstaller, desktop, sizeof desktop) && HasLine(text, desktop);
     bool has_shell = ShellMarkerLine(uninstaller, shell, sizeof shell) && HasLine(text, shell);
-    return has_desktop || has_shell;
+    char xml[3 * kPathSize];
+    xml[0] = '\0';
+    bool has_xml = XmlMarkerLine(uninstaller, xml, sizeof xml) && HasLine(text, xml);
+    return has_desktop || has_shell || has_xml;
 }
 
 Placed PlaceOwnedFile(Disk* disk, const char* path, const char* text, bool executable, const char* uninstaller)
@@ -128,9 +139,8 @@ bool FormatMenuMerge(const char* group_name, const char* directory_id, const cha
     output[0] = '\0';
     bool ok = Append(output, size,
                      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-                     " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n<!-- ") &&
-              Append(output, size, kDesktopMarker) && AppendXmlText(output, size, uninstaller) &&
-              Append(output, size, " -->\n<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>") &&
+                     " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n") &&
+              XmlMarkerLine(uninstaller, output, size) && Append(output, size, "\n<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>") &&
               AppendXmlText(output, size, group_name) && Append(output, size, "</Name>\n    <Directory>") &&
               AppendXmlText(output, size, directory_id) && Append(output, size, "</Directory>\n    <Include>\n");
     const char* id = ids;

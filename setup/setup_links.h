@@ -18,6 +18,7 @@ struct DesktopEntry {
     const char* name;  // Name=
     const char* target;  // absolute program path for Exec=
     bool file_arguments;  // %F after the program
+    const char* argument;  // one more quoted argument after the program, or null
     bool terminal;
     const char* mime_types;  // or null / empty
     const char* categories;  // or null / empty

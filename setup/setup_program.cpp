@@ -10,8 +10,10 @@
 #include "foundation/path.h"
 #include "foundation/strings.h"
 #include "setup/install_flow.h"
+#include "setup/setup_dialog.h"
 #include "setup/setup_disk.h"
 #include "setup/setup_names.h"
+#include "setup/text_mode.h"
 
 namespace tsl::setup {
 
@@ -88,20 +90,11 @@ void Print(const char* text)
     (void)WriteStdout(text);
 }
 
-// One answer line from standard input; false at its end.
-bool AskYes(const char* question)
-{
-    Print(question);
-    char line[64];
-    if (!std::fgets(line, sizeof line, stdin))
-        return false;
-    return AsciiLower(line[0]) == 'y';
-}
-
 bool LockRun(const RunOptions& run, FileHandle* lock)
 {
     *lock = 0;
-    Scope scope = (run.privileged || run.root[0]) ? Scope::kMachine : Scope::kUser;
+    // One lock per user (root's own under sudo); a packager's tree has its own.
+    Scope scope = run.root[0] ? Scope::kMachine : Scope::kUser;
     char state[kPathSize];
     char path[kPathSize];
     if (!FindFolder(FolderKind::kState, scope, state, sizeof state))
@@ -127,9 +120,15 @@ bool LockRun(const RunOptions& run, FileHandle* lock)
     return true;
 }
 
+// Set once the dialogs are in use: messages go to a message box then.
+bool use_dialogs = false;
+const char* caption = "Setup";
+
 int Finish(const Outcome& outcome)
 {
-    if (outcome.message[0]) {
+    if (outcome.message[0] && use_dialogs) {
+        ShowMessage(caption, outcome.message, outcome.success);
+    } else if (outcome.message[0]) {
         Print(outcome.message);
         std::size_t n = std::strlen(outcome.message);
         if (outcome.message[n - 1] != '\n')
@@ -140,24 +139,6 @@ int Finish(const Outcome& outcome)
         (void)process::Spawn(argv, outcome.install_folder, false, nullptr);  // a readme that does not open is no failure
     }
     return outcome.exit_code;
-}
-
-int TextInstall(const SetupConfig& setup, Choices* choices, const RunOptions& run)
-{
-    Print("This program will install\n  ");
-    Print(setup.description);
-    Print("\non this computer.\n\nUse of this software is subject to acceptance of the license agreement.\n\n");
-    static char license[65536];
-    if (ReadLicense(setup.license_path, license, sizeof license)) {
-        Print(license);
-        Print("\n\n");
-    }
-    Print("Destination folder: ");
-    Print(choices->folder);
-    Print(choices->current_user ? "\nInstall for the current user only\n" : "\nInstall for all users\n");
-    if (!AskYes("Accept the license and install? [y/N] "))
-        return kExitCancelled;
-    return Finish(Install(setup, *choices, run));
 }
 
 }  // namespace
@@ -179,8 +160,13 @@ int RunSetup(int argc, char** argv)
         Print(kHelp);
         return kExitDone;
     }
+    use_dialogs = !run.unattended && !run.dry_run && !args.pending && HaveDisplay() && StartDialogs(argv[0]);
     FileHandle lock = 0;
     if (!run.dry_run && !LockRun(run, &lock)) {
+        if (use_dialogs) {
+            ShowMessage(caption, "Another setup is running (or its lock file cannot be made).", false);
+            return kExitError;
+        }
         Print("Another setup is running (or its lock file cannot be made).\n");
         return kExitError;
     }
@@ -222,7 +208,10 @@ int RunSetup(int argc, char** argv)
     }
     SetupConfig setup;
     int code = kExitError;
-    if (!ReadSetupConfig(config.Get(), config_path, &setup, &outcome)) {
+    bool read = ReadSetupConfig(config.Get(), config_path, &setup, &outcome);
+    if (setup.description[0])
+        caption = setup.description;
+    if (!read) {
         code = Finish(outcome);
     } else if (setup.install) {
         Choices choices;
@@ -230,18 +219,19 @@ int RunSetup(int argc, char** argv)
             code = kExitCancelled;
         } else if (run.unattended || run.dry_run) {
             code = Finish(Install(setup, choices, run));
+        } else if (use_dialogs) {
+            code = ShowSetupDialog(setup, &choices) == 1 ? Finish(Install(setup, choices, run)) : kExitCancelled;
         } else {
-            code = TextInstall(setup, &choices, run);
+            code = AskSetupQuestions(setup, &choices, stdin) == 1 ? Finish(Install(setup, choices, run))
+                                                                  : kExitCancelled;
         }
     } else {
-        if (!run.unattended && !run.dry_run) {
-            Print("This program will uninstall\n  ");
-            Print(setup.description);
-            Print("\nlocated in folder\n  ");
-            Print(setup.setup_folder);
-            Print("\nfrom this computer.\n");
+        if (use_dialogs) {
+            code = ShowUninstallDialog(setup) == 1 ? Finish(Remove(setup, run)) : kExitCancelled;
+            file::Close(lock);
+            return code;
         }
-        if (run.unattended || run.dry_run || AskYes("Uninstall? [y/N] "))
+        if (run.unattended || run.dry_run || AskUninstallQuestion(setup, stdin) == 1)
             code = Finish(Remove(setup, run));
         else
             code = kExitCancelled;

@@ -119,26 +119,12 @@ TEST(FileDialogChoice, TypingSelectsByBareNameAndPrefersDirectories)
     }
 }
 
-TEST(FileDialogChoice, SizeFollowsTheScreenWithinItsLimits)
-{
-    struct Case {
-        std::int32_t sw, sh, w, h;
-    } cases[] = {{80, 25, 60, 22}, {40, 12, 36, 10}, {10, 5, 20, 10}, {200, 100, 60, 30}, {64, 33, 60, 30}};
-    for (const Case& c : cases) {
-        std::int32_t w = 0;
-        std::int32_t h = 0;
-        FileDialogSize(c.sw, c.sh, &w, &h);
-        EXPECT_EQ(w, c.w) << c.sw;
-        EXPECT_EQ(h, c.h) << c.sh;
-    }
-}
-
 TEST(GotoLine, FieldNumbersBecomeLinesFromZero)
 {
     struct Case {
         std::uint64_t number;
         std::uint64_t line;
-    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {~std::uint64_t{0}, ~std::uint64_t{0} - 1}};
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {~std::uint64_t{0}, kGotoLineMax - 1}};
     for (const Case& c : cases)
         EXPECT_EQ(GotoLineOf(c.number).Get(), c.line) << c.number;
 }

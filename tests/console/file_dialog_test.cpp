@@ -281,12 +281,14 @@ TEST_F(FileDialogTest, SaveAsListsAPatternInsteadOfAcceptingIt)
     test::Type(vk::kReturn);
     Settle();
     EXPECT_FALSE(done_);
-    // An empty name keeps the dialog open.
+    // An empty name keeps the dialog open, with the field ready for typing.
     SetName("");
     test::Type(vk::kReturn);
     test::Pump();
     EXPECT_FALSE(done_);
-    SetName("new.txt");
+    test::TypeText("new");
+    test::Type(vk::kOemPeriod, 0, '.');
+    test::TypeText("txt");
     test::Type(vk::kReturn);
     EXPECT_EQ(EndModal(), 2);
     EXPECT_EQ(std::string(buffer_), dir_ / "new.txt");
@@ -299,6 +301,19 @@ TEST_F(FileDialogTest, OpenFileAcceptsAnEmptyNameAndASelectedPattern)
     test::Type(vk::kReturn);
     EXPECT_EQ(EndModal(), 2);
     EXPECT_STREQ(buffer_, "");
+
+    // A pattern is listed first; selected whole in the field, it is taken.
+    done_ = false;
+    Make("Open File", kFileDialogTopmost | kFileDialogEmptyName);
+    StartModal();
+    SetName("*.c");
+    test::Type(vk::kReturn);
+    Settle();
+    EXPECT_FALSE(done_);
+    test::Type('A', kConControl, 0);
+    test::Type(vk::kReturn);
+    EXPECT_EQ(EndModal(), 2);
+    EXPECT_EQ(std::string(buffer_), dir_ / "*.c");
 }
 
 TEST_F(FileDialogTest, ProposesTheDocumentsNameAndFolder)
@@ -313,7 +328,7 @@ TEST_F(FileDialogTest, ProposesTheDocumentsNameAndFolder)
     EXPECT_EQ(std::string(buffer_), proposed);
 }
 
-TEST_F(FileDialogTest, TildeMeansTheHomeFolder)
+TEST_F(FileDialogTest, FullNamesReadTildeAndDotsAsOnLinux)
 {
     test::ScopedEnv home("HOME", dir_.Path().c_str());
     Make("Save As", kFileDialogModal, nullptr, "/");
@@ -326,6 +341,9 @@ TEST_F(FileDialogTest, TildeMeansTheHomeFolder)
         {"~", dir_.Path()},
         {"~x", "/~x"},  // another user's home is not looked up
         {"a~/b", "/a~/b"},
+        {"...", "/..."},  // a name on disk, not two levels up
+        {"~/sub/.../x", dir_ / "sub/.../x"},
+        {"~/sub/../x", dir_ / "x"},
     };
     for (const Case& c : cases) {
         SetName(c.typed);

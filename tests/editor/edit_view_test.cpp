@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/config_store.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_view.h"
 
 namespace tsl {
@@ -441,6 +442,21 @@ TEST_F(EditViewTest, SearchSettingsAreReadAndWrittenBack)
     EXPECT_STREQ(text, "hay");
     ASSERT_TRUE(config->GetString(nullptr, "ReplaceString", nullptr, text, sizeof text));
     EXPECT_STREQ(text, "straw");
+}
+
+// The search state must outlive the run: it reaches the user's file on disk,
+// not only the store in memory.
+TEST_F(EditViewTest, SearchSettingsAreSavedToTheUserFile)
+{
+    test::TempDir dir;
+    dir.WriteFile("user.cfg", "# mine\r\n");
+    std::string path = dir / "user.cfg";
+    Ref<ConfigStore> config = ConfigStore::Open(path.c_str(), StoreOpen::kReadWrite);
+    ASSERT_TRUE(config);
+    Make(config.Get());
+    std::snprintf(edit->Search().search, sizeof edit->Search().search, "%s", "needle");
+    view->Shutdown();
+    EXPECT_EQ(dir.ReadFile("user.cfg"), "# mine\r\nSearchOptions=i\r\nSearchString=needle\r\nReplaceString\r\n");
 }
 
 TEST(EditViewDefaults, WithoutSettingsTheSearchIgnoresCase)

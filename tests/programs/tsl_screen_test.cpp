@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,36 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
     EXPECT_EQ(Row(0), "abint x;");
     Send("\x1b[C\x1b[C");  // Right, Right
     ASSERT_TRUE(WaitStatus("1,5 " + name + "*")) << Screen();
+    // The terminal's title follows the status text once it settles.
+    EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "Tslw  1,5 " + name + "*"; }))
+        << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
+}
+
+TEST_F(TslScreen, StatusLineFormats)
+{
+    WriteFile(Path("dos.txt"), "one\r\ntwo\n");
+    const std::string dos = "\"" + Path("dos.txt") + "\"";
+    struct Case {
+        std::vector<std::string> args;
+        std::string keys;
+        std::string status;  // the whole status line
+    } cases[] = {
+        {{"-dShowLineFeed=1", "dos.txt"}, "", "[] Tslw  1,1 rn " + dos},
+        {{"-dShowLineFeed=1", "dos.txt"}, "\x1b[B", "[] Tslw  2,1 n " + dos},
+        {{"dos.txt"}, "\x1b[B", "[] Tslw  2,1 " + dos},
+        {{"dos.txt"}, "\x1b[18~", "[] Tslw  1,1 REC " + dos},  // F7: record a quick macro
+        {{"-dTitle=Mine", "dos.txt"}, "", "[] Mine  1,1 " + dos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Start(c.args);
+        if (!c.keys.empty())
+            Send(c.keys);
+        EXPECT_TRUE(WaitStatusEnd(c.status.substr(c.status.size() - 10))) << Screen();
+        EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return Trimmed(s.Row(kRows - 1)) == c.status; }))
+            << Row(kRows - 1);
+        pty_.reset();
+    }
 }
 
 TEST_F(TslScreen, NoFileOpensOneUnnamedDocument)
@@ -142,7 +173,40 @@ TEST_F(TslScreen, TypedTextIsSavedByteForByte)
     ASSERT_TRUE(WaitStatus("2,5")) << Screen();
     Send("\x13");  // Ctrl+S
     ASSERT_TRUE(WaitStatusEnd("2,5 \"" + Path("t.txt") + "\"")) << Screen();
+    EXPECT_TRUE(WaitScreenHas("file saved")) << Screen();
     EXPECT_EQ(ReadFile(Path("t.txt")), "one\nnew two\n");
+}
+
+TEST_F(TslScreen, ACursorMoveWithoutSelectionRewritesNoTextRow)
+{
+    std::string text;
+    for (int i = 1; i <= 10; ++i)
+        text += "text row " + std::to_string(i) + "\n";
+    WriteFile(Path("c.txt"), text);
+    Start({"c.txt"});
+    Settle();
+    struct Case {
+        const char* keys;
+        const char* status;
+        bool rewrites;  // a selection's cells change
+    } cases[] = {
+        {"\x1b[B", "2,1", false}, {"\x1b[C\x1b[C", "2,3", false}, {"\x1b[F", "2,11", false},
+        {"\x1b[1;2D", "2,10", true}, {"\x1b[D", "2,9", true},  // the move ends the selection
+        {"\x1b[A", "1,9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::size_t before = pty_->Raw().size();
+        Send(c.keys);
+        ASSERT_TRUE(WaitStatus(std::string("  ") + c.status + " ")) << Screen();
+        Settle();
+        const std::string written = pty_->Raw().substr(before);
+        // Text cells come in the text's colours (grey on black, or white on
+        // blue when selected); the status line has its own.
+        const bool text_cells = written.find("\x1b[37;40m") != std::string::npos ||
+                                written.find("\x1b[97;44m") != std::string::npos;
+        EXPECT_EQ(text_cells, c.rewrites) << written;
+    }
 }
 
 TEST_F(TslScreen, EnterAtTheEndOfALineRepaintsEveryRowBelow)
@@ -193,7 +257,8 @@ TEST_F(TslScreen, QuitAsksToSaveAndEachAnswerDoesWhatItSays)
 
 TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
 {
-    for (int signal : {SIGHUP, SIGTERM}) {
+    // 0: the terminal itself goes away.
+    for (int signal : {SIGHUP, SIGTERM, 0}) {
         SCOPED_TRACE(signal);
         WriteFile(Path("s.txt"), "keep\n");
         unlink(Path("s.chk").c_str());
@@ -201,13 +266,33 @@ TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
         Send("typed ");
         ASSERT_TRUE(WaitStatus("1,7")) << Screen();
         Settle();
-        pty_->Signal(signal);
-        EXPECT_EQ(pty_->Wait(5000), 0);
-        EXPECT_TRUE(pty_->TermiosRestored());
+        if (signal) {
+            pty_->Signal(signal);
+            EXPECT_EQ(pty_->Wait(5000), 0);
+            EXPECT_TRUE(pty_->TermiosRestored());
+        } else {
+            pty_->HangUp();
+            EXPECT_NE(pty_->Wait(5000), -1) << "still running after the hang-up";
+        }
         EXPECT_EQ(ReadFile(Path("s.chk")), "typed keep\n");
         EXPECT_EQ(ReadFile(Path("s.txt")), "keep\n");
         pty_.reset();
     }
+}
+
+TEST_F(TslScreen, ACloseRequestDuringTheQuitQuestionStillEndsWithTheSalvage)
+{
+    WriteFile(Path("w.txt"), "keep\n");
+    Start({"w.txt"});
+    Send("typed ");
+    ASSERT_TRUE(WaitStatus("1,7")) << Screen();
+    Send("\x1bx");  // Alt+X
+    ASSERT_TRUE(WaitScreenHas("Save Changes?")) << Screen();
+    pty_->Signal(SIGTERM);
+    EXPECT_EQ(pty_->Wait(5000), 0);
+    EXPECT_TRUE(pty_->TermiosRestored());
+    EXPECT_EQ(ReadFile(Path("w.chk")), "typed keep\n");
+    EXPECT_EQ(ReadFile(Path("w.txt")), "keep\n");
 }
 
 TEST_F(TslScreen, MenuEscapeRunsNothingAndEnterRunsTheItem)
@@ -263,6 +348,7 @@ TEST_F(TslScreen, FindAndReplaceAllChangeTheText)
     Send("\x1b" "a");  // Alt+A: Replace All
     ASSERT_TRUE(WaitRow(1, "bird cow")) << Screen();
     EXPECT_EQ(Row(0), "cow dog cow");
+    EXPECT_TRUE(WaitScreenHas("3 change(s) made")) << Screen();
     Send("\x13");
     ASSERT_TRUE(WaitStatusEnd("\"" + Path("f.txt") + "\"")) << Screen();
     Settle();
@@ -280,6 +366,33 @@ TEST_F(TslScreen, ResizeMovesTheStatusLine)
     ASSERT_TRUE(WaitRow(11, "1,3")) << Screen();
 }
 
+TEST_F(TslScreen, ASmallerTerminalKeepsTheCursorOnScreen)
+{
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    WriteFile(Path("k.txt"), text);
+    Start({"k.txt"});
+    std::string down;
+    for (int i = 0; i < 22; ++i)
+        down += "\x1b[B";
+    Send(down);
+    ASSERT_TRUE(WaitStatus("23,1")) << Screen();
+    EXPECT_EQ(Row(0).rfind("line 1 ", 0), 0u) << Screen();
+    pty_->Resize(40, 10);
+    // The cursor's line moves up to the last text row (the status is on 9).
+    ASSERT_TRUE(WaitRow(8, "line 23")) << pty_->Row(8);
+    int x = -1;
+    int y = -1;
+    pty_->WithScreen([&](tsl::test::VtermScreen& s) {
+        s.CursorPosition(&x, &y);
+        return true;
+    });
+    EXPECT_EQ(y, 8);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(pty_->Row(0).rfind("line 15 ", 0), 0u) << pty_->Row(0);
+}
+
 TEST_F(TslScreen, MouseClickMovesTheCursorAndTheWheelScrolls)
 {
     std::string text;
@@ -293,6 +406,73 @@ TEST_F(TslScreen, MouseClickMovesTheCursorAndTheWheelScrolls)
     Send("\x1b[<65;3;5M");  // wheel down
     ASSERT_TRUE(WaitRow(0, "row 4 ")) << Screen();
     EXPECT_EQ(Row(1).rfind("row 5 ", 0), 0u) << Screen();
+}
+
+TEST_F(TslScreen, ScrollBarArrowsAndMiddleDragScrollTheView)
+{
+    std::string text;
+    for (int i = 1; i <= 500; ++i)
+        text += "row " + std::to_string(i) + "\n";
+    WriteFile(Path("v.txt"), text);
+    Start({"v.txt"});
+    // The vertical bar's down arrow is the last cell above the status line.
+    Send("\x1b[<0;80;23M\x1b[<0;80;23m");
+    ASSERT_TRUE(WaitRow(0, "row 2 ")) << Screen();
+    // The cursor stays where it was.
+    EXPECT_TRUE(WaitStatus("  1,1 ")) << Screen();
+    // A middle drag ten rows down scrolls at 10^3 / 10 + 5 * 10 = 150 rows a
+    // second until the button goes up.
+    Send("\x1b[<1;10;5M\x1b[<33;10;15M");
+    ASSERT_TRUE(WaitRow(0, "row 3")) << Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Send("\x1b[<1;10;15m");
+    Settle();
+    const std::string stopped = Row(0);
+    EXPECT_NE(stopped.rfind("row 2 ", 0), 0u) << stopped;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Row(0), stopped) << "still scrolling after the release";
+    EXPECT_TRUE(WaitStatus("  1,1 ")) << Screen();
+}
+
+TEST_F(TslScreen, ColourSchemesColourTheTextAndTheSelection)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int text_fg, text_bg;  // vterm colour indexes, -1 the terminal's default
+        int selected_fg, selected_bg;
+    } cases[] = {
+        {{}, 7, 0, 15, 4},
+        {{"-dColorScheme=system"}, -1, -1, 15, 4},
+        {{"-dColorScheme=BLUE"}, 15, 4, 15, 2},
+        {{"-dColorScheme=white"}, 0, 15, 15, 4},
+        {{"-dColorScheme=white", "-m"}, 0, 7, 7, 0},  // "inverse": black on grey, selection grey on black
+    };
+    WriteFile(Path("col.txt"), "colour\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "default" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        std::vector<std::string> args = c.args;
+        args.push_back("col.txt");
+        Start(args);
+        Send("\x1b[1;2C");  // Shift+Right selects "c"
+        ASSERT_TRUE(WaitStatus("1,2")) << Screen();
+        Settle();
+        int fg = 0;
+        int bg = 0;
+        bool bold = false;
+        pty_->WithScreen([&](tsl::test::VtermScreen& s) {
+            s.CellColours(0, 0, &fg, &bg, &bold);
+            return true;
+        });
+        EXPECT_EQ(fg, c.selected_fg);
+        EXPECT_EQ(bg, c.selected_bg);
+        pty_->WithScreen([&](tsl::test::VtermScreen& s) {
+            s.CellColours(3, 0, &fg, &bg, &bold);
+            return true;
+        });
+        EXPECT_EQ(fg, c.text_fg);
+        EXPECT_EQ(bg, c.text_bg);
+        pty_.reset();
+    }
 }
 
 TEST_F(TslScreen, OpenFileEntersFoldersAndOpensTheChosenFile)
@@ -393,6 +573,103 @@ TEST_F(TslScreen, FindDialogTakesItsTextsAndTabMovesTheFocus)
     ASSERT_TRUE(WaitRow(0, "one 2")) << Screen();
 }
 
+TEST_F(TslScreen, AMatchBehindTheFindDialogIsScrolledAboveIt)
+{
+    std::string text;
+    for (int i = 1; i <= 40; ++i)
+        text += (i == 20 ? std::string("the needle here") : "line " + std::to_string(i)) + "\n";
+    WriteFile(Path("m.txt"), text);
+    Start({"m.txt"});
+    Send("\x06");  // Ctrl+F: the cursor is high, so the dialog goes low
+    ASSERT_TRUE(WaitScreenHas("Find Next")) << Screen();
+    int dialog_top = -1;
+    for (int r = 0; r < kRows && dialog_top < 0; ++r)
+        if (Row(r).find("Find") != std::string::npos && Row(r).find("[]") != std::string::npos)
+            dialog_top = r;
+    ASSERT_EQ(dialog_top, kRows - 13) << Screen();
+    Send("needle\x1b" "f");  // Alt+F: Find Next keeps the dialog open
+    ASSERT_TRUE(WaitStatus("20,")) << Screen();
+    Settle();
+    // The match's row is above the dialog, not behind it.
+    int match_row = -1;
+    for (int r = 0; r < dialog_top; ++r)
+        if (Row(r).find("the needle here") != std::string::npos)
+            match_row = r;
+    EXPECT_GE(match_row, 0) << Screen();
+    EXPECT_TRUE(WaitScreenHas("Find Next")) << "the dialog stays open";
+}
+
+TEST_F(TslScreen, ASaveThatFailsSaysSoAndKeepsTheText)
+{
+    WriteFile(Path("e.txt"), "keep\n");
+    Start({"e.txt"});
+    Send("typed ");
+    ASSERT_TRUE(WaitStatus("1,7")) << Screen();
+    Send("\x1bOP\r\x1b[B\x1b[B\x1b[B\x1b[B\r");  // F1, File, Save As
+    ASSERT_TRUE(WaitScreenHas("Folder: ")) << Screen();
+    Send("\x15" + Path("missing/dir/e.txt") + "\r");
+    ASSERT_TRUE(WaitScreenHas("Save Failed.")) << Screen();
+    EXPECT_TRUE(WaitScreenHas("Make sure directory exists")) << Screen();
+    Send("\r");  // OK
+    ASSERT_TRUE(WaitStatusEnd("\"" + Path("e.txt") + "\"*")) << Screen();
+    EXPECT_EQ(Row(0), "typed keep");
+    EXPECT_EQ(ReadFile(Path("e.txt")), "keep\n");
+}
+
+TEST_F(TslScreen, AltDragSelectsAColumnBlock)
+{
+    WriteFile(Path("b.txt"), "abcdef\nghijkl\nmnopqr\n");
+    Start({"b.txt"});
+    // Alt (8) + left press at column 2, row 1; drag to column 4, row 3.
+    Send("\x1b[<8;2;1M\x1b[<40;4;3M\x1b[<8;4;3m");
+    ASSERT_TRUE(WaitStatus("3,4")) << Screen();
+    Settle();
+    auto selected = [this](int col, int row) {
+        int fg = 0;
+        int bg = 0;
+        bool bold = false;
+        pty_->WithScreen([&](tsl::test::VtermScreen& s) {
+            s.CellColours(col, row, &fg, &bg, &bold);
+            return true;
+        });
+        return bg == 4;
+    };
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(selected(0, row));
+        EXPECT_TRUE(selected(1, row));
+        EXPECT_TRUE(selected(2, row));
+        EXPECT_FALSE(selected(4, row));
+    }
+}
+
+TEST_F(TslScreen, MenusByMouseShowAbout)
+{
+    Start({});
+    Send("\x1bOP");  // F1
+    ASSERT_TRUE(WaitRow(4, "Help")) << Screen();
+    Send("\x1b[<0;3;5M\x1b[<0;3;5m");  // Help (row 4, 0-based)
+    ASSERT_TRUE(WaitScreenHas("Getting Started")) << Screen();
+    int about = -1;
+    for (int r = 0; r < kRows && about < 0; ++r)
+        if (Row(r).find("About") != std::string::npos)
+            about = r;
+    ASSERT_GE(about, 0) << Screen();
+    const std::string click = "\x1b[<0;10;" + std::to_string(about + 1);
+    Send(click + "M" + click + "m");
+    ASSERT_TRUE(WaitScreenHas(" - programmer's text editor")) << Screen();  // the banner
+    Send("\r");
+    ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) {
+        for (int r = 0; r < kRows; ++r)
+            if (s.Row(r).find("programmer's") != std::string::npos)
+                return false;
+        return true;
+    })) << Screen();
+    // The view has the keys again.
+    Send("k");
+    ASSERT_TRUE(WaitRow(0, "k")) << Screen();
+}
+
 TEST_F(TslScreen, DoubleClickOnTheCloseBoxAsksToClose)
 {
     WriteFile(Path("b.txt"), "box\n");
@@ -405,6 +682,135 @@ TEST_F(TslScreen, DoubleClickOnTheCloseBoxAsksToClose)
     Send("n");
     EXPECT_EQ(pty_->Wait(5000), 0);
     EXPECT_EQ(ReadFile(Path("b.txt")), "box\n");
+}
+
+TEST_F(TslScreen, APasteIsOneInsertionAndOneUndoStep)
+{
+    WriteFile(Path("p.txt"), "end\n");
+    Start({"p.txt"});
+    // Bracketed paste: no auto-indent, and the tab and Ctrl+S inside are text.
+    Send("\x1b[200~    one\n  two\tx\x13\n\x1b[201~");
+    ASSERT_TRUE(WaitStatus("3,1")) << Screen();
+    EXPECT_EQ(Row(0), "    one");
+    EXPECT_EQ(Row(2), "end");
+    Send("\x1a");  // Ctrl+Z
+    ASSERT_TRUE(WaitStatus("1,1")) << Screen();
+    ASSERT_TRUE(WaitRow(0, "end")) << Screen();
+    EXPECT_EQ(Row(1), "");
+    EXPECT_EQ(ReadFile(Path("p.txt")), "end\n");
+}
+
+TEST_F(TslScreen, TinyTerminalsAndShortDocumentsKeepWorking)
+{
+    for (int rows : {1, 2, 3}) {
+        SCOPED_TRACE(rows);
+        WriteFile(Path("tiny.txt"), "a\nb\nc\nd\n");
+        pty_ = std::make_unique<tsl::test::PtyTerminal>(20, rows);
+        const std::string home = dir_.Path();
+        const std::string program = TSL_BUILD_DIR "/programs/tsl";
+        ASSERT_TRUE(pty_->Start([home, program](int) {
+            if (chdir(home.c_str()) != 0)
+                _exit(126);
+            setenv("HOME", home.c_str(), 1);
+            execl(program.c_str(), program.c_str(), "tiny.txt", static_cast<char*>(nullptr));
+            _exit(127);
+        }));
+        ASSERT_TRUE(WaitRow(rows - 1, "1,1")) << pty_->Row(rows - 1);
+        // Clicks, the wheel and moves past the end on an empty or tiny text area.
+        Send("\x1b[<0;1;1M\x1b[<0;1;1m\x1b[<65;1;1M\x1b[<64;1;1M");
+        Send("\x1b[6~\x1b[6~\x1b[B\x1b[B\x1b[B\x1b[B\x1b[BZ");
+        ASSERT_TRUE(WaitRow(rows - 1, "5,2")) << pty_->Row(rows - 1);
+        Send("\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A");
+        ASSERT_TRUE(WaitRow(rows - 1, "1,2")) << pty_->Row(rows - 1);
+        // The question box does not fit: No is its hot key all the same.
+        Send("\x1bx");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Send("n");
+        EXPECT_EQ(pty_->Wait(5000), 0);
+        EXPECT_EQ(ReadFile(Path("tiny.txt")), "a\nb\nc\nd\n");
+        pty_.reset();
+    }
+}
+
+// The screen as text, colours and cursor, for comparing two screens.
+std::string Snapshot(tsl::test::VtermScreen& s, int cols, int rows)
+{
+    std::string out;
+    for (int r = 0; r < rows; ++r) {
+        out += s.Row(r) + "|";
+        for (int c = 0; c < cols; ++c) {
+            int fg = 0;
+            int bg = 0;
+            bool bold = false;
+            s.CellColours(c, r, &fg, &bg, &bold);
+            out += static_cast<char>('A' + (fg + 1)) + std::string(1, static_cast<char>('A' + (bg + 1)));
+        }
+        out += "\n";
+    }
+    int x = 0;
+    int y = 0;
+    s.CursorPosition(&x, &y);
+    out += "cursor " + std::to_string(x) + "," + std::to_string(y) + (s.cursor_visible ? " shown" : " hidden");
+    return out;
+}
+
+class TslOracle : public TslScreen {
+protected:
+    // Waits until the terminal has had no output for a while.
+    void Quiet()
+    {
+        std::size_t seen = pty_->BytesSeen();
+        for (int i = 0; i < 200; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            const std::size_t now = pty_->BytesSeen();
+            if (now == seen)
+                return;
+            seen = now;
+        }
+    }
+    std::string Take()
+    {
+        return pty_->WithScreen([](tsl::test::VtermScreen& s) { return Snapshot(s, kCols, kRows); });
+    }
+    // Every cell painted again from the editor's state: a resize to a
+    // smaller size and back lays the view out and repaints it whole.
+    std::string Repainted()
+    {
+        pty_->Resize(kCols - 1, kRows - 1);
+        Quiet();
+        pty_->Resize(kCols, kRows);
+        Quiet();
+        return Take();
+    }
+};
+
+TEST_F(TslOracle, AfterEveryKeyTheScreenEqualsAFullRepaint)
+{
+    static const char* const kKeys[] = {
+        "a", "b", " ", "\r", "\x7f", "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[1;2A", "\x1b[1;2B",
+        "\x1b[1;2C", "\x1b[1;2D", "\x1b[H", "\x1b[F", "\x1b[5~", "\x1b[6~", "\x1b[3~", "\t", "\x1a", "xyz",
+        "\x1b[1;2F", "\x1b[1;2H", "\x01",
+    };
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "line " + std::to_string(i) + (i % 7 == 0 ? std::string(90, '=') : std::string()) + "\n";
+    for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        WriteFile(Path("o.txt"), text);
+        Start({"o.txt"});
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<std::size_t> pick(0, sizeof kKeys / sizeof kKeys[0] - 1);
+        for (int step = 0; step < 40; ++step) {
+            const char* key = kKeys[pick(random)];
+            SCOPED_TRACE(step);
+            Send(key);
+            Quiet();
+            const std::string incremental = Take();
+            const std::string full = Repainted();
+            ASSERT_EQ(incremental, full) << "after key " << step;
+        }
+        pty_.reset();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+// The console view's boxes and dialogs: messages and questions, Open File,
+// Save As, Find, Goto Line, the status popup, About, and the progress level.
+#include "console/console_view.h"
+
+#include <cstring>
+
+#include "config/startup.h"
+#include "console/file_dialog.h"
+#include "console/find_dialog.h"
+#include "console/goto_dialog.h"
+#include "console/message_box.h"
+#include "console/status_popup.h"
+#include "console/text_screen.h"
+#include "foundation/progress.h"
+
+namespace tsl {
+namespace {
+
+const char* about_text = nullptr;
+
+}  // namespace
+
+void SetConsoleBanner(const char* banner) { about_text = banner; }
+
+void ConsoleView::ShowAbout() { ShowMessage("About", about_text ? about_text : Title()); }
+
+void ConsoleView::ShowMessage(const char* title, const char* text)
+{
+    if (closing_)
+        return;
+    progress::BeginWait();
+    (void)tsl::MessageBox(title ? title : Title(), text ? text : "");
+    progress::EndWait();
+    ToFront();
+}
+
+void ConsoleView::ShowError(const char* title, const char* text) { ShowMessage(title, text); }
+
+int ConsoleView::Ask(const char* title, const char* text, int default_answer)
+{
+    if (closing_)
+        return kAnswerCancel;
+    progress::BeginWait();
+    const std::uint32_t answer =
+        QuestionBox(title ? title : Title(), text ? text : "", static_cast<std::uint32_t>(default_answer));
+    progress::EndWait();
+    ToFront();
+    return static_cast<int>(answer);
+}
+
+void ConsoleView::ToFront()
+{
+    if (!closing_ && window_ && !window_->IsClosed())
+        window_->Activate();
+}
+
+void ConsoleView::OpenFileDialog()
+{
+    if (closing_)
+        return;
+    if (open_file_) {
+        open_file_->BringForward();
+        return;
+    }
+    open_file_ = FileDialog::Create(this, "Open File", last_directory_, kFileDialogTopmost | kFileDialogEmptyName);
+    if (!open_file_)
+        ShowError(nullptr, kLowMemoryText);
+}
+
+void ConsoleView::OpenFileFinished(FileDialog* dialog)
+{
+    if (!open_file_ || open_file_.Get() != dialog)
+        return;
+    Ref<FileDialog> done = std::move(open_file_);
+    if (closing_)
+        return;
+    ToFront();
+    if (done->Result() == kAnswerYes) {
+        char name[kPathSize];
+        done->FullName(name, sizeof name);
+        if (name[0])
+            UpdateLastDirectory(name);
+        if (edit_view_)
+            edit_view_->OpenFile(name);
+    }
+}
+
+int ConsoleView::SaveAsDialog(char* buffer, std::size_t size)
+{
+    if (closing_ || !buffer || size == 0)
+        return 0;
+    // Made for each call, so that it fits the terminal as it is now and
+    // proposes the document's own name and folder.
+    progress::BeginWait();
+    Ref<FileDialog> dialog = FileDialog::Create(nullptr, "Save As", last_directory_, kFileDialogModal, buffer);
+    int result = 0;
+    if (dialog) {
+        save_as_ = dialog;
+        result = dialog->RunModal(buffer, size);
+        save_as_.Reset();
+        dialog->Close();
+    } else {
+        ShowError(nullptr, kLowMemoryText);
+    }
+    progress::EndWait();
+    ToFront();
+    if (result == kAnswerYes && buffer[0])
+        UpdateLastDirectory(buffer);
+    return result;
+}
+
+void ConsoleView::UpdateLastDirectory(const char* name)
+{
+    if (!name || !name[0])
+        return;
+    std::size_t cut = 0;
+    bool found = false;
+    for (std::size_t i = 0; name[i] && name[i] != '*' && name[i] != '?'; ++i) {
+        if (name[i] == '/') {
+            cut = i;
+            found = true;
+        }
+    }
+    if (!found)
+        return;
+    if (cut == 0)
+        cut = 1;  // the root stays "/"
+    if (cut >= sizeof last_directory_)
+        cut = sizeof last_directory_ - 1;
+    std::memcpy(last_directory_, name, cut);
+    last_directory_[cut] = '\0';
+}
+
+void ConsoleView::FindDialog(const char* search, const char* replace, std::uint32_t options)
+{
+    if (closing_)
+        return;
+    if (FindBox()) {
+        FindBox()->BringForward();
+        return;
+    }
+    if (!ConsoleFindDialog::Open(this, search, replace, options))
+        ShowError(nullptr, kLowMemoryText);
+}
+
+void ConsoleView::GotoLineDialog(Line line)
+{
+    if (closing_)
+        return;
+    if (GotoBox()) {
+        GotoBox()->BringForward();
+        return;
+    }
+    if (!ConsoleGotoDialog::Open(this, line))
+        ShowError(nullptr, kLowMemoryText);
+}
+
+void ConsoleView::SetStatusText(const char* text)
+{
+    if (!closing_ && Popup())
+        Popup()->SetText(text ? text : "");
+}
+
+void ConsoleView::CancelCommands() { tracker_.Fail(); }
+
+void ConsoleView::SetProgressLevel(std::uint64_t value)
+{
+    if (window_ && !closing_) {
+        if (value)
+            window_->Suspend();
+        else {
+            window_->Resume();
+            RequestScreenUpdate(window_.Get());
+        }
+    }
+    tracker_.SetPendingValue(value);
+}
+
+}  // namespace tsl

@@ -1,0 +1,322 @@
+// The console view's input: keys, pasted text, the mouse with its tracking
+// and automatic scrolling, the menus, the scroll bars and the close box.
+#include "console/console_view.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console_driver.h"
+#include "console/status_popup.h"
+#include "console/text_screen.h"
+#include "editor/command_table.h"
+#include "editor/pasted_text.h"
+
+namespace tsl {
+namespace {
+
+constexpr std::int64_t kEdgeSpeed = 75;
+constexpr std::int64_t kMaxColumn = (std::int64_t{1} << 62) - 1;
+constexpr std::int32_t kWheelLines = 3;
+
+std::int64_t Clamp(std::int64_t v, std::int64_t low, std::int64_t high)
+{
+    if (high < low)
+        high = low;
+    return v < low ? low : (v > high ? high : v);
+}
+
+std::int64_t Signed(std::uint64_t v)
+{
+    return v > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+// --- Keys, mouse and paste --------------------------------------------------
+
+void ConsoleView::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time)
+{
+    if (closing_)
+        return;
+    const bool down = !(flags & kConReleased);
+    if (down && Popup())
+        Popup()->HideIfExpired();
+    scroll_lock_ = (flags & kConScrollLock) != 0;
+    if (down && tracking_ != Tracking::kNone) {
+        if (flags & kConRepeat)
+            return;
+        EndTracking();
+    }
+    bool consumed = false;
+    if (edit_view_)
+        consumed = edit_view_->KeyEvent(key, flags, character, time);
+    if (consumed || !down)
+        return;
+    std::uint8_t c = character;
+    if (c == 0) {
+        if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+            c = key;
+        else
+            return;
+    }
+    if ((flags & 0x0E) == kConAlt && menus_.MainMenu())
+        RunMenu(menus_.MainMenu(), static_cast<char>(c), 0, 0);
+}
+
+void ConsoleView::Paste(const std::uint8_t* bytes, std::uint32_t size, std::uint16_t flags)
+{
+    if (closing_ || !edit_view_)
+        return;
+    if (flags & kConPasteBegin)
+        paste_size_ = 0;
+    if (size) {
+        if (paste_size_ + size > paste_capacity_) {
+            std::size_t capacity = paste_capacity_ ? paste_capacity_ : 4096;
+            while (capacity < paste_size_ + size)
+                capacity *= 2;
+            char* grown = static_cast<char*>(std::realloc(paste_, capacity));
+            if (!grown) {
+                // Keep what fits in one insertion rather than lose it all.
+                QueuePastedText(edit_view_.Get(), paste_, paste_size_);
+                paste_size_ = 0;
+                QueuePastedText(edit_view_.Get(), reinterpret_cast<const char*>(bytes), size);
+                return;
+            }
+            paste_ = grown;
+            paste_capacity_ = capacity;
+        }
+        std::memcpy(paste_ + paste_size_, bytes, size);
+        paste_size_ += size;
+    }
+    if (flags & kConPasteEnd) {
+        if (paste_size_)
+            QueuePastedText(edit_view_.Get(), paste_, paste_size_);
+        paste_size_ = 0;
+        if (paste_capacity_ > (1u << 20)) {
+            std::free(paste_);
+            paste_ = nullptr;
+            paste_capacity_ = 0;
+        }
+    }
+}
+
+void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
+                        std::uint16_t flags)
+{
+    if (closing_ || !window_ || rows_ <= 0 || width_ <= 0)
+        return;
+    column = static_cast<std::int32_t>(Clamp(column, 0, width_ - 1));
+    row = static_cast<std::int32_t>(Clamp(row, 0, rows_ - 1));
+    scroll_lock_ = (flags & kConScrollLock) != 0;
+    if (flags & (kConWheelUp | kConWheelDown)) {
+        const std::int64_t step = (flags & kConWheelUp) ? -kWheelLines : kWheelLines;
+        if (flags & kConShift)
+            Scroll(0, step);
+        else
+            Scroll(step, 0);
+        return;
+    }
+    if ((changed & down) && Popup())
+        Popup()->HideIfExpired();
+    if (changed & kConButtonLeft) {
+        EndTracking();
+        if (down & kConButtonLeft) {
+            tracking_ = Tracking::kSelect;
+            window_->Activate();
+            window_->SetCapture();
+            window_->SetTimer(20);
+            last_tick_ = ConTickCount();
+            pressed_without_moving_ = true;
+            TrackPointer(column, row, flags & (kConShift | kConControl | kConAlt | kConDoubleClick));
+        }
+        return;
+    }
+    if (changed & kConButtonRight) {
+        if (down & kConButtonRight) {
+            window_->Activate();
+            EndTracking();
+            if (edit_view_) {
+                if (const MenuItem* menu = edit_view_->ContextMenu()) {
+                    std::int32_t ox = 0;
+                    std::int32_t oy = 0;
+                    window_->GetScreenOrigin(&ox, &oy);
+                    RunMenu(menu, 0, ox + column, oy + row);
+                }
+            }
+        }
+        EndTracking();
+        return;
+    }
+    if (changed & kConButtonMiddle) {
+        if (tracking_ == Tracking::kNone && (down & kConButtonMiddle)) {
+            tracking_ = Tracking::kAutoScroll;
+            pressed_without_moving_ = true;
+            window_->Activate();
+            window_->SetCapture();
+            window_->SetTimer(20);
+            last_tick_ = ConTickCount();
+            press_column_ = column;
+            press_row_ = row;
+            speed_x_ = speed_y_ = 0;
+            accumulator_x_ = accumulator_y_ = 0;
+            window_->Invalidate(column, row, 1, 1);
+        } else if (!(down & kConButtonMiddle) && tracking_ == Tracking::kAutoScroll && pressed_without_moving_) {
+            // A click starts automatic scrolling that the next press ends.
+        } else {
+            EndTracking();
+        }
+        return;
+    }
+    if (changed)
+        return;
+    if (tracking_ == Tracking::kNone)
+        return;
+    if (column != press_column_ || row != press_row_)
+        pressed_without_moving_ = false;
+    if (tracking_ == Tracking::kSelect && (down & kConButtonLeft)) {
+        TrackPointer(column, row, 0x200);
+    } else if (tracking_ == Tracking::kAutoScroll) {
+        auto speed = [](std::int64_t d) {
+            d = Clamp(d, -50, 50);
+            return d * d * d / 10 + 5 * d;
+        };
+        speed_x_ = speed(column - press_column_);
+        speed_y_ = speed(row - press_row_);
+        Timer(ConTickCount());
+    }
+}
+
+void ConsoleView::TrackPointer(std::int32_t column, std::int32_t row, std::uint32_t flags)
+{
+    speed_x_ = speed_y_ = 0;
+    if (row == 0)
+        speed_y_ = -kEdgeSpeed;
+    else if (row == rows_ - 1)
+        speed_y_ = kEdgeSpeed;
+    if (column == 0)
+        speed_x_ = -kEdgeSpeed;
+    else if (column == width_ - 1)
+        speed_x_ = kEdgeSpeed;
+    // Only at the document's edges does the speed stay: a pointer on an
+    // edge row of a short document does not scroll.
+    press_column_ = column;
+    press_row_ = row;
+    if (entry_ && edit_view_)
+        edit_view_->MouseEvent(Position{Line{static_cast<std::uint64_t>(row + top_)},
+                                        Column{static_cast<std::uint64_t>(column + left_)}},
+                               flags);
+    Timer(ConTickCount());
+}
+
+void ConsoleView::EndTracking()
+{
+    if (tracking_ == Tracking::kNone)
+        return;
+    if (tracking_ == Tracking::kAutoScroll && window_)
+        window_->Invalidate(press_column_, press_row_, 1, 1);
+    tracking_ = Tracking::kNone;
+    speed_x_ = speed_y_ = 0;
+    if (window_) {
+        window_->ReleaseCapture();
+        window_->KillTimer();
+        if (title_pending_)
+            window_->SetTimer(kTitleDelayMs);
+    }
+}
+
+void ConsoleView::Timer(std::uint32_t time)
+{
+    const bool waiting = FlushTitle(time);
+    if (tracking_ == Tracking::kNone) {
+        if (!waiting && window_)
+            window_->KillTimer();
+        return;
+    }
+    std::uint32_t elapsed = time - last_tick_;
+    if (elapsed > 10000)
+        elapsed = 10000;
+    last_tick_ = time;
+    if (elapsed < 1 || !entry_)
+        return;
+    accumulator_x_ += speed_x_ * elapsed;
+    accumulator_y_ += speed_y_ * elapsed;
+    auto whole = [](std::int64_t* accumulator) {
+        std::int64_t cells = *accumulator / 1000;
+        if (*accumulator % 1000 < 0)
+            --cells;
+        *accumulator -= cells * 1000;
+        return cells;
+    };
+    const std::int64_t dy = whole(&accumulator_y_);
+    const std::int64_t dx = whole(&accumulator_x_);
+    if (dy || dx)
+        Scroll(dy, dx);
+}
+
+// --- Menus -------------------------------------------------------------------
+
+void ConsoleView::RunMenu(const MenuItem* menu, char hot_key, std::int32_t x, std::int32_t y)
+{
+    const std::uint32_t result = PopupMenu(&menus_, menu, hot_key, x, y);
+    MenuResult(result);
+}
+
+void ConsoleView::MenuResult(std::uint32_t result)
+{
+    if (closing_)
+        return;
+    if (result == static_cast<std::uint32_t>(MenuAction::kAbout))
+        ShowAbout();
+    else if (result == static_cast<std::uint32_t>(MenuAction::kGettingStarted))
+        ShowMessage("Getting Started", kGettingStartedText);
+    else if (result >= kMenuCommandBase && edit_view_)
+        edit_view_->RunCommandNumber(result - kMenuCommandBase);
+}
+
+void ConsoleView::ShowMenu()
+{
+    if (closing_ || !menus_.MainMenu())
+        return;
+    RunMenu(menus_.MainMenu(), 0, 0, 0);
+}
+
+
+// --- Scroll bars and the close box -------------------------------------------
+
+void ConsoleView::CloseBox(TitleBar*)
+{
+    if (!closing_ && edit_view_)
+        edit_view_->QueueCommand(FindCommand("QueryClose"));
+}
+
+void ConsoleView::ThumbMoved(ScrollBar* bar, std::uint64_t position)
+{
+    if (closing_)
+        return;
+    if (bar == vbar_.Get()) {
+        std::int64_t top = Signed(position) - top_margin_;
+        top_ = Clamp(top, 0, MaxTop());
+    } else {
+        left_ = Clamp(Signed(position), 0, kMaxColumn);
+    }
+    PlaceCaret();
+    RepaintAll();
+    RequestScreenUpdate(window_.Get());
+}
+
+void ConsoleView::ScrollBy(ScrollBar* bar, std::int64_t amount)
+{
+    if (bar == vbar_.Get())
+        Scroll(amount, 0);
+    else
+        Scroll(0, amount);
+}
+
+void ConsoleView::LineBack(ScrollBar* bar) { ScrollBy(bar, -1); }
+void ConsoleView::LineForward(ScrollBar* bar) { ScrollBy(bar, 1); }
+void ConsoleView::PageBack(ScrollBar* bar) { ScrollBy(bar, bar == vbar_.Get() ? -rows_ : -width_); }
+void ConsoleView::PageForward(ScrollBar* bar) { ScrollBy(bar, bar == vbar_.Get() ? rows_ : width_); }
+void ConsoleView::ToStart(ScrollBar* bar) { ScrollBy(bar, INT64_MIN); }
+void ConsoleView::ToEnd(ScrollBar* bar) { ScrollBy(bar, INT64_MAX); }
+
+}  // namespace tsl
