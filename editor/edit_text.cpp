@@ -135,6 +135,7 @@ void EditText::Forget()
     size_ = kNoLine;
     line_count_ = kNoLine;
     window_length_ = 0;
+    window_fill_ = kFirstWindowFill;
     start_hint_line_ = kNoLine;
 }
 
@@ -213,15 +214,20 @@ std::uint64_t EditText::Lines()
 
 Line EditText::LineCount() { return Line{Lines()}; }
 
+void EditText::FillWindow(std::uint64_t from, std::uint64_t total)
+{
+    window_start_ = from;
+    window_length_ = std::min<std::uint64_t>(window_fill_, total - from);
+    window_fill_ = std::min<std::uint64_t>(window_fill_ * 2, kWindowSize);
+    undo_->Read(window_start_, window_.Get(), window_length_);
+}
+
 std::uint64_t EditText::FindLineFeed(std::uint64_t line, std::uint64_t from, std::uint64_t total)
 {
     if (from >= total)
         return total;
-    if (from < window_start_ || from >= window_start_ + window_length_) {
-        window_start_ = from;
-        window_length_ = std::min<std::uint64_t>(kWindowSize, total - from);
-        undo_->Read(window_start_, window_.Get(), window_length_);
-    }
+    if (from < window_start_ || from >= window_start_ + window_length_)
+        FillWindow(from, total);
     std::uint64_t at = from - window_start_;
     const void* hit = std::memchr(window_.Get() + at, kLineFeed, window_length_ - at);
     if (hit)
@@ -231,9 +237,7 @@ std::uint64_t EditText::FindLineFeed(std::uint64_t line, std::uint64_t from, std
         return total;
     if (at > 0) {
         // The line may still end within one window from its start.
-        window_start_ = from;
-        window_length_ = std::min<std::uint64_t>(kWindowSize, total - from);
-        undo_->Read(window_start_, window_.Get(), window_length_);
+        FillWindow(from, total);
         hit = std::memchr(window_.Get(), kLineFeed, window_length_);
         if (hit)
             return from + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) -

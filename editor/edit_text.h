@@ -277,6 +277,10 @@ public:
 private:
     static constexpr std::uint64_t kNoLine = ~std::uint64_t{0};
     static constexpr std::size_t kWindowSize = 16384;
+    // The first refill after a change reads this much; each refill after it
+    // reads twice as much, up to kWindowSize. Edits that come one after the
+    // other (a replace-all) look only a few bytes past each change.
+    static constexpr std::size_t kFirstWindowFill = 256;
 
     // Where a column lies on the cached line.
     struct Span {
@@ -322,6 +326,8 @@ private:
     // first. False past the text.
     bool LoadLine(std::uint64_t line, bool create);
     std::uint64_t FindLineFeed(std::uint64_t line, std::uint64_t from, std::uint64_t total);
+    // Refills the window with the bytes from `from` (below `total`, the size).
+    void FillWindow(std::uint64_t from, std::uint64_t total);
     // LineSource: copies bytes [index, index + count) of the cached line.
     void ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t count) override;
     std::uint64_t CachedIndentation() { return layout_.Indentation(*this); }
@@ -423,6 +429,7 @@ private:
     HeapArray<std::uint8_t> window_;
     std::uint64_t window_start_ = 0;
     std::uint64_t window_length_ = 0;
+    std::uint64_t window_fill_ = kWindowSize;  // the next refill's length, at most kWindowSize
 
     // Where a line starts, when a scan has just passed its start: line
     // start_hint_line_ (kNoLine for none) starts at offset start_hint_.

@@ -191,11 +191,8 @@ bool EditText::FindCandidate(std::uint64_t from, const Pattern& pattern, std::ui
     while (from < total) {
         if (progress::IsFailed())
             return false;
-        if (from < window_start_ || from >= window_start_ + window_length_) {
-            window_start_ = from;
-            window_length_ = std::min<std::uint64_t>(kWindowSize, total - from);
-            undo_->Read(window_start_, window_.Get(), window_length_);
-        }
+        if (from < window_start_ || from >= window_start_ + window_length_)
+            FillWindow(from, total);
         const std::uint8_t* begin = window_.Get() + (from - window_start_);
         std::size_t n = static_cast<std::size_t>(window_start_ + window_length_ - from);
         const void* hit = std::memchr(begin, pattern.keys[0], n);

@@ -93,6 +93,12 @@ std::size_t Count(const std::uint8_t* bytes, std::size_t length)
         total += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
                  static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
+    // Short ranges (a block of the cache, the rest of a line) are common:
+    // 16 bytes at a time through a bit mask.
+    for (; length - i >= 16; i += 16) {
+        __m128i hits = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), lf);
+        total += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(hits))));
+    }
 #endif
     for (; i < length; ++i)
         total += bytes[i] == kLineFeed;
