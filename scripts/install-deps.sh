@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing tsl needs, skipping
-# those already present. Uses sudo when not run as root.
+# those already present. Uses sudo when not run as root. Given package names,
+# it installs those instead (scripts/install-bench-deps.sh does).
 set -eu
 
-PACKAGES="cmake g++ make pkg-config ninja-build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xclip libvterm-dev tmux qt6-base-dev desktop-file-utils"
+BUILD_PACKAGES="cmake g++ make pkg-config ninja-build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xclip libvterm-dev tmux qt6-base-dev desktop-file-utils"
+PACKAGES="${*:-$BUILD_PACKAGES}"
 
 missing=""
 for p in $PACKAGES; do
