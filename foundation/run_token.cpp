@@ -452,6 +452,16 @@ bool NobodyHoldsToken()
 {
     if (!active.load())
         return false;
+    // Outside fault handling the answer must be exact: a thread busy in the
+    // token code holds the mutex only briefly, and a bounded try would then
+    // answer "somebody holds it" while nobody does.
+    if (!fault_in_progress.load()) {
+        std::lock_guard<std::mutex> lock(token_mutex);
+        return holder == nullptr;
+    }
+    // Inside the fault handler an undecided answer counts as "somebody":
+    // salvaging while another thread may change editor state is worse than
+    // not salvaging.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::unique_lock<std::mutex> lock(token_mutex, std::try_to_lock);
         if (lock.owns_lock())

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
-
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -91,15 +89,18 @@ TEST_F(FaultHandlerDeathTest, ShowsNothingWithoutAProviderAndSalvagesOnlyWhenNoO
                 std::_Exit(3);
             // An editor thread that gave the token up faults.
             if (!CreateThread(
-                    [](void*) {
+                    [](void* first) {
                         (void)Leave();
                         // Fault only once the first thread waits with the
-                        // token given up, so nobody can be editing.
-                        while (!NobodyHoldsToken())
+                        // token given up, so nobody can be editing. Nobody
+                        // holds it also in the moment before the first
+                        // thread takes it back from starting us; its wait
+                        // count tells the two apart.
+                        while (WaitCount(static_cast<ThreadRecord*>(first)) != 1 || !NobodyHoldsToken())
                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         std::abort();
                     },
-                    nullptr))
+                    CurrentThreadRecord()))
                 std::_Exit(3);
             Wait(kInfinite);
         },

@@ -93,6 +93,21 @@ protected:
         return test::Row(y);
     }
 
+    // Runs the loop, giving a worker its turns, until a window titled
+    // `title` holds the focus: a dialog made on a worker appears only once
+    // that worker (and any thread it starts) has run far enough.
+    bool AwaitFocusTitle(const char* title)
+    {
+        for (int i = 0; i < 5000; ++i) {
+            test::Pump();
+            if (FocusTitle().find(title) != std::string::npos)
+                return true;
+            BlockingCall unlocked;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
     std::int32_t width_ = 80;
     std::int32_t height_ = 25;
     Ref<ConsoleView> view_;
@@ -201,8 +216,7 @@ TEST_F(ConsoleDialogsTest, SaveAsProposesTheDocumentsNameAndEndsOnShutdown)
         test::Worker worker;
         worker.body = [&] { result = view_->SaveAsDialog(buffer, sizeof buffer); };
         ASSERT_TRUE(test::Start(&worker));
-        test::Pump();
-        EXPECT_NE(FocusTitle().find("Save As"), std::string::npos);
+        ASSERT_TRUE(AwaitFocusTitle("Save As")) << FocusTitle();
         TextWindow* dialog = FocusDialog();
         ASSERT_TRUE(dialog);
         std::int32_t x = 0, y = 0;
@@ -240,7 +254,7 @@ TEST_F(ConsoleDialogsTest, SaveAsFitsTheTerminalAsItIsNow)
         test::Worker worker;
         worker.body = [&] { (void)view_->SaveAsDialog(buffer, sizeof buffer); };
         ASSERT_TRUE(test::Start(&worker));
-        test::Pump();
+        ASSERT_TRUE(AwaitFocusTitle("Save As")) << FocusTitle();
         TextWindow* dialog = FocusDialog();
         ASSERT_TRUE(dialog);
         std::int32_t w = 0, h = 0;

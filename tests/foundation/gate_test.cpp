@@ -165,6 +165,10 @@ TEST_F(GateTest, TimedEnterThatRunsOutAsOwnershipArrivesStillOwns)
         std::int32_t count_after = 99;
         Worker w;
         w.body = [&] {
+            // Only once we queue for the token again does its wait hand the
+            // token straight to us, so the wait runs out while we hold it
+            // however slowly we come back from starting it.
+            EXPECT_TRUE(AwaitQueueLength(1));
             result = wants_ownership ? gate_.Enter(20) : gate_.AwaitRelease(20);
             owner_after = gate_.Owner() == CurrentThreadRecord();
             count_after = WaitCount(CurrentThreadRecord());
