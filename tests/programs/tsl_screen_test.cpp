@@ -106,8 +106,51 @@ protected:
     }
     void Send(const std::string& keys) { pty_->Send(keys); }
     std::string Path(const std::string& name) { return dir_.Path() + "/" + name; }
-    // Waits until the worker has settled: the status line stops changing.
-    void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+    // Waits until trimmed row `row` reads exactly `text`.
+    bool WaitRowIs(int row, const std::string& text)
+    {
+        return pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return Trimmed(s.Row(row)) == text; });
+    }
+    // Waits until the file at `path` holds exactly `bytes`: the program
+    // writes it on its own schedule after the screen has shown the save.
+    bool WaitFileIs(const std::string& path, const std::string& bytes)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (ReadFile(path) == bytes)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    // Waits until the cell at `col`, `row` has the colours `fg` on `bg`.
+    bool WaitCellColours(int col, int row, int fg, int bg)
+    {
+        return pty_->WaitScreen([&](tsl::test::VtermScreen& s) {
+            int cell_fg = 0;
+            int cell_bg = 0;
+            bool bold = false;
+            s.CellColours(col, row, &cell_fg, &cell_bg, &bold);
+            return cell_fg == fg && cell_bg == bg;
+        });
+    }
+    // Waits until the program has stopped writing: no output for `quiet_ms`
+    // (a frame comes in one burst, so a gap this long ends it).
+    void Settle(int quiet_ms = 150)
+    {
+        std::size_t seen = pty_->BytesSeen();
+        auto quiet_since = std::chrono::steady_clock::now();
+        const auto give_up = quiet_since + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const std::size_t now = pty_->BytesSeen();
+            if (now != seen) {
+                seen = now;
+                quiet_since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - quiet_since >= std::chrono::milliseconds(quiet_ms)) {
+                return;
+            }
+        }
+    }
 
     tsl::test::TempDir dir_;
     std::unique_ptr<tsl::test::PtyTerminal> pty_;
@@ -118,11 +161,11 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
     WriteFile(Path("a.c"), "int x;\n");
     Start({"a.c"});
     const std::string name = "\"" + Path("a.c") + "\"";
-    EXPECT_EQ(Row(kRows - 1), "[] Tslw  1,1 " + name);
-    EXPECT_EQ(Row(0), "int x;");
+    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] Tslw  1,1 " + name)) << Screen();
+    EXPECT_TRUE(WaitRowIs(0, "int x;")) << Screen();
     Send("ab");
     ASSERT_TRUE(WaitStatus("1,3 " + name + "*")) << Screen();
-    EXPECT_EQ(Row(0), "abint x;");
+    EXPECT_TRUE(WaitRowIs(0, "abint x;")) << Screen();
     Send("\x1b[C\x1b[C");  // Right, Right
     ASSERT_TRUE(WaitStatus("1,5 " + name + "*")) << Screen();
     // The terminal's title follows the status text once it settles.
@@ -160,7 +203,7 @@ TEST_F(TslScreen, StatusLineFormats)
 TEST_F(TslScreen, NoFileOpensOneUnnamedDocument)
 {
     Start({});
-    EXPECT_EQ(Row(kRows - 1), "[] Tslw  1,1 (unnamed)");
+    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] Tslw  1,1 (unnamed)")) << Screen();
 }
 
 TEST_F(TslScreen, TypedTextIsSavedByteForByte)
@@ -174,7 +217,7 @@ TEST_F(TslScreen, TypedTextIsSavedByteForByte)
     Send("\x13");  // Ctrl+S
     ASSERT_TRUE(WaitStatusEnd("2,5 \"" + Path("t.txt") + "\"")) << Screen();
     EXPECT_TRUE(WaitScreenHas("file saved")) << Screen();
-    EXPECT_EQ(ReadFile(Path("t.txt")), "one\nnew two\n");
+    EXPECT_TRUE(WaitFileIs(Path("t.txt"), "one\nnew two\n")) << ReadFile(Path("t.txt"));
 }
 
 TEST_F(TslScreen, ACursorMoveWithoutSelectionRewritesNoTextRow)
@@ -250,7 +293,7 @@ TEST_F(TslScreen, QuitAsksToSaveAndEachAnswerDoesWhatItSays)
             })) << Screen();
             EXPECT_EQ(Row(0), "Xtext");
         }
-        EXPECT_EQ(ReadFile(Path("q.txt")), c.saved ? "Xtext\n" : "text\n");
+        EXPECT_TRUE(WaitFileIs(Path("q.txt"), c.saved ? "Xtext\n" : "text\n")) << ReadFile(Path("q.txt"));
         pty_.reset();
     }
 }
@@ -274,8 +317,8 @@ TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
             pty_->HangUp();
             EXPECT_NE(pty_->Wait(5000), -1) << "still running after the hang-up";
         }
-        EXPECT_EQ(ReadFile(Path("s.chk")), "typed keep\n");
-        EXPECT_EQ(ReadFile(Path("s.txt")), "keep\n");
+        EXPECT_TRUE(WaitFileIs(Path("s.chk"), "typed keep\n")) << ReadFile(Path("s.chk"));
+        EXPECT_TRUE(WaitFileIs(Path("s.txt"), "keep\n")) << ReadFile(Path("s.txt"));
         pty_.reset();
     }
 }
@@ -291,8 +334,8 @@ TEST_F(TslScreen, ACloseRequestDuringTheQuitQuestionStillEndsWithTheSalvage)
     pty_->Signal(SIGTERM);
     EXPECT_EQ(pty_->Wait(5000), 0);
     EXPECT_TRUE(pty_->TermiosRestored());
-    EXPECT_EQ(ReadFile(Path("w.chk")), "typed keep\n");
-    EXPECT_EQ(ReadFile(Path("w.txt")), "keep\n");
+    EXPECT_TRUE(WaitFileIs(Path("w.chk"), "typed keep\n")) << ReadFile(Path("w.chk"));
+    EXPECT_TRUE(WaitFileIs(Path("w.txt"), "keep\n")) << ReadFile(Path("w.txt"));
 }
 
 TEST_F(TslScreen, MenuEscapeRunsNothingAndEnterRunsTheItem)
@@ -314,7 +357,7 @@ TEST_F(TslScreen, MenuEscapeRunsNothingAndEnterRunsTheItem)
     ASSERT_TRUE(WaitScreenHas("Save As")) << Screen();
     Send("\x1b[B\x1b[B\x1b[B\r");  // New, Open, Close, Save
     ASSERT_TRUE(WaitStatusEnd("1,2 \"" + Path("m.txt") + "\"")) << Screen();
-    EXPECT_EQ(ReadFile(Path("m.txt")), "Zmenu\n");
+    EXPECT_TRUE(WaitFileIs(Path("m.txt"), "Zmenu\n")) << ReadFile(Path("m.txt"));
 }
 
 TEST_F(TslScreen, GotoLineClampsAndReadsDigits)
@@ -352,7 +395,7 @@ TEST_F(TslScreen, FindAndReplaceAllChangeTheText)
     Send("\x13");
     ASSERT_TRUE(WaitStatusEnd("\"" + Path("f.txt") + "\"")) << Screen();
     Settle();
-    EXPECT_EQ(ReadFile(Path("f.txt")), "cow dog cow\nbird cow\n");
+    EXPECT_TRUE(WaitFileIs(Path("f.txt"), "cow dog cow\nbird cow\n")) << ReadFile(Path("f.txt"));
 }
 
 TEST_F(TslScreen, ResizeMovesTheStatusLine)
@@ -455,22 +498,8 @@ TEST_F(TslScreen, ColourSchemesColourTheTextAndTheSelection)
         Start(args);
         Send("\x1b[1;2C");  // Shift+Right selects "c"
         ASSERT_TRUE(WaitStatus("1,2")) << Screen();
-        Settle();
-        int fg = 0;
-        int bg = 0;
-        bool bold = false;
-        pty_->WithScreen([&](tsl::test::VtermScreen& s) {
-            s.CellColours(0, 0, &fg, &bg, &bold);
-            return true;
-        });
-        EXPECT_EQ(fg, c.selected_fg);
-        EXPECT_EQ(bg, c.selected_bg);
-        pty_->WithScreen([&](tsl::test::VtermScreen& s) {
-            s.CellColours(3, 0, &fg, &bg, &bold);
-            return true;
-        });
-        EXPECT_EQ(fg, c.text_fg);
-        EXPECT_EQ(bg, c.text_bg);
+        EXPECT_TRUE(WaitCellColours(0, 0, c.selected_fg, c.selected_bg)) << "selected";
+        EXPECT_TRUE(WaitCellColours(3, 0, c.text_fg, c.text_bg)) << "text";
         pty_.reset();
     }
 }
@@ -518,8 +547,8 @@ TEST_F(TslScreen, SaveAsListsPatternsAndSavesUnderTheNewName)
     Send("\x15new.txt\r");
     ASSERT_TRUE(WaitStatusEnd("\"" + Path("new.txt") + "\"")) << Screen();
     Settle();
-    EXPECT_EQ(ReadFile(Path("new.txt")), "save\n");
-    EXPECT_EQ(ReadFile(Path("s.txt")), "save\n");
+    EXPECT_TRUE(WaitFileIs(Path("new.txt"), "save\n")) << ReadFile(Path("new.txt"));
+    EXPECT_TRUE(WaitFileIs(Path("s.txt"), "save\n")) << ReadFile(Path("s.txt"));
 }
 
 TEST_F(TslScreen, RightClickOpensTheContextMenuAndEscapeRunsNothing)
@@ -613,7 +642,7 @@ TEST_F(TslScreen, ASaveThatFailsSaysSoAndKeepsTheText)
     Send("\r");  // OK
     ASSERT_TRUE(WaitStatusEnd("\"" + Path("e.txt") + "\"*")) << Screen();
     EXPECT_EQ(Row(0), "typed keep");
-    EXPECT_EQ(ReadFile(Path("e.txt")), "keep\n");
+    EXPECT_TRUE(WaitFileIs(Path("e.txt"), "keep\n")) << ReadFile(Path("e.txt"));
 }
 
 TEST_F(TslScreen, AltDragSelectsAColumnBlock)
@@ -681,7 +710,7 @@ TEST_F(TslScreen, DoubleClickOnTheCloseBoxAsksToClose)
     ASSERT_TRUE(WaitScreenHas("Save Changes?")) << Screen();
     Send("n");
     EXPECT_EQ(pty_->Wait(5000), 0);
-    EXPECT_EQ(ReadFile(Path("b.txt")), "box\n");
+    EXPECT_TRUE(WaitFileIs(Path("b.txt"), "box\n")) << ReadFile(Path("b.txt"));
 }
 
 TEST_F(TslScreen, APasteIsOneInsertionAndOneUndoStep)
@@ -697,7 +726,7 @@ TEST_F(TslScreen, APasteIsOneInsertionAndOneUndoStep)
     ASSERT_TRUE(WaitStatus("1,1")) << Screen();
     ASSERT_TRUE(WaitRow(0, "end")) << Screen();
     EXPECT_EQ(Row(1), "");
-    EXPECT_EQ(ReadFile(Path("p.txt")), "end\n");
+    EXPECT_TRUE(WaitFileIs(Path("p.txt"), "end\n")) << ReadFile(Path("p.txt"));
 }
 
 TEST_F(TslScreen, TinyTerminalsAndShortDocumentsKeepWorking)
@@ -727,7 +756,7 @@ TEST_F(TslScreen, TinyTerminalsAndShortDocumentsKeepWorking)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         Send("n");
         EXPECT_EQ(pty_->Wait(5000), 0);
-        EXPECT_EQ(ReadFile(Path("tiny.txt")), "a\nb\nc\nd\n");
+        EXPECT_TRUE(WaitFileIs(Path("tiny.txt"), "a\nb\nc\nd\n")) << ReadFile(Path("tiny.txt"));
         pty_.reset();
     }
 }
@@ -757,17 +786,7 @@ std::string Snapshot(tsl::test::VtermScreen& s, int cols, int rows)
 class TslOracle : public TslScreen {
 protected:
     // Waits until the terminal has had no output for a while.
-    void Quiet()
-    {
-        std::size_t seen = pty_->BytesSeen();
-        for (int i = 0; i < 200; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            const std::size_t now = pty_->BytesSeen();
-            if (now == seen)
-                return;
-            seen = now;
-        }
-    }
+    void Quiet() { Settle(100); }
     std::string Take()
     {
         return pty_->WithScreen([](tsl::test::VtermScreen& s) { return Snapshot(s, kCols, kRows); });
@@ -776,10 +795,15 @@ protected:
     // smaller size and back lays the view out and repaints it whole.
     std::string Repainted()
     {
-        pty_->Resize(kCols - 1, kRows - 1);
-        Quiet();
-        pty_->Resize(kCols, kRows);
-        Quiet();
+        // Each resize repaints: wait for that output before waiting for
+        // it to end, however late the program gets to it.
+        for (int cols : {kCols - 1, kCols}) {
+            const std::size_t before = pty_->BytesSeen();
+            pty_->Resize(cols, cols == kCols ? kRows : kRows - 1);
+            for (int i = 0; i < 1000 && pty_->BytesSeen() == before; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Quiet();
+        }
         return Take();
     }
 };
