@@ -279,11 +279,15 @@ private:
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 bytes_seen_ += static_cast<std::size_t>(n);
+                // The query may arrive split over two reads: look at the
+                // tail of the previous read too.
+                query_tail_.append(buffer, static_cast<std::size_t>(n));
+                if (kitty_ && query_tail_.find("\x1b[?u") != std::string::npos)
+                    replies = "\x1b[?0u";
+                query_tail_.erase(0, query_tail_.size() > 3 ? query_tail_.size() - 3 : 0);
                 if (raw_.size() < (1u << 20))
                     raw_.append(buffer, static_cast<std::size_t>(n));
                 screen_.Feed(buffer, static_cast<std::size_t>(n));
-                if (kitty_ && std::string(buffer, static_cast<std::size_t>(n)).find("\x1b[?u") != std::string::npos)
-                    replies = "\x1b[?0u";
                 replies += screen_.replies;
                 screen_.replies.clear();
             }
@@ -303,6 +307,7 @@ private:
     std::size_t bytes_seen_ = 0;
     std::string raw_;
     std::atomic<bool> kitty_{false};
+    std::string query_tail_;  // the last bytes read, pump thread only
     std::string reports_;
 };
 

@@ -782,20 +782,26 @@ std::string XclipOut()
     return out;
 }
 
-bool XclipIn(const std::string& text)
+// Waits until another program sees `text` on the X clipboard: xclip, which
+// the editor also writes through, takes the selection over from a child it
+// leaves behind, only after the write has returned.
+bool XclipOutBecomes(const std::string& text)
 {
-    FILE* pipe = popen("xclip -selection clipboard -i >/dev/null 2>&1", "w");
-    std::fwrite(text.data(), 1, text.size(), pipe);
-    if (pclose(pipe) != 0)
-        return false;
-    // xclip serves the text from a child it leaves behind, which takes the
-    // selection over only after the command returns: wait until it has.
     for (int i = 0; i < 200; ++i) {
         if (XclipOut() == text)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return false;
+}
+
+bool XclipIn(const std::string& text)
+{
+    FILE* pipe = popen("xclip -selection clipboard -i >/dev/null 2>&1", "w");
+    std::fwrite(text.data(), 1, text.size(), pipe);
+    if (pclose(pipe) != 0)
+        return false;
+    return XclipOutBecomes(text);
 }
 
 TEST_F(ClipboardTest, XClipboardCarriesOurTextAndOtherProgramsTextReadsAsKindZero)
@@ -807,7 +813,7 @@ TEST_F(ClipboardTest, XClipboardCarriesOurTextAndOtherProgramsTextReadsAsKindZer
     ASSERT_TRUE(CurrentDesktopClipboard()->IsAvailable());
 
     ASSERT_TRUE(Copy(kColumnBlock, kClipColumns, 5));
-    EXPECT_EQ(XclipOut(), kColumnBlock);
+    EXPECT_TRUE(XclipOutBecomes(kColumnBlock)) << XclipOut();
     EXPECT_EQ(RunChild("read"), Expected(kColumnBlock, kClipColumns, 5));
 
     ASSERT_TRUE(XclipIn(std::string("from another program\0rest", 25)));
@@ -818,7 +824,7 @@ TEST_F(ClipboardTest, XClipboardCarriesOurTextAndOtherProgramsTextReadsAsKindZer
     // kind the appending editor chose.
     ASSERT_TRUE(XclipIn("lead"));
     ASSERT_EQ(RunChild("append:1:-on"), "");
-    EXPECT_EQ(XclipOut(), "lead-on");
+    EXPECT_TRUE(XclipOutBecomes("lead-on")) << XclipOut();
     EXPECT_EQ(Describe(OpenClipboardForReading().Get()), Expected("lead-on", kClipStream, 0));
 }
 
