@@ -107,7 +107,7 @@ protected:
 
 // Undoing a Replace All brings the text back to the bytes on disk, so the
 // document must no longer show as modified (as after undoing typed text).
-TEST_F(QaScreen, DISABLED_UndoOfReplaceAllLeavesTheDocumentUnmodified)
+TEST_F(QaScreen, UndoOfReplaceAllLeavesTheDocumentUnmodified)
 {
     Write("r.txt", "cat\n");
     Start({"r.txt"});
