@@ -108,6 +108,37 @@ TEST_F(FileCommandsTest, TheCommandLineShowsTheFirstFileNamed)
     EXPECT_EQ(view_->Names().size(), 3u);
 }
 
+// A command line whose files cannot be read still leaves a document to
+// type into: an unnamed one when nothing else opened.
+TEST_F(FileCommandsTest, ACommandLineOfUnreadableFilesLeavesADocument)
+{
+    mkdir(Path("folder").c_str(), 0777);
+    dir_.WriteFile("b.txt", "b");
+    struct Case {
+        Strings names;
+        std::string shown;
+        std::size_t documents;
+    } cases[] = {
+        {{"folder"}, "", 1},
+        {{"folder", "b.txt"}, Path("b.txt"), 1},
+        {{"b.txt", "folder"}, Path("b.txt"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names[0] + " " + std::to_string(c.names.size()));
+        view_->Shutdown();
+        view_ = DocumentView::Create(config_.Get());
+        std::vector<const char*> names;
+        for (const std::string& name : c.names)
+            names.push_back(name.c_str());
+        view_->edit_view->OpenFiles(names.data(), names.size());
+        ASSERT_TRUE(view_->RunUntilIdle());
+        ASSERT_NE(view_->Shown(), nullptr);
+        EXPECT_EQ(view_->Shown()->GetName(), c.shown);
+        EXPECT_EQ(view_->Names().size(), c.documents);
+        EXPECT_EQ(view_->errors, Strings{Path("folder") + ": " + kCannotReadFile});
+    }
+}
+
 TEST_F(FileCommandsTest, SavingReportsSuccessAndItsFailuresWithTheirTexts)
 {
     view_->Run("OpenFile", "");
