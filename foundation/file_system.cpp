@@ -197,6 +197,9 @@ std::once_flag break_handler_once;
 
 void OnInterrupt(int) { break_pressed.store(true); }
 
+// Records a failed call for LastError (defined with the fault seam below).
+bool Failed(int error);
+
 }  // namespace
 
 namespace file {
@@ -232,6 +235,10 @@ FileHandle OpenReadWrite(const char* path)
     do
         fd = open(OrCurrent(path), O_RDWR | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        Failed(errno);
+        return 0;
+    }
     return ToHandle(fd);
 }
 
@@ -588,6 +595,34 @@ std::atomic<int> fault_error[static_cast<int>(FilePoint::kCount)];
 std::atomic<int> fault_repeats[static_cast<int>(FilePoint::kCount)];  // failing calls after the first
 
 thread_local FileError last_error = FileError::kNone;
+thread_local int last_error_code = 0;  // the errno value behind last_error
+
+// The system's own words for the errors a file operation meets most.
+struct ErrorName {
+    int code;
+    const char* text;
+};
+constexpr ErrorName kErrorNames[] = {
+    {ENOSPC, "No space left on device"},
+    {EDQUOT, "Disk quota exceeded"},
+    {EFBIG, "File too large"},
+    {EROFS, "Read-only file system"},
+    {EACCES, "Permission denied"},
+    {EPERM, "Operation not permitted"},
+    {ENOENT, "No such file or directory"},
+    {ENOTDIR, "Not a directory"},
+    {EISDIR, "Is a directory"},
+    {EEXIST, "File exists"},
+    {EBUSY, "Device or resource busy"},
+    {ETXTBSY, "Text file busy"},
+    {EIO, "Input/output error"},
+    {EXDEV, "Invalid cross-device link"},
+    {ENAMETOOLONG, "File name too long"},
+    {ELOOP, "Too many levels of symbolic links"},
+    {EMFILE, "Too many open files"},
+    {ENFILE, "Too many open files in system"},
+    {ENOMEM, "Cannot allocate memory"},
+};
 
 FileError Classify(int error)
 {
@@ -620,6 +655,7 @@ FileError Classify(int error)
 bool Failed(int error)
 {
     last_error = Classify(error);
+    last_error_code = error;
     errno = error;
     return false;
 }
@@ -685,6 +721,7 @@ bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::uint64_t co
     if (fault)
         return Failed(fault_errno);
     last_error = FileError::kNone;
+    last_error_code = 0;
     return true;
 }
 
@@ -1010,6 +1047,16 @@ bool CopyContents(FileHandle from, FileHandle to, std::uint64_t offset, std::uin
 }
 
 FileError LastError() { return last_error; }
+
+int LastErrorCode() { return last_error_code; }
+
+const char* ErrorText(int code)
+{
+    for (const ErrorName& name : kErrorNames)
+        if (name.code == code)
+            return name.text;
+    return nullptr;
+}
 
 void IgnoreWriteSignals()
 {
