@@ -224,8 +224,9 @@ void ListOnce(ListerState* state)
     source->EndListing(listing);
     if (state->stop.load() || state->relist)
         return;
-    std::qsort(directories.names, directories.count, sizeof *directories.names, CompareNames);
-    std::qsort(files.names, files.count, sizeof *files.names, CompareNames);
+    for (NameList* list : {&directories, &files})
+        if (list->count > 1)  // an empty list has no array at all
+            std::qsort(list->names, list->count, sizeof *list->names, CompareNames);
     for (std::size_t i = 0; i < directories.count && !state->stop.load() && !state->relist; ++i) {
         char item[kPathSize + 4] = " [";
         BoundedAppend(item, sizeof item, directories.names[i]);
