@@ -202,6 +202,10 @@ TEST_F(ConsoleDialogsTest, SaveAsProposesTheDocumentsNameAndEndsOnShutdown)
         worker.body = [&] { result = view_->SaveAsDialog(buffer, sizeof buffer); };
         ASSERT_TRUE(test::Start(&worker));
         test::Pump();
+        // The worker shows the dialog when it gets its turn, which on a
+        // loaded machine may take more than one pass of the loop.
+        for (int i = 0; i < 200 && FocusTitle().find("Save As") == std::string::npos; ++i)
+            RunFor(10);
         EXPECT_NE(FocusTitle().find("Save As"), std::string::npos);
         TextWindow* dialog = FocusDialog();
         ASSERT_TRUE(dialog);
