@@ -552,6 +552,10 @@ void ConsoleView::LinesChanged(Document* document, int, std::uint64_t, std::uint
     const std::int64_t a = Signed(line);
     // A change that added or removed line feeds moves every line below it.
     RepaintLines(a, line_feeds == 0 ? a : kLastLine);
+    // The modified mark may change with the text even when the cursor stays
+    // (an Undo of Replace All from the cursor). The undo history is settled
+    // only once the command is done, so the status is redone then.
+    status_stale_ = true;
 }
 
 // --- View interface ------------------------------------------------------------
@@ -833,6 +837,7 @@ void ConsoleView::UpdateStatus()
             BoundedAppend(text, sizeof text, " (unnamed)");
         }
     }
+    status_stale_ = false;
     if (std::strcmp(text, status_cache_) == 0)
         return;
     BoundedCopy(status_cache_, sizeof status_cache_, text);

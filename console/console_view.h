@@ -233,6 +233,7 @@ private:
     std::uint64_t invalidated_rows_ = 0;
     bool scroll_lock_ = false;
     char status_cache_[150] = {};
+    bool status_stale_ = false;  // the text changed since the status was made
     static constexpr std::uint32_t kTitleDelayMs = 500;
     bool title_pending_ = false;  // the terminal's title lags the status text
     std::uint32_t title_due_ = 0;  // tick at which it is written

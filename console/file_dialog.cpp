@@ -122,6 +122,61 @@ int CompareName(const char* name, std::size_t length, const char* text, std::siz
     return Lower(static_cast<unsigned char>(name[i])) - Lower(static_cast<unsigned char>(text[i]));
 }
 
+// Names read from a folder before they go into the list.
+struct NameList {
+    char** names = nullptr;
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+
+    NameList() = default;
+    NameList(const NameList&) = delete;
+    NameList& operator=(const NameList&) = delete;
+    ~NameList()
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            std::free(names[i]);
+        std::free(names);
+    }
+    bool Add(const char* name)
+    {
+        if (count == capacity) {
+            const std::size_t grown = capacity ? capacity * 2 : 256;
+            char** more = static_cast<char**>(std::realloc(names, grown * sizeof *names));
+            if (!more)
+                return false;
+            names = more;
+            capacity = grown;
+        }
+        const std::size_t length = std::strlen(name);
+        char* copy = static_cast<char*>(std::malloc(length + 1));
+        if (!copy)
+            return false;
+        std::memcpy(copy, name, length + 1);
+        names[count++] = copy;
+        return true;
+    }
+};
+
+// Name order of the list: letters compared without regard to case, as the
+// type-to-select search compares them; names that differ only in case
+// (possible on Linux) keep a fixed order by their bytes.
+int CompareNames(const void* a, const void* b)
+{
+    const unsigned char* x = *static_cast<const unsigned char* const*>(a);
+    const unsigned char* y = *static_cast<const unsigned char* const*>(b);
+    std::size_t i = 0;
+    while (x[i] && Lower(x[i]) == Lower(y[i]))
+        ++i;
+    if (Lower(x[i]) != Lower(y[i]))
+        return Lower(x[i]) - Lower(y[i]);
+    return std::strcmp(reinterpret_cast<const char*>(x), reinterpret_cast<const char*>(y));
+}
+
+// Lists the folder of the state's pattern: " [..]" (except at the root),
+// then the folders and then the matching files, each in name order. The
+// folder is read first and sorted once, since a folder's own order
+// (readdir) is no order at all and sorted insertion would cost a move of
+// the list per entry.
 void ListOnce(ListerState* state)
 {
     char pattern[kPathSize];
@@ -148,26 +203,42 @@ void ListOnce(ListerState* state)
     const std::uint32_t listing = source->FindFirst(directory, &entry);
     if (!listing)
         return;
+    NameList directories;
+    NameList files;
     bool more = true;
     while (more && !state->stop.load() && !state->relist) {
         const char* name = entry.name;
         const bool skip = std::strpbrk(name, "\r\n") != nullptr || std::strcmp(name, ".") == 0 ||
                           std::strcmp(name, "..") == 0;
+        // A name that finds no memory is left out, as the list would leave
+        // it out.
         if (!skip) {
-            if (entry.directory) {
-                char item[kPathSize + 4] = " [";
-                BoundedAppend(item, sizeof item, name);
-                BoundedAppend(item, sizeof item, "]");
-                if (state->Insert(state->directories, item))
-                    ++state->directories;
-            } else if (MatchName(match, name)) {
-                state->Insert(state->count, name);
-            }
+            if (entry.directory)
+                (void)directories.Add(name);
+            else if (MatchName(match, name))
+                (void)files.Add(name);
         }
         (void)Yield();
         more = !state->stop.load() && source->FindNext(listing, &entry);
     }
     source->EndListing(listing);
+    if (state->stop.load() || state->relist)
+        return;
+    for (NameList* list : {&directories, &files})
+        if (list->count > 1)  // an empty list has no array at all
+            std::qsort(list->names, list->count, sizeof *list->names, CompareNames);
+    for (std::size_t i = 0; i < directories.count && !state->stop.load() && !state->relist; ++i) {
+        char item[kPathSize + 4] = " [";
+        BoundedAppend(item, sizeof item, directories.names[i]);
+        BoundedAppend(item, sizeof item, "]");
+        if (state->Insert(state->directories, item))
+            ++state->directories;
+        (void)Yield();
+    }
+    for (std::size_t i = 0; i < files.count && !state->stop.load() && !state->relist; ++i) {
+        state->Insert(state->count, files.names[i]);
+        (void)Yield();
+    }
 }
 
 void ListerEntry(void* argument)

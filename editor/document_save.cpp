@@ -4,6 +4,7 @@
 #include "editor/document.h"
 #include "editor/file_messages.h"
 #include "editor/text_file.h"
+#include "foundation/file_system.h"
 #include "foundation/progress.h"
 #include "foundation/strings.h"
 
@@ -73,7 +74,8 @@ bool Document::Save(View* view, const char* new_name)
         ApplyFileTypeSettings(this);
     }
     char kept[kPathSize];
-    bool ok = WriteDocument(this, target, save_backups, kept);
+    int error = 0;
+    bool ok = WriteDocument(this, target, save_backups, kept, &error);
     if (!ok && kept[0]) {
         // Even a cancel must hear of this: the file is damaged.
         char message[kMessageSize];
@@ -82,7 +84,17 @@ bool Document::Save(View* view, const char* new_name)
         progress::ClearFailure();
         progress::ReportError(target, message);
     } else if (!ok && !progress::IsFailed()) {
-        progress::ReportError(target, read_only ? kSaveReadOnly : kSaveFailed);
+        // The advice alone does not tell a full disk from a missing folder:
+        // the system's reason follows it when there is one.
+        char message[kMessageSize];
+        BoundedCopy(message, sizeof message, read_only ? kSaveReadOnly : kSaveFailed);
+        const char* reason = read_only ? nullptr : file::ErrorText(error);
+        if (reason) {
+            BoundedAppend(message, sizeof message, "\n");
+            BoundedAppend(message, sizeof message, reason);
+            BoundedAppend(message, sizeof message, ".");
+        }
+        progress::ReportError(target, message);
     }
     if (!ok && renaming) {
         SetName(old.name);

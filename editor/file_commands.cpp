@@ -402,7 +402,13 @@ void PreviousFile(const CommandContext& context) { context.view->PreviousDocumen
 
 void SelectFile(const CommandContext& context)
 {
-    context.view->SelectDocumentByName(context.Arg(1) ? context.Arg(1) : "");
+    if (context.view->SelectDocumentByName(context.Arg(1) ? context.Arg(1) : ""))
+        return;
+    // The command line queues this last: when none of its files could be
+    // opened (a folder, a file without read rights), the view would be left
+    // without any document; it gets an unnamed one, as with no names.
+    if (!CurrentDocument(context.view))
+        OpenByName(context.view, "");
 }
 
 }  // namespace commands

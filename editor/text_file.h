@@ -66,8 +66,11 @@ void ApplyFileTypeSettings(Document* document);
 // its old bytes; the read-only flag tells whether the file could not be
 // opened for writing. Should even putting the old bytes back fail (the disk
 // gave out), `kept` (kPathSize bytes, optional) gets the name of the file
-// beside it that still holds them. Reports nothing itself but low memory.
-bool WriteDocument(Document* document, const char* path, bool keep_backup, char* kept = nullptr);
+// beside it that still holds them. `error` (optional) gets the system's
+// error number of the failure, 0 when there was none to tell. Reports
+// nothing itself but low memory.
+bool WriteDocument(Document* document, const char* path, bool keep_backup, char* kept = nullptr,
+                   int* error = nullptr);
 
 // Whether the document's file was changed on disk (or replaced) since it was
 // last read or written; false for a file that is gone or was never read.

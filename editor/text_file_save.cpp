@@ -1,4 +1,5 @@
 // Saving a document so that no failure, cancel or crash damages the file.
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -159,6 +160,8 @@ public:
     bool Run(bool* cancelled);
     // The file that holds the old bytes when they could not be put back.
     const char* Kept() const { return kept_; }
+    // The system's error number of the first failure; 0 when unknown.
+    int Error() const { return error_; }
 
 private:
     bool SaveNew(FileHandle handle);
@@ -168,6 +171,13 @@ private:
     // Moves `made` over the backup name unless it is that name; deletes it
     // on failure.
     bool PlaceBackup(const char* made);
+    // Keeps the error of the failure just met, before the clean-up calls
+    // that follow it can replace it; the first one wins.
+    void NoteError()
+    {
+        if (error_ == 0)
+            error_ = file::LastErrorCode();
+    }
 
     Document* document_;
     EditText* text_;
@@ -178,6 +188,7 @@ private:
     char target_[kPathSize] = {};  // the file itself, symbolic links resolved
     char backup_name_[kPathSize] = {};
     char kept_[kPathSize] = {};
+    int error_ = 0;
     FileIdentity old_{};
     TransferBuffer buffer_;
 };
@@ -200,10 +211,16 @@ bool Saver::Run(bool* cancelled)
         backup_ = false;
         ok = SaveNew(created);
     } else {
+        // Why the file could not be made, unless it was there already.
+        const int create_error = file::LastError() == FileError::kExists ? 0 : file::LastErrorCode();
         FileIdentity identity;
         FileHandle handle = 0;
-        if (file::PathIdentity(path_, true, &identity) && identity.regular)
-            handle = file::OpenReadWrite(path_);
+        if (!file::PathIdentity(path_, true, &identity))
+            error_ = create_error ? create_error : file::LastErrorCode();
+        else if (identity.directory)
+            error_ = EISDIR;
+        else if (identity.regular && (handle = file::OpenReadWrite(path_)) == 0)
+            NoteError();
         if (handle == 0) {
             if (!file::CanWrite(path_)) {
                 FileHandle reader = file::OpenRead(path_);
@@ -216,10 +233,12 @@ bool Saver::Run(bool* cancelled)
         } else {
             document_->read_only = false;
             ok = file::IdentityOf(handle, &old_) && old_.regular;
-            if (ok)
+            if (ok) {
                 ok = SaveInPlace(handle);
-            else
+            } else {
+                NoteError();
                 file::Close(handle);
+            }
         }
     }
     progress::PopLevel(outer_);
@@ -232,6 +251,7 @@ bool Saver::SaveNew(FileHandle handle)
     bool ok = WriteText(text_, handle, buffer_, &cancelled_) && file::Flush(handle);
     ok = file::CloseChecked(handle) && ok;
     if (!ok) {
+        NoteError();
         file::Delete(path_);  // this save made it: nothing else to restore
         return false;
     }
@@ -243,6 +263,7 @@ bool Saver::PlaceBackup(const char* made)
 {
     if (std::strcmp(made, backup_name_) == 0 || file::RenameReplacing(made, backup_name_))
         return true;
+    NoteError();
     file::Delete(made);
     return false;
 }
@@ -251,14 +272,17 @@ bool Saver::MakeCopyBackup(FileHandle handle, OldBytes* old)
 {
     char made[kPathSize];
     FileHandle copy = CreateSibling(backup_name_, ".bak", old_.mode & 0777, made);
-    if (copy == 0)
+    if (copy == 0) {
+        NoteError();
         return false;
+    }
     bool ok = CopyBytes(handle, copy, old_.size, true, &cancelled_) && file::Flush(copy);
     if (ok) {
         file::SetLastWriteTimeAndClose(copy, old_.time);
         copy = 0;
         ok = PlaceBackup(made);
     } else {
+        NoteError();
         file::Close(copy);
         file::Delete(made);
         return false;
@@ -267,8 +291,10 @@ bool Saver::MakeCopyBackup(FileHandle handle, OldBytes* old)
         return false;
     // The backup is a complete copy: it keeps the old bytes.
     old->copy = file::OpenRead(backup_name_);
-    if (old->copy == 0)
+    if (old->copy == 0) {
+        NoteError();
         return false;
+    }
     BoundedCopy(old->copy_name, sizeof old->copy_name, backup_name_);
     old->copy_is_backup = true;
     return true;
@@ -290,6 +316,7 @@ bool Saver::SaveThroughTemporary(FileHandle handle, FileHandle temporary, const 
     ok = file::CloseChecked(temporary) && ok;
     ok = ok && file::RenameReplacing(temporary_name, target_);
     if (!ok) {
+        NoteError();
         file::Delete(temporary_name);
         return false;
     }
@@ -326,6 +353,7 @@ bool Saver::SaveInPlace(FileHandle handle)
         ok = KeepOldBytes(handle, target_, old_, &old, &cancelled_);
     if (!ok) {
         // Nothing of the file was written.
+        NoteError();
         file::Close(handle);
         return false;
     }
@@ -337,6 +365,7 @@ bool Saver::SaveInPlace(FileHandle handle)
         handle = 0;
     }
     if (!ok) {
+        NoteError();
         bool restored = RestoreOldBytes(path_, handle, &old);
         if (old.copy != 0) {
             file::Close(old.copy);
@@ -360,10 +389,12 @@ bool Saver::SaveInPlace(FileHandle handle)
 
 }  // namespace
 
-bool WriteDocument(Document* document, const char* path, bool keep_backup, char* kept)
+bool WriteDocument(Document* document, const char* path, bool keep_backup, char* kept, int* error)
 {
     if (kept)
         kept[0] = '\0';
+    if (error)
+        *error = 0;
     if (!document || !document->Text() || !path || !path[0])
         return false;
     Saver saver(document, path, keep_backup);
@@ -371,6 +402,8 @@ bool WriteDocument(Document* document, const char* path, bool keep_backup, char*
     if (!saver.Run(&cancelled)) {
         if (kept)
             BoundedCopy(kept, kPathSize, saver.Kept());
+        if (error)
+            *error = saver.Error();
         return false;
     }
     document->Text()->ClearHistory();

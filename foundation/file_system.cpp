@@ -9,9 +9,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -24,6 +21,7 @@
 #include <mutex>
 
 #include "foundation/descriptor_io.h"
+#include "foundation/file_descriptors.h"
 #include "foundation/handle_table.h"
 #include "foundation/run_token.h"
 
@@ -38,13 +36,16 @@ constexpr std::size_t kMaxSearches = 256;
 HandleTable<int, kMaxFiles> files;
 HandleTable<DIR*, kMaxSearches> searches;
 
+}  // namespace
+
+namespace descriptors {
+
 int ToFd(FileHandle handle)
 {
     int fd = -1;
     return files.Find(handle, &fd) ? fd : -1;
 }
 
-// Gives `fd` a handle; closes it and returns 0 when every slot is taken.
 FileHandle ToHandle(int fd)
 {
     if (fd < 0)
@@ -55,7 +56,57 @@ FileHandle ToHandle(int fd)
     return handle;
 }
 
+int ReleaseFd(FileHandle handle)
+{
+    int fd = -1;
+    return files.Remove(handle, &fd) ? fd : -1;
+}
+
 const char* OrCurrent(const char* path) { return path && *path ? path : "."; }
+
+std::uint64_t Nanoseconds(const struct timespec& time)
+{
+    if (time.tv_sec < 0)
+        return 0;
+    return static_cast<std::uint64_t>(time.tv_sec) * 1000000000u + static_cast<std::uint64_t>(time.tv_nsec);
+}
+
+// Splits `path` (not empty) into its directory (`directory`, bounded) and
+// the position and length of its last part, ignoring trailing slashes.
+bool Split(const char* path, PathSplit* split)
+{
+    std::size_t end = std::strlen(path);
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    std::size_t start = end;
+    while (start > 0 && path[start - 1] != '/')
+        --start;
+    split->name = path + start;
+    split->name_length = end - start;  // 0 for the root
+    std::size_t dir_length = start;
+    while (dir_length > 1 && path[dir_length - 1] == '/')
+        --dir_length;
+    if (dir_length == 0) {
+        std::strcpy(split->directory, ".");
+        return true;
+    }
+    if (dir_length >= sizeof split->directory)
+        return false;
+    std::memcpy(split->directory, path, dir_length);
+    split->directory[dir_length] = '\0';
+    return true;
+}
+
+}  // namespace descriptors
+
+namespace {
+
+using descriptors::OrCurrent;
+using descriptors::Nanoseconds;
+using descriptors::ToFd;
+using descriptors::ToHandle;
+using descriptors::PathSplit;
+using descriptors::Split;
 
 void CopyBounded(char* out, std::size_t size, const char* text, std::size_t length)
 {
@@ -65,13 +116,6 @@ void CopyBounded(char* out, std::size_t size, const char* text, std::size_t leng
         length = size - 1;
     std::memcpy(out, text, length);
     out[length] = '\0';
-}
-
-std::uint64_t Nanoseconds(const struct timespec& time)
-{
-    if (time.tv_sec < 0)
-        return 0;
-    return static_cast<std::uint64_t>(time.tv_sec) * 1000000000u + static_cast<std::uint64_t>(time.tv_nsec);
 }
 
 void ClearEntry(FileEntry* entry)
@@ -134,38 +178,6 @@ bool MatchWildcards(const char* pattern, std::size_t pattern_length, const char*
 bool IsDotEntry(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-// Splits `path` (not empty) into its directory (`directory`, bounded) and
-// the position and length of its last part, ignoring trailing slashes.
-struct PathSplit {
-    char directory[kPathSize * 2];
-    const char* name;
-    std::size_t name_length;
-};
-
-bool Split(const char* path, PathSplit* split)
-{
-    std::size_t end = std::strlen(path);
-    while (end > 1 && path[end - 1] == '/')
-        --end;
-    std::size_t start = end;
-    while (start > 0 && path[start - 1] != '/')
-        --start;
-    split->name = path + start;
-    split->name_length = end - start;  // 0 for the root
-    std::size_t dir_length = start;
-    while (dir_length > 1 && path[dir_length - 1] == '/')
-        --dir_length;
-    if (dir_length == 0) {
-        std::strcpy(split->directory, ".");
-        return true;
-    }
-    if (dir_length >= sizeof split->directory)
-        return false;
-    std::memcpy(split->directory, path, dir_length);
-    split->directory[dir_length] = '\0';
-    return true;
 }
 
 // First entry of the split's directory that matches its last part (a
@@ -232,6 +244,10 @@ FileHandle OpenReadWrite(const char* path)
     do
         fd = open(OrCurrent(path), O_RDWR | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        descriptors::Failed(errno);
+        return 0;
+    }
     return ToHandle(fd);
 }
 
@@ -557,671 +573,5 @@ std::uint64_t TickCount()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
-
-}  // namespace tsl
-
-// ---------------------------------------------------------------------------
-// Durable saving: flushing, atomic replacement, links, preallocation, file
-// identity, the fault seam, and descriptor calls for fatal-signal handlers.
-// ---------------------------------------------------------------------------
-
-#include <stdlib.h>
-#include <sys/types.h>
-
-namespace tsl {
-
-namespace {
-
-constexpr std::uint64_t kMaxIo = 0x40000000;  // largest single positional transfer
-
-// Forgets the handle and returns its descriptor for closing (-1 if none).
-int ReleaseFd(FileHandle handle)
-{
-    int fd = -1;
-    return files.Remove(handle, &fd) ? fd : -1;
-}
-
-// Armed fault points: the countdown to the failing call (0: off) and the
-// errno to fail with.
-std::atomic<int> fault_countdown[static_cast<int>(FilePoint::kCount)];
-std::atomic<int> fault_error[static_cast<int>(FilePoint::kCount)];
-std::atomic<int> fault_repeats[static_cast<int>(FilePoint::kCount)];  // failing calls after the first
-
-thread_local FileError last_error = FileError::kNone;
-
-FileError Classify(int error)
-{
-    switch (error) {
-    case 0:
-        return FileError::kNone;
-    case ENOSPC:
-    case EDQUOT:
-        return FileError::kNoSpace;
-    case EFBIG:
-        return FileError::kTooLarge;
-    case EROFS:
-        return FileError::kReadOnly;
-    case EACCES:
-    case EPERM:
-        return FileError::kDenied;
-    case ENOENT:
-    case ENOTDIR:
-        return FileError::kMissing;
-    case EEXIST:
-        return FileError::kExists;
-    case EBUSY:
-    case ETXTBSY:
-        return FileError::kBusy;
-    default:
-        return FileError::kOther;
-    }
-}
-
-bool Failed(int error)
-{
-    last_error = Classify(error);
-    errno = error;
-    return false;
-}
-
-// True when this call of `point` is the one armed to fail; errno is set.
-bool Faulted(FilePoint point)
-{
-    int index = static_cast<int>(point);
-    std::atomic<int>& countdown = fault_countdown[index];
-    int n = countdown.load();
-    while (n > 0) {
-        if (countdown.compare_exchange_weak(n, n - 1)) {
-            if (n != 1)
-                return false;
-            // Armed again for the next call while repeats are left.
-            if (fault_repeats[index].load() > 0) {
-                fault_repeats[index].fetch_sub(1);
-                countdown.store(1);
-            }
-            Failed(fault_error[index].load());
-            return true;
-        }
-    }
-    return false;
-}
-
-void FillIdentity(const struct stat& st, FileIdentity* identity)
-{
-    identity->device = static_cast<std::uint64_t>(st.st_dev);
-    identity->inode = static_cast<std::uint64_t>(st.st_ino);
-    identity->links = static_cast<std::uint64_t>(st.st_nlink);
-    identity->size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
-    identity->time = Nanoseconds(st.st_mtim);
-    identity->owner = static_cast<std::uint32_t>(st.st_uid);
-    identity->group = static_cast<std::uint32_t>(st.st_gid);
-    identity->mode = static_cast<std::uint32_t>(st.st_mode & 07777);
-    identity->regular = S_ISREG(st.st_mode);
-    identity->directory = S_ISDIR(st.st_mode);
-    identity->symbolic_link = S_ISLNK(st.st_mode);
-}
-
-// Writes all bytes at `offset`; the fault seam lets half of them through.
-bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::uint64_t count)
-{
-    std::uint64_t limit = count;
-    bool fault = Faulted(FilePoint::kWrite);
-    int fault_errno = errno;
-    if (fault)
-        limit = count / 2;
-    std::uint64_t done = 0;
-    while (done < limit) {
-        std::uint64_t chunk = limit - done < kMaxIo ? limit - done : kMaxIo;
-        ssize_t n = pwrite(fd, data + done, chunk, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Failed(errno);
-        }
-        if (n == 0)
-            return Failed(ENOSPC);
-        done += static_cast<std::uint64_t>(n);
-    }
-    if (fault)
-        return Failed(fault_errno);
-    last_error = FileError::kNone;
-    return true;
-}
-
-// Copies `count` bytes at `offset` from one descriptor to the other, inside
-// the kernel where it can; the caller gives up the run token.
-bool CopyRange(int in, int out, std::uint64_t offset, std::uint64_t count, std::uint64_t* copied)
-{
-    std::uint64_t done = 0;
-    bool kernel_copy = true;
-    char buffer[16384];
-    while (done < count) {
-        std::uint64_t chunk = count - done < kMaxIo ? count - done : kMaxIo;
-        if (kernel_copy) {
-            off_t in_offset = static_cast<off_t>(offset + done);
-            off_t out_offset = in_offset;
-            ssize_t n = copy_file_range(in, &in_offset, out, &out_offset, chunk, 0);
-            if (n > 0) {
-                done += static_cast<std::uint64_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n == 0)
-                break;  // the source ended
-            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
-                return Failed(errno);
-            kernel_copy = false;
-        }
-        std::uint64_t part = chunk < sizeof buffer ? chunk : sizeof buffer;
-        ssize_t n = pread(in, buffer, part, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Failed(errno);
-        }
-        if (n == 0)
-            break;
-        std::uint64_t got = static_cast<std::uint64_t>(n);
-        std::uint64_t put = 0;
-        while (put < got) {
-            ssize_t w = pwrite(out, buffer + put, got - put, static_cast<off_t>(offset + done + put));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return Failed(errno);
-            }
-            if (w == 0)
-                return Failed(ENOSPC);
-            put += static_cast<std::uint64_t>(w);
-        }
-        done += got;
-    }
-    if (copied)
-        *copied = done;
-    return done == count || Failed(EIO);
-}
-
-}  // namespace
-
-namespace file {
-
-FileHandle CreateExclusive(const char* path, std::uint32_t mode)
-{
-    if (!path || !path[0])
-        return 0;
-    if (Faulted(FilePoint::kCreate))
-        return 0;
-    BlockingCall blocking;
-    mode_t open_mode = mode == kDefaultMode ? 0666 : static_cast<mode_t>(mode & 07777);
-    int fd;
-    do
-        fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, open_mode);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        Failed(errno);
-        return 0;
-    }
-    // The umask must not change bits that were asked for.
-    if (mode != kDefaultMode)
-        fchmod(fd, open_mode);
-    return ToHandle(fd);
-}
-
-bool Truncate(FileHandle handle, std::uint64_t length)
-{
-    int fd = ToFd(handle);
-    if (fd < 0 || length > static_cast<std::uint64_t>(INT64_MAX))
-        return Failed(EBADF);
-    if (Faulted(FilePoint::kTruncate))
-        return false;
-    BlockingCall blocking;
-    int result;
-    do
-        result = ftruncate(fd, static_cast<off_t>(length));
-    while (result != 0 && errno == EINTR);
-    return result == 0 || Failed(errno);
-}
-
-bool IdentityOf(FileHandle handle, FileIdentity* identity)
-{
-    int fd = ToFd(handle);
-    if (fd < 0 || !identity)
-        return false;
-    BlockingCall blocking;
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        return Failed(errno);
-    FillIdentity(st, identity);
-    return true;
-}
-
-bool PathIdentity(const char* path, bool follow_links, FileIdentity* identity)
-{
-    if (!path || !identity)
-        return false;
-    BlockingCall blocking;
-    struct stat st;
-    int result = follow_links ? stat(OrCurrent(path), &st) : lstat(OrCurrent(path), &st);
-    if (result != 0)
-        return Failed(errno);
-    FillIdentity(st, identity);
-    return true;
-}
-
-bool CanWrite(const char* path)
-{
-    if (!path || !path[0])
-        return false;
-    BlockingCall blocking;
-    return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
-}
-
-bool ResolveLinks(const char* path, char* output, std::size_t size)
-{
-    if (!path || !path[0] || !output || size == 0)
-        return false;
-    BlockingCall blocking;
-    char* resolved = realpath(path, nullptr);
-    if (!resolved)
-        return Failed(errno);
-    std::size_t length = std::strlen(resolved);
-    bool fits = length < size;
-    if (fits)
-        std::memcpy(output, resolved, length + 1);
-    free(resolved);
-    return fits || Failed(ENAMETOOLONG);
-}
-
-bool Flush(FileHandle handle)
-{
-    int fd = ToFd(handle);
-    if (fd < 0)
-        return Failed(EBADF);
-    if (Faulted(FilePoint::kFlush))
-        return false;
-    BlockingCall blocking;
-    int result;
-    do
-        result = fsync(fd);
-    while (result != 0 && errno == EINTR);
-    return result == 0 || Failed(errno);
-}
-
-bool FlushDirectoryOf(const char* path)
-{
-    if (!path)
-        return false;
-    PathSplit split;
-    if (!Split(OrCurrent(path), &split))
-        return false;
-    if (Faulted(FilePoint::kFlush))
-        return false;
-    BlockingCall blocking;
-    int fd;
-    do
-        fd = open(split.directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return Failed(errno);
-    int result;
-    do
-        result = fsync(fd);
-    while (result != 0 && errno == EINTR);
-    // Some file systems cannot flush a folder; there is nothing more to do.
-    bool ok = result == 0 || errno == EINVAL || errno == EROFS;
-    int error = errno;
-    close(fd);
-    return ok || Failed(error);
-}
-
-bool CloseChecked(FileHandle handle)
-{
-    int fd = ReleaseFd(handle);
-    if (fd < 0)
-        return Failed(EBADF);
-    bool fault = Faulted(FilePoint::kClose);
-    int fault_errno = errno;
-    BlockingCall blocking;
-    // After close, even with EINTR, the descriptor is gone: never retry.
-    int result = close(fd);
-    if (fault)
-        return Failed(fault_errno);
-    return result == 0 || errno == EINTR || Failed(errno);
-}
-
-bool RenameReplacing(const char* from, const char* to)
-{
-    if (!from || !to || !from[0] || !to[0])
-        return false;
-    if (Faulted(FilePoint::kRename))
-        return false;
-    BlockingCall blocking;
-    return rename(from, to) == 0 || Failed(errno);
-}
-
-bool HardLink(const char* existing, const char* new_path)
-{
-    if (!existing || !new_path || !existing[0] || !new_path[0])
-        return false;
-    if (Faulted(FilePoint::kLink))
-        return false;
-    BlockingCall blocking;
-    return link(existing, new_path) == 0 || Failed(errno);
-}
-
-Reservation Preallocate(FileHandle handle, std::uint64_t size)
-{
-    int fd = ToFd(handle);
-    if (fd < 0 || size > static_cast<std::uint64_t>(INT64_MAX)) {
-        Failed(EBADF);
-        return Reservation::kFailed;
-    }
-    if (Faulted(FilePoint::kPreallocate))
-        return Reservation::kFailed;
-    if (size == 0)
-        return Reservation::kReserved;
-    BlockingCall blocking;
-    int result;
-    do
-        result = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
-    while (result != 0 && errno == EINTR);
-    if (result == 0)
-        return Reservation::kReserved;
-    if (errno == EOPNOTSUPP || errno == ENOSYS)
-        return Reservation::kUnsupported;
-    Failed(errno);
-    return Reservation::kFailed;
-}
-
-bool SetOwnerAndMode(FileHandle handle, std::uint32_t owner, std::uint32_t group, std::uint32_t mode)
-{
-    int fd = ToFd(handle);
-    if (fd < 0)
-        return Failed(EBADF);
-    BlockingCall blocking;
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        return Failed(errno);
-    if (st.st_uid != owner || st.st_gid != group) {
-        if (fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0)
-            return Failed(errno);
-    }
-    // fchown may clear set-user and set-group bits: set the mode afterwards.
-    if (fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0)
-        return Failed(errno);
-    return true;
-}
-
-bool ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::uint32_t count,
-            std::uint32_t* read_out)
-{
-    if (read_out)
-        *read_out = 0;
-    int fd = ToFd(handle);
-    if (fd < 0 || (!buffer && count > 0))
-        return Failed(EBADF);
-    BlockingCall blocking;
-    std::uint32_t total = 0;
-    while (total < count) {
-        std::uint32_t chunk = count - total < kMaxIo ? count - total : kMaxIo;
-        ssize_t n = pread(fd, static_cast<char*>(buffer) + total, chunk, static_cast<off_t>(offset + total));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Failed(errno);
-        }
-        if (n == 0)
-            break;
-        total += static_cast<std::uint32_t>(n);
-    }
-    if (read_out)
-        *read_out = total;
-    return true;
-}
-
-bool WriteAt(FileHandle handle, std::uint64_t offset, const void* buffer, std::uint32_t count)
-{
-    int fd = ToFd(handle);
-    if (fd < 0 || (!buffer && count > 0))
-        return Failed(EBADF);
-    BlockingCall blocking;
-    return WriteAllAt(fd, offset, static_cast<const char*>(buffer), count);
-}
-
-bool CopyContents(FileHandle from, FileHandle to, std::uint64_t offset, std::uint64_t count,
-                  std::uint64_t* copied)
-{
-    if (copied)
-        *copied = 0;
-    int in = ToFd(from);
-    int out = ToFd(to);
-    if (in < 0 || out < 0)
-        return Failed(EBADF);
-    if (Faulted(FilePoint::kWrite)) {
-        // Half of the bytes go, as with a disk that fills up.
-        int error = errno;
-        BlockingCall blocking;
-        CopyRange(in, out, offset, count / 2, copied);
-        return Failed(error);
-    }
-    BlockingCall blocking;
-    return CopyRange(in, out, offset, count, copied);
-}
-
-FileError LastError() { return last_error; }
-
-void IgnoreWriteSignals()
-{
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGPIPE, &action, nullptr);
-    sigaction(SIGXFSZ, &action, nullptr);
-}
-
-void InjectFault(FilePoint point, int nth, int error, int times)
-{
-    int index = static_cast<int>(point);
-    if (index < 0 || index >= static_cast<int>(FilePoint::kCount))
-        return;
-    fault_error[index].store(error);
-    fault_repeats[index].store(times > 1 ? times - 1 : 0);
-    fault_countdown[index].store(nth < 0 ? 0 : nth);
-}
-
-void ClearFaults()
-{
-    for (auto& countdown : fault_countdown)
-        countdown.store(0);
-    for (auto& repeats : fault_repeats)
-        repeats.store(0);
-}
-
-namespace raw {
-
-int CreateExclusive(const char* path, std::uint32_t mode, bool* exists)
-{
-    *exists = false;
-    if (!path || !path[0])
-        return -1;
-    int fd;
-    do
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode & 0777));
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        *exists = errno == EEXIST;
-    return fd;
-}
-
-bool WriteAll(int descriptor, const void* buffer, std::size_t count)
-{
-    const char* data = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = write(descriptor, data + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool Flush(int descriptor)
-{
-    int result;
-    do
-        result = fsync(descriptor);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-
-bool Close(int descriptor) { return close(descriptor) == 0; }
-
-bool ModeOf(const char* path, std::uint32_t* mode)
-{
-    struct stat st;
-    if (!path || stat(path, &st) != 0)
-        return false;
-    *mode = static_cast<std::uint32_t>(st.st_mode & 0777);
-    return true;
-}
-
-bool WritableDirectory(const char* path)
-{
-    struct stat st;
-    if (!path || stat(path, &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    return faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0;
-}
-
-}  // namespace raw
-
-}  // namespace file
-
-}  // namespace tsl
-
-// ---------------------------------------------------------------------------
-// Installer support.
-// ---------------------------------------------------------------------------
-
-extern char** environ;
-
-namespace tsl {
-
-namespace file {
-
-bool Remove(const char* path)
-{
-    if (!path || !path[0])
-        return Failed(ENOENT);
-    BlockingCall blocking;
-    return unlink(path) == 0 || Failed(errno);
-}
-
-bool RemoveFolder(const char* path)
-{
-    if (!path || !path[0])
-        return Failed(ENOENT);
-    BlockingCall blocking;
-    return rmdir(path) == 0 || Failed(errno);
-}
-
-bool SetPathMode(const char* path, std::uint32_t mode)
-{
-    if (!path || !path[0])
-        return Failed(ENOENT);
-    BlockingCall blocking;
-    return chmod(path, static_cast<mode_t>(mode & 07777)) == 0 || Failed(errno);
-}
-
-bool SetPathLastWriteTime(const char* path, std::uint64_t time)
-{
-    if (!path || !path[0])
-        return Failed(ENOENT);
-    if (time == 0)
-        return true;
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(time / 1000000000u);
-    times[1].tv_nsec = static_cast<long>(time % 1000000000u);
-    BlockingCall blocking;
-    return utimensat(AT_FDCWD, path, times, 0) == 0 || Failed(errno);
-}
-
-bool TryLockExclusive(FileHandle handle)
-{
-    int fd = ToFd(handle);
-    if (fd < 0)
-        return Failed(EBADF);
-    int result;
-    do
-        result = flock(fd, LOCK_EX | LOCK_NB);
-    while (result != 0 && errno == EINTR);
-    return result == 0 || Failed(errno);
-}
-
-}  // namespace file
-
-namespace process {
-
-std::uint32_t EffectiveUser() { return static_cast<std::uint32_t>(geteuid()); }
-
-std::uint32_t RealUser() { return static_cast<std::uint32_t>(getuid()); }
-
-bool Spawn(const char* const* argv, const char* directory, bool wait, int* status)
-{
-    if (status)
-        *status = -1;
-    if (!argv || !argv[0] || !argv[0][0])
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (directory && directory[0])
-        posix_spawn_file_actions_addchdir_np(&actions, directory);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    sigdelset(&signals, SIGKILL);
-    sigdelset(&signals, SIGSTOP);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    BlockingCall blocking;
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0)
-        return false;
-    // A helper that is not waited for is reaped by init once this short
-    // program has ended.
-    if (!wait)
-        return true;
-    int raw = 0;
-    pid_t waited;
-    do
-        waited = waitpid(pid, &raw, 0);
-    while (waited < 0 && errno == EINTR);
-    if (waited != pid)
-        return false;
-    if (status)
-        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return true;
-}
-
-}  // namespace process
 
 }  // namespace tsl

@@ -180,6 +180,11 @@ bool WriteAt(FileHandle handle, std::uint64_t offset, const void* buffer, std::u
 bool CopyContents(FileHandle from, FileHandle to, std::uint64_t offset, std::uint64_t count,
                   std::uint64_t* copied);
 FileError LastError();
+// The system's error number behind LastError (0 for none), and its text as
+// the system words it ("No space left on device"); null for a number
+// without one.
+int LastErrorCode();
+const char* ErrorText(int code);
 
 // SIGPIPE and SIGXFSZ are ignored for the process, so that a closed pipe or a
 // file-size limit gives a failed write instead of ending the editor.

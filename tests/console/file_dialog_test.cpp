@@ -182,22 +182,15 @@ protected:
 
 TEST_F(FileDialogTest, ListsOneLevelWithoutControlCharacterNames)
 {
+    dir_.WriteFile("Gamma.h", "g");
+    dir_.WriteFile("Docs/z", "z");
+    dir_.WriteFile("ALPHA.txt", "A");
     Make("Open File", kFileDialogTopmost | kFileDialogEmptyName);
-    const std::vector<std::string> items = Items();
-    ASSERT_GE(items.size(), 1u);
-    EXPECT_EQ(items[0], " [..]");
-    // Directories come first, then the files, each in the folder's order.
-    std::set<std::string> directories;
-    std::set<std::string> files;
-    bool in_files = false;
-    for (std::size_t i = 1; i < items.size(); ++i) {
-        const bool directory = items[i].rfind(" [", 0) == 0;
-        EXPECT_FALSE(directory && in_files) << items[i] << " after a file";
-        in_files = in_files || !directory;
-        (directory ? directories : files).insert(items[i]);
-    }
-    EXPECT_EQ(directories, (std::set<std::string>{" [lib64]", " [lib]", " [sub]"}));
-    EXPECT_EQ(files, (std::set<std::string>{"alpha.txt", "beta.c"}));
+    // Folders first, then files, each in name order with letter case
+    // ignored ("lib" before "lib64": names are compared, not the items);
+    // names equal but for case keep their byte order.
+    EXPECT_EQ(Items(), (std::vector<std::string>{" [..]", " [Docs]", " [lib]", " [lib64]", " [sub]", "ALPHA.txt",
+                                                 "alpha.txt", "beta.c", "Gamma.h"}));
     // The frame: title, labels, the folder and the buttons.
     std::int32_t x = 0, y = 0, w = 0, h = 0;
     DialogRect(&x, &y, &w, &h);

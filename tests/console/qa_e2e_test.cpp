@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -107,7 +108,7 @@ protected:
 
 // Undoing a Replace All brings the text back to the bytes on disk, so the
 // document must no longer show as modified (as after undoing typed text).
-TEST_F(QaScreen, DISABLED_UndoOfReplaceAllLeavesTheDocumentUnmodified)
+TEST_F(QaScreen, UndoOfReplaceAllLeavesTheDocumentUnmodified)
 {
     Write("r.txt", "cat\n");
     Start({"r.txt"});
@@ -126,6 +127,20 @@ TEST_F(QaScreen, DISABLED_UndoOfReplaceAllLeavesTheDocumentUnmodified)
     ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(0).rfind("cat", 0) == 0; }))
         << Screen();
     EXPECT_TRUE(WaitStatusEnd(name)) << Screen();
+}
+
+// A folder named on the command line cannot be opened: after the error the
+// editor holds an unnamed document that takes typing, as with no names.
+TEST_F(QaScreen, AFolderOnTheCommandLineLeavesAnUnnamedDocument)
+{
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0777), 0);
+    Start({"folder"});
+    ASSERT_TRUE(WaitScreenHas("Cannot read file.")) << Screen();
+    Send("\r");
+    ASSERT_TRUE(WaitStatusEnd("(unnamed)")) << Screen();
+    Send("typed");
+    EXPECT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(0).rfind("typed", 0) == 0; }))
+        << Screen();
 }
 
 // A close request (SIGHUP, SIGTERM) that comes while a question or message

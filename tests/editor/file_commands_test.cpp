@@ -108,6 +108,37 @@ TEST_F(FileCommandsTest, TheCommandLineShowsTheFirstFileNamed)
     EXPECT_EQ(view_->Names().size(), 3u);
 }
 
+// A command line whose files cannot be read still leaves a document to
+// type into: an unnamed one when nothing else opened.
+TEST_F(FileCommandsTest, ACommandLineOfUnreadableFilesLeavesADocument)
+{
+    mkdir(Path("folder").c_str(), 0777);
+    dir_.WriteFile("b.txt", "b");
+    struct Case {
+        Strings names;
+        std::string shown;
+        std::size_t documents;
+    } cases[] = {
+        {{"folder"}, "", 1},
+        {{"folder", "b.txt"}, Path("b.txt"), 1},
+        {{"b.txt", "folder"}, Path("b.txt"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names[0] + " " + std::to_string(c.names.size()));
+        view_->Shutdown();
+        view_ = DocumentView::Create(config_.Get());
+        std::vector<const char*> names;
+        for (const std::string& name : c.names)
+            names.push_back(name.c_str());
+        view_->edit_view->OpenFiles(names.data(), names.size());
+        ASSERT_TRUE(view_->RunUntilIdle());
+        ASSERT_NE(view_->Shown(), nullptr);
+        EXPECT_EQ(view_->Shown()->GetName(), c.shown);
+        EXPECT_EQ(view_->Names().size(), c.documents);
+        EXPECT_EQ(view_->errors, Strings{Path("folder") + ": " + kCannotReadFile});
+    }
+}
+
 TEST_F(FileCommandsTest, SavingReportsSuccessAndItsFailuresWithTheirTexts)
 {
     view_->Run("OpenFile", "");
@@ -132,7 +163,7 @@ TEST_F(FileCommandsTest, SavingReportsSuccessAndItsFailuresWithTheirTexts)
 
     // A folder that does not exist.
     view_->Run("SaveFile", "gone/x.txt");
-    EXPECT_EQ(view_->errors, Strings{Path("gone/x.txt") + ": " + kSaveFailed});
+    EXPECT_EQ(view_->errors, Strings{Path("gone/x.txt") + ": " + kSaveFailed + "\nNo such file or directory."});
     EXPECT_STREQ(view_->Shown()->GetName(), Path("saved.txt").c_str());
     EXPECT_TRUE(view_->errors.size() == 1 && view_->questions.empty());
 }
@@ -168,9 +199,41 @@ TEST_F(FileCommandsTest, SaveAsTakesTheNewNameAndTypeOnlyWhenTheWriteWorks)
     view_->Run("OpenFile", "b.txt");
     view_->Run("SaveFile", Path("rules.mk").c_str());
     view_->Run("SaveFile", "missing/b.txt");
-    EXPECT_EQ(view_->errors, (Strings{Path("rules.mk") + ": " + kFileAlreadyOpen, Path("missing/b.txt") + ": " + kSaveFailed}));
+    EXPECT_EQ(view_->errors, (Strings{Path("rules.mk") + ": " + kFileAlreadyOpen, Path("missing/b.txt") + ": " + kSaveFailed + "\nNo such file or directory."}));
     EXPECT_STREQ(view_->Shown()->GetName(), Path("b.txt").c_str());
     EXPECT_FALSE(view_->Shown()->save_backups);
+}
+
+// A full disk or a write refused by the system is told apart from a
+// missing folder: the reason follows the advice.
+TEST_F(FileCommandsTest, AFailedSaveSaysWhyInTheSystemsWords)
+{
+    // Written in place: the first write fills the safety copy, the second
+    // writes the text; the second flush is the text's.
+    struct Case {
+        FilePoint point;
+        int nth;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {FilePoint::kWrite, 2, ENOSPC, "\nNo space left on device."},
+        {FilePoint::kFlush, 2, EIO, "\nInput/output error."},
+        {FilePoint::kWrite, 2, EFBIG, "\nFile too large."},
+        {FilePoint::kWrite, 2, EOVERFLOW, ""},  // no words of its own: the advice alone
+    };
+    dir_.WriteFile("a.txt", "old\n");
+    view_->Run("OpenFile", "a.txt");
+    view_->Shown()->preserve_links = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        view_->errors.clear();
+        Modify("new text");
+        file::InjectFault(c.point, c.nth, c.error);
+        view_->Run("SaveFile");
+        file::ClearFaults();
+        EXPECT_EQ(view_->errors, Strings{Path("a.txt") + ": " + kSaveFailed + c.reason});
+        EXPECT_EQ(dir_.ReadFile("a.txt"), "old\n");
+    }
 }
 
 TEST_F(FileCommandsTest, WhenTheOldBytesCannotBePutBackTheUserLearnsWhereTheyAre)

@@ -164,10 +164,11 @@ TEST_F(SaveFaultTest, EveryRoadKeepsTheFileWholeWhateverFails)
 
         EXPECT_EQ(saved, c.saved) << row;
         EXPECT_EQ(tracker.IsFailed(), c.cancel) << row;
-        // A cancel says nothing; any other failure says why.
+        // A cancel says nothing; any other failure says why, with the
+        // system's reason for the failing call.
         std::vector<std::string> message;
         if (!c.saved && !c.cancel)
-            message.push_back(kSaveFailed);
+            message.push_back(std::string(kSaveFailed) + "\n" + file::ErrorText(c.error) + ".");
         EXPECT_EQ(tracker.errors, message) << row;
         bool modified = false;
         document->GetFlags(&modified, nullptr);

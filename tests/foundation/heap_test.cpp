@@ -57,7 +57,17 @@ TEST(GrowBufferTest, AppendAndSpliceKeepTheBytesThroughGrowth)
         model.replace(at, c.remove, c.insert);
         EXPECT_EQ(Text(buffer), model);
     }
+    // GCC 12 at -O3 follows the path where Size() + 1 wraps to 0, though
+    // the size is far from the maximum, and warns about a memmove of
+    // SIZE_MAX bytes that Splice's own bound check rules out.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     EXPECT_FALSE(buffer.Splice(buffer.Size() + 1, 0, "x", 1));
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic pop
+#endif
     EXPECT_FALSE(buffer.Splice(0, buffer.Size() + 1, nullptr, 0));
     EXPECT_EQ(Text(buffer), model);
 }
