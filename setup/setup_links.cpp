@@ -137,10 +137,9 @@ bool FormatMenuMerge(const char* group_name, const char* directory_id, const cha
                      const char* uninstaller, char* output, std::size_t size)
 {
     output[0] = '\0';
-    bool ok = Append(output, size,
-                     "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-                     " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n") &&
-              XmlMarkerLine(uninstaller, output, size) && Append(output, size, "\n<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>") &&
+    // Menu readers need no document type: the file starts with the
+    // ownership marker and the root element.
+    bool ok = XmlMarkerLine(uninstaller, output, size) && Append(output, size, "\n<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>") &&
               AppendXmlText(output, size, group_name) && Append(output, size, "</Name>\n    <Directory>") &&
               AppendXmlText(output, size, directory_id) && Append(output, size, "</Directory>\n    <Include>\n");
     const char* id = ids;
