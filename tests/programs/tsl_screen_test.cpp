@@ -45,8 +45,10 @@ std::string Trimmed(std::string row)
 
 class TslScreen : public ::testing::Test {
 protected:
-    // Starts tsl in the temporary folder with `args`.
-    void Start(const std::vector<std::string>& args, int cols = kCols, int rows = kRows)
+    // Starts tsl in the temporary folder with `args` and waits until the
+    // status line shows `ready` (the first document's position by default).
+    void Start(const std::vector<std::string>& args, int cols = kCols, int rows = kRows,
+               const char* ready = "  1,1 ")
     {
         pty_ = std::make_unique<tsl::test::PtyTerminal>(cols, rows);
         const std::string home = dir_.Path();
@@ -67,8 +69,7 @@ protected:
             execv(program.c_str(), v.data());
             _exit(127);
         }));
-        // Up once the first document is shown.
-        ASSERT_TRUE(WaitRow(rows - 1, "  1,1 ")) << Screen();
+        ASSERT_TRUE(WaitRow(rows - 1, ready)) << Screen();
     }
 
     bool WaitRow(int row, const std::string& text, int ms = 5000)
@@ -325,17 +326,22 @@ TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
 
 TEST_F(TslScreen, ACloseRequestDuringTheQuitQuestionStillEndsWithTheSalvage)
 {
-    WriteFile(Path("w.txt"), "keep\n");
-    Start({"w.txt"});
-    Send("typed ");
-    ASSERT_TRUE(WaitStatus("1,7")) << Screen();
-    Send("\x1bx");  // Alt+X
-    ASSERT_TRUE(WaitScreenHas("Save Changes?")) << Screen();
-    pty_->Signal(SIGTERM);
-    EXPECT_EQ(pty_->Wait(5000), 0);
-    EXPECT_TRUE(pty_->TermiosRestored());
-    EXPECT_TRUE(WaitFileIs(Path("w.chk"), "typed keep\n")) << ReadFile(Path("w.chk"));
-    EXPECT_TRUE(WaitFileIs(Path("w.txt"), "keep\n")) << ReadFile(Path("w.txt"));
+    for (int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        WriteFile(Path("w.txt"), "keep\n");
+        unlink(Path("w.chk").c_str());
+        Start({"w.txt"});
+        Send("typed ");
+        ASSERT_TRUE(WaitStatus("1,7")) << Screen();
+        Send("\x1bx");  // Alt+X
+        ASSERT_TRUE(WaitScreenHas("Save Changes?")) << Screen();
+        pty_->Signal(signal);
+        EXPECT_EQ(pty_->Wait(5000), 0) << "still running after the close request";
+        EXPECT_TRUE(pty_->TermiosRestored());
+        EXPECT_TRUE(WaitFileIs(Path("w.chk"), "typed keep\n")) << ReadFile(Path("w.chk"));
+        EXPECT_TRUE(WaitFileIs(Path("w.txt"), "keep\n")) << ReadFile(Path("w.txt"));
+        pty_.reset();
+    }
 }
 
 TEST_F(TslScreen, MenuEscapeRunsNothingAndEnterRunsTheItem)
@@ -835,6 +841,43 @@ TEST_F(TslOracle, AfterEveryKeyTheScreenEqualsAFullRepaint)
         }
         pty_.reset();
     }
+}
+
+// Undoing a Replace All brings the text back to the bytes on disk, so the
+// document must no longer show as modified (as after undoing typed text).
+TEST_F(TslScreen, UndoOfReplaceAllLeavesTheDocumentUnmodified)
+{
+    WriteFile(Path("r.txt"), "cat\n");
+    Start({"r.txt"});
+    std::string name = "\"";
+    name += Path("r.txt");
+    name += '"';
+    Send("\x06");  // Ctrl+F
+    ASSERT_TRUE(WaitScreenHas("Replace with")) << Screen();
+    Send("\x15" "cat\t\x15" "cow");  // Ctrl+U clears each field first
+    Send("\x1b" "a");  // Alt+A: Replace All
+    ASSERT_TRUE(WaitScreenHas("1 change(s) made")) << Screen();
+    ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(0).rfind("cow", 0) == 0; }))
+        << Screen();
+    Settle();
+    Send("\x1a");  // Ctrl+Z
+    ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(0).rfind("cat", 0) == 0; }))
+        << Screen();
+    EXPECT_TRUE(WaitStatusEnd(name)) << Screen();
+}
+
+// A folder named on the command line cannot be opened: after the error the
+// editor holds an unnamed document that takes typing, as with no names.
+TEST_F(TslScreen, AFolderOnTheCommandLineLeavesAnUnnamedDocument)
+{
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0777), 0);
+    Start({"folder"}, kCols, kRows, "[] ");
+    ASSERT_TRUE(WaitScreenHas("Cannot read file.")) << Screen();
+    Send("\r");
+    ASSERT_TRUE(WaitStatusEnd("(unnamed)")) << Screen();
+    Send("typed");
+    EXPECT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(0).rfind("typed", 0) == 0; }))
+        << Screen();
 }
 
 }  // namespace
