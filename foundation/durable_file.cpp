@@ -43,59 +43,49 @@ std::atomic<int> fault_repeats[static_cast<int>(FilePoint::kCount)];  // failing
 thread_local FileError last_error = FileError::kNone;
 thread_local int last_error_code = 0;  // the errno value behind last_error
 
-// The system's own words for the errors a file operation meets most.
-struct ErrorName {
+// The errors a file operation meets most: what each means to the callers
+// and the system's own words for it. Codes not listed are kOther, unnamed.
+struct ErrorInfo {
     int code;
+    FileError kind;
     const char* text;
 };
-constexpr ErrorName kErrorNames[] = {
-    {ENOSPC, "No space left on device"},
-    {EDQUOT, "Disk quota exceeded"},
-    {EFBIG, "File too large"},
-    {EROFS, "Read-only file system"},
-    {EACCES, "Permission denied"},
-    {EPERM, "Operation not permitted"},
-    {ENOENT, "No such file or directory"},
-    {ENOTDIR, "Not a directory"},
-    {EISDIR, "Is a directory"},
-    {EEXIST, "File exists"},
-    {EBUSY, "Device or resource busy"},
-    {ETXTBSY, "Text file busy"},
-    {EIO, "Input/output error"},
-    {EXDEV, "Invalid cross-device link"},
-    {ENAMETOOLONG, "File name too long"},
-    {ELOOP, "Too many levels of symbolic links"},
-    {EMFILE, "Too many open files"},
-    {ENFILE, "Too many open files in system"},
-    {ENOMEM, "Cannot allocate memory"},
+constexpr ErrorInfo kErrors[] = {
+    {ENOSPC, FileError::kNoSpace, "No space left on device"},
+    {EDQUOT, FileError::kNoSpace, "Disk quota exceeded"},
+    {EFBIG, FileError::kTooLarge, "File too large"},
+    {EROFS, FileError::kReadOnly, "Read-only file system"},
+    {EACCES, FileError::kDenied, "Permission denied"},
+    {EPERM, FileError::kDenied, "Operation not permitted"},
+    {ENOENT, FileError::kMissing, "No such file or directory"},
+    {ENOTDIR, FileError::kMissing, "Not a directory"},
+    {EISDIR, FileError::kOther, "Is a directory"},
+    {EEXIST, FileError::kExists, "File exists"},
+    {EBUSY, FileError::kBusy, "Device or resource busy"},
+    {ETXTBSY, FileError::kBusy, "Text file busy"},
+    {EIO, FileError::kOther, "Input/output error"},
+    {EXDEV, FileError::kOther, "Invalid cross-device link"},
+    {ENAMETOOLONG, FileError::kOther, "File name too long"},
+    {ELOOP, FileError::kOther, "Too many levels of symbolic links"},
+    {EMFILE, FileError::kOther, "Too many open files"},
+    {ENFILE, FileError::kOther, "Too many open files in system"},
+    {ENOMEM, FileError::kOther, "Cannot allocate memory"},
 };
+
+const ErrorInfo* FindError(int code)
+{
+    for (const ErrorInfo& info : kErrors)
+        if (info.code == code)
+            return &info;
+    return nullptr;
+}
 
 FileError Classify(int error)
 {
-    switch (error) {
-    case 0:
+    if (error == 0)
         return FileError::kNone;
-    case ENOSPC:
-    case EDQUOT:
-        return FileError::kNoSpace;
-    case EFBIG:
-        return FileError::kTooLarge;
-    case EROFS:
-        return FileError::kReadOnly;
-    case EACCES:
-    case EPERM:
-        return FileError::kDenied;
-    case ENOENT:
-    case ENOTDIR:
-        return FileError::kMissing;
-    case EEXIST:
-        return FileError::kExists;
-    case EBUSY:
-    case ETXTBSY:
-        return FileError::kBusy;
-    default:
-        return FileError::kOther;
-    }
+    const ErrorInfo* info = FindError(error);
+    return info ? info->kind : FileError::kOther;
 }
 
 
@@ -499,10 +489,8 @@ int LastErrorCode() { return last_error_code; }
 
 const char* ErrorText(int code)
 {
-    for (const ErrorName& name : kErrorNames)
-        if (name.code == code)
-            return name.text;
-    return nullptr;
+    const ErrorInfo* info = FindError(code);
+    return info ? info->text : nullptr;
 }
 
 void IgnoreWriteSignals()
