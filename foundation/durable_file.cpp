@@ -40,8 +40,9 @@ std::atomic<int> fault_countdown[static_cast<int>(FilePoint::kCount)];
 std::atomic<int> fault_error[static_cast<int>(FilePoint::kCount)];
 std::atomic<int> fault_repeats[static_cast<int>(FilePoint::kCount)];  // failing calls after the first
 
-thread_local FileError last_error = FileError::kNone;
-thread_local int last_error_code = 0;  // the errno value behind last_error
+// The errno value of the calling thread's last failed file call (0: none);
+// LastError reads its meaning from it.
+thread_local int last_error_code = 0;
 
 // The errors a file operation meets most: what each means to the callers
 // and the system's own words for it. Codes not listed are kOther, unnamed.
@@ -149,7 +150,6 @@ bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::uint64_t co
     }
     if (fault)
         return Failed(fault_errno);
-    last_error = FileError::kNone;
     last_error_code = 0;
     return true;
 }
@@ -212,7 +212,6 @@ bool CopyRange(int in, int out, std::uint64_t offset, std::uint64_t count, std::
 
 bool descriptors::Failed(int error)
 {
-    last_error = Classify(error);
     last_error_code = error;
     errno = error;
     return false;
@@ -483,7 +482,7 @@ bool CopyContents(FileHandle from, FileHandle to, std::uint64_t offset, std::uin
     return CopyRange(in, out, offset, count, copied);
 }
 
-FileError LastError() { return last_error; }
+FileError LastError() { return Classify(last_error_code); }
 
 int LastErrorCode() { return last_error_code; }
 
