@@ -194,6 +194,8 @@ public:
     }
     // Makes the terminal answer the kitty keyboard query (libvterm does not).
     void AnswerKittyQuery() { kitty_ = true; }
+    // Makes the terminal answer no query at all (as some terminals do).
+    void AnswerNoQueries() { silent_ = true; }
 
     // Waits for the child to end; its exit status, or -1.
     int Wait(int ms = 5000)
@@ -291,7 +293,7 @@ private:
                 replies += screen_.replies;
                 screen_.replies.clear();
             }
-            if (!replies.empty())
+            if (!replies.empty() && !silent_)
                 Send(replies);  // the terminal answers the queries
         }
     }
@@ -307,6 +309,7 @@ private:
     std::size_t bytes_seen_ = 0;
     std::string raw_;
     std::atomic<bool> kitty_{false};
+    std::atomic<bool> silent_{false};
     std::string query_tail_;  // the last bytes read, pump thread only
     std::string reports_;
 };
