@@ -127,8 +127,12 @@ bool ClosePending(Flow* flow)
     }
     char text[4096];
     DesktopEntry entry{"Pending setup operations", kept, false, "-p", false, nullptr, nullptr};
-    if (std::strcmp(flow->run->program_path, kept) != 0)
-        (void)disk->InstallFile(flow->run->program_path, kept, &pending);  // an old copy still serves
+    if (std::strcmp(flow->run->program_path, kept) != 0) {
+        FileHandle self = file::OpenOwnProgram();
+        if (self)
+            (void)disk->InstallFrom(self, flow->run->program_path, kept, &pending);  // an old copy still serves
+        file::Close(self);
+    }
     if (FormatDesktopEntry(entry, kept, text, sizeof text))
         (void)PlaceOwnedFile(disk, entry_path, text, false, kept);  // without it, the next setup run carries them out
     return true;
