@@ -215,7 +215,8 @@ struct Installation {
     bool new_folder = false;
     GrowBuffer menu_ids;  // desktop-file IDs of the group, NUL-ended
     std::size_t menu_count = 0;
-    bool path_changed = false;
+    char changed_profile[kPathSize] = {};  // the login file the search path went into
+    std::size_t launchers = 0;  // launchers made
 };
 
 void Failed(Installation* in, const char* name) { Failed(in->flow, name); }
@@ -296,6 +297,8 @@ void MakeLauncher(Installation* in, const char* section, const char* folder_path
         !FormatLauncher(target, in->uninstaller, text, sizeof text) ||
         PlaceOwnedFile(in->disk, path, text, true, in->uninstaller) != Placed::kWritten)
         Failed(in, path);
+    else
+        ++in->launchers;
 }
 
 // Links of one section: desktop entries in `folder_path`, or launchers.
@@ -365,35 +368,75 @@ void InstallProgramFiles(Installation* in)
     }
 }
 
-// Puts the user's path folder on PATH for login shells; `changed` when the
-// block was added.
-void EnsureOnSearchPath(Installation* in, const char* path_folder, bool* changed)
+// A failure with the system's reason, when it gave one.
+void FailedBecause(Installation* in, const char* name)
 {
-    *changed = false;
+    const char* reason = file::ErrorText(file::LastErrorCode());
+    char line[2 * kPathSize];
+    BoundedCopy(line, sizeof line, name);
+    if (reason) {
+        BoundedAppend(line, sizeof line, ": ");
+        BoundedAppend(line, sizeof line, reason);
+    }
+    Failed(in, line);
+}
+
+// Puts the user's path folder on PATH for login shells, in the file the
+// login shell reads (bash reads ~/.bash_profile instead of ~/.profile when
+// it exists); `changed` names the file when the block was added. A block a
+// failed write left unfinished is taken out first.
+void EnsureOnSearchPath(Installation* in, const char* path_folder, char* changed, std::size_t size)
+{
+    changed[0] = '\0';
     char home[kPathSize];
     char profile[kPathSize];
     if (OnSearchPath(path_folder) || !FindFolder(FolderKind::kHome, Scope::kUser, home, sizeof home) ||
-        !Join(home, ".profile", profile))
+        !Join(home, ".bash_profile", profile))
         return;
-    char text[kFileTextSize];
+    if (!in->disk->Exists(profile) && !Join(home, ".profile", profile))
+        return;
+    char block[kFileTextSize];
+    if (!FormatProfileBlock(path_folder, block, sizeof block)) {
+        Failed(in, profile);
+        return;
+    }
+    GrowBuffer text;
+    std::size_t kept = 0;
     if (in->disk->Exists(profile)) {
         HeapArray<char> whole;
         FileIdentity identity;
         char real[kPathSize];
-        if (!in->disk->OnDisk(profile, real, sizeof real) || !file::PathIdentity(real, true, &identity) ||
-            !whole.Allocate(static_cast<std::size_t>(identity.size) + 1) ||
-            !in->disk->ReadStart(profile, whole.Get(), whole.Count())) {
+        // A linked login file is read (and later replaced) at its target.
+        FileHandle handle = 0;
+        std::uint32_t read = 0;
+        bool ok = in->disk->OnDisk(profile, real, sizeof real) && file::PathIdentity(real, true, &identity) &&
+                  identity.regular && whole.Allocate(static_cast<std::size_t>(identity.size) + 1) &&
+                  (handle = file::OpenRead(real)) != 0 &&
+                  file::Read(handle, whole.Get(), static_cast<std::uint32_t>(identity.size), &read);
+        if (handle)
+            file::Close(handle);
+        if (!ok) {
+            FailedBecause(in, profile);
+            return;
+        }
+        whole[read] = '\0';
+        kept = LengthWithoutHalfBlock(whole.Get());
+        if (kept == std::strlen(whole.Get()) && HasProfileBlock(whole.Get(), path_folder))
+            return;
+        if (!text.Append(whole.Get(), kept)) {
             Failed(in, profile);
             return;
         }
-        if (HasProfileBlock(whole.Get(), path_folder))
-            return;
     }
-    if (!FormatProfileBlock(path_folder, text, sizeof text) || !in->disk->AppendToFile(profile, text)) {
+    if (!text.Append(block, std::strlen(block))) {
         Failed(in, profile);
         return;
     }
-    *changed = true;
+    if (!in->disk->ReplaceFile(profile, text.Chars(), text.Size(), "append to")) {
+        FailedBecause(in, profile);
+        return;
+    }
+    BoundedCopy(changed, size, profile);
 }
 
 // The install folder may be new, empty, or one that this setup installed
@@ -732,8 +775,9 @@ void InstallProducts(Installation* in)
     if (choices.path && FindFolder(FolderKind::kPath, scope, path_folder, sizeof path_folder)) {
         MakeLinks(in, ListKind::kRunLinks, "RunLinks", path_folder, true);
         MakeLinks(in, ListKind::kCmdLinks, "CmdLinks", path_folder, true);
-        if (scope == Scope::kUser && !in->disk->HasRoot())
-            EnsureOnSearchPath(in, path_folder, &in->path_changed);
+        // The login file changes only for a launcher that is there.
+        if (scope == Scope::kUser && !in->disk->HasRoot() && in->launchers > 0)
+            EnsureOnSearchPath(in, path_folder, in->changed_profile, sizeof in->changed_profile);
     }
     MakeMenuGroup(in);
 }
@@ -765,8 +809,13 @@ void FinishInstallation(Installation* in)
         outcome.exit_code = kExitPending;
         return;
     }
-    SetMessage(&outcome, in->path_changed ? "Install complete.\nPath links won't be accessible until nextlogon."
-                                          : "Install complete.");
+    if (in->changed_profile[0]) {
+        SetMessage(&outcome, "Install complete.\nPath links won't be accessible until nextlogon.\nThe search path was added to ");
+        AddMessage(&outcome, in->changed_profile);
+        AddMessage(&outcome, ".");
+    } else {
+        SetMessage(&outcome, "Install complete.");
+    }
     outcome.exit_code = kExitDone;
     if (setup.readme_file[0] && !run.unattended && !disk.HasRoot() && !disk.DryRun() && !run.privileged &&
         Join(in->folder, setup.readme_file, outcome.readme_path) && disk.IsRegularFile(outcome.readme_path)) {

@@ -268,6 +268,13 @@ Outcome RunPending(const RunOptions& run)
         Flow flow(plain, scope);
         if (!PendingFile(scope, flow.pending_file, sizeof flow.pending_file))
             continue;
+        FileIdentity identity;
+        if (!file::PathIdentity(flow.pending_file, false, &identity))
+            continue;  // nothing pending
+        if (!LockScope(&flow)) {
+            ok = false;
+            continue;
+        }
         flow.use_pending = true;
         if (!flow.disk.LoadPending(flow.pending_file)) {
             ok = false;

@@ -273,24 +273,42 @@ bool Disk::WriteFile(const char* path, const char* text, std::size_t length, boo
     return ok;
 }
 
-bool Disk::AppendToFile(const char* path, const char* text)
+bool Disk::ReplaceFile(const char* path, const char* text, std::size_t length, const char* verb)
 {
     if (dry_run_) {
-        Say("append to", path);
+        Say(verb, path);
         return true;
     }
     char real[kPathSize];
+    char target[kPathSize];
+    char staged[kPathSize];
     if (!OnDisk(path, real, sizeof real))
         return false;
-    FileHandle handle = file::OpenReadWrite(real);
-    if (!handle)
-        handle = file::CreateExclusive(real, file::kDefaultMode);
+    FileIdentity identity;
+    bool exists = file::PathIdentity(real, false, &identity);
+    if (exists && identity.symbolic_link && !file::ResolveLinks(real, target, sizeof target))
+        return false;  // a link to nothing: not ours to make up
+    if (!exists || !identity.symbolic_link)
+        BoundedCopy(target, sizeof target, real);
+    exists = file::PathIdentity(target, true, &identity);
+    if (exists && !identity.regular)
+        return false;
+    if (!WithSuffix(target, kNewSuffix, staged, sizeof staged))
+        return false;
+    (void)file::Remove(staged);  // a staging file is always ours
+    FileHandle handle = file::CreateExclusive(staged, exists ? identity.mode : file::kDefaultMode);
     if (!handle)
         return false;
-    std::uint64_t end = file::Size(handle);
-    bool ok = file::WriteAt(handle, end, text, static_cast<std::uint32_t>(std::strlen(text)));
+    bool ok = length == 0 || file::WriteAt(handle, 0, text, static_cast<std::uint32_t>(length));
+    ok = ok && file::Flush(handle);
     ok = file::CloseChecked(handle) && ok;
-    return ok;
+    ok = ok && file::RenameReplacing(staged, target);
+    if (!ok) {
+        (void)file::Remove(staged);  // the old file stays whole (and the error is kept)
+        return false;
+    }
+    (void)file::FlushDirectoryOf(target);  // the new file is whole either way
+    return true;
 }
 
 Removal Disk::RemoveFile(const char* path)

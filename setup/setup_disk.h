@@ -66,8 +66,11 @@ public:
     bool InstallFrom(FileHandle source, const char* shown, const char* destination, bool* pending);
     // Writes a small file whole through a staging name and a rename.
     bool WriteFile(const char* path, const char* text, std::size_t length, bool executable);
-    // Appends to a file (made when missing) without touching its bytes.
-    bool AppendToFile(const char* path, const char* text);
+    // Replaces the user's file at `path` (a link is followed, and its target
+    // replaced) by `text` through a staging file beside it, with the old
+    // file's permission bits; the old file stays whole on every failure.
+    // `verb` says what the dry run's plan shows.
+    bool ReplaceFile(const char* path, const char* text, std::size_t length, const char* verb);
     Removal RemoveFile(const char* path);
     // Removes the file `relative` below the folder `base`, reached without
     // following a link below `base`, and only while it still has the stamp

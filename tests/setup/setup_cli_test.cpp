@@ -29,7 +29,8 @@ TEST_F(SetupCliTest, InstallsFilesLinksLauncherProfileAndRecord)
 {
     Result r = Setup();
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "Install complete.\nPath links won't be accessible until nextlogon.\n");
+    EXPECT_EQ(r.out, "Install complete.\nPath links won't be accessible until nextlogon.\nThe search path was added to " +
+                         dir_ / "home/.profile" + ".\n");
     EXPECT_EQ(dir_.ReadFile("home/.local/opt/hello/doc/guide.txt"), "read me\n");
     EXPECT_EQ(Mode(Installed("hello")) & 0111, 0111);
     EXPECT_EQ(Mode(Installed("uninstal")) & 0100, 0100);
@@ -96,8 +97,7 @@ TEST_F(SetupCliTest, ReinstallKeepsOneProfileBlockAndRemovalLeavesOnlyTheUsersFi
     // update-desktop-database's cache of the whole folder, where it is installed.
     left.erase("data/applications/mimeinfo.cache");
     EXPECT_EQ(left, (std::set<std::string>{".local/opt/hello/notes.txt", ".local/bin/mytool",
-                                           "data/applications/Hello_Tools/mine.desktop", ".profile",
-                                           "state/setup/lock"}));
+                                           "data/applications/Hello_Tools/mine.desktop", ".profile"}));
     EXPECT_FALSE(fs::exists(dir_ / "home/data/setup"));
 }
 
@@ -231,13 +231,14 @@ TEST_F(SetupCliTest, StagingRootGetsTheMachineLayoutWithUnprefixedPathsInside)
 
 TEST_F(SetupCliTest, SecondSetupAtOnceIsRefused)
 {
-    fs::create_directories(dir_ / "home/state/setup");
-    int fd = ::open((dir_ / "home/state/setup/lock").c_str(), O_RDWR | O_CREAT, 0600);
+    // The lock of a user's setup is on their HOME folder.
+    int fd = ::open((dir_ / "home").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     Result r = Setup();
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(Installed("hello")));
+    EXPECT_FALSE(fs::exists(dir_ / "home/.local"));
     ::close(fd);
     EXPECT_EQ(Setup().status, 0);
 }
