@@ -57,16 +57,6 @@ void RemoveLinks(Removing* r, const char* section, const char* folder)
     });
 }
 
-// Once the listed files of `emptied` are gone: staging copies left by a
-// killed installation go too (they are ours), then the folders left empty,
-// up to the install folder.
-void FinishFolder(Removing* r, const char* emptied, bool staging)
-{
-    if (staging && !r->disk->RemoveStagingIn(emptied))
-        Failed(r, emptied);
-    r->disk->RemoveEmptyFolders(emptied, r->folder, false);
-}
-
 // Only the uninstaller beside its configuration, with its record, removes
 // anything: a medium's configuration cannot. Paths inside files are
 // without the staging root; the configuration was found on disk, with it.
@@ -103,41 +93,60 @@ bool FindOwnInstallation(Removing* r)
     return true;
 }
 
+// Each listed file below the install folder, reached without following
+// links and only while it is as setup wrote it; then the staging copies a
+// killed run may have left and the folders left empty.
 void RemoveProgramFiles(Removing* r)
 {
     Disk& disk = *r->disk;
-    GrowBuffer folders;  // folders that held listed files, each once, NUL-ended
+    GrowBuffer folders;  // folders (relative) that held listed files, each once, NUL-ended
     ForEachKey(r->config, "ProgramFiles", [&](const char* key) {
         char path[kPathSize];
+        char stamp[64];
         if (!IsValidName(key, NameKind::kRelativePath) || !JoinPath(r->folder, key, path, sizeof path)) {
             Failed(r, key);
             return;
         }
-        Removal removal = disk.RemoveFile(path);
+        if (!r->config->GetString("ProgramFiles", key, nullptr, stamp, sizeof stamp))
+            stamp[0] = '\0';
+        const char* why = "";
+        Removal removal = disk.RemoveBelow(r->folder, key, stamp, &why);
         if (removal == Removal::kFailed) {
             Failed(r, path);
+            return;
+        }
+        if (removal == Removal::kLeft) {
+            Left(r->flow, path, why);
             return;
         }
         r->flow->pending = r->flow->pending || removal == Removal::kPending;
         // Each folder that held listed files is finished once, after all
         // the files.
         char parent[kPathSize];
-        BoundedCopy(parent, sizeof parent, path);
-        *std::strrchr(parent, '/') = '\0';
+        BoundedCopy(parent, sizeof parent, key);
+        char* slash = std::strrchr(parent, '/');
+        if (slash)
+            *slash = '\0';
+        else
+            parent[0] = '\0';
         bool known = false;
         const char* end = folders.Chars() + folders.Size();
         for (const char* f = folders.Chars(); f && f < end && !known; f += std::strlen(f) + 1)
             known = std::strcmp(f, parent) == 0;
         if (!known && !folders.Append(parent, std::strlen(parent) + 1))
-            Failed(r, parent);
+            Failed(r, path);
     });
     const char* end = folders.Chars() + folders.Size();
     // Only a run that did not end can have left staging copies.
     char state[32] = {};
     bool staging = !r->config->GetString(nullptr, "InstallState", nullptr, state, sizeof state) ||
                    std::strcmp(state, "complete") != 0;
-    for (const char* f = folders.Chars(); f && f < end; f += std::strlen(f) + 1)
-        FinishFolder(r, f, staging);
+    for (const char* f = folders.Chars(); f && f < end; f += std::strlen(f) + 1) {
+        if (staging && !disk.RemoveStagingBelow(r->folder, f))
+            Failed(r, f[0] ? f : r->folder);
+        if (f[0])
+            disk.RemoveEmptyFoldersBelow(r->folder, f);
+    }
 }
 
 // The program group's entries, merge file and directory entry; the
@@ -235,6 +244,10 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
     BoundedCopy(outcome.message, sizeof outcome.message,
                 flow.pending ? "Uninstall complete.\nSome files were locked and will be deleted next time the system is restarted."
                              : "Uninstall complete.");
+    if (flow.left.Size() > 0) {
+        BoundedAppend(outcome.message, sizeof outcome.message, "\nLeft in place:\n");
+        AppendNames(&outcome, flow.left);
+    }
     return outcome;
 }
 
@@ -255,6 +268,13 @@ Outcome RunPending(const RunOptions& run)
         Flow flow(plain, scope);
         if (!PendingFile(scope, flow.pending_file, sizeof flow.pending_file))
             continue;
+        FileIdentity identity;
+        if (!file::PathIdentity(flow.pending_file, false, &identity))
+            continue;  // nothing pending
+        if (!LockScope(&flow)) {
+            ok = false;
+            continue;
+        }
         flow.use_pending = true;
         if (!flow.disk.LoadPending(flow.pending_file)) {
             ok = false;
