@@ -24,8 +24,8 @@ namespace tsl {
 namespace {
 
 constexpr char kDefaultGlyphs[] = "^~~";
-constexpr std::uint8_t kPlain = 0x11;
-constexpr std::uint8_t kScrollBarColor = 0x99;
+constexpr std::uint8_t kPlain = LogicalAttribute(ColorRole::kPlainText);
+constexpr std::uint8_t kScrollBarColor = LogicalAttribute(ColorRole::kScrollBar);
 constexpr std::size_t kMaxCells = 500;
 constexpr std::int64_t kMaxColumn = (std::int64_t{1} << 62) - 1;
 
