@@ -225,6 +225,11 @@ void Failed(Installation* in, const char* name) { Failed(in->flow, name); }
 // and a rename, so that a kill or a full disk leaves the old one or the new.
 bool SaveRecord(Installation* in)
 {
+    // With the folders made so far: removal takes away only those.
+    const GrowBuffer& made = in->disk->CreatedFolders();
+    for (const char* f = made.Chars(); f && f < made.Chars() + made.Size(); f += std::strlen(f) + 1)
+        if (!in->record->SetString("CreatedFolders", f, nullptr, ""))
+            return false;
     return in->disk->DryRun() ||
            in->disk->WriteFile(in->config_path, in->record->Text(), in->record->TextSize(), false);
 }

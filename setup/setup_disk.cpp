@@ -191,8 +191,10 @@ bool Disk::MakeFolders(const char* path)
     char real[kPathSize];
     if (!OnDisk(path, real, sizeof real))
         return false;
-    if (!file::CreateDirectory(real) && !IsFolder(path))
-        return false;
+    if (!file::CreateDirectory(real))
+        return IsFolder(path) && FixMode(real, true);
+    // Noted so that removal takes away only the folders setup made.
+    (void)created_.Append(path, std::strlen(path) + 1);  // unnoted, the folder is kept
     return FixMode(real, true);
 }
 

@@ -226,7 +226,8 @@ TEST_F(SetupCliTest, StagingRootGetsTheMachineLayoutWithUnprefixedPathsInside)
     EXPECT_EQ(removed.status, 0) << removed.out;
     EXPECT_FALSE(fs::exists(root + "/opt/hello"));
     EXPECT_FALSE(fs::exists(root + "/usr/local/bin/hello"));
-    EXPECT_TRUE(fs::exists(root + "/usr/local/bin"));
+    // The folders setup made in the tree go with their last entries.
+    EXPECT_TRUE(fs::is_empty(root));
 }
 
 TEST_F(SetupCliTest, SecondSetupAtOnceIsRefused)

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/setup/setup_fixture.h"
 
@@ -280,6 +281,37 @@ TEST_F(SetupProgramTest, RootWithAUsersHomeLeavesNothingThereAndTheUsersOwnSetup
     Result removed = Run("/bin/sh", "-c \"" + user.As() + "'" + Installed("uninstal") + "' -y\"");
     EXPECT_EQ(removed.status, 0) << removed.out;
     fs::remove_all(dir_ / "home");  // the user's files go before the user
+}
+
+TEST_F(SetupProgramTest, InstallThenRemovalLeavesTheHomeAsItWasApartFromTheSearchPathBlock)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> found;  // empty folders that are there before
+        bool cache_stays;  // the desktop database's cache of a menu folder setup found
+    };
+    const Case cases[] = {
+        {"a new home", {}, false},
+        {"folders the user had", {".local/opt/hello", ".local/bin", "data/applications"}, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_ / "home");
+        fs::create_directories(dir_ / "home");
+        for (const std::string& folder : c.found)
+            fs::create_directories(dir_ / ("home/" + folder));
+        std::set<std::string> before = Snapshot("home");
+        ASSERT_EQ(Setup().status, 0) << c.what;
+        Result removed = Uninstall();
+        EXPECT_EQ(removed.status, 0) << c.what << "\n" << removed.out;
+        std::set<std::string> after = Snapshot("home");
+        std::string profile = dir_ / "home/.profile=" + dir_.ReadFile("home/.profile");
+        EXPECT_EQ(after.erase(profile), 1u) << c.what;
+        if (c.cache_stays)
+            std::erase_if(after, [&](const std::string& name) {
+                return name.rfind(dir_ / "home/data/applications/mimeinfo.cache=", 0) == 0;
+            });
+        EXPECT_EQ(after, before) << c.what;
+    }
 }
 
 }  // namespace
