@@ -314,4 +314,23 @@ TEST_F(SetupProgramTest, InstallThenRemovalLeavesTheHomeAsItWasApartFromTheSearc
     }
 }
 
+TEST_F(SetupProgramTest, DisplayThatCannotBeOpenedGivesTheTextMode)
+{
+    ASSERT_EQ(Setup().status, 0);
+    const char* displays[] = {"DISPLAY=:97", "WAYLAND_DISPLAY=wayland-97"};
+    for (const char* display : displays) {
+        std::string env = Env() + display + " XDG_RUNTIME_DIR='" + dir_.Path() + "' ";
+        std::string command = env + "'" + dir_ / "medium/setup" + "' -dCurrentUserOnly=1 </dev/null >'" +
+                              dir_ / "out" + "' 2>&1";
+        int raw = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(raw), 2) << display << "\n" << dir_.ReadFile("out");
+        EXPECT_NE(dir_.ReadFile("out").find("the licence"), std::string::npos) << display;
+        command = env + "'" + Installed("uninstal") + "' </dev/null >'" + dir_ / "out" + "' 2>&1";
+        raw = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(raw), 2) << display << "\n" << dir_.ReadFile("out");
+        EXPECT_NE(dir_.ReadFile("out").find("This program will uninstall"), std::string::npos) << display;
+    }
+    EXPECT_TRUE(fs::exists(Installed("hello")));
+}
+
 }  // namespace
