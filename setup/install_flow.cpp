@@ -160,6 +160,13 @@ bool ValidateConfig(SetupConfig* checked, Outcome* outcome)
         while (entries.Next(&at, &key, &value)) {
             NameProblem problem = CheckName(key, row.key_kind);
             const char* bad = key;
+            // The uninstaller and its configuration are setup's own files.
+            if (row.kind == ListKind::kProgramFiles &&
+                (std::strcmp(key, kUninstallConfig) == 0 || std::strcmp(key, kUninstaller) == 0)) {
+                std::snprintf(line, sizeof line, "[%s] %s: reserved for setup's own files", row.section, key);
+                AddMessage(outcome, line);
+                return false;
+            }
             if (problem == NameProblem::kNone && (value[0] || row.kind != ListKind::kProgramFiles)) {
                 problem = CheckName(value, NameKind::kRelativePath);
                 bad = value;
@@ -191,7 +198,9 @@ bool ValidateConfig(SetupConfig* checked, Outcome* outcome)
         return false;
     }
     char id[kPathSize];
-    if (!MakeIdPart(setup.menu_folder, id, sizeof id)) {
+    // The group's folder is named after it: "." or ".." would name the menu
+    // folder itself or its parent.
+    if (!MakeIdPart(setup.menu_folder, id, sizeof id) || std::strspn(id, ".") == std::strlen(id)) {
         AddMessage(outcome, "MenuFolder: bad name");
         return false;
     }
@@ -545,8 +554,9 @@ bool ReadSetupConfig(Configuration* config, const char* config_path, SetupConfig
     std::memcpy(setup->setup_folder, config_path, n);
     setup->setup_folder[n] = '\0';
     SetMessage(outcome, "Error in setup config file.\n");
-    std::int32_t version = 0;
-    config->GetNumber(nullptr, "SetupConfigVersion", kWidthS32, &version);
+    // Read wide, so that a value past 32 bits cannot wrap round to 3.
+    std::int64_t version = 0;
+    config->GetNumber(nullptr, "SetupConfigVersion", kWidthS64, &version);
     if (version != 3 || !GetText(config, nullptr, "Description", setup->description, sizeof setup->description) ||
         !setup->description[0] || !IsUtf8(setup->description) ||
         CheckName(setup->description, NameKind::kRelativePath) == NameProblem::kControl)
