@@ -25,6 +25,7 @@ struct Removing {
     char folder[kPathSize];  // the install folder, without the staging root
     char record_path[kPathSize];
     char menu[kPathSize];
+    bool staging;  // the installation did not end: staging copies may be left
 };
 
 void Failed(Removing* r, const char* name) { Failed(r->flow, name); }
@@ -34,8 +35,21 @@ void ForEachKey(Configuration* config, const char* section, Each each)
 {
     Ref<NameList> list = config->ListKeys(section);
     char key[kPathSize];
+    // An empty key is no name: a line of NUL bytes that a kill during an
+    // earlier save in place left behind reads as one.
     while (list && list->Next(key, sizeof key))
-        each(key);
+        if (key[0])
+            each(key);
+}
+
+// The staging copy of `path` that a killed run may have left (the suffix is
+// setup's own: no other program makes such a name).
+void RemoveStagingOf(Removing* r, const char* path)
+{
+    char staged[kPathSize];
+    if (r->staging && Concat(staged, sizeof staged, path, kNewSuffix) && r->disk->Exists(staged) &&
+        r->disk->RemoveFile(staged) == Removal::kFailed)
+        Failed(r, staged);
 }
 
 void RemoveLinks(Removing* r, const char* section, const char* folder)
@@ -54,6 +68,7 @@ void RemoveLinks(Removing* r, const char* section, const char* folder)
         if (!RemoveOwnedFile(r->disk, path, r->uninstaller, &pending))
             Failed(r, path);
         r->flow->pending = r->flow->pending || pending;
+        RemoveStagingOf(r, path);
     });
 }
 
@@ -84,7 +99,8 @@ bool FindOwnInstallation(Removing* r)
     bool ours = named && r->disk->OnDisk(r->uninstaller, real_program, sizeof real_program) &&
                 std::strcmp(real_program, run.program_path) == 0 &&
                 RecordPath(r->flow->records, r->uninstaller, r->record_path, sizeof r->record_path) &&
-                RecordNames(*r->disk, r->record_path, r->uninstaller);
+                (RecordNames(*r->disk, r->record_path, r->uninstaller) ||
+                 ConfigMarksFolder(*r->disk, r->logical_config, r->folder));
     if (!ours) {
         BoundedCopy(outcome.message, sizeof outcome.message,
                     "Error in setup config file.\nRemoval runs only as the uninstaller of an installation.");
@@ -137,10 +153,7 @@ void RemoveProgramFiles(Removing* r)
             Failed(r, path);
     });
     const char* end = folders.Chars() + folders.Size();
-    // Only a run that did not end can have left staging copies.
-    char state[32] = {};
-    bool staging = !r->config->GetString(nullptr, "InstallState", nullptr, state, sizeof state) ||
-                   std::strcmp(state, "complete") != 0;
+    bool staging = r->staging;
     for (const char* f = folders.Chars(); f && f < end; f += std::strlen(f) + 1) {
         if (staging && !disk.RemoveStagingBelow(r->folder, f))
             Failed(r, f[0] ? f : r->folder);
@@ -169,14 +182,20 @@ void RemoveShortcuts(Removing* r)
         char path[kPathSize];
         bool pending = false;
         if (Concat(name, sizeof name, group_id, ".menu") && FindFolder(FolderKind::kMenuMerge, scope, merge, sizeof merge) &&
-            JoinPath(merge, name, path, sizeof path) && disk.Exists(path) && OwnedBy(disk, path, r->uninstaller) &&
-            !RemoveOwnedFile(&disk, path, r->uninstaller, &pending))
-            Failed(r, path);
+            JoinPath(merge, name, path, sizeof path)) {
+            if (disk.Exists(path) && OwnedBy(disk, path, r->uninstaller) &&
+                !RemoveOwnedFile(&disk, path, r->uninstaller, &pending))
+                Failed(r, path);
+            RemoveStagingOf(r, path);
+        }
         if (Concat(name, sizeof name, group_id, ".directory") &&
             FindFolder(FolderKind::kDirectories, scope, directories, sizeof directories) &&
-            JoinPath(directories, name, path, sizeof path) && disk.Exists(path) && OwnedBy(disk, path, r->uninstaller) &&
-            !RemoveOwnedFile(&disk, path, r->uninstaller, &pending))
-            Failed(r, path);
+            JoinPath(directories, name, path, sizeof path)) {
+            if (disk.Exists(path) && OwnedBy(disk, path, r->uninstaller) &&
+                !RemoveOwnedFile(&disk, path, r->uninstaller, &pending))
+                Failed(r, path);
+            RemoveStagingOf(r, path);
+        }
     }
     char desktop[kPathSize];
     if (FindFolder(FolderKind::kDesktop, scope, desktop, sizeof desktop))
@@ -188,15 +207,18 @@ void RemoveShortcuts(Removing* r)
     }
 }
 
-// Last, once everything listed is gone or scheduled: the configuration, the
-// uninstaller (this running program; Linux lets it go) and the record, then
-// the folders they leave empty.
+// Last, once everything listed is gone or scheduled: the uninstaller (this
+// running program; Linux lets it go), the record and the configuration,
+// then the folders they leave empty.
 bool RemoveOwnFiles(Removing* r)
 {
     Disk& disk = *r->disk;
-    Removal a = disk.RemoveFile(r->logical_config);
+    // The configuration goes last: until then a rerun of setup knows the
+    // folder as its own and can finish (the record too, when it is there).
     Removal b = disk.RemoveFile(r->uninstaller);
     Removal c = disk.RemoveFile(r->record_path);
+    RemoveStagingOf(r, r->record_path);
+    Removal a = disk.RemoveFile(r->logical_config);
     if (a == Removal::kFailed || b == Removal::kFailed || c == Removal::kFailed)
         return false;
     r->flow->pending = r->flow->pending || a == Removal::kPending || b == Removal::kPending || c == Removal::kPending;
@@ -277,7 +299,11 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
     Flow flow(run, ReadSetupBoolean(config, nullptr, "CurrentUserOnly", false) ? Scope::kUser : Scope::kMachine);
     Outcome& outcome = flow.outcome;
     BoundedCopy(outcome.install_folder, sizeof outcome.install_folder, setup.setup_folder);
-    Removing r{&setup, &flow, &flow.disk, config, {}, {}, {}, {}, {}};
+    Removing r{&setup, &flow, &flow.disk, config, {}, {}, {}, {}, {}, false};
+    // Only a run that did not end can have left staging copies.
+    char state[32] = {};
+    r.staging = !config->GetString(nullptr, "InstallState", nullptr, state, sizeof state) ||
+                std::strcmp(state, "complete") != 0;
     if (!OpenFlow(&flow, "Error in setup config file.\nRemoving an installation for all users needs root.") ||
         !FindOwnInstallation(&r))
         return outcome;

@@ -72,6 +72,23 @@ protected:
         return done();
     }
 
+    // Runs `program` under strace, killed at the n-th system call that
+    // touches `path`.
+    Result RunKilled(const std::string& program, const std::string& args, const std::string& path, int n)
+    {
+        return Run("/usr/bin/strace", "-o /dev/null -f -P '" + path + "' -e inject=all:signal=SIGKILL:when=" +
+                                          std::to_string(n) + " '" + program + "' " + args);
+    }
+
+    // The home as `before`, apart from the search-path block's login file.
+    void ExpectHomeAsBefore(const std::set<std::string>& before, const std::string& what)
+    {
+        std::set<std::string> after = Snapshot("home");
+        if (fs::exists(dir_ / "home/.profile"))
+            after.erase(dir_ / "home/.profile=" + dir_.ReadFile("home/.profile"));
+        EXPECT_EQ(after, before) << what;
+    }
+
     // Puts `line` at the start of the section `section` of the installed
     // uninstall configuration.
     void AddToRecord(const std::string& section, const std::string& line)
@@ -331,6 +348,85 @@ TEST_F(SetupProgramTest, DisplayThatCannotBeOpenedGivesTheTextMode)
         EXPECT_NE(dir_.ReadFile("out").find("This program will uninstall"), std::string::npos) << display;
     }
     EXPECT_TRUE(fs::exists(Installed("hello")));
+}
+
+TEST_F(SetupProgramTest, EveryKilledSaveOrRemovalIsFinishedByRunningSetupOrTheUninstallerAgain)
+{
+    if (std::system("test -x /usr/bin/strace") != 0)
+        GTEST_SKIP() << "needs strace";
+    std::set<std::string> before = Snapshot("home");
+    std::string record_dir = dir_ / "home/data/setup/uninstall";
+    struct Case {
+        const char* what;
+        bool kill_removal;  // else the installation
+        int n;
+    };
+    std::vector<Case> cases;
+    for (int n = 1; n <= 6; ++n)
+        cases.push_back({"installation killed at a step of saving the uninstall configuration", false, n});
+    for (int n = 1; n <= 4; ++n)
+        cases.push_back({"removal killed at a step on the uninstall configuration", true, n});
+    for (const Case& c : cases) {
+        std::string what = std::string(c.what) + " " + std::to_string(c.n);
+        if (c.kill_removal) {
+            ASSERT_EQ(Setup().status, 0) << what;
+            (void)RunKilled(Installed("uninstal"), "-y", Installed("uninstal.cfg"), c.n);
+        } else {
+            (void)RunKilled(dir_ / "medium/setup", "-y -dCurrentUserOnly=1", Installed("uninstal.cfg"), c.n);
+        }
+        // The uninstaller finishes when it is still there; otherwise setup
+        // installs again over what is left, and its uninstaller removes all.
+        if (fs::exists(Installed("uninstal")) && fs::exists(Installed("uninstal.cfg"))) {
+            Result again = Uninstall();
+            EXPECT_EQ(again.status, 0) << what << "\n" << again.out;
+        }
+        if (fs::exists(Installed(""))) {
+            Result reinstall = Setup();
+            EXPECT_EQ(reinstall.status, 0) << what << "\n" << reinstall.out;
+            Result removed = Uninstall();
+            EXPECT_EQ(removed.status, 0) << what << "\n" << removed.out;
+        }
+        ExpectHomeAsBefore(before, what);
+        fs::remove_all(dir_ / "home");
+        fs::create_directories(dir_ / "home");
+    }
+}
+
+TEST_F(SetupProgramTest, DamagedOrMissingRecordsDoNotOrphanTheInstallation)
+{
+    std::set<std::string> before = Snapshot("home");
+    struct Case {
+        const char* what;
+        bool pad_with_nul;  // the uninstall configuration ends in NUL bytes
+        bool drop_record;  // the uninstall record is gone
+        bool reinstall;  // setup runs again before the uninstaller
+    };
+    const Case cases[] = {
+        {"NUL bytes, then the uninstaller", true, false, false},
+        {"NUL bytes, then setup again", true, false, true},
+        {"no record, then the uninstaller", false, true, false},
+        {"no record, then setup again", false, true, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Setup().status, 0) << c.what;
+        if (c.pad_with_nul) {
+            std::string config = dir_.ReadFile("home/.local/opt/hello/uninstal.cfg");
+            dir_.WriteFile("home/.local/opt/hello/uninstal.cfg", config + std::string(300, '\0'));
+        }
+        if (c.drop_record)
+            fs::remove_all(dir_ / "home/data/setup");
+        if (c.reinstall) {
+            Result again = Setup();
+            EXPECT_EQ(again.status, 0) << c.what << "\n" << again.out;
+            EXPECT_EQ(dir_.ReadFile("home/.local/opt/hello/uninstal.cfg").find('\0'), std::string::npos) << c.what;
+        }
+        Result removed = Uninstall();
+        EXPECT_EQ(removed.status, 0) << c.what << "\n" << removed.out;
+        EXPECT_EQ(removed.out, "Uninstall complete.\n") << c.what;
+        ExpectHomeAsBefore(before, c.what);
+        fs::remove_all(dir_ / "home");
+        fs::create_directories(dir_ / "home");
+    }
 }
 
 }  // namespace
