@@ -89,6 +89,24 @@ bool FindOwnInstallation(Removing* r)
     BoundedCopy(r->folder, sizeof r->folder, under_root ? setup.setup_folder + root_length : "");
     if (!r->folder[0])
         BoundedCopy(r->folder, sizeof r->folder, "/");
+    // The program's path has its links resolved; the folder keeps the name
+    // it was installed under (through a linked HOME, say) when the
+    // configuration's own line names the same folder.
+    char named_folder[kPathSize];
+    char on_disk[kPathSize];
+    FileIdentity here;
+    FileIdentity there;
+    const char* base = std::strrchr(r->logical_config, '/');
+    if (base && r->config->GetString(nullptr, "InstallFolder", nullptr, named_folder, sizeof named_folder) &&
+        IsCleanAbsolutePath(named_folder) && r->disk->OnDisk(named_folder, on_disk, sizeof on_disk) &&
+        file::PathIdentity(on_disk, true, &there) && r->disk->OnDisk(r->folder, on_disk, sizeof on_disk) &&
+        file::PathIdentity(on_disk, true, &here) && here.device == there.device && here.inode == there.inode) {
+        char config_name[kPathSize];
+        BoundedCopy(config_name, sizeof config_name, base + 1);
+        BoundedCopy(r->folder, sizeof r->folder, named_folder);
+        if (!JoinPath(named_folder, config_name, r->logical_config, sizeof r->logical_config))
+            r->logical_config[0] = '\0';
+    }
     std::size_t n = std::strlen(r->logical_config);
     bool named = n > 4 && std::strcmp(r->logical_config + n - 4, ".cfg") == 0;
     char real_program[kPathSize];
@@ -96,8 +114,13 @@ bool FindOwnInstallation(Removing* r)
         std::memcpy(r->uninstaller, r->logical_config, n - 4);
         r->uninstaller[n - 4] = '\0';
     }
+    // The running program must be the uninstaller beside the configuration.
+    FileIdentity program;
+    FileIdentity uninstaller;
     bool ours = named && r->disk->OnDisk(r->uninstaller, real_program, sizeof real_program) &&
-                std::strcmp(real_program, run.program_path) == 0 &&
+                file::PathIdentity(real_program, true, &uninstaller) &&
+                file::PathIdentity(run.program_path, true, &program) && program.device == uninstaller.device &&
+                program.inode == uninstaller.inode &&
                 RecordPath(r->flow->records, r->uninstaller, r->record_path, sizeof r->record_path) &&
                 (RecordNames(*r->disk, r->record_path, r->uninstaller) ||
                  ConfigMarksFolder(*r->disk, r->logical_config, r->folder));

@@ -177,7 +177,12 @@ bool Disk::MakeFolders(const char* path)
 {
     if (!IsCleanAbsolutePath(path))
         return false;
-    if (IsFolder(path))
+    // A link to a folder is a folder here (a linked HOME or ~/.local); what
+    // may not be a link, the install folder itself, is checked by its caller.
+    char real_path[kPathSize];
+    FileIdentity identity;
+    if (IsFolder(path) || (OnDisk(path, real_path, sizeof real_path) && file::PathIdentity(real_path, true, &identity) &&
+                           identity.directory))
         return true;
     if (Exists(path))
         return false;

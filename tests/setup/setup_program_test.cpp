@@ -429,4 +429,26 @@ TEST_F(SetupProgramTest, DamagedOrMissingRecordsDoNotOrphanTheInstallation)
     }
 }
 
+TEST_F(SetupProgramTest, LinkedHomeOrLocalFoldersAreFolders)
+{
+    const char* linked[] = {"", ".local", ".local/opt"};  // below the home, "" the home itself
+    for (const char* part : linked) {
+        fs::remove_all(dir_ / "home");
+        fs::remove_all(dir_ / "elsewhere");
+        fs::create_directories(dir_ / "elsewhere");
+        std::string name = part[0] ? dir_ / ("home/" + std::string(part)) : dir_ / "home";
+        fs::create_directories(fs::path(name).parent_path());
+        fs::create_directory_symlink(dir_ / "elsewhere", name);
+        Result r = Setup();
+        EXPECT_EQ(r.status, 0) << part << "\n" << r.out;
+        EXPECT_TRUE(fs::exists(Installed("hello"))) << part;
+        Result removed = Uninstall();
+        EXPECT_EQ(removed.status, 0) << part << "\n" << removed.out;
+        EXPECT_FALSE(fs::exists(Installed("hello"))) << part;
+        EXPECT_TRUE(fs::is_symlink(name)) << part;
+        fs::remove(name);
+    }
+    fs::create_directories(dir_ / "home");
+}
+
 }  // namespace
