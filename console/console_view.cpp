@@ -24,8 +24,8 @@
 namespace tsl {
 namespace {
 
-constexpr std::uint8_t kPlain = 0x11;
-constexpr std::uint8_t kScrollBarColor = 0x99;
+constexpr std::uint8_t kPlain = LogicalAttribute(ColorRole::kPlainText);
+constexpr std::uint8_t kScrollBarColor = LogicalAttribute(ColorRole::kScrollBar);
 constexpr std::size_t kMaxCells = 500;
 
 // The EditView of the view whose window closed, until the loop has ended.
@@ -353,8 +353,13 @@ Interface* ConsoleView::Query(const char* name)
 
 void ConsoleView::OpenFiles(const char* const* names, std::size_t count)
 {
-    if (!closing_ && edit_view_)
-        edit_view_->OpenFiles(names, count);
+    if (closing_ || !edit_view_)
+        return;
+    // The way to the menu and out, once per start; what the opening has to
+    // say comes after it and takes its place.
+    if (ReadBoolean(config_.Get(), nullptr, "StartHint", true))
+        SetStatusText("F1 or Ctrl+]: menu   Alt+X: quit");
+    edit_view_->OpenFiles(names, count);
 }
 
 void ConsoleView::Close()
