@@ -223,6 +223,7 @@ struct Installation {
     char config_path[kPathSize];
     bool new_folder = false;
     bool new_record = false;  // the record was written by this run
+    bool record_planned = false;  // a dry run showed the uninstall configuration's write
     GrowBuffer menu_ids;  // desktop-file IDs of the group, NUL-ended
     std::size_t menu_count = 0;
     char changed_profile[kPathSize] = {};  // the login file the search path went into
@@ -240,8 +241,13 @@ bool SaveRecord(Installation* in)
     for (const char* f = made.Chars(); f && f < made.Chars() + made.Size(); f += std::strlen(f) + 1)
         if (!in->record->SetString("CreatedFolders", f, nullptr, ""))
             return false;
-    return in->disk->DryRun() ||
-           in->disk->WriteFile(in->config_path, in->record->Text(), in->record->TextSize(), false);
+    if (in->disk->DryRun()) {
+        if (!in->record_planned)
+            in->disk->Plan("write", in->config_path);
+        in->record_planned = true;
+        return true;
+    }
+    return in->disk->WriteFile(in->config_path, in->record->Text(), in->record->TextSize(), false);
 }
 
 // Notes the name in the uninstall configuration and saves it, before the

@@ -186,11 +186,16 @@ bool Disk::MakeFolders(const char* path)
         return true;
     if (Exists(path))
         return false;
+    // A dry run plans each folder once.
+    for (const char* f = created_.Chars(); dry_run_ && f && f < created_.Chars() + created_.Size(); f += std::strlen(f) + 1)
+        if (std::strcmp(f, path) == 0)
+            return true;
     char parent[kPathSize];
     if (ParentOf(path, parent, sizeof parent) && std::strcmp(parent, path) != 0 && !MakeFolders(parent))
         return false;
     if (dry_run_) {
         Say("create folder", path);
+        (void)created_.Append(path, std::strlen(path) + 1);  // unnoted, it is planned again
         return true;
     }
     char real[kPathSize];

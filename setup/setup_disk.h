@@ -42,6 +42,9 @@ public:
     Disk& operator=(const Disk&) = delete;
 
     bool DryRun() const { return dry_run_; }
+    // One line of a dry run's plan: `verb`, the path, and a second path
+    // after "<-" when one is given.
+    void Plan(const char* verb, const char* path, const char* second = nullptr) const { Say(verb, path, second); }
     bool HasRoot() const { return root_[0] != '\0'; }
     // The path as it is on disk (with the staging root); false when too long.
     bool OnDisk(const char* path, char* output, std::size_t size) const;

@@ -130,7 +130,13 @@ void AppendNames(Outcome* outcome, const GrowBuffer& names)
 void UpdateDesktopDatabase(Flow* flow, const char* menu)
 {
     Disk& disk = flow->disk;
-    if (disk.HasRoot() || disk.DryRun() || !disk.IsFolder(menu))
+    if (disk.HasRoot())
+        return;
+    if (disk.DryRun()) {
+        disk.Plan("update the desktop database in", menu);
+        return;
+    }
+    if (!disk.IsFolder(menu))
         return;
     char real_menu[kPathSize];
     const char* argv[] = {"update-desktop-database", "-q", real_menu, nullptr};

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -449,6 +450,34 @@ TEST_F(SetupProgramTest, LinkedHomeOrLocalFoldersAreFolders)
         fs::remove(name);
     }
     fs::create_directories(dir_ / "home");
+}
+
+TEST_F(SetupProgramTest, DryRunPlansEveryWriteOnceWhereTheRunWouldSucceed)
+{
+    for (bool installed : {false, true}) {
+        if (installed) {
+            ASSERT_EQ(Setup().status, 0);
+        }
+        std::set<std::string> before = Snapshot("home");
+        Result r = Run(dir_ / "medium/setup", "-n -dCurrentUserOnly=1");
+        EXPECT_EQ(r.status, 0) << installed << "\n" << r.out;
+        EXPECT_EQ(Snapshot("home"), before) << installed;
+        EXPECT_NE(r.out.find("write " + Installed("uninstal.cfg") + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("update the desktop database in " + dir_ / "home/data/applications\n"),
+                  std::string::npos)
+            << r.out;
+        const std::string end = "Nothing changed (dry run).\n";
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), end.size())), end) << r.out;
+        std::set<std::string> planned;
+        std::size_t at = 0;
+        for (std::size_t next; (next = r.out.find('\n', at)) != std::string::npos; at = next + 1) {
+            std::string line = r.out.substr(at, next - at);
+            if (line.rfind("create folder ", 0) == 0) {
+                EXPECT_TRUE(planned.insert(line).second) << line;
+            }
+        }
+        EXPECT_EQ(planned.empty(), installed) << r.out;
+    }
 }
 
 }  // namespace
