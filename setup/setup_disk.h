@@ -106,6 +106,11 @@ public:
     // Carries out what can be done now; what is still in use stays. False
     // when an operation failed for another reason (it is dropped).
     bool CarryOutPending();
+    // Folders made for the pending operations themselves (their list, the
+    // kept copy of setup, the autostart entry), kept in the list so that
+    // they go when it is done; NUL-ended end to end.
+    void NotePendingFolder(const char* folder);
+    const GrowBuffer& PendingFolders() const { return pending_folders_; }
     // Drops every pending operation that would change `path` later, and
     // deletes the staged file of a dropped replacement.
     void CancelPendingFor(const char* path);
@@ -122,6 +127,7 @@ private:
     bool dry_run_ = false;
     bool machine_modes_ = false;
     GrowBuffer created_;
+    GrowBuffer pending_folders_;
     HeapArray<PendingOperation> pending_;  // pending_count_ in use
     std::size_t pending_count_ = 0;
     bool pending_changed_ = false;

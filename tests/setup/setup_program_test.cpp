@@ -480,4 +480,38 @@ TEST_F(SetupProgramTest, DryRunPlansEveryWriteOnceWhereTheRunWouldSucceed)
     }
 }
 
+TEST_F(SetupProgramTest, FilesInUseAreFinishedByTheAutostartEntryAtTheNextLogin)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: a file is kept in use by mounting it on itself";
+    std::set<std::string> before = Snapshot("home");
+    std::string entry = dir_ / "home/config/autostart/setup-pending.desktop";
+    for (bool removal : {false, true}) {
+        ASSERT_EQ(Setup().status, 0);
+        std::string busy = Installed("hello");
+        ASSERT_EQ(::mount(busy.c_str(), busy.c_str(), nullptr, MS_BIND, nullptr), 0);
+        if (!removal)
+            dir_.WriteFile("medium/hello", "#!/bin/sh\necho \"hello again $*\"\n");
+        Result r = removal ? Uninstall() : Setup();
+        ::umount(busy.c_str());
+        EXPECT_EQ(r.status, 3) << removal << "\n" << r.out;
+        // The entry runs a kept copy of setup that is there.
+        std::string text = dir_.ReadFile("home/config/autostart/setup-pending.desktop");
+        std::size_t at = text.find("Exec=\"");
+        ASSERT_NE(at, std::string::npos) << text;
+        std::string kept = text.substr(at + 6, text.find('"', at + 6) - at - 6);
+        EXPECT_EQ(::access(kept.c_str(), X_OK), 0) << kept;
+        Result login = Run(kept, "-p");
+        EXPECT_EQ(login.status, 0) << login.out;
+        EXPECT_FALSE(fs::exists(entry));
+        EXPECT_FALSE(fs::exists(kept));
+        EXPECT_FALSE(fs::exists(dir_ / "home/state"));
+        if (!removal) {
+            EXPECT_EQ(dir_.ReadFile("home/.local/opt/hello/hello"), "#!/bin/sh\necho \"hello again $*\"\n");
+            ASSERT_EQ(Uninstall().status, 0);
+        }
+    }
+    ExpectHomeAsBefore(before, "after both");
+}
+
 }  // namespace
