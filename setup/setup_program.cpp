@@ -97,6 +97,11 @@ const char* caption = "Setup";
 
 int Finish(Outcome outcome)
 {
+    // Names from the configuration are in the message: no control byte of
+    // theirs reaches the terminal or the message box.
+    char visible[kMessageSize];
+    MakeVisible(outcome.message, visible, sizeof visible);
+    BoundedCopy(outcome.message, sizeof outcome.message, visible);
     if (dry_run)
         BoundedAppend(outcome.message, sizeof outcome.message,
                       outcome.message[0] ? "\nNothing changed (dry run)." : "Nothing changed (dry run).");

@@ -514,4 +514,39 @@ TEST_F(SetupProgramTest, FilesInUseAreFinishedByTheAutostartEntryAtTheNextLogin)
     ExpectHomeAsBefore(before, "after both");
 }
 
+TEST_F(SetupProgramTest, ErrorsSayWhyAndShowNamesWithoutControlBytes)
+{
+    std::string head = "SetupConfigVersion=3\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=bad\n";
+    std::string read_only = dir_ / "ro";
+    fs::create_directories(read_only);
+    bool mounted = ::geteuid() == 0 && ::mount("tmpfs", read_only.c_str(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+    if (::geteuid() != 0)
+        ::chmod(read_only.c_str(), 0555);
+    struct Case {
+        std::string config;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"SetupConfigVersion=2\nDescription=Bad\nUninstall=1\n", 1, "SetupConfigVersion must be 3."},
+        {"SetupConfigVersion=3\nUninstall=1\n", 1, "Description is missing."},
+        {"SetupConfigVersion=3\nDescription=Bad\nInstall=1\nTargetFolder=bad\n", 1, "needs LicenseFile"},
+        {head + "[ProgramFiles]\nhel\x1b]0;x\x07lo=hello\n", 1, "hel\\x1B]0;x\\x07lo"},
+        {"SetupConfigVersion=3\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=a/../b\n", 1,
+         "TargetFolder"},
+        {"SetupConfigVersion=3\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=" + read_only +
+             "/x\n[ProgramFiles]\nhello=\n",
+         1, read_only + "/x: " + (mounted ? "Read-only file system" : "Permission denied")},
+    };
+    for (const Case& c : cases) {
+        dir_.WriteFile("medium/setup.cfg", c.config);
+        Result r = Setup();
+        EXPECT_EQ(r.status, c.status) << c.config << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.config << "\n" << r.out;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.config;
+    }
+    if (mounted)
+        ::umount(read_only.c_str());
+}
+
 }  // namespace
