@@ -549,4 +549,19 @@ TEST_F(SetupProgramTest, ErrorsSayWhyAndShowNamesWithoutControlBytes)
         ::umount(read_only.c_str());
 }
 
+TEST_F(SetupProgramTest, EndOfInputInTheTextModeEndsTheQuestionsLine)
+{
+    for (const std::string& program : {dir_ / "medium/setup", std::string()}) {
+        std::string run = program;
+        if (run.empty()) {
+            ASSERT_EQ(Setup().status, 0);
+            run = Installed("uninstal");
+        }
+        Result r = Run(run, "-dCurrentUserOnly=1");
+        EXPECT_EQ(r.status, 2) << r.out;
+        ASSERT_FALSE(r.out.empty());
+        EXPECT_EQ(r.out.back(), '\n') << r.out;
+    }
+}
+
 }  // namespace
