@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -94,6 +96,11 @@ SetupDialog::SetupDialog(const SetupConfig& setup, const Choices& choices, QWidg
     folder_row->addWidget(browse);
     layout->addLayout(folder_row);
     connect(browse, &QPushButton::clicked, this, [this] {
+        // Qt's folder browser keeps its history in the user's settings:
+        // here it goes to a scratch folder that goes with the dialog.
+        QTemporaryDir scratch;
+        if (scratch.isValid())
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
         QString chosen = QFileDialog::getExistingDirectory(this, "Select Destination Folder", folder_->text(),
                                                            QFileDialog::ShowDirsOnly);
         if (!chosen.isEmpty())

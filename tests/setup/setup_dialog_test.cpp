@@ -12,8 +12,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "foundation/strings.h"
@@ -127,6 +129,27 @@ TEST_F(SetupDialogTest, LicenceIsShownInFixedPitchUnwrappedAndSeventySixColumnsW
     dialog.show();
     EXPECT_GE(license->viewport()->width(), license->fontMetrics().horizontalAdvance(QString(76, QChar('M'))));
     EXPECT_TRUE(Find<QCheckBox>(&dialog, "menu")->text().contains("applications"));
+}
+
+TEST_F(SetupDialogTest, BrowsingLeavesNoSettingsInTheHome)
+{
+    SetupDialog dialog(setup_, choices_);
+    dialog.show();
+    bool closed = false;
+    // The browser runs modally; it is closed as soon as it is up.
+    std::function<void()> close_browser = [&] {
+        if (QWidget* browser = QApplication::activeModalWidget(); browser && browser != &dialog) {
+            browser->close();
+            closed = true;
+            return;
+        }
+        QTimer::singleShot(10, close_browser);
+    };
+    QTimer::singleShot(0, close_browser);
+    Find<QPushButton>(&dialog, "browse")->click();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(dir_.Exists(".config/QtProject.conf"));
+    EXPECT_EQ(Find<QLineEdit>(&dialog, "folder")->text(), "/opt/hello");
 }
 
 TEST_F(SetupDialogTest, UninstallDialogIsWideEnoughForALongFolder)
