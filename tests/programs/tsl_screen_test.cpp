@@ -50,8 +50,18 @@ protected:
     void Start(const std::vector<std::string>& args, int cols = kCols, int rows = kRows,
                const char* ready = "  1,1 ")
     {
+        Launch(args, cols, rows);
+        ASSERT_TRUE(WaitRow(rows - 1, ready)) << Screen();
+    }
+    // Starts tsl without waiting for it; `silent`: the terminal answers none
+    // of its queries.
+    void Launch(const std::vector<std::string>& args, int cols = kCols, int rows = kRows, bool silent = false)
+    {
         pty_ = std::make_unique<tsl::test::PtyTerminal>(cols, rows);
-        pty_->AnswerSynchronizedQuery();
+        if (silent)
+            pty_->AnswerNoQueries();
+        else
+            pty_->AnswerSynchronizedQuery();
         const std::string home = dir_.Path();
         const std::string program = TSL_BUILD_DIR "/programs/tsl";
         std::vector<std::string> argv = {program};
@@ -70,7 +80,6 @@ protected:
             execv(program.c_str(), v.data());
             _exit(127);
         }));
-        ASSERT_TRUE(WaitRow(rows - 1, ready)) << Screen();
     }
 
     bool WaitRow(int row, const std::string& text, int ms = 5000)
@@ -733,6 +742,38 @@ TEST_F(TslScreen, APasteIsOneInsertionAndOneUndoStep)
     ASSERT_TRUE(WaitRow(0, "end")) << Screen();
     EXPECT_EQ(Row(1), "");
     EXPECT_TRUE(WaitFileIs(Path("p.txt"), "end\n")) << ReadFile(Path("p.txt"));
+}
+
+TEST_F(TslScreen, ALargePasteIntoATerminalThatAnswersNothingArrivesWhole)
+{
+    WriteFile(Path("big.txt"), "");
+    Launch({"big.txt"}, kCols, kRows, true);
+    std::string text;
+    for (int i = 0; text.size() < 10u * 1000 * 1000; ++i)
+        text += "line " + std::to_string(i) + " of a large paste, every byte of it kept\n";
+    const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+    // At once, while tsl still waits for the replies that never come.
+    for (std::size_t at = 0; at < bytes.size(); at += 65536)
+        Send(bytes.substr(at, 65536));
+    Send("\x13");  // Ctrl+S
+    EXPECT_TRUE(WaitScreenHas("file saved", 60000)) << Screen();
+    EXPECT_TRUE(WaitFileIs(Path("big.txt"), text)) << ReadFile(Path("big.txt")).size() << " of " << text.size() << Screen();
+}
+
+TEST_F(TslScreen, APasteWithoutItsEndEndsAfterAPauseAndKeysAreKeysAgain)
+{
+    for (const char* start : {"\x1b[200~", "\x1b[200;5~"}) {
+        WriteFile(Path("open.txt"), "");
+        Start({"open.txt"});
+        Send(std::string(start) + "ab\tc");
+        ASSERT_TRUE(WaitRow(0, "ab")) << Screen();  // the paste ended and was inserted
+        Send("d\x13");  // a key, then Ctrl+S, are keys again
+        EXPECT_TRUE(WaitScreenHas("file saved")) << Screen();
+        EXPECT_TRUE(WaitFileIs(Path("open.txt"), "ab\tcd")) << ReadFile(Path("open.txt"));
+        Send("\x11");  // Ctrl+Q
+        EXPECT_EQ(pty_->Wait(5000), 0) << start;
+        pty_.reset();
+    }
 }
 
 TEST_F(TslScreen, TinyTerminalsAndShortDocumentsKeepWorking)
