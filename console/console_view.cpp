@@ -18,6 +18,7 @@
 #include "console/progress_dialog.h"
 #include "console/status_popup.h"
 #include "console/text_screen.h"
+#include "editor/text_file.h"
 #include "foundation/file_system.h"
 #include "foundation/strings.h"
 
@@ -359,6 +360,21 @@ void ConsoleView::OpenFiles(const char* const* names, std::size_t count)
     // say comes after it and takes its place.
     if (ReadBoolean(config_.Get(), nullptr, "StartHint", true))
         SetStatusText("F1 or Ctrl+]: menu   Alt+X: quit");
+    // A folder alone on the command line: the user looks for a file in it.
+    FileIdentity identity;
+    char folder[kPathSize];
+    if (count == 1 && names[0] && names[0][0] && file::PathIdentity(names[0], true, &identity) &&
+        identity.directory && AbsoluteFileName(names[0], folder, sizeof folder)) {
+        const char* unnamed[] = {""};
+        edit_view_->OpenFiles(unnamed, 1);
+        BoundedCopy(last_directory_, sizeof last_directory_, folder);
+        OpenFileDialog();
+        char text[kPathSize + 20];
+        BoundedCopy(text, sizeof text, names[0]);
+        BoundedAppend(text, sizeof text, " is a folder");
+        SetStatusText(text);
+        return;
+    }
     edit_view_->OpenFiles(names, count);
 }
 
