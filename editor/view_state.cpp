@@ -224,6 +224,12 @@ void ViewState::SetScrollPosition(Line top, Column left)
     left_ = left;
 }
 
+void ViewState::SetScrollPositionClamped(Line top, Column left)
+{
+    top_ = std::min(top, MaxTop());
+    left_ = std::min(left, kMaxLeftColumn);
+}
+
 Position ViewState::ScrollTarget(std::int64_t lines, std::int64_t columns) const
 {
     Signed top = S(top_);

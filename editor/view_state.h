@@ -143,6 +143,9 @@ public:
     // Takes a top line and a left column as they are (a front end's scroll
     // bars clamp them).
     void SetScrollPosition(Line top, Column left);
+    // The same from a thumb a user dragged: the top line cut to MaxTop(), the
+    // left column to kMaxLeftColumn.
+    void SetScrollPositionClamped(Line top, Column left);
     // The top line and left column a Scroll by these amounts leads to
     // (Position{top, left}); the same values when nothing would change.
     // Vertical scrolling happens only while the text has more lines than

@@ -1,5 +1,5 @@
-// The view state's own rules: which lines a selection change repaints, and
-// the status-line text. The ring, cursor and scroll rules are the view
+// The view state's own rules: which lines a selection change repaints, the
+// status-line text and the glyphs of "ShowSpaceChars". The ring, cursor and scroll rules are the view
 // contract's (view_contract_test.cpp).
 #include <gtest/gtest.h>
 
@@ -115,6 +115,26 @@ TEST(ViewState, StatusTextNamesTheDocumentAndItsState)
     char small[12];
     FormatStatus({"tsl", named.Get(), At(0, 0)}, small, sizeof small);
     EXPECT_EQ(std::string(small), "tsl  1,1 \"/");
+}
+
+TEST(SpaceGlyphs, ShortOrControlValuesAreCompletedFromTheDefault)
+{
+    struct Case {
+        const char* value;  // null: not set
+        const char* glyphs;
+    } cases[] = {
+        {nullptr, "^~~"},  {"", "^~~"},     {"a", "a~~"},       {"ab", "ab~"},
+        {"abc", "abc"},    {"abcdef", "abc"}, {"\t|\x1b", "^|~"}, {"\x7f.\x01", "^.~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        Ref<ConfigStore> store = ConfigStore::MakeMemory();
+        if (c.value)
+            store->SetString(nullptr, "ShowSpaceChars", nullptr, c.value);
+        char glyphs[4] = "xyz";
+        ReadSpaceGlyphs(store.Get(), glyphs);
+        EXPECT_STREQ(glyphs, c.glyphs);
+    }
 }
 
 }  // namespace
