@@ -774,9 +774,9 @@ void ConsoleView::Scroll(std::int64_t lines, std::int64_t columns)
     if (tracking_ == Tracking::kSelect) {
         // The core moves the cursor, which scrolls through SetCursor.
         if (entry_ && edit_view_)
-            edit_view_->MouseEvent(Position{Line{static_cast<std::uint64_t>(top + press_row_)},
-                                            Column{static_cast<std::uint64_t>(left + press_column_)}},
-                                   0x200);
+            edit_view_->MouseEvent(TextPointer{Position{Line{static_cast<std::uint64_t>(top + press_row_)},
+                                                        Column{static_cast<std::uint64_t>(left + press_column_)}},
+                                               kMouseDrag});
         return;
     }
     top_ = top;

@@ -109,9 +109,8 @@ public:
     // --- Window client -------------------------------------------------------
     bool Created(TextWindow* window) override;
     void Closed() override;
-    void Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time) override;
-    void Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-               std::uint16_t flags) override;
+    void Key(const KeyStroke& stroke) override;
+    void Mouse(const PointerEvent& pointer) override;
     void Resized(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
     void Timer(std::uint32_t time) override;
     void Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
@@ -263,10 +262,7 @@ private:
     // is a paste whose bytes are the next paste_size of held_text_.
     struct HeldInput {
         std::size_t paste_size;
-        std::uint32_t time;
-        std::uint16_t flags;
-        std::uint8_t key;
-        std::uint8_t character;
+        KeyStroke key;  // when paste_size is 0
     };
     static constexpr std::uint32_t kHeldInputPollMs = 20;
     [[nodiscard]] bool Hold(const HeldInput& input, const char* paste);

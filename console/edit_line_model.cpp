@@ -109,37 +109,37 @@ bool EditLineModel::Paste(const char* text, std::size_t length)
 EditKeyResult EditLineModel::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character)
 {
     EditKeyResult result;
-    if ((flags & kConReleased) || key == vk::kControl || key == vk::kMenu)
+    if ((flags & kKeyReleased) || key == kVkControl || key == kVkAlt)
         return result;
-    const bool extend = (flags & kConShift) || sticky_;
-    const bool control = (flags & kConControl) != 0;
-    const bool alt = (flags & kConAlt) != 0;
+    const bool extend = (flags & kKeyShift) || sticky_;
+    const bool control = (flags & kKeyControl) != 0;
+    const bool alt = (flags & kKeyAlt) != 0;
     result.used = true;
     switch (key) {
-    case vk::kLeft:
+    case kVkLeft:
         if (HasSelection() && !extend)
             Move(SelectionStart(), false);
         else
             Move(cursor_ > 0 ? cursor_ - 1 : 0, extend);
         return result;
-    case vk::kRight:
+    case kVkRight:
         if (HasSelection() && !extend)
             Move(SelectionEnd(), false);
         else
             Move(cursor_ < length_ ? cursor_ + 1 : length_, extend);
         return result;
-    case vk::kHome:
+    case kVkHome:
         Move(0, extend);
         return result;
-    case vk::kEnd:
+    case kVkEnd:
         Move(length_, extend);
         return result;
-    case vk::kBack:
+    case kVkBackspace:
         if (!HasSelection() && cursor_ > 0)
             anchor_ = cursor_ - 1;
         result.text_changed = HasSelection() && ReplaceSelection("", 0);
         return result;
-    case vk::kDelete:
+    case kVkDelete:
         if (!HasSelection() && cursor_ < length_)
             anchor_ = cursor_ + 1;
         result.text_changed = HasSelection() && ReplaceSelection("", 0);

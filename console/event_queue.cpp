@@ -12,7 +12,7 @@ namespace {
 bool IsPlainMove(const ConsoleEvent& e)
 {
     return e.kind == kConEventMouse && e.mouse.changed == 0 &&
-           (e.flags & (kConWheelUp | kConWheelDown)) == 0;
+           (e.mouse.state & (kMouseWheelUp | kMouseWheelDown)) == 0;
 }
 
 }  // namespace
@@ -31,7 +31,6 @@ bool EventQueue::AppendLocked(const ConsoleEvent& event)
             return true;
         }
         if (event.kind == kConEventResize && last.kind == kConEventResize) {
-            last.flags = event.flags;
             last.resize = event.resize;
             return true;
         }

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "console/console_driver.h"
+#include "console/console_event.h"
 
 namespace tsl {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "console/byte_buffer.h"
-#include "console/console_driver.h"
+#include "console/console_event.h"
 #include "console/dirty_region.h"
 
 namespace tsl {

@@ -266,7 +266,6 @@ void PostClose()
     state.close_posted = true;
     ConsoleEvent e;
     e.kind = kConEventClose;
-    e.time = NowMs();
     // Waits for room: a close request is never dropped.
     state.queue->PostWaiting(e);
 }
@@ -278,7 +277,7 @@ void PostResize()
         return;
     ConsoleEvent e;
     e.kind = kConEventResize;
-    e.flags = static_cast<std::uint16_t>(w);
+    e.resize.width = static_cast<std::uint16_t>(w);
     e.resize.height = static_cast<std::uint16_t>(h);
     Post(e);
 }
@@ -290,8 +289,7 @@ public:
     {
         ConsoleEvent e;
         e.kind = kConEventPaste;
-        e.time = NowMs();
-        e.flags = static_cast<std::uint16_t>((begin ? kConPasteBegin : 0) | (end ? kConPasteEnd : 0));
+        e.paste.flags = static_cast<std::uint16_t>((begin ? kConPasteBegin : 0) | (end ? kConPasteEnd : 0));
         if (state.query_phase) {
             e.paste.size = size;
             if (KeepEarly(e, bytes))

@@ -27,30 +27,30 @@ struct KeyCase {
     bool want_used;
 };
 
-constexpr std::uint16_t S = kConShift;
-constexpr std::uint16_t C = kConControl;
+constexpr std::uint16_t S = kKeyShift;
+constexpr std::uint16_t C = kKeyControl;
 
 const KeyCase kKeyCases[] = {
-    {"left collapses a selection to its left end", "hello", 4, 1, false, vk::kLeft, 0, 0, "hello", 1, 1, true},
-    {"right collapses to the right end", "hello", 1, 4, false, vk::kRight, 0, 0, "hello", 4, 4, true},
-    {"shift+left extends", "hello", 3, 3, false, vk::kLeft, S, 0, "hello", 2, 3, true},
-    {"sticky left extends without shift", "hello", 3, 3, true, vk::kLeft, 0, 0, "hello", 2, 3, true},
-    {"left stops at the start", "hello", 0, 0, false, vk::kLeft, 0, 0, "hello", 0, 0, true},
-    {"right stops at the end", "hello", 5, 5, false, vk::kRight, 0, 0, "hello", 5, 5, true},
-    {"home", "hello", 3, 3, false, vk::kHome, 0, 0, "hello", 0, 0, true},
-    {"shift+end selects to the end", "hello", 1, 1, false, vk::kEnd, S, 0, "hello", 5, 1, true},
-    {"backspace deletes before the cursor", "hello", 2, 2, false, vk::kBack, 0, 0, "hllo", 1, 1, true},
-    {"backspace at the start does nothing", "hello", 0, 0, false, vk::kBack, 0, 0, "hello", 0, 0, true},
-    {"backspace deletes the selection", "hello", 1, 4, false, vk::kBack, 0, 0, "ho", 1, 1, true},
-    {"delete at the cursor", "hello", 0, 0, false, vk::kDelete, 0, 0, "ello", 0, 0, true},
-    {"delete at the end does nothing", "hello", 5, 5, false, vk::kDelete, 0, 0, "hello", 5, 5, true},
+    {"left collapses a selection to its left end", "hello", 4, 1, false, kVkLeft, 0, 0, "hello", 1, 1, true},
+    {"right collapses to the right end", "hello", 1, 4, false, kVkRight, 0, 0, "hello", 4, 4, true},
+    {"shift+left extends", "hello", 3, 3, false, kVkLeft, S, 0, "hello", 2, 3, true},
+    {"sticky left extends without shift", "hello", 3, 3, true, kVkLeft, 0, 0, "hello", 2, 3, true},
+    {"left stops at the start", "hello", 0, 0, false, kVkLeft, 0, 0, "hello", 0, 0, true},
+    {"right stops at the end", "hello", 5, 5, false, kVkRight, 0, 0, "hello", 5, 5, true},
+    {"home", "hello", 3, 3, false, kVkHome, 0, 0, "hello", 0, 0, true},
+    {"shift+end selects to the end", "hello", 1, 1, false, kVkEnd, S, 0, "hello", 5, 1, true},
+    {"backspace deletes before the cursor", "hello", 2, 2, false, kVkBackspace, 0, 0, "hllo", 1, 1, true},
+    {"backspace at the start does nothing", "hello", 0, 0, false, kVkBackspace, 0, 0, "hello", 0, 0, true},
+    {"backspace deletes the selection", "hello", 1, 4, false, kVkBackspace, 0, 0, "ho", 1, 1, true},
+    {"delete at the cursor", "hello", 0, 0, false, kVkDelete, 0, 0, "ello", 0, 0, true},
+    {"delete at the end does nothing", "hello", 5, 5, false, kVkDelete, 0, 0, "hello", 5, 5, true},
     {"typing replaces the selection", "hello", 0, 5, false, 'X', S, 'X', "X", 1, 1, true},
     {"typing inserts at the cursor", "hello", 2, 2, false, 'Z', 0, 'z', "hezllo", 3, 3, true},
     {"ctrl+a selects all", "hello", 2, 2, false, 'A', C, 0, "hello", 0, 5, true},
     {"ctrl+t toggles sticky and collapses", "hello", 1, 4, false, 'T', C, 0, "hello", 1, 1, true},
-    {"tab is not the edit line's", "hello", 1, 1, false, vk::kTab, 0, 0, "hello", 1, 1, false},
-    {"enter is not the edit line's", "hello", 1, 1, false, vk::kReturn, 0, 0, "hello", 1, 1, false},
-    {"key-ups change nothing", "hello", 1, 1, false, 'Q', kConReleased, 0, "hello", 1, 1, false},
+    {"tab is not the edit line's", "hello", 1, 1, false, kVkTab, 0, 0, "hello", 1, 1, false},
+    {"enter is not the edit line's", "hello", 1, 1, false, kVkEnter, 0, 0, "hello", 1, 1, false},
+    {"key-ups change nothing", "hello", 1, 1, false, 'Q', kKeyReleased, 0, "hello", 1, 1, false},
     {"a character with control is not typed", "hello", 1, 1, false, 'Q', C, 0, "hello", 1, 1, false},
 };
 
@@ -177,7 +177,7 @@ TEST(EditLineModelTest, ScrollKeepsTheCursorInAField)
     model.SetState(10, 10, false);
     model.KeepCursorInView(4);
     EXPECT_EQ(model.Scroll(), 7u);
-    model.Key(vk::kHome, 0, 0);
+    model.Key(kVkHome, 0, 0);
     model.KeepCursorInView(4);
     EXPECT_EQ(model.Scroll(), 0u);
     model.Click(2, false);

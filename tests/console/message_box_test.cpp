@@ -62,7 +62,7 @@ TEST_F(MessageBoxTest, AMessageShowsCentredAndEndsWithOk)
     EXPECT_EQ(test::Cells(2, 4, 10), "file saved");
     EXPECT_NE(test::Row(6).find("OK"), std::string::npos);
     EXPECT_EQ(GetFocusWindow() == main_, false);
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     EXPECT_EQ(Answer(), kAnswerYes);
     EXPECT_EQ(GetFocusWindow(), main_);
 }
@@ -79,16 +79,16 @@ TEST_F(MessageBoxTest, QuestionAnswers)
     using test::KeyEvent;
     using test::MouseEvent;
     const QuestionCase cases[] = {
-        {"enter on the default yes", kAnswerYes, {KeyEvent(vk::kReturn), KeyEvent(vk::kReturn, kConReleased)},
+        {"enter on the default yes", kAnswerYes, {KeyEvent(kVkEnter), KeyEvent(kVkEnter, kKeyReleased)},
          kAnswerYes},
-        {"default no starts on no", kAnswerNo, {KeyEvent(vk::kReturn), KeyEvent(vk::kReturn, kConReleased)},
+        {"default no starts on no", kAnswerNo, {KeyEvent(kVkEnter), KeyEvent(kVkEnter, kKeyReleased)},
          kAnswerNo},
-        {"esc cancels", kAnswerYes, {KeyEvent(vk::kEscape), KeyEvent(vk::kEscape, kConReleased)}, kAnswerCancel},
-        {"the hot key n", kAnswerYes, {KeyEvent('N', 0, 'n'), KeyEvent('N', kConReleased)}, kAnswerNo},
-        {"tab to no", 0, {KeyEvent(vk::kTab), KeyEvent(vk::kSpace), KeyEvent(vk::kSpace, kConReleased)}, kAnswerNo},
+        {"esc cancels", kAnswerYes, {KeyEvent(kVkEscape), KeyEvent(kVkEscape, kKeyReleased)}, kAnswerCancel},
+        {"the hot key n", kAnswerYes, {KeyEvent('N', 0, 'n'), KeyEvent('N', kKeyReleased)}, kAnswerNo},
+        {"tab to no", 0, {KeyEvent(kVkTab), KeyEvent(kVkSpace), KeyEvent(kVkSpace, kKeyReleased)}, kAnswerNo},
         // 40 x 11 at (0, 0): the close box is at columns 1 and 2 of row 0.
         {"the close box", kAnswerYes,
-         {MouseEvent(1, 0, kConButtonLeft, kConButtonLeft, kConDoubleClick), MouseEvent(1, 0, kConButtonLeft, 0)},
+         {MouseEvent(1, 0, kMouseButtonLeft, kMouseButtonLeft, kMouseDoubleClick), MouseEvent(1, 0, kMouseButtonLeft, 0)},
          kAnswerCancel},
     };
     for (const QuestionCase& c : cases) {
@@ -164,7 +164,7 @@ TEST_F(MessageBoxTest, ReleasingTheReserveLetsTheBoxBeShown)
     test::Pump();
     ASSERT_FALSE(done_);
     EXPECT_EQ(test::Cells(2, 4, 3), "low");
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     EXPECT_EQ(Answer(), kAnswerYes);
 }
 

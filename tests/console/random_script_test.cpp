@@ -90,11 +90,11 @@ TEST_F(RandomScriptTest, RandomOpenCloseClickScripts)
                 break;
             case 5:
                 test::Click(static_cast<std::int16_t>(pick(40)), static_cast<std::int16_t>(pick(12)),
-                            pick(4) == 0 ? kConDoubleClick : 0);
+                            pick(4) == 0 ? kMouseDoubleClick : 0);
                 break;
             case 6: {
-                static const std::uint8_t keys[] = {vk::kTab, vk::kReturn, vk::kEscape, vk::kSpace, 'A', vk::kDown};
-                test::Type(keys[pick(6)], pick(4) == 0 ? kConAlt : 0, pick(2) ? 'a' : 0);
+                static const std::uint8_t keys[] = {kVkTab, kVkEnter, kVkEscape, kVkSpace, 'A', kVkDown};
+                test::Type(keys[pick(6)], pick(4) == 0 ? kKeyAlt : 0, pick(2) ? 'a' : 0);
                 break;
             }
             case 7:
