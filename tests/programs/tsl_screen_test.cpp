@@ -157,7 +157,7 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
     WriteFile(Path("a.c"), "int x;\n");
     Start({"a.c"});
     const std::string name = "\"" + Path("a.c") + "\"";
-    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] Tslw  1,1 " + name)) << Screen();
+    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] tsl  1,1 " + name)) << Screen();
     EXPECT_TRUE(WaitRowIs(0, "int x;")) << Screen();
     Send("ab");
     ASSERT_TRUE(WaitStatus("1,3 " + name + "*")) << Screen();
@@ -165,7 +165,7 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
     Send("\x1b[C\x1b[C");  // Right, Right
     ASSERT_TRUE(WaitStatus("1,5 " + name + "*")) << Screen();
     // The terminal's title follows the status text once it settles.
-    EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "Tslw  1,5 " + name + "*"; }))
+    EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "tsl  1,5 " + name + "*"; }))
         << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
 }
 
@@ -178,10 +178,10 @@ TEST_F(TslScreen, StatusLineFormats)
         std::string keys;
         std::string status;  // the whole status line
     } cases[] = {
-        {{"-dShowLineFeed=1", "dos.txt"}, "", "[] Tslw  1,1 rn " + dos},
-        {{"-dShowLineFeed=1", "dos.txt"}, "\x1b[B", "[] Tslw  2,1 n " + dos},
-        {{"dos.txt"}, "\x1b[B", "[] Tslw  2,1 " + dos},
-        {{"dos.txt"}, "\x1b[18~", "[] Tslw  1,1 REC " + dos},  // F7: record a quick macro
+        {{"-dShowLineFeed=1", "dos.txt"}, "", "[] tsl  1,1 rn " + dos},
+        {{"-dShowLineFeed=1", "dos.txt"}, "\x1b[B", "[] tsl  2,1 n " + dos},
+        {{"dos.txt"}, "\x1b[B", "[] tsl  2,1 " + dos},
+        {{"dos.txt"}, "\x1b[18~", "[] tsl  1,1 REC " + dos},  // F7: record a quick macro
         {{"-dTitle=Mine", "dos.txt"}, "", "[] Mine  1,1 " + dos},
     };
     for (const Case& c : cases) {
@@ -199,7 +199,27 @@ TEST_F(TslScreen, StatusLineFormats)
 TEST_F(TslScreen, NoFileOpensOneUnnamedDocument)
 {
     Start({});
-    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] Tslw  1,1 (unnamed)")) << Screen();
+    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] tsl  1,1 (unnamed)")) << Screen();
+}
+
+// The first screen says how to reach the menu and quit, unless told not to;
+// the first key is typed while the hint is still up.
+TEST_F(TslScreen, TheStartHintShowsOnceUnlessTurnedOff)
+{
+    const std::string hint = "F1 or Ctrl+]: menu   Alt+X: quit";
+    WriteFile(Path("h.txt"), "hint\n");
+    struct Case {
+        std::vector<std::string> args;
+        bool shown;
+    } cases[] = {{{"h.txt"}, true}, {{"-dStartHint=0", "h.txt"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Start(c.args);
+        Send("x");
+        ASSERT_TRUE(WaitRow(0, "xhint")) << Screen();
+        EXPECT_EQ(Screen().find(hint) != std::string::npos, c.shown) << Screen();
+        pty_.reset();
+    }
 }
 
 TEST_F(TslScreen, TypedTextIsSavedByteForByte)
@@ -222,7 +242,7 @@ TEST_F(TslScreen, ACursorMoveWithoutSelectionRewritesNoTextRow)
     for (int i = 1; i <= 10; ++i)
         text += "text row " + std::to_string(i) + "\n";
     WriteFile(Path("c.txt"), text);
-    Start({"c.txt"});
+    Start({"-dColorScheme=black", "c.txt"});
     struct Case {
         const char* keys;
         const char* status;
@@ -400,7 +420,7 @@ TEST_F(TslScreen, ResizeMovesTheStatusLine)
     WriteFile(Path("r.txt"), "resize\n");
     Start({"r.txt"});
     pty_->Resize(60, 12);
-    ASSERT_TRUE(WaitRow(11, "[] Tslw  1,1")) << Screen();
+    ASSERT_TRUE(WaitRow(11, "[] tsl  1,1")) << Screen();
     EXPECT_EQ(Row(0), "resize");
     Send("ab");
     ASSERT_TRUE(WaitRow(11, "1,3")) << Screen();
@@ -482,8 +502,8 @@ TEST_F(TslScreen, ColourSchemesColourTheTextAndTheSelection)
         int text_fg, text_bg;  // vterm colour indexes, -1 the terminal's default
         int selected_fg, selected_bg;
     } cases[] = {
-        {{}, 7, 0, 15, 4},
-        {{"-dColorScheme=system"}, -1, -1, 15, 4},
+        {{}, -1, -1, 15, 4},  // the terminal's own colours
+        {{"-dColorScheme=black"}, 7, 0, 15, 4},
         {{"-dColorScheme=BLUE"}, 15, 4, 15, 2},
         {{"-dColorScheme=white"}, 0, 15, 15, 4},
         {{"-dColorScheme=white", "-m"}, 0, 7, 7, 0},  // "inverse": black on grey, selection grey on black
