@@ -264,7 +264,7 @@ TEST_F(TextControlTest, TheFocusedButtonIsDrawnInTheFocusColour)
         EXPECT_EQ(test::Cells(8, 7, 2), "OK");
         EXPECT_EQ(test::AttributeAt(8, 7), colors.focus);
         EXPECT_EQ(test::AttributeAt(18, 7), colors.face);
-        test::Type(vk::kTab);
+        test::Type(kVkTab);
         test::Pump();
         EXPECT_EQ(test::AttributeAt(8, 7), colors.face);
         EXPECT_EQ(test::AttributeAt(18, 7), colors.focus);
