@@ -41,11 +41,13 @@ Answer ConsoleView::Ask(const char* title, const char* text, Answer default_answ
     if (closing_)
         return Answer::kCancel;
     progress::BeginWait();
-    const std::uint32_t answer =
-        QuestionBox(title ? title : Title(), text ? text : "", static_cast<std::uint32_t>(default_answer));
+    const BoxAnswer box_default = default_answer == Answer::kYes  ? BoxAnswer::kYes
+                                  : default_answer == Answer::kNo ? BoxAnswer::kNo
+                                                                  : BoxAnswer::kNone;
+    const BoxAnswer answer = QuestionBox(title ? title : Title(), text ? text : "", box_default);
     progress::EndWait();
     ToFront();
-    return AnswerOfNumber(static_cast<int>(answer));
+    return answer == BoxAnswer::kYes ? Answer::kYes : answer == BoxAnswer::kNo ? Answer::kNo : Answer::kCancel;
 }
 
 void ConsoleView::ToFront()

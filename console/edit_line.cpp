@@ -10,9 +10,10 @@
 namespace tsl {
 
 Ref<EditLine> CreateEditLine(TextWindow* parent, EditLineListener* listener, const char* text, std::int32_t x,
-                             std::int32_t y, std::int32_t width, std::int32_t height, std::uint32_t style)
+                             std::int32_t y, std::int32_t width, std::int32_t height, std::uint32_t style,
+                             std::uint32_t clipboard_kind)
 {
-    Ref<EditLine> edit = Ref<EditLine>::Adopt(new (std::nothrow) EditLine(style & ~kControlHotKey));
+    Ref<EditLine> edit = Ref<EditLine>::Adopt(new (std::nothrow) EditLine(style & ~kControlHotKey, clipboard_kind));
     if (!edit)
         return nullptr;
     edit->model_.SetText(text);
@@ -88,10 +89,9 @@ void EditLine::Key(const KeyStroke& stroke)
 {
     const std::uint32_t key = stroke.virtual_key;
     const std::uint32_t flags = stroke.state;
-    const std::uint8_t character = stroke.character;
     Ref<EditLine> self = Ref<EditLine>::Share(this);
     const std::size_t start = model_.SelectionStart(), end = model_.SelectionEnd(), scroll = model_.Scroll();
-    EditKeyResult result = model_.Key(key, flags, character);
+    EditKeyResult result = model_.Key(stroke);
     if (result.used) {
         Settle(result.text_changed, start, end, scroll);
         return;

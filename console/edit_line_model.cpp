@@ -6,8 +6,6 @@
 
 #include "config/config_value.h"
 #include "console/console_driver.h"
-#include "editor/clipboard_kinds.h"
-#include "editor/clipboard_kinds.h"
 #include "foundation/clipboard.h"
 
 namespace tsl {
@@ -81,7 +79,7 @@ bool EditLineModel::CopySelection()
     std::size_t count = SelectionEnd() - start;
     if (count == 0)
         return false;
-    Ref<ClipboardRecord> record = CreateClipboardForWriting(count, kClipStream, 0);
+    Ref<ClipboardRecord> record = CreateClipboardForWriting(count, clipboard_kind_, 0);
     if (!record || !record->Write(0, text_ + start, count))
         return false;
     return record->Commit();
@@ -106,8 +104,11 @@ bool EditLineModel::Paste(const char* text, std::size_t length)
     return ReplaceSelection(piece, n);
 }
 
-EditKeyResult EditLineModel::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character)
+EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
 {
+    const std::uint32_t key = stroke.virtual_key;
+    const std::uint32_t flags = stroke.state;
+    const std::uint8_t character = stroke.character;
     EditKeyResult result;
     if ((flags & kKeyReleased) || key == kVkControl || key == kVkAlt)
         return result;

@@ -7,6 +7,7 @@
 
 #include "console/console_driver.h"
 #include "console/console_view.h"
+#include "editor/clipboard_kinds.h"
 #include "foundation/path.h"
 #include "foundation/strings.h"
 #include "foundation/wildcard_iterator.h"
@@ -403,7 +404,7 @@ bool FileDialog::Build(TextDialog* dialog, TextWindow* window)
     const std::int32_t field = at_least_one(w - 15);
     if (!CreateStaticText(window, "&File Name", 2, 1, field, 1, kControlHotKey))
         return false;
-    name_ = CreateEditLine(window, this, "", 2, 2, field, 1, 0);
+    name_ = CreateEditLine(window, this, "", 2, 2, field, 1, 0, kClipStream);
     if (!name_ || !CreateStaticText(window, "Fol&der: ", 2, 3, 8, 1, kControlHotKey))
         return false;
     folder_text_ = CreateStaticText(window, "", 10, 3, at_least_one(w - 23), 1, 0);

@@ -1,5 +1,6 @@
 // The Find and Replace dialog.
 #include "console/find_dialog.h"
+#include "editor/clipboard_kinds.h"
 
 #include "foundation/strings.h"
 
@@ -73,10 +74,10 @@ bool ConsoleFindDialog::BuildControls(TextWindow* window)
 {
     if (!CreateStaticText(window, "Fi&nd", 2, 1, 25, 1, kControlHotKey))
         return false;
-    search_line_ = CreateEditLine(window, nullptr, search_, 2, 2, 25, 1, 0);
+    search_line_ = CreateEditLine(window, nullptr, search_, 2, 2, 25, 1, 0, kClipStream);
     if (!search_line_ || !CreateStaticText(window, "R&eplace with", 2, 3, 25, 1, kControlHotKey))
         return false;
-    replace_line_ = CreateEditLine(window, nullptr, replace_, 2, 4, 25, 1, 0);
+    replace_line_ = CreateEditLine(window, nullptr, replace_, 2, 4, 25, 1, 0, kClipStream);
     if (!replace_line_)
         return false;
     for (std::size_t i = 0; i < 3; ++i) {

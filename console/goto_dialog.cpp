@@ -3,6 +3,7 @@
 
 #include "console/push_button.h"
 #include "console/static_text.h"
+#include "editor/clipboard_kinds.h"
 #include "editor/edit_view.h"
 
 namespace tsl {
@@ -56,7 +57,7 @@ bool ConsoleGotoDialog::BuildControls(TextWindow* window)
 {
     if (!CreateStaticText(window, "&Line", 2, 2, 25, 1, kControlHotKey))
         return false;
-    field_ = CreateEditLine(window, nullptr, "", 2, 3, 25, 1, kEditNumber);
+    field_ = CreateEditLine(window, nullptr, "", 2, 3, 25, 1, kEditNumber, kClipStream);
     if (!field_)
         return false;
     field_->SetNumber(line_.Get() == ~std::uint64_t{0} ? line_.Get() : line_.Get() + 1);

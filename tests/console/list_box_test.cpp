@@ -7,6 +7,7 @@
 
 #include "console/progress_bar.h"
 #include "console/scroll_bar.h"
+#include "editor/clipboard_kinds.h"
 #include "tests/console/dialog_support.h"
 #include "tests/console/toolkit_support.h"
 
@@ -154,7 +155,7 @@ TEST_F(ListBoxTest, TypingInAListGoesToTheEditLineBeforeIt)
 {
     Log log;
     test::LoggingEdits edits(&log);
-    Ref<EditLine> edit = CreateEditLine(Window(), &edits, "", 1, 1, 20, 1, 0);
+    Ref<EditLine> edit = CreateEditLine(Window(), &edits, "", 1, 1, 20, 1, 0, kClipStream);
     Ref<ListBox> list = CreateListBox(Window(), nullptr, 1, 2, 20, 4, kListTypingToEdit);
     ASSERT_TRUE(edit && list);
     list->InsertItem(0, "x");

@@ -11,6 +11,7 @@
 #include "console/list_box.h"
 #include "console/push_button.h"
 #include "console/text_dialog.h"
+#include "editor/clipboard_kinds.h"
 #include "tests/console/dialog_support.h"
 #include "tests/console/probe_client.h"
 #include "tests/console/toolkit_support.h"
@@ -63,7 +64,7 @@ TEST_F(RandomScriptTest, RandomOpenCloseClickScripts)
             }
             case 2: {
                 Ref<test::TestContent> content = MakeRef<test::TestContent>([&](TextDialog*, TextWindow* w) {
-                    Ref<EditLine> e = CreateEditLine(w, nullptr, "text", 2, 2, 10, 1, 0);
+                    Ref<EditLine> e = CreateEditLine(w, nullptr, "text", 2, 2, 10, 1, 0, kClipStream);
                     Ref<CheckBox> c = CreateCheckBox(w, nullptr, "&Check", 2, 3, 10, 0);
                     Ref<ListBox> l = CreateListBox(w, nullptr, 2, 4, 10, 3, 0);
                     if (l)

@@ -7,6 +7,7 @@
 
 #include "console/static_text.h"
 #include "console/title_bar.h"
+#include "editor/clipboard_kinds.h"
 #include "tests/console/dialog_support.h"
 #include "tests/console/toolkit_support.h"
 #include "tests/foundation/failing_allocator.h"
@@ -58,7 +59,7 @@ struct Form {
     bool Build(TextWindow* window)
     {
         label = CreateStaticText(window, "&Line", 2, 1, 10, 1, kControlHotKey);
-        edit = CreateEditLine(window, &edits, "12", 2, 2, 12, 1, 0);
+        edit = CreateEditLine(window, &edits, "12", 2, 2, 12, 1, 0, kClipStream);
         check = CreateCheckBox(window, &checks, "&Ignore case", 2, 3, 16, 0);
         PushButtonListener* listener = logging_buttons ? &buttons : nullptr;
         ok = CreatePushButton(window, listener, "OK", 2, 2, 5, 10, kControlDefault);
@@ -453,8 +454,8 @@ TEST_F(TextControlTest, NumberFieldIsNormalisedWhenItLosesTheFocusAndStickyKeysE
     test::LoggingEdits edits(&log);
     Ref<EditLine> number, text;
     Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) {
-        number = CreateEditLine(w, &edits, "0x1F", 2, 2, 10, 1, kEditNumber);
-        text = CreateEditLine(w, nullptr, "hello", 2, 4, 10, 1, 0);
+        number = CreateEditLine(w, &edits, "0x1F", 2, 2, 10, 1, kEditNumber, kClipStream);
+        text = CreateEditLine(w, nullptr, "hello", 2, 4, 10, 1, 0, kClipStream);
         return number && text;
     });
     Ref<TextDialog> dialog = Dialog(content.Get());
