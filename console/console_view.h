@@ -16,6 +16,7 @@
 #include "config/config.h"
 #include "console/color_scheme.h"
 #include "console/console_menu.h"
+#include "console/dialog_host.h"
 #include "console/scroll_bar.h"
 #include "console/text_window.h"
 #include "console/title_bar.h"
@@ -37,8 +38,6 @@ class ModelessDialog;
 class ProgressDialog;
 class StatusPopup;
 
-// The view's slots for its modeless dialogs.
-enum class DialogSlot { kFind, kGoto, kProgress, kPopup, kCount };
 
 inline constexpr char kConsoleViewName[] = "CONVIEW";
 inline constexpr char kGettingStartedText[] =
@@ -58,7 +57,7 @@ inline constexpr char kLowMemoryText[] = "Unable to complete operation due to lo
 // replaced by the default glyph at their place.
 void ReadSpaceGlyphs(Configuration* config, char glyphs[4]);
 
-class ConsoleView final : public Object<View, WindowClient>,
+class ConsoleView final : public Object<View, WindowClient, DialogHost>,
                           private DocumentObserver,
                           private TitleBarListener,
                           private ScrollBarListener {
@@ -123,10 +122,16 @@ public:
     TextWindow* Window() const { return window_.Get(); }
     CommandTracker* Tracker() { return &tracker_; }
     bool IsClosing() const { return closing_; }
-    // Lays the view out again (a dialog that covers rows came or went).
-    void LayOut();
-    // Brings the view's window to the front and gives it the focus.
-    void ToFront();
+    // --- Dialog host ------------------------------------------------------------
+    ModelessDialog** Slot(DialogSlot slot) override { return &slots_[static_cast<int>(slot)]; }
+    TextWindow* HostWindow() override { return window_.Get(); }
+    View* HostView() override { return this; }
+    EditView* HostEdit() override { return edit_view_.Get(); }
+    std::uint64_t FirstShownLine() override { return static_cast<std::uint64_t>(top_); }
+    CommandTracker* HostTracker() override { return &tracker_; }
+    void LayOut() override;
+    void ToFront() override;
+    void OpenFileFinished(FileDialog* dialog) override;
     // Acts on a menu result (0 nothing, 1 About, 3 Getting Started, 100 and
     // above a command number).
     void MenuResult(std::uint32_t result);
@@ -135,11 +140,6 @@ public:
     // Takes the folder part of a chosen name (up to the last separator
     // before any wildcard); a name without one leaves it as it is.
     void UpdateLastDirectory(const char* name);
-    // Slots of the modeless dialogs: each enters itself when made and
-    // empties its slot when it goes (not referenced).
-    ModelessDialog** Slot(DialogSlot slot) { return &slots_[static_cast<int>(slot)]; }
-    // The Open File dialog finished; the view reads its result.
-    void OpenFileFinished(FileDialog* dialog);
 
     // State for tests and benchmarks.
     std::int64_t TopLine() const { return top_; }

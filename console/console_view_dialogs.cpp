@@ -77,7 +77,7 @@ void ConsoleView::OpenFileFinished(FileDialog* dialog)
     if (closing_)
         return;
     ToFront();
-    if (done->Result() == kAnswerYes) {
+    if (done->Result() == kFileDialogAccepted) {
         char name[kPathSize];
         done->FullName(name, sizeof name);
         if (name[0])
@@ -106,9 +106,11 @@ Answer ConsoleView::SaveAsDialog(char* buffer, std::size_t size)
     }
     progress::EndWait();
     ToFront();
-    if (result == kAnswerYes && buffer[0])
+    if (result == kFileDialogAccepted && buffer[0])
         UpdateLastDirectory(buffer);
-    return result == 0 ? Answer::kNone : AnswerOfNumber(result);
+    return result == kFileDialogAccepted    ? Answer::kYes
+           : result == kFileDialogCancelled ? Answer::kCancel
+                                            : Answer::kNone;
 }
 
 void ConsoleView::UpdateLastDirectory(const char* name)
