@@ -733,120 +733,23 @@ void InputDecoder::Feed(const std::uint8_t* bytes, std::size_t size, std::uint32
         const std::uint8_t b = bytes[i++];
         switch (state_) {
         case State::kGround:
-            if (b == kEsc) {
-                state_ = State::kEsc;
-                esc_alt_ = false;
-            } else if (alt_continuation_ && b >= 0x80 && b < 0xC0) {
-                --alt_continuation_;
-                Ground(b, true);
-            } else {
-                alt_continuation_ = 0;
-                Ground(b, false);
-            }
+            OnGround(b);
             break;
         case State::kEsc:
-            if (b == '[') {
-                state_ = State::kCsi;
-                seq_size_ = 0;
-                seq_overflow_ = false;
-            } else if (b == 'O') {
-                state_ = State::kSs3;
-                seq_size_ = 0;
-            } else if (b == ']') {
-                // Operating system commands are skipped. (DCS, APC, PM and
-                // SOS are never asked for: ESC P, _, ^ and X are Alt keys.)
-                state_ = State::kString;
-                string_size_ = 0;
-            } else if (b == kEsc) {
-                // Esc twice: the first is the Esc key. (An Esc prefix on a
-                // sequence, Alt with a special key, arrives as ESC ESC [ ...:
-                // then the second starts the sequence with Alt.)
-                state_ = State::kEscEsc;
-            } else {
-                state_ = State::kGround;
-                // Alt arrives as an Esc prefix.
-                if (options_.utf8 && b >= 0xC0)
-                    alt_continuation_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-                Ground(b, true);
-            }
+            OnEsc(b);
             break;
         case State::kEscEsc:
-            if (b == '[' || b == 'O') {
-                esc_alt_ = true;
-                state_ = b == '[' ? State::kCsi : State::kSs3;
-                seq_size_ = 0;
-                seq_overflow_ = false;
-            } else {
-                // Not a sequence: the first Esc is the key, the second
-                // starts over with this byte.
-                Key(kVkEscape, 0, 0, 1);
-                state_ = State::kEsc;
-                --i;
-            }
+            if (!OnEscEsc(b))
+                --i;  // the byte starts over after the Esc key
             break;
         case State::kCsi:
-            if (seq_size_ == 0 && b == '[') {
-                // The Linux console's function keys: CSI [ A .. E.
-                if (i < size && bytes[i] >= kLinuxFunctionFirst && bytes[i] <= kLinuxFunctionLast) {
-                    Key(static_cast<std::uint8_t>(kVkF1 + bytes[i] - kLinuxFunctionFirst), esc_alt_ ? kKeyAlt : 0,
-                        0, 1);
-                    ++i;
-                    state_ = State::kGround;
-                    break;
-                }
-                if (i == size) {
-                    seq_[seq_size_++] = b;  // decided by the next byte
-                    break;
-                }
-                state_ = State::kGround;
-                break;
-            }
-            if (seq_size_ == 1 && seq_[0] == '[') {
-                if (b >= kLinuxFunctionFirst && b <= kLinuxFunctionLast)
-                    Key(static_cast<std::uint8_t>(kVkF1 + b - kLinuxFunctionFirst), esc_alt_ ? kKeyAlt : 0, 0, 1);
-                state_ = State::kGround;
-                break;
-            }
-            if (b >= 0x40 && b <= 0x7E) {
-                if (seq_size_ < kMaxSequence)
-                    seq_[seq_size_++] = b;
-                else
-                    seq_overflow_ = true;
-                state_ = State::kGround;
-                Sequence();
-            } else if (b >= 0x20 && b <= 0x3F) {
-                if (seq_size_ < kMaxSequence - 1)
-                    seq_[seq_size_++] = b;
-                else
-                    seq_overflow_ = true;
-            } else {
-                // A control byte inside a sequence ends it unfinished; the
-                // byte is taken as typed.
-                state_ = State::kGround;
-                if (b == kEsc) {
-                    state_ = State::kEsc;
-                    esc_alt_ = false;
-                } else {
-                    Ground(b, false);
-                }
-            }
+            OnCsi(b, bytes, size, &i);
             break;
         case State::kSs3:
-            if (((b >= '0' && b <= '9') || b == ';') && seq_size_ < 8) {
-                seq_[seq_size_++] = b;
-                break;
-            }
-            state_ = State::kGround;
-            if (b >= 0x40 && b <= 0x7E)
-                Ss3(b);
+            OnSs3(b);
             break;
         case State::kString:
-            // Skipped up to BEL or ST; one longer than the bound is given up
-            // so that a lost terminator cannot swallow the keyboard.
-            if (b == 0x07 || ++string_size_ > kMaxString)
-                state_ = State::kGround;
-            else if (b == kEsc)
-                state_ = State::kStringEsc;
+            OnString(b);
             break;
         case State::kStringEsc:
             state_ = b == '\\' ? State::kGround : State::kString;
@@ -855,6 +758,133 @@ void InputDecoder::Feed(const std::uint8_t* bytes, std::size_t size, std::uint32
             break;
         }
     }
+}
+
+void InputDecoder::OnGround(std::uint8_t b)
+{
+    if (b == kEsc) {
+        state_ = State::kEsc;
+        esc_alt_ = false;
+    } else if (alt_continuation_ && b >= 0x80 && b < 0xC0) {
+        --alt_continuation_;
+        Ground(b, true);
+    } else {
+        alt_continuation_ = 0;
+        Ground(b, false);
+    }
+}
+
+void InputDecoder::OnEsc(std::uint8_t b)
+{
+    if (b == '[') {
+        state_ = State::kCsi;
+        seq_size_ = 0;
+        seq_overflow_ = false;
+    } else if (b == 'O') {
+        state_ = State::kSs3;
+        seq_size_ = 0;
+    } else if (b == ']') {
+        // Operating system commands are skipped. (DCS, APC, PM and SOS are
+        // never asked for: ESC P, _, ^ and X are Alt keys.)
+        state_ = State::kString;
+        string_size_ = 0;
+    } else if (b == kEsc) {
+        // Esc twice: the first is the Esc key. (An Esc prefix on a sequence,
+        // Alt with a special key, arrives as ESC ESC [ ...: then the second
+        // starts the sequence with Alt.)
+        state_ = State::kEscEsc;
+    } else {
+        state_ = State::kGround;
+        // Alt arrives as an Esc prefix.
+        if (options_.utf8 && b >= 0xC0)
+            alt_continuation_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+        Ground(b, true);
+    }
+}
+
+bool InputDecoder::OnEscEsc(std::uint8_t b)
+{
+    if (b == '[' || b == 'O') {
+        esc_alt_ = true;
+        state_ = b == '[' ? State::kCsi : State::kSs3;
+        seq_size_ = 0;
+        seq_overflow_ = false;
+        return true;
+    }
+    // Not a sequence: the first Esc is the key, the second starts over with
+    // this byte.
+    Key(kVkEscape, 0, 0, 1);
+    state_ = State::kEsc;
+    return false;
+}
+
+void InputDecoder::OnCsi(std::uint8_t b, const std::uint8_t* bytes, std::size_t size, std::size_t* i)
+{
+    if (seq_size_ == 0 && b == '[') {
+        // The Linux console's function keys: CSI [ A .. E.
+        if (*i < size && bytes[*i] >= kLinuxFunctionFirst && bytes[*i] <= kLinuxFunctionLast) {
+            Key(static_cast<std::uint8_t>(kVkF1 + bytes[*i] - kLinuxFunctionFirst), esc_alt_ ? kKeyAlt : 0, 0, 1);
+            ++*i;
+            state_ = State::kGround;
+            return;
+        }
+        if (*i == size) {
+            seq_[seq_size_++] = b;  // decided by the next byte
+            return;
+        }
+        state_ = State::kGround;
+        return;
+    }
+    if (seq_size_ == 1 && seq_[0] == '[') {
+        if (b >= kLinuxFunctionFirst && b <= kLinuxFunctionLast)
+            Key(static_cast<std::uint8_t>(kVkF1 + b - kLinuxFunctionFirst), esc_alt_ ? kKeyAlt : 0, 0, 1);
+        state_ = State::kGround;
+        return;
+    }
+    if (b >= 0x40 && b <= 0x7E) {
+        if (seq_size_ < kMaxSequence)
+            seq_[seq_size_++] = b;
+        else
+            seq_overflow_ = true;
+        state_ = State::kGround;
+        Sequence();
+    } else if (b >= 0x20 && b <= 0x3F) {
+        if (seq_size_ < kMaxSequence - 1)
+            seq_[seq_size_++] = b;
+        else
+            seq_overflow_ = true;
+    } else {
+        // A control byte inside a sequence ends it unfinished; the byte is
+        // taken as typed.
+        state_ = State::kGround;
+        if (b == kEsc) {
+            state_ = State::kEsc;
+            esc_alt_ = false;
+        } else {
+            Ground(b, false);
+        }
+    }
+}
+
+void InputDecoder::OnSs3(std::uint8_t b)
+{
+    if (((b >= '0' && b <= '9') || b == ';') && seq_size_ < 8) {
+        seq_[seq_size_++] = b;
+        return;
+    }
+    state_ = State::kGround;
+    if (b >= 0x40 && b <= 0x7E)
+        Ss3(b);
+}
+
+void InputDecoder::OnString(std::uint8_t b)
+{
+    // Skipped up to BEL or ST; one longer than the bound is given up so that
+    // a lost terminator cannot swallow the keyboard.
+    if (b == 0x07 || ++string_size_ > kMaxString)
+        state_ = State::kGround;
+    else if (b == kEsc)
+        state_ = State::kStringEsc;
 }
 
 void InputDecoder::Reset()

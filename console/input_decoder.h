@@ -100,6 +100,14 @@ public:
 private:
     enum class State : std::uint8_t { kGround, kEsc, kEscEsc, kCsi, kSs3, kString, kStringEsc, kPaste };
 
+    // One byte in each state but the paste (FeedPaste takes runs of bytes).
+    void OnGround(std::uint8_t byte);
+    void OnEsc(std::uint8_t byte);
+    bool OnEscEsc(std::uint8_t byte);  // false: the byte is to be fed again
+    void OnCsi(std::uint8_t byte, const std::uint8_t* bytes, std::size_t size, std::size_t* next);
+    void OnSs3(std::uint8_t byte);
+    void OnString(std::uint8_t byte);
+
     void Ground(std::uint8_t byte, bool alt);
     void Sequence();  // a complete CSI in seq_
     void Ss3(std::uint8_t final_byte);
