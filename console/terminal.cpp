@@ -230,15 +230,9 @@ void PostEarly()
     for (std::size_t i = 0; i < count; ++i) {
         ConsoleEvent e;
         std::memcpy(&e, state.early_events.Data() + i * sizeof e, sizeof e);
-        if (e.kind == kConEventPaste && e.paste.size > 0) {
-            std::uint8_t* copy = static_cast<std::uint8_t*>(std::malloc(e.paste.size));
-            if (copy)
-                std::memcpy(copy, state.early_bytes.Data() + offset, e.paste.size);
+        if (e.kind == kConEventPaste) {
+            e.paste.bytes = state.early_bytes.Data() + offset;  // the queue copies them
             offset += e.paste.size;
-            e.paste.bytes = copy;
-            // Without memory the piece is lost, but the paste still ends.
-            if (!copy)
-                e.paste.size = 0;
         }
         if (!state.queue->PostWaiting(e))
             break;
@@ -300,16 +294,7 @@ public:
             (void)KeepEarly(e, nullptr);
             return;
         }
-        std::uint8_t* copy = nullptr;
-        if (size > 0) {
-            copy = static_cast<std::uint8_t*>(std::malloc(size));
-            // Without memory the piece is lost, but the paste still ends.
-            if (copy)
-                std::memcpy(copy, bytes, size);
-            else
-                size = 0;
-        }
-        e.paste.bytes = copy;
+        e.paste.bytes = bytes;  // the queue copies them
         e.paste.size = size;
         state.queue->PostWaiting(e);
     }
@@ -381,7 +366,9 @@ void HandleSignalByte(char byte)
 
 void* ReaderMain(void*)
 {
-    std::uint8_t* buffer = static_cast<std::uint8_t*>(std::malloc(65536));
+    constexpr std::size_t kReadSize = 65536;
+    GrowBuffer read_buffer;
+    std::uint8_t* buffer = read_buffer.Reserve(kReadSize) ? read_buffer.Data() : nullptr;
     PostEarly();
     bool input_ended = buffer == nullptr;
     if (input_ended)
@@ -421,7 +408,7 @@ void* ReaderMain(void*)
                 break;
         }
         if (!input_ended && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t n = read(state.fd, buffer, 65536);
+            const ssize_t n = read(state.fd, buffer, kReadSize);
             if (n > 0) {
                 last_byte = NowMs();
                 decoder.Feed(buffer, static_cast<std::size_t>(n), last_byte);
@@ -440,7 +427,6 @@ void* ReaderMain(void*)
             }
         }
     }
-    std::free(buffer);
     return nullptr;
 }
 
