@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "console/byte_buffer.h"
 #include "console/dirty_region.h"
 #include "console/event_queue.h"
 #include "console/screen_encoder.h"
 #include "console/terminal.h"
 #include "foundation/file_system.h"
+#include "foundation/heap.h"
 #include "foundation/run_token.h"
 
 namespace tsl {
@@ -53,7 +53,7 @@ struct Driver {
 Driver driver;
 EventQueue queue;
 ScreenEncoder encoder;
-ByteBuffer output;  // bytes of one flush
+GrowBuffer output;  // bytes of one flush
 bool exit_hook_registered = false;
 
 void ShutdownAtExit() { ConShutdown(); }
@@ -133,13 +133,13 @@ void Flush()
     if (terminal::TakeRedrawRequest())
         encoder.Invalidate();
     output.Clear();
-    encoder.Encode(driver.grid, driver.dirty.Get(), driver.cursor_x, driver.cursor_y,
-                   driver.drawn ? driver.cursor_shape : kConCursorHidden, &output);
-    if (output.Failed() || !terminal::Write(output.Data(), output.Size()))
+    const bool encoded = encoder.Encode(driver.grid, driver.dirty.Get(), driver.cursor_x, driver.cursor_y,
+                                        driver.drawn ? driver.cursor_shape : kConCursorHidden, &output);
+    if (!encoded || !terminal::Write(output.Data(), output.Size()))
         encoder.Invalidate();
     // A large flush (a full repaint of a big screen) leaves no big buffer.
     if (output.Size() > 1u << 20)
-        output.Release();
+        output.Reset();
 }
 
 bool OpenOnTerminal(const ConsoleOptions& options, int fd, bool owns_fd)
@@ -250,7 +250,7 @@ void ConShutdown()
     driver.grid = nullptr;
     driver.dirty = nullptr;
     encoder.Resize(0, 0);
-    output.Release();
+    output.Reset();
     queue.Reset();
     driver.open = false;
     driver.headless = false;

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "console/byte_buffer.h"
 #include "console/cp437.h"
 #include "console/input_decoder.h"
 #include "foundation/clipboard_store.h"
@@ -469,21 +468,24 @@ public:
         if (size > kOsc52Max)
             return ClipboardFailure::kToolFailed;
         static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        ByteBuffer out;
-        out.Append("\x1b]52;c;");
+        static constexpr char kStart[] = "\x1b]52;c;";
+        const std::size_t encoded = (static_cast<std::size_t>(size) + 2) / 3 * 4;
+        GrowBuffer out;
+        if (!out.Reserve(sizeof kStart - 1 + encoded + 1))
+            return ClipboardFailure::kLowMemory;
+        // Within the room reserved: the appends cannot fail.
+        (void)out.Append(kStart, sizeof kStart - 1);
         for (std::uint32_t i = 0; i < size; i += 3) {
             const std::uint32_t a = text[i];
             const std::uint32_t b = i + 1 < size ? text[i + 1] : 0;
             const std::uint32_t c = i + 2 < size ? text[i + 2] : 0;
             const std::uint32_t v = (a << 16) | (b << 8) | c;
-            out.Byte(static_cast<std::uint8_t>(kBase64[(v >> 18) & 63]));
-            out.Byte(static_cast<std::uint8_t>(kBase64[(v >> 12) & 63]));
-            out.Byte(static_cast<std::uint8_t>(i + 1 < size ? kBase64[(v >> 6) & 63] : '='));
-            out.Byte(static_cast<std::uint8_t>(i + 2 < size ? kBase64[v & 63] : '='));
+            const char quad[4] = {kBase64[(v >> 18) & 63], kBase64[(v >> 12) & 63],
+                                  i + 1 < size ? kBase64[(v >> 6) & 63] : '=', i + 2 < size ? kBase64[v & 63] : '='};
+            (void)out.Append(quad, sizeof quad);
         }
-        out.Byte(0x07);
-        if (out.Failed())
-            return ClipboardFailure::kLowMemory;
+        const std::uint8_t bell = 0x07;
+        (void)out.Append(&bell, 1);
         return terminal::Write(out.Data(), out.Size()) ? ClipboardFailure::kNone : ClipboardFailure::kIoError;
     }
 };
@@ -752,11 +754,11 @@ void SetTitle(const char* text)
         return;
     std::memcpy(state.title, title, sizeof title);
     state.title_sent = true;
-    ByteBuffer out;
-    out.Append("\x1b]2;");
-    out.Append(title);
-    out.Append("\x1b\\");
-    if (!out.Failed())
+    GrowBuffer out;
+    static constexpr char kStart[] = "\x1b]2;";
+    static constexpr char kEnd[] = "\x1b\\";
+    if (out.Append(kStart, sizeof kStart - 1) && out.Append(title, std::strlen(title)) &&
+        out.Append(kEnd, sizeof kEnd - 1))
         Write(out.Data(), out.Size());
 }
 
