@@ -10,7 +10,7 @@
 
 #include "config/config.h"
 #include "config/config_store.h"
-#include "console/byte_buffer.h"
+#include "foundation/heap.h"
 #include "console/color_scheme.h"
 #include "console/console_menu.h"
 #include "console/file_dialog.h"
@@ -42,8 +42,8 @@ TEST(ColorChoice, TerminalDefaultColoursAreWrittenAsSgr39And49)
         ScreenEncoder::Options options;
         options.colours16 = c.colours16;
         encoder.SetOptions(options);
-        ByteBuffer out;
-        encoder.AppendAttribute(c.attribute, &out);
+        GrowBuffer out;
+        ASSERT_TRUE(encoder.AppendAttribute(c.attribute, &out));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Data()), out.Size()), c.sgr);
     }
 }
