@@ -223,13 +223,18 @@ FileHandle OpenRead(const char* path)
         // Without O_NONBLOCK, opening a FIFO waits for a writer forever.
         fd = open(OrCurrent(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
+        descriptors::Failed(errno);
         return 0;
+    }
     struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    const bool folder = known && S_ISDIR(st.st_mode);
     int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (!known || folder || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = folder ? EISDIR : errno;
         close(fd);
+        descriptors::Failed(error);
         return 0;
     }
     return ToHandle(fd);
