@@ -233,6 +233,24 @@ protected:
         return w;
     }
 
+    // Gives the window the keyboard once it is on screen, as a click on it
+    // would; true when it has the focus.
+    bool Focus(Window w)
+    {
+        Display* x = xvfb_->X();
+        return WaitFor([&] {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(x, w, &attributes) || attributes.map_state != IsViewable)
+                return false;
+            XSetInputFocus(x, w, RevertToParent, CurrentTime);
+            XSync(x, False);
+            Window focused = 0;
+            int revert = 0;
+            XGetInputFocus(x, &focused, &revert);
+            return focused == w;
+        });
+    }
+
     void XDo(const std::string& arguments)
     {
         const std::string command = "DISPLAY=" + xvfb_->Name() + " xdotool " + arguments;
@@ -258,7 +276,7 @@ TEST_F(TslwWindowTest, OpensTypesSavesByteForByteAndEndsWhenItsWindowCloses)
     const Window w = Editor("Tslw");
     ASSERT_NE(w, 0u) << dir_.ReadFile("err");
     EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  1,1 \"" + path + "\""; })) << Title(w);
-    XDo("windowfocus --sync " + std::to_string(w));
+    ASSERT_TRUE(Focus(w));
     XDo("type --delay 20 'ab'");
     EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  1,3 \"" + path + "\"*"; })) << Title(w);
     XDo("key ctrl+s");
@@ -302,7 +320,7 @@ TEST_F(TslwWindowTest, CloseSignalsSalvageTheEditsAndLeaveTheFile)
         Start({"s.txt"}, xvfb_->Name());
         const Window w = Editor("Tslw");
         ASSERT_NE(w, 0u);
-        XDo("windowfocus --sync " + std::to_string(w));
+        ASSERT_TRUE(Focus(w));
         XDo("type --delay 20 'typed '");
         ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
         kill(pid_, signal_number);
@@ -320,7 +338,7 @@ TEST_F(TslwWindowTest, ALostDisplaySalvagesTheEdits)
     Start({"d.txt"}, xvfb_->Name());
     const Window w = Editor("Tslw");
     ASSERT_NE(w, 0u);
-    XDo("windowfocus --sync " + std::to_string(w));
+    ASSERT_TRUE(Focus(w));
     XDo("type --delay 20 'lost '");
     ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
     xvfb_->Disconnect();
