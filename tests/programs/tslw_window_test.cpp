@@ -286,6 +286,26 @@ TEST_F(TslwWindowTest, OpensTypesSavesByteForByteAndEndsWhenItsWindowCloses)
     EXPECT_EQ(Ended(), 0);
 }
 
+TEST_F(TslwWindowTest, ClosingAskedAboutChangesSavesOnYesAndEnds)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    dir_.WriteFile("work/q.txt", "abc\n");
+    Start({"q.txt"}, xvfb_->Name());
+    const Window w = Editor("Tslw");
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(Focus(w));
+    XDo("type --delay 20 'new '");
+    ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
+    SendClose(xvfb_->X(), w);
+    const Window box = Editor("Save Changes?");
+    ASSERT_NE(box, 0u);
+    ASSERT_TRUE(Focus(box));
+    XDo("key Return");
+    EXPECT_EQ(Ended(), 0);
+    EXPECT_EQ(dir_.ReadFile("work/q.txt"), "new abc\n");
+}
+
 TEST_F(TslwWindowTest, TitleNamesTheProgramThePositionAndTheDocument)
 {
     if (!NeedX())
