@@ -368,6 +368,18 @@ TEST_F(TslwWindowTest, ALostDisplaySalvagesTheEdits)
     EXPECT_EQ(dir_.ReadFile("work/d.txt"), "keep\n");
 }
 
+TEST_F(TslwWindowTest, WithADisplayTheHelpIsAWindowUntilItIsClosed)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    Start({"-?"}, xvfb_->Name());
+    const Window w = Editor("Command Line Help");
+    ASSERT_NE(w, 0u);
+    SendClose(xvfb_->X(), w);
+    EXPECT_EQ(Ended(), 0);
+    EXPECT_EQ(dir_.ReadFile("out"), "");
+}
+
 TEST_F(TslwWindowTest, WithoutADisplayTheMessagesGoToStandardOutput)
 {
     const struct {
