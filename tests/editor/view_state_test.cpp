@@ -84,6 +84,10 @@ TEST(ViewState, StatusTextNamesTheDocumentAndItsState)
     ASSERT_TRUE(named && unnamed && text);
     ASSERT_TRUE(named->SetName("/work/notes.txt"));
     named->SetText(text);
+    Ref<Document> windows = Document::Make(config.Get());
+    Ref<EditText> crlf = EditText::Create();
+    ASSERT_TRUE(windows && crlf && crlf->InsertText(Position{}, "a\r\nb"));
+    windows->SetText(crlf);
     struct Case {
         const char* name;
         StatusFacts facts;
@@ -95,6 +99,12 @@ TEST(ViewState, StatusTextNamesTheDocumentAndItsState)
         {"unnamed", {"tsl", unnamed.Get(), At(0, 0)}, false, false, "tsl  1,1 (unnamed)"},
         {"named, line and column from 1", {"tsl", named.Get(), At(11, 4)}, false, false,
          "tsl  12,5 \"/work/notes.txt\""},
+        {"the cursor line's line feed when asked for", {"tsl", windows.Get(), At(0, 0), true}, false, false,
+         "tsl  1,1 rn (unnamed)"},
+        {"a last line without one names none", {"tsl", windows.Get(), At(1, 0), true}, false, false,
+         "tsl  2,1 (unnamed)"},
+        {"line feeds not asked for", {"tsl", windows.Get(), At(0, 0), false, true}, false, false,
+         "tsl  1,1 REC (unnamed)"},
         {"recording a macro", {"tsl", named.Get(), At(0, 0), false, true}, false, false,
          "tsl  1,1 REC \"/work/notes.txt\""},
         {"read-only", {"tsl", named.Get(), At(0, 0)}, true, false, "tsl  1,1 \"/work/notes.txt\" (ro)"},
