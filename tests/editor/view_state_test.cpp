@@ -75,6 +75,20 @@ TEST(ViewState, ASelectionChangeRepaintsTheLinesWhoseLookChanged)
     }
 }
 
+TEST(ViewState, PlacingWithKeepValuesKeepsTheStoredParts)
+{
+    ViewState state;
+    state.Place(At(5, 7), At(2, 1), SelectionMode::kStream);
+    state.PlaceKeeping(Position{Line::Max(), Column{3}}, Position{Line{4}, Column::Max()}, kKeepMode);
+    EXPECT_EQ(state.Cursor(), At(5, 3));
+    EXPECT_EQ(state.Anchor(), At(4, 1));
+    EXPECT_EQ(state.Mode(), SelectionMode::kStream);
+    state.PlaceKeeping(kKeepPosition, At(0, 0), SelectionMode::kNone);
+    EXPECT_EQ(state.Cursor(), At(5, 3));
+    EXPECT_EQ(state.Anchor(), At(0, 0));
+    EXPECT_EQ(state.Mode(), SelectionMode::kNone);
+}
+
 TEST(ViewState, StatusTextNamesTheDocumentAndItsState)
 {
     Ref<ConfigStore> config = ConfigStore::MakeMemory();
