@@ -347,11 +347,11 @@ void ConsoleView::ThumbMoved(ScrollBar* bar, std::uint64_t position)
         return;
     const ViewState& state = State();
     if (bar == vbar_.Get()) {
+        // The bar's range holds the margins' rows above and below the text.
         const std::uint64_t margin = state.TopMargin().Get();
-        const Line top{position > margin ? position - margin : 0};
-        Mutable().SetScrollPosition(std::min(top, state.MaxTop()), state.Left());
+        Mutable().SetScrollPositionClamped(Line{position > margin ? position - margin : 0}, state.Left());
     } else {
-        Mutable().SetScrollPosition(state.Top(), std::min(Column{position}, kMaxLeftColumn));
+        Mutable().SetScrollPositionClamped(state.Top(), Column{position});
     }
     PlaceCaret();
     RepaintAll();

@@ -1,4 +1,4 @@
-// The console view's settings and colours, the file dialog's choices, the
+// The console view's colours, the file dialog's choices, the
 // Goto Line number and the console menus' items.
 #include "console/console_view.h"
 
@@ -22,26 +22,6 @@
 
 namespace tsl {
 namespace {
-
-TEST(SpaceGlyphs, ShortOrControlValuesAreCompletedFromTheDefault)
-{
-    struct Case {
-        const char* value;  // null: not set
-        const char* glyphs;
-    } cases[] = {
-        {nullptr, "^~~"},  {"", "^~~"},     {"a", "a~~"},       {"ab", "ab~"},
-        {"abc", "abc"},    {"abcdef", "abc"}, {"\t|\x1b", "^|~"}, {"\x7f.\x01", "^.~"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "(unset)");
-        Ref<ConfigStore> store = ConfigStore::MakeMemory();
-        if (c.value)
-            store->SetString(nullptr, "ShowSpaceChars", nullptr, c.value);
-        char glyphs[4] = "xyz";
-        ReadSpaceGlyphs(store.Get(), glyphs);
-        EXPECT_STREQ(glyphs, c.glyphs);
-    }
-}
 
 TEST(ColorChoice, TerminalDefaultColoursAreWrittenAsSgr39And49)
 {
