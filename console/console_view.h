@@ -128,9 +128,8 @@ public:
     void LayOut();
     // Brings the view's window to the front and gives it the focus.
     void ToFront();
-    // Acts on a menu result (0 nothing, 1 About, 3 Getting Started, 100 and
-    // above a command number).
-    void MenuResult(std::uint32_t result);
+    // Acts on a menu choice: About, Getting Started or a command.
+    void MenuResult(const MenuChoice& choice);
     // The folder the file dialogs start in.
     const char* LastDirectory() const { return last_directory_; }
     // Takes the folder part of a chosen name (up to the last separator

@@ -315,20 +315,19 @@ void ConsoleView::Timer(std::uint32_t time)
 
 void ConsoleView::RunMenu(const MenuItem* menu, char hot_key, std::int32_t x, std::int32_t y)
 {
-    const std::uint32_t result = PopupMenu(&menus_, menu, hot_key, x, y);
-    MenuResult(result);
+    MenuResult(PopupMenu(&menus_, menu, hot_key, x, y));
 }
 
-void ConsoleView::MenuResult(std::uint32_t result)
+void ConsoleView::MenuResult(const MenuChoice& choice)
 {
     if (closing_)
         return;
-    if (result == static_cast<std::uint32_t>(MenuAction::kAbout))
+    if (choice == MenuChoice::Act(MenuAction::kAbout))
         ShowAbout();
-    else if (result == static_cast<std::uint32_t>(MenuAction::kGettingStarted))
+    else if (choice == MenuChoice::Act(MenuAction::kGettingStarted))
         ShowMessage("Getting Started", kGettingStartedText);
-    else if (result >= kMenuCommandBase && edit_view_)
-        edit_view_->RunCommandNumber(result - kMenuCommandBase);
+    else if (choice.kind == MenuChoice::Kind::kCommand && edit_view_)
+        edit_view_->RunCommandNumber(CommandNumber(choice.command));
 }
 
 void ConsoleView::ShowMenu()

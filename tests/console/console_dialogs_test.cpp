@@ -280,18 +280,18 @@ TEST_F(ConsoleDialogsTest, MenuResultsShowAboutGettingStartedOrRunACommand)
 {
     SetConsoleBanner("tsl 9.9 test banner");
     struct Case {
-        std::uint32_t result;
+        MenuChoice result;
         const char* title;  // of the box shown, or null for none
         const char* text;
     };
     const Case cases[] = {
-        {1, "About", "tsl 9.9 test banner"},
-        {3, "Getting Started", "Use F1 or ctrl+] to open the menu."},
-        {0, nullptr, nullptr},
-        {2, nullptr, nullptr},
+        {MenuChoice::Act(MenuAction::kAbout), "About", "tsl 9.9 test banner"},
+        {MenuChoice::Act(MenuAction::kGettingStarted), "Getting Started", "Use F1 or ctrl+] to open the menu."},
+        {MenuChoice{}, nullptr, nullptr},
+        {MenuChoice::Act(MenuAction::kFont), nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.result);
+        SCOPED_TRACE(static_cast<int>(c.result.action));
         bool done = false;
         test::Worker worker;
         worker.body = [&] {
@@ -311,10 +311,10 @@ TEST_F(ConsoleDialogsTest, MenuResultsShowAboutGettingStartedOrRunACommand)
         EXPECT_TRUE(done);
     }
     EXPECT_TRUE(Ran(0).empty());
-    // 100 and above run that command.
+    // A command choice runs that command.
     const CommandRecord* command = FindCommand("MoveDown");
     ASSERT_TRUE(command);
-    view_->MenuResult(kMenuCommandBase + CommandNumber(command));
+    view_->MenuResult(MenuChoice::Run(command));
     EXPECT_EQ(Ran(1), (std::vector<std::string>{"MoveDown"}));
     SetConsoleBanner(nullptr);
 }
