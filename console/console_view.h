@@ -41,18 +41,6 @@ class StatusPopup;
 enum class DialogSlot { kFind, kGoto, kProgress, kPopup, kCount };
 
 inline constexpr char kConsoleViewName[] = "CONVIEW";
-inline constexpr char kGettingStartedText[] =
-    "Use F1 or ctrl+] to open the menu. The menu indicates key mappings for most commands. Many commands "
-    "have multiple key mappings so try key mappings you are familiar with from other programs. On platforms "
-    "where all shift key combinations are not usable use the \"sticky\" modifier keys, Ctrl+J for shift, "
-    "Ctrl+K for control, and Ctrl+L for alt. For example: enter alt+X by pressing ctrl+L then X. Refer to "
-    "\"readme.txt\" file on distribution media for more information.";
-// The text of About (the program's banner); it must live as long as the
-// process.
-void SetConsoleBanner(const char* banner);
-
-inline constexpr char kLowMemoryText[] = "Unable to complete operation due to low memory.";
-
 // Glyphs of "ShowSpaceChars" (three printable characters and a NUL): a
 // shorter value is completed from the default "^~~", control characters are
 // replaced by the default glyph at their place.

@@ -325,7 +325,7 @@ void ConsoleView::MenuResult(const MenuChoice& choice)
     if (choice == MenuChoice::Act(MenuAction::kAbout))
         ShowAbout();
     else if (choice == MenuChoice::Act(MenuAction::kGettingStarted))
-        ShowMessage("Getting Started", kGettingStartedText);
+        ShowMessage(kGettingStartedTitle, kGettingStartedText);
     else if (choice.kind == MenuChoice::Kind::kCommand && edit_view_)
         edit_view_->RunCommandNumber(CommandNumber(choice.command));
 }

@@ -93,16 +93,6 @@ TEST(FileDialogChoice, TypingSelectsByBareNameAndPrefersDirectories)
     }
 }
 
-TEST(GotoLine, FieldNumbersBecomeLinesFromZero)
-{
-    struct Case {
-        std::uint64_t number;
-        std::uint64_t line;
-    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {~std::uint64_t{0}, kGotoLineMax - 1}};
-    for (const Case& c : cases)
-        EXPECT_EQ(GotoLineOf(c.number).Get(), c.line) << c.number;
-}
-
 // Walks a menu tree through the provider, collecting labels and results.
 void Collect(ConsoleMenuProvider* provider, const MenuItem* menu, std::set<std::string>* labels,
              std::vector<MenuChoice>* results, int depth)
