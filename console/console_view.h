@@ -72,8 +72,8 @@ public:
     std::uint64_t PageLines() override;
     void SetCaretShape(int shape) override;
     int GetCaretShape() override { return caret_; }
-    void SetCursor(Position cursor, Position anchor, std::uint32_t mode, bool follow) override;
-    std::uint32_t GetCursor(Position* cursor, Position* anchor) override;
+    void SetCursor(Position cursor, Position anchor, SelectionMode mode, bool follow) override;
+    SelectionMode GetCursor(Position* cursor, Position* anchor) override;
     Range GetVisibleRange() override;
     void Scroll(std::int64_t lines, std::int64_t columns) override;
     void ScrollCursorToTop() override;
@@ -81,9 +81,9 @@ public:
     void ScrollCursorToBottom() override;
     void ShowMessage(const char* title, const char* text) override;
     void ShowError(const char* title, const char* text) override;
-    int Ask(const char* title, const char* text, int default_answer) override;
+    Answer Ask(const char* title, const char* text, Answer default_answer) override;
     void OpenFileDialog() override;
-    int SaveAsDialog(char* buffer, std::size_t size) override;
+    Answer SaveAsDialog(char* buffer, std::size_t size) override;
     void FindDialog(const char* search, const char* replace, std::uint32_t options) override;
     void GotoLineDialog(Line line) override;
     void SetStatusText(const char* text) override;

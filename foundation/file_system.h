@@ -270,6 +270,10 @@ std::uint32_t RealUser();
 // the exit status in `status` (-1 when the program did not end normally);
 // without, it returns at once. False when the program could not be started.
 bool Spawn(const char* const* argv, const char* directory, bool wait, int* status);
+// Runs `probe` in a forked copy of this process (call it before any thread
+// is started) and says whether it returned true there. Nothing the probe
+// does, an abort included, reaches this process.
+bool ProbeInChild(bool (*probe)());
 
 }  // namespace process
 

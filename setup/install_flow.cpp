@@ -160,6 +160,13 @@ bool ValidateConfig(SetupConfig* checked, Outcome* outcome)
         while (entries.Next(&at, &key, &value)) {
             NameProblem problem = CheckName(key, row.key_kind);
             const char* bad = key;
+            // The uninstaller and its configuration are setup's own files.
+            if (row.kind == ListKind::kProgramFiles &&
+                (std::strcmp(key, kUninstallConfig) == 0 || std::strcmp(key, kUninstaller) == 0)) {
+                std::snprintf(line, sizeof line, "[%s] %s: reserved for setup's own files", row.section, key);
+                AddMessage(outcome, line);
+                return false;
+            }
             if (problem == NameProblem::kNone && (value[0] || row.kind != ListKind::kProgramFiles)) {
                 problem = CheckName(value, NameKind::kRelativePath);
                 bad = value;
@@ -191,7 +198,9 @@ bool ValidateConfig(SetupConfig* checked, Outcome* outcome)
         return false;
     }
     char id[kPathSize];
-    if (!MakeIdPart(setup.menu_folder, id, sizeof id)) {
+    // The group's folder is named after it: "." or ".." would name the menu
+    // folder itself or its parent.
+    if (!MakeIdPart(setup.menu_folder, id, sizeof id) || std::strspn(id, ".") == std::strlen(id)) {
         AddMessage(outcome, "MenuFolder: bad name");
         return false;
     }
@@ -213,6 +222,7 @@ struct Installation {
     char record_path[kPathSize];
     char config_path[kPathSize];
     bool new_folder = false;
+    bool new_record = false;  // the record was written by this run
     GrowBuffer menu_ids;  // desktop-file IDs of the group, NUL-ended
     std::size_t menu_count = 0;
     char changed_profile[kPathSize] = {};  // the login file the search path went into
@@ -225,6 +235,11 @@ void Failed(Installation* in, const char* name) { Failed(in->flow, name); }
 // and a rename, so that a kill or a full disk leaves the old one or the new.
 bool SaveRecord(Installation* in)
 {
+    // With the folders made so far: removal takes away only those.
+    const GrowBuffer& made = in->disk->CreatedFolders();
+    for (const char* f = made.Chars(); f && f < made.Chars() + made.Size(); f += std::strlen(f) + 1)
+        if (!in->record->SetString("CreatedFolders", f, nullptr, ""))
+            return false;
     return in->disk->DryRun() ||
            in->disk->WriteFile(in->config_path, in->record->Text(), in->record->TextSize(), false);
 }
@@ -452,8 +467,31 @@ bool CheckFolder(Installation* in, Ref<ConfigStore>* previous)
     char record[kPathSize];
     char real[kPathSize];
     if (!disk.IsFolder(in->folder) || !Join(in->folder, kUninstallConfig, config_path) ||
-        !RecordPath(records, in->uninstaller, record, sizeof record) || !RecordNames(disk, record, in->uninstaller) ||
-        !disk.OnDisk(config_path, real, sizeof real))
+        !RecordPath(records, in->uninstaller, record, sizeof record) || !disk.OnDisk(config_path, real, sizeof real))
+        return false;
+    // The record, or without it (deleted, another XDG_DATA_HOME) the
+    // uninstall configuration's own mark, says the folder is ours.
+    if (!RecordNames(disk, record, in->uninstaller) && !ConfigMarksFolder(disk, config_path, in->folder))
+        return false;
+    // NUL bytes (a kill during an earlier save in place pads the file with
+    // them) are taken out first, so that the saves below repair it.
+    FileIdentity identity;
+    HeapArray<char> bytes;
+    std::uint32_t read = 0;
+    FileHandle handle = file::PathIdentity(real, false, &identity) && identity.regular &&
+                                identity.size < kConfigSizeLimit && bytes.Allocate(identity.size + 1)
+                            ? file::OpenRead(real)
+                            : 0;
+    bool ok = handle && file::Read(handle, bytes.Get(), static_cast<std::uint32_t>(identity.size), &read);
+    if (handle)
+        file::Close(handle);
+    if (!ok)
+        return false;
+    std::size_t kept = 0;
+    for (std::uint32_t i = 0; i < read; ++i)
+        if (bytes[i] != '\0')
+            bytes[kept++] = bytes[i];
+    if (kept != read && !disk.WriteFile(config_path, bytes.Get(), kept, false))
         return false;
     // Changed in memory only, and saved whole through the disk layer.
     *previous = ConfigStore::Open(real, StoreOpen::kReadWrite);
@@ -540,8 +578,9 @@ bool ReadSetupConfig(Configuration* config, const char* config_path, SetupConfig
     std::memcpy(setup->setup_folder, config_path, n);
     setup->setup_folder[n] = '\0';
     SetMessage(outcome, "Error in setup config file.\n");
-    std::int32_t version = 0;
-    config->GetNumber(nullptr, "SetupConfigVersion", kWidthS32, &version);
+    // Read wide, so that a value past 32 bits cannot wrap round to 3.
+    std::int64_t version = 0;
+    config->GetNumber(nullptr, "SetupConfigVersion", kWidthS64, &version);
     if (version != 3 || !GetText(config, nullptr, "Description", setup->description, sizeof setup->description) ||
         !setup->description[0] || !IsUtf8(setup->description) ||
         CheckName(setup->description, NameKind::kRelativePath) == NameProblem::kControl)
@@ -670,9 +709,10 @@ bool PrepareInstallation(Installation* in)
 void UndoOpening(Installation* in)
 {
     Disk& disk = *in->disk;
+    if (in->new_record && !disk.DryRun())
+        (void)disk.RemoveFile(in->record_path);  // ours, just made
     if (in->previous || disk.DryRun())
         return;
-    (void)disk.RemoveFile(in->record_path);  // ours, just made
     char real_config[kPathSize];
     if (disk.OnDisk(in->config_path, real_config, sizeof real_config))
         (void)file::Remove(real_config);  // ours, just made
@@ -690,8 +730,9 @@ bool OpenInstallation(Installation* in)
     const RunOptions& run = *in->flow->run;
     Disk& disk = *in->disk;
     char text[kFileTextSize];
-    if (!in->previous && (!FormatRecord(setup.description, in->uninstaller, in->folder, text, sizeof text) ||
-                          !disk.WriteFile(in->record_path, text, std::strlen(text), false)))
+    in->new_record = !RecordNames(disk, in->record_path, in->uninstaller);
+    if (in->new_record && (!FormatRecord(setup.description, in->uninstaller, in->folder, text, sizeof text) ||
+                           !disk.WriteFile(in->record_path, text, std::strlen(text), false)))
         return false;
     in->new_folder = !disk.Exists(in->folder);
     if (!disk.MakeFolders(in->folder)) {
@@ -705,6 +746,7 @@ bool OpenInstallation(Installation* in)
         !in->record->SetString(nullptr, "Description", nullptr, setup.description) ||
         !in->record->SetString(nullptr, "MenuFolder", nullptr, setup.menu_folder) ||
         !in->record->SetString(nullptr, "CurrentUserOnly", nullptr, in->choices->current_user ? "1" : "0") ||
+        !in->record->SetString(nullptr, "InstallFolder", nullptr, in->folder) ||
         // Until the run ends, removal must look for staging copies too.
         !in->record->SetString(nullptr, "InstallState", nullptr, "running") || !SaveRecord(in)) {
         UndoOpening(in);

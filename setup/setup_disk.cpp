@@ -177,7 +177,12 @@ bool Disk::MakeFolders(const char* path)
 {
     if (!IsCleanAbsolutePath(path))
         return false;
-    if (IsFolder(path))
+    // A link to a folder is a folder here (a linked HOME or ~/.local); what
+    // may not be a link, the install folder itself, is checked by its caller.
+    char real_path[kPathSize];
+    FileIdentity identity;
+    if (IsFolder(path) || (OnDisk(path, real_path, sizeof real_path) && file::PathIdentity(real_path, true, &identity) &&
+                           identity.directory))
         return true;
     if (Exists(path))
         return false;
@@ -191,8 +196,10 @@ bool Disk::MakeFolders(const char* path)
     char real[kPathSize];
     if (!OnDisk(path, real, sizeof real))
         return false;
-    if (!file::CreateDirectory(real) && !IsFolder(path))
-        return false;
+    if (!file::CreateDirectory(real))
+        return IsFolder(path) && FixMode(real, true);
+    // Noted so that removal takes away only the folders setup made.
+    (void)created_.Append(path, std::strlen(path) + 1);  // unnoted, the folder is kept
     return FixMode(real, true);
 }
 

@@ -56,6 +56,9 @@ public:
 
     // Creates the folder and every missing folder above it.
     bool MakeFolders(const char* path);
+    // The folders this Disk created (paths without the staging root),
+    // NUL-ended end to end, parents before their children.
+    const GrowBuffer& CreatedFolders() const { return created_; }
     // Copies `source` (a real path, not under the root) to `destination`
     // through its staging name and renames it over the old file, which
     // survives every failure. A destination that is in use is left to the
@@ -115,6 +118,7 @@ private:
     char root_[kPathSize] = {};
     bool dry_run_ = false;
     bool machine_modes_ = false;
+    GrowBuffer created_;
     HeapArray<PendingOperation> pending_;  // pending_count_ in use
     std::size_t pending_count_ = 0;
     bool pending_changed_ = false;

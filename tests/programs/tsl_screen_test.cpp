@@ -202,6 +202,26 @@ TEST_F(TslScreen, NoFileOpensOneUnnamedDocument)
     EXPECT_TRUE(WaitRowIs(kRows - 1, "[] tsl  1,1 (unnamed)")) << Screen();
 }
 
+// The first screen says how to reach the menu and quit, unless told not to;
+// the first key is typed while the hint is still up.
+TEST_F(TslScreen, TheStartHintShowsOnceUnlessTurnedOff)
+{
+    const std::string hint = "F1 or Ctrl+]: menu   Alt+X: quit";
+    WriteFile(Path("h.txt"), "hint\n");
+    struct Case {
+        std::vector<std::string> args;
+        bool shown;
+    } cases[] = {{{"h.txt"}, true}, {{"-dStartHint=0", "h.txt"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Start(c.args);
+        Send("x");
+        ASSERT_TRUE(WaitRow(0, "xhint")) << Screen();
+        EXPECT_EQ(Screen().find(hint) != std::string::npos, c.shown) << Screen();
+        pty_.reset();
+    }
+}
+
 TEST_F(TslScreen, TypedTextIsSavedByteForByte)
 {
     WriteFile(Path("t.txt"), "one\ntwo\n");
