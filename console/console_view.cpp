@@ -126,7 +126,6 @@ ConsoleView::~ConsoleView()
     entry_ = nullptr;
     while (entry)
         entry = ring::Release(entry);
-    std::free(paste_);
     tracker_.SetSink(nullptr);
 }
 

@@ -24,6 +24,7 @@
 #include "editor/document_ring.h"
 #include "editor/edit_view.h"
 #include "editor/front_end.h"
+#include "editor/pasted_text.h"
 #include "foundation/heap.h"
 #include "foundation/object.h"
 #include "foundation/path.h"
@@ -240,9 +241,7 @@ private:
 
     // Pasted text gathered from its first to its last piece, so that one
     // paste is one insertion.
-    char* paste_ = nullptr;
-    std::size_t paste_size_ = 0;
-    std::size_t paste_capacity_ = 0;
+    PasteGatherer paste_;
 
     // Input that came before there was a document to paste into: a paste
     // and every key after it, in order, until the first document is shown
