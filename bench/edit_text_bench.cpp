@@ -194,7 +194,7 @@ void BM_SearchAbsentWord(benchmark::State& state)
     ReportRatio(state, baseline, measured);
 }
 BENCHMARK(BM_SearchAbsentWord)
-    ->ArgsProduct({{0, EditText::kIgnoreCase}, {0, 1}})
+    ->ArgsProduct({{0, kSearchIgnoreCase}, {0, 1}})
     ->ArgNames({"options", "word"})
     ->UseManualTime()
     ->Iterations(3)
