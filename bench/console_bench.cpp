@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "console/byte_buffer.h"
 #include "console/cp437.h"
 #include "console/input_decoder.h"
@@ -26,10 +27,7 @@
 namespace tsl {
 namespace {
 
-double Seconds(const std::chrono::steady_clock::time_point& start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Seconds;
 
 std::vector<ConsoleCell> MixedGrid(int w, int h)
 {
