@@ -35,11 +35,13 @@ Answer ConsoleView::Ask(const char* title, const char* text, Answer default_answ
     if (closing_)
         return Answer::kCancel;
     progress::BeginWait();
-    const std::uint32_t answer =
-        QuestionBox(title ? title : Title(), text ? text : "", static_cast<std::uint32_t>(default_answer));
+    const BoxAnswer box_default = default_answer == Answer::kYes  ? BoxAnswer::kYes
+                                  : default_answer == Answer::kNo ? BoxAnswer::kNo
+                                                                  : BoxAnswer::kNone;
+    const BoxAnswer answer = QuestionBox(title ? title : Title(), text ? text : "", box_default);
     progress::EndWait();
     ToFront();
-    return AnswerOfNumber(static_cast<int>(answer));
+    return answer == BoxAnswer::kYes ? Answer::kYes : answer == BoxAnswer::kNo ? Answer::kNo : Answer::kCancel;
 }
 
 void ConsoleView::ToFront()
@@ -69,7 +71,7 @@ void ConsoleView::OpenFileFinished(FileDialog* dialog)
     if (closing_)
         return;
     ToFront();
-    if (done->Result() == kAnswerYes) {
+    if (done->Result() == kFileDialogAccepted) {
         char name[kPathSize];
         done->FullName(name, sizeof name);
         if (name[0])
@@ -98,9 +100,11 @@ Answer ConsoleView::SaveAsDialog(char* buffer, std::size_t size)
     }
     progress::EndWait();
     ToFront();
-    if (result == kAnswerYes && buffer[0])
+    if (result == kFileDialogAccepted && buffer[0])
         UpdateLastDirectory(buffer);
-    return result == 0 ? Answer::kNone : AnswerOfNumber(result);
+    return result == kFileDialogAccepted    ? Answer::kYes
+           : result == kFileDialogCancelled ? Answer::kCancel
+                                            : Answer::kNone;
 }
 
 void ConsoleView::UpdateLastDirectory(const char* name)
@@ -153,8 +157,7 @@ void ConsoleView::SetProgressLevel(std::uint64_t value)
     tracker_.SetPendingValue(value);
     // Called after every command: the text it changed may have changed the
     // modified mark.
-    if (status_stale_)
-        UpdateStatus();
+    UpdateStatusIfStale();
 }
 
 }  // namespace tsl

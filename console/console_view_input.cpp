@@ -2,6 +2,7 @@
 // and automatic scrolling, the menus, the scroll bars and the close box.
 #include "console/console_view.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,7 +16,6 @@ namespace tsl {
 namespace {
 
 constexpr std::int64_t kEdgeSpeed = 75;
-constexpr std::int64_t kMaxColumn = (std::int64_t{1} << 62) - 1;
 constexpr std::int32_t kWheelLines = 3;
 
 std::int64_t Clamp(std::int64_t v, std::int64_t low, std::int64_t high)
@@ -25,50 +25,45 @@ std::int64_t Clamp(std::int64_t v, std::int64_t low, std::int64_t high)
     return v < low ? low : (v > high ? high : v);
 }
 
-std::int64_t Signed(std::uint64_t v)
-{
-    return v > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(v);
-}
-
 }  // namespace
 
 // --- Keys, mouse and paste --------------------------------------------------
 
-void ConsoleView::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time)
+void ConsoleView::Key(const KeyStroke& stroke)
 {
     if (closing_)
         return;
     if (holding_) {
         HeldInput held{};
-        held.key = key;
-        held.flags = flags;
-        held.character = character;
-        held.time = time;
+        held.key = stroke;
         (void)Hold(held, nullptr);  // without memory the key is lost, as a key without a view
         return;
     }
-    const bool down = !(flags & kConReleased);
+    const std::uint32_t key = stroke.virtual_key;
+    const std::uint32_t flags = stroke.state;
+    const bool down = !(flags & kKeyReleased);
     if (down && Popup())
         Popup()->HideIfExpired();
-    scroll_lock_ = (flags & kConScrollLock) != 0;
+    SetScrollLock((flags & kKeyScrollLock) != 0);
     if (down && tracking_ != Tracking::kNone) {
-        if (flags & kConRepeat)
+        if (flags & kKeyRepeat)
             return;
         EndTracking();
     }
     bool consumed = false;
     if (edit_view_)
-        consumed = edit_view_->KeyEvent(key, flags, character, time);
+        consumed = edit_view_->KeyEvent(stroke);
     if (consumed || !down)
         return;
-    std::uint8_t c = character;
+    std::uint32_t c = stroke.character;
     if (c == 0) {
         if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
             c = key;
         else
             return;
     }
-    if ((flags & 0x0E) == kConAlt && menus_.MainMenu())
+    // Alt alone with a letter or digit opens the menu it is the hot key of.
+    if ((flags & (kKeyControl | kKeyAlt | kKeyReleased)) == kKeyAlt && menus_.MainMenu())
         RunMenu(menus_.MainMenu(), static_cast<char>(c), 0, 0);
 }
 
@@ -80,7 +75,7 @@ void ConsoleView::Paste(const std::uint8_t* bytes, std::uint32_t size, std::uint
                                         (flags & kConPasteBegin) != 0, (flags & kConPasteEnd) != 0);
     if (step != PasteStep::kComplete)
         return;
-    if (paste_.Size() && (holding_ || !entry_)) {
+    if (paste_.Size() && (holding_ || !State().Entry())) {
         // No document to paste into yet (the files are still opening):
         // the text waits for the first one, and keys after it wait too.
         HeldInput held{};
@@ -116,7 +111,7 @@ void ConsoleView::ReleaseHeld()
         HeldInput input;
         std::memcpy(&input, records.Data() + at, sizeof input);
         if (input.paste_size) {
-            if (holding_ || !entry_ || !edit_view_) {
+            if (holding_ || !State().Entry() || !edit_view_) {
                 // The document went again: what is left waits once more.
                 if (Hold(input, text.Chars() + offset))
                     holding_ = true;
@@ -125,22 +120,28 @@ void ConsoleView::ReleaseHeld()
             }
             offset += input.paste_size;
         } else {
-            Key(input.key, input.flags, input.character, input.time);
+            Key(input.key);
         }
     }
 }
 
-void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-                        std::uint16_t flags)
+void ConsoleView::Mouse(const PointerEvent& pointer)
 {
-    if (closing_ || !window_ || rows_ <= 0 || width_ <= 0)
+    std::int32_t column = pointer.column;
+    std::int32_t row = pointer.row;
+    const std::uint8_t changed = pointer.changed;
+    const std::uint8_t down = pointer.down;
+    const std::uint32_t flags = pointer.state;
+    const std::int64_t rows = static_cast<std::int64_t>(State().Rows().Get());
+    const std::int64_t width = static_cast<std::int64_t>(State().Width().Get());
+    if (closing_ || !window_ || rows <= 0 || width <= 0)
         return;
-    column = static_cast<std::int32_t>(Clamp(column, 0, width_ - 1));
-    row = static_cast<std::int32_t>(Clamp(row, 0, rows_ - 1));
-    scroll_lock_ = (flags & kConScrollLock) != 0;
-    if (flags & (kConWheelUp | kConWheelDown)) {
-        const std::int64_t step = (flags & kConWheelUp) ? -kWheelLines : kWheelLines;
-        if (flags & kConShift)
+    column = static_cast<std::int32_t>(Clamp(column, 0, width - 1));
+    row = static_cast<std::int32_t>(Clamp(row, 0, rows - 1));
+    SetScrollLock((flags & kKeyScrollLock) != 0);
+    if (flags & (kMouseWheelUp | kMouseWheelDown)) {
+        const std::int64_t step = (flags & kMouseWheelUp) ? -kWheelLines : kWheelLines;
+        if (flags & kKeyShift)
             Scroll(0, step);
         else
             Scroll(step, 0);
@@ -148,21 +149,21 @@ void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t chan
     }
     if ((changed & down) && Popup())
         Popup()->HideIfExpired();
-    if (changed & kConButtonLeft) {
+    if (changed & kMouseButtonLeft) {
         EndTracking();
-        if (down & kConButtonLeft) {
+        if (down & kMouseButtonLeft) {
             tracking_ = Tracking::kSelect;
             window_->Activate();
             window_->SetCapture();
             window_->SetTimer(20);
             last_tick_ = ConTickCount();
             pressed_without_moving_ = true;
-            TrackPointer(column, row, flags & (kConShift | kConControl | kConAlt | kConDoubleClick));
+            TrackPointer(column, row, flags & (kKeyModifiers | kMouseDoubleClick));
         }
         return;
     }
-    if (changed & kConButtonRight) {
-        if (down & kConButtonRight) {
+    if (changed & kMouseButtonRight) {
+        if (down & kMouseButtonRight) {
             window_->Activate();
             EndTracking();
             if (edit_view_) {
@@ -177,8 +178,8 @@ void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t chan
         EndTracking();
         return;
     }
-    if (changed & kConButtonMiddle) {
-        if (tracking_ == Tracking::kNone && (down & kConButtonMiddle)) {
+    if (changed & kMouseButtonMiddle) {
+        if (tracking_ == Tracking::kNone && (down & kMouseButtonMiddle)) {
             tracking_ = Tracking::kAutoScroll;
             pressed_without_moving_ = true;
             window_->Activate();
@@ -190,7 +191,7 @@ void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t chan
             speed_x_ = speed_y_ = 0;
             accumulator_x_ = accumulator_y_ = 0;
             window_->Invalidate(column, row, 1, 1);
-        } else if (!(down & kConButtonMiddle) && tracking_ == Tracking::kAutoScroll && pressed_without_moving_) {
+        } else if (!(down & kMouseButtonMiddle) && tracking_ == Tracking::kAutoScroll && pressed_without_moving_) {
             // A click starts automatic scrolling that the next press ends.
         } else {
             EndTracking();
@@ -203,8 +204,8 @@ void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t chan
         return;
     if (column != press_column_ || row != press_row_)
         pressed_without_moving_ = false;
-    if (tracking_ == Tracking::kSelect && (down & kConButtonLeft)) {
-        TrackPointer(column, row, 0x200);
+    if (tracking_ == Tracking::kSelect && (down & kMouseButtonLeft)) {
+        TrackPointer(column, row, kMouseDrag);
     } else if (tracking_ == Tracking::kAutoScroll) {
         auto speed = [](std::int64_t d) {
             d = Clamp(d, -50, 50);
@@ -221,20 +222,20 @@ void ConsoleView::TrackPointer(std::int32_t column, std::int32_t row, std::uint3
     speed_x_ = speed_y_ = 0;
     if (row == 0)
         speed_y_ = -kEdgeSpeed;
-    else if (row == rows_ - 1)
+    else if (row == static_cast<std::int64_t>(State().Rows().Get()) - 1)
         speed_y_ = kEdgeSpeed;
     if (column == 0)
         speed_x_ = -kEdgeSpeed;
-    else if (column == width_ - 1)
+    else if (column == static_cast<std::int64_t>(State().Width().Get()) - 1)
         speed_x_ = kEdgeSpeed;
     // Only at the document's edges does the speed stay: a pointer on an
     // edge row of a short document does not scroll.
     press_column_ = column;
     press_row_ = row;
-    if (entry_ && edit_view_)
-        edit_view_->MouseEvent(Position{Line{static_cast<std::uint64_t>(row + top_)},
-                                        Column{static_cast<std::uint64_t>(column + left_)}},
-                               flags);
+    if (State().Entry() && edit_view_)
+        edit_view_->MouseEvent(TextPointer{Position{State().Top() + static_cast<std::uint64_t>(row),
+                                                    State().Left() + static_cast<std::uint64_t>(column)},
+                                           flags});
     Timer(ConTickCount());
 }
 
@@ -258,7 +259,7 @@ void ConsoleView::EndTracking()
 
 void ConsoleView::Timer(std::uint32_t time)
 {
-    if (holding_ && entry_ && !closing_)
+    if (holding_ && State().Entry() && !closing_)
         ReleaseHeld();
     const bool waiting = FlushTitle(time) || holding_;
     if (tracking_ == Tracking::kNone) {
@@ -270,7 +271,7 @@ void ConsoleView::Timer(std::uint32_t time)
     if (elapsed > 10000)
         elapsed = 10000;
     last_tick_ = time;
-    if (elapsed < 1 || !entry_)
+    if (elapsed < 1 || !State().Entry())
         return;
     accumulator_x_ += speed_x_ * elapsed;
     accumulator_y_ += speed_y_ * elapsed;
@@ -326,15 +327,23 @@ void ConsoleView::ThumbMoved(ScrollBar* bar, std::uint64_t position)
 {
     if (closing_)
         return;
+    const ViewState& state = State();
     if (bar == vbar_.Get()) {
-        std::int64_t top = Signed(position) - top_margin_;
-        top_ = Clamp(top, 0, MaxTop());
+        // The bar's range holds the margins' rows above and below the text.
+        const std::uint64_t margin = state.TopMargin().Get();
+        Mutable().SetScrollPositionClamped(Line{position > margin ? position - margin : 0}, state.Left());
     } else {
-        left_ = Clamp(Signed(position), 0, kMaxColumn);
+        Mutable().SetScrollPositionClamped(state.Top(), Column{position});
     }
     PlaceCaret();
     RepaintAll();
     RequestScreenUpdate(window_.Get());
+}
+
+std::int64_t ConsoleView::PageAmount(ScrollBar* bar) const
+{
+    const std::uint64_t page = bar == vbar_.Get() ? State().Rows().Get() : State().Width().Get();
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(page, 0x7FFFFFFF));
 }
 
 void ConsoleView::ScrollBy(ScrollBar* bar, std::int64_t amount)
@@ -347,9 +356,9 @@ void ConsoleView::ScrollBy(ScrollBar* bar, std::int64_t amount)
 
 void ConsoleView::LineBack(ScrollBar* bar) { ScrollBy(bar, -1); }
 void ConsoleView::LineForward(ScrollBar* bar) { ScrollBy(bar, 1); }
-void ConsoleView::PageBack(ScrollBar* bar) { ScrollBy(bar, bar == vbar_.Get() ? -rows_ : -width_); }
-void ConsoleView::PageForward(ScrollBar* bar) { ScrollBy(bar, bar == vbar_.Get() ? rows_ : width_); }
-void ConsoleView::ToStart(ScrollBar* bar) { ScrollBy(bar, INT64_MIN); }
-void ConsoleView::ToEnd(ScrollBar* bar) { ScrollBy(bar, INT64_MAX); }
+void ConsoleView::PageBack(ScrollBar* bar) { ScrollBy(bar, -PageAmount(bar)); }
+void ConsoleView::PageForward(ScrollBar* bar) { ScrollBy(bar, PageAmount(bar)); }
+void ConsoleView::ToStart(ScrollBar* bar) { ScrollBy(bar, kScrollToStart); }
+void ConsoleView::ToEnd(ScrollBar* bar) { ScrollBy(bar, kScrollToEnd); }
 
 }  // namespace tsl
