@@ -38,6 +38,28 @@ TEST(GotoLine, FieldNumbersBecomeLinesFromZero)
         EXPECT_EQ(GotoLineOf(c.number).Get(), c.line) << c.number;
 }
 
+TEST(LastFolderOfTest, TheFolderIsCutToTheBuffer)
+{
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool taken;
+        const char* folder;  // after the call; "old" when untouched
+    } cases[] = {
+        {"/a/b/c.txt", 20, true, "/a/b"},
+        {"/a/b/c.txt", 3, true, "/a"},  // cut to size - 1
+        {"/x*/y", 20, true, "/"},  // the folder before the wildcard: the root
+        {"name", 20, false, "old"},
+        {"", 20, false, "old"},
+        {nullptr, 20, false, "old"},
+    };
+    for (const Case& c : cases) {
+        char folder[20] = "old";
+        EXPECT_EQ(LastFolderOf(c.name, folder, c.size), c.taken) << (c.name ? c.name : "(null)");
+        EXPECT_STREQ(folder, c.folder) << (c.name ? c.name : "(null)");
+    }
+}
+
 TEST(DialogTexts, GettingStartedNamesTheReadmeAsInstalled)
 {
     // setup installs README.md beside the program; there is no readme.txt.
