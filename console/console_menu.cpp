@@ -15,8 +15,6 @@
 
 namespace tsl {
 
-bool ShownInConsole(const MenuItem& item) { return ShownItem(item, kConsoleMenuActions); }
-
 namespace {
 
 constexpr std::size_t kLabelSize = 200;

@@ -21,9 +21,6 @@ public:
     ConsoleMenuProvider() : MenuModel(kConsoleMenuActions) {}
 };
 
-// Whether the item is shown in a console menu.
-bool ShownInConsole(const MenuItem& item);
-
 // Runs a menu at screen cell (x, y) until it closes and returns its choice.
 // With a hot key (letter or digit) the item it names is chosen at once; a
 // hot key no item has returns no choice without showing anything.
