@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/descriptor_io.h"
 #include "foundation/file_descriptors.h"
 #include "foundation/run_token.h"
 
@@ -236,14 +237,7 @@ bool Spawn(const char* const* argv, const char* directory, bool wait, int* statu
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (directory && directory[0])
         posix_spawn_file_actions_addchdir_np(&actions, directory);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    sigdelset(&signals, SIGKILL);
-    sigdelset(&signals, SIGSTOP);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    io::DefaultChildSignals(&attributes);
 
     BlockingCall blocking;
     pid_t pid = 0;
