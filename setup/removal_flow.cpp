@@ -64,8 +64,10 @@ void RemoveLinks(Removing* r, const char* section, const char* folder)
         }
         // A file of another owner at the name is left alone, not counted
         // as a failure of ours.
-        if (r->disk->Exists(path) && !OwnedBy(*r->disk, path, r->uninstaller))
+        if (r->disk->Exists(path) && !OwnedBy(*r->disk, path, r->uninstaller)) {
+            Left(r->flow, path, " (not made by this installation; kept)");
             return;
+        }
         if (!RemoveOwnedFile(r->disk, path, r->uninstaller, &pending))
             Failed(r, path);
         r->flow->pending = r->flow->pending || pending;
@@ -364,6 +366,8 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
     }
     UpdateDesktopDatabase(&flow, r.menu);
     RemoveCreatedFolders(&r);
+    if (!flow.pending && flow.disk.IsFolder(r.folder) && !flow.disk.DryRun())
+        Left(&flow, r.folder, " (holds files that setup did not install; kept with them)");
     (void)ClosePending(&flow);  // failing, the next run finds the files again
     outcome.success = true;
     outcome.exit_code = flow.pending ? kExitPending : kExitDone;

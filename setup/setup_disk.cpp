@@ -206,7 +206,7 @@ bool Disk::MakeFolders(const char* path)
     char real[kPathSize];
     if (!OnDisk(path, real, sizeof real))
         return false;
-    if (!file::CreateDirectory(real))
+    if (!file::MakeFolder(real))
         return file::LastError() == FileError::kExists && IsFolder(path) && FixMode(real, true);
     // Noted so that removal takes away only the folders setup made.
     (void)created_.Append(path, std::strlen(path) + 1);  // unnoted, the folder is kept
