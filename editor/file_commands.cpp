@@ -117,8 +117,18 @@ void OpenByName(View* view, const char* name)
     }
     if (tracker.Message())
         view->ShowError(tracker.Name(), tracker.Message());
-    if (document->Text())
-        view->ShowDocument(document.Get());
+    if (!document->Text())
+        return;
+    view->ShowDocument(document.Get());
+    // An in-place save of this file that never finished left the old bytes
+    // beside it; the file itself may be half old, half new.
+    char copy[kPathSize];
+    if (FindSafetyCopy(document.Get(), copy)) {
+        char question[kMessageSize];
+        SafetyCopyQuestion(document->GetName(), copy, question, sizeof question);
+        if (view->Ask(kSafetyCopyTitle, question, kAnswerYes) == kAnswerYes)
+            OpenByName(view, copy);
+    }
 }
 
 // The name of a file that exists under exactly this name (wildcard
@@ -257,6 +267,17 @@ void ChangedOnDiskQuestion(const char* name, char* buffer, std::size_t size)
     BoundedCopy(buffer, size, "\"");
     BoundedAppend(buffer, size, name);
     BoundedAppend(buffer, size, "\" has changed on disk since it was read.\nOverwrite it?");
+}
+
+void SafetyCopyQuestion(const char* file, const char* copy, char* buffer, std::size_t size)
+{
+    const char* slash = std::strrchr(copy, '/');
+    const char* file_slash = std::strrchr(file, '/');
+    bool beside = slash && file_slash && slash - copy == file_slash - file &&
+                  std::strncmp(copy, file, static_cast<std::size_t>(slash - copy)) == 0;
+    BoundedCopy(buffer, size, "A safety copy of this file exists: ");
+    BoundedAppend(buffer, size, beside ? slash + 1 : copy);
+    BoundedAppend(buffer, size, "\nOpen it?");
 }
 
 namespace commands {

@@ -15,6 +15,8 @@ namespace tsl {
 namespace {
 
 constexpr std::size_t kTypeNameSize = 100;  // keys and type names: at most 99 characters
+// Names looked at for a safety copy: name.sav, name~1.sav, ...
+constexpr unsigned kSafetyCopyNames = 10;
 
 // Reads the file into the document's text. Reports and returns false on
 // failure; a cancel returns false without a report.
@@ -247,14 +249,41 @@ void ApplyFileTypeSettings(Document* document)
 
 bool ChangedOnDisk(Document* document)
 {
-    if (!document->disk_known || !document->GetName()[0])
+    if (!document->GetName()[0])
         return false;
     FileIdentity now;
     if (!file::PathIdentity(document->GetName(), true, &now))
         return false;
+    if (!document->disk_known)
+        return true;  // made since the document looked
     const FileIdentity& then = document->disk;
     return now.device != then.device || now.inode != then.inode || now.size != then.size ||
            now.time != then.time;
+}
+
+bool FindSafetyCopy(Document* document, char* output)
+{
+    // Beside the file itself, where the in-place save made it.
+    char file_name[kPathSize];
+    if (!document->disk_known || !document->GetName()[0] ||
+        !file::ResolveLinks(document->GetName(), file_name, sizeof file_name))
+        return false;
+    std::uint64_t newest = 0;
+    output[0] = '\0';
+    for (unsigned n = 0; n < kSafetyCopyNames; ++n) {
+        char name[kPathSize];
+        FileIdentity copy;
+        if (!SiblingName(file_name, ".sav", n, name, sizeof name))
+            break;
+        // A copy takes its file's time only once it is complete; a copy in
+        // the making, or a temporary of the other road, is newer than it.
+        if (std::strcmp(name, file_name) == 0 || !file::PathIdentity(name, false, &copy) || !copy.regular ||
+            copy.time == 0 || copy.time >= document->disk.time || copy.time < newest)
+            continue;
+        newest = copy.time;
+        BoundedCopy(output, kPathSize, name);
+    }
+    return output[0] != '\0';
 }
 
 bool SiblingName(const char* path, const char* extension, unsigned n, char* output, std::size_t size)

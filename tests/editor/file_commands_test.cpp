@@ -208,8 +208,9 @@ TEST_F(FileCommandsTest, SaveAsTakesTheNewNameAndTypeOnlyWhenTheWriteWorks)
 // missing folder: the reason follows the advice.
 TEST_F(FileCommandsTest, AFailedSaveSaysWhyInTheSystemsWords)
 {
-    // Written in place: the first write fills the safety copy, the second
-    // writes the text; the second flush is the text's.
+    // Written in place (a second name keeps it there): the first write
+    // fills the safety copy, the second writes the text; the second flush is
+    // the text's.
     struct Case {
         FilePoint point;
         int nth;
@@ -222,6 +223,7 @@ TEST_F(FileCommandsTest, AFailedSaveSaysWhyInTheSystemsWords)
         {FilePoint::kWrite, 2, EOVERFLOW, ""},  // no words of its own: the advice alone
     };
     dir_.WriteFile("a.txt", "old\n");
+    ASSERT_EQ(link(Path("a.txt").c_str(), Path("b.txt").c_str()), 0);
     view_->Run("OpenFile", "a.txt");
     view_->Shown()->preserve_links = true;
     for (const Case& c : cases) {
@@ -240,6 +242,7 @@ TEST_F(FileCommandsTest, WhenTheOldBytesCannotBePutBackTheUserLearnsWhereTheyAre
 {
     const std::string old_text = std::string(40000, 'o') + "\n";
     dir_.WriteFile("a.txt", old_text);
+    ASSERT_EQ(link(Path("a.txt").c_str(), Path("b.txt").c_str()), 0);  // in place
     view_->Run("OpenFile", "a.txt");
     Modify(std::string(50000, 'n'));
     // The disk gives out half way and stays full.
