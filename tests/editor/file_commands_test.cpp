@@ -3,6 +3,7 @@
 // questions, closing and exit.
 #include "editor/file_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,6 +256,90 @@ TEST_F(FileCommandsTest, WhenTheOldBytesCannotBePutBackTheUserLearnsWhereTheyAre
     bool modified = false;
     view_->Shown()->GetFlags(&modified, nullptr);
     EXPECT_TRUE(modified);
+}
+
+// A ".sav" older than its file is the old text an unfinished in-place save
+// kept; one newer than the file is a save's temporary in the making.
+TEST_F(FileCommandsTest, OpeningAFileWithASafetyCopyOffersToOpenTheCopy)
+{
+    struct Case {
+        const char* copy;  // null: none
+        int copy_age;  // seconds before the file's time
+        int answer;
+        bool asked;
+        bool copy_opened;
+    } cases[] = {
+        {"a.sav", 60, kAnswerYes, true, true},
+        {"a~1.sav", 60, kAnswerNo, true, false},
+        {"a.sav", -60, kAnswerYes, false, false},
+        {nullptr, 0, kAnswerYes, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy ? c.copy : "none");
+        TempDir dir;
+        ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+        Ref<DocumentView> view = DocumentView::Create(config_.Get());
+        dir.WriteFile("a.txt", "half new, half old");
+        struct stat st;
+        ASSERT_EQ(stat((dir / "a.txt").c_str(), &st), 0);
+        if (c.copy) {
+            dir.WriteFile(c.copy, "old");
+            struct timespec times[2] = {{st.st_mtim.tv_sec - c.copy_age, 0}, {st.st_mtim.tv_sec - c.copy_age, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, (dir / c.copy).c_str(), times, 0), 0);
+        }
+        view->answers = {c.answer};
+        view->Run("OpenFile", "a.txt");
+        if (c.asked) {
+            ASSERT_EQ(view->questions.size(), 1u);
+            EXPECT_EQ(view->questions[0].title, kSafetyCopyTitle);
+            EXPECT_EQ(view->questions[0].text, std::string("A safety copy of this file exists: ") + c.copy + "\nOpen it?");
+            EXPECT_EQ(view->questions[0].default_answer, kAnswerYes);
+        } else {
+            EXPECT_TRUE(view->questions.empty());
+        }
+        Strings names = {dir / "a.txt"};
+        if (c.copy_opened)
+            names.insert(names.begin(), dir / c.copy);
+        EXPECT_EQ(view->Names().size(), names.size());
+        EXPECT_STREQ(view->Shown()->GetName(), names[0].c_str());
+        view->Shutdown();
+    }
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+}
+
+// A symbolic link to a file not made yet makes that file, as the shell's
+// redirection does; a link into a folder that is not there says so.
+TEST_F(FileCommandsTest, SavingThroughALinkToAMissingFile)
+{
+    mkdir(Path("real").c_str(), 0777);
+    ASSERT_EQ(symlink("real/made.txt", Path("to-missing.txt").c_str()), 0);
+    ASSERT_EQ(symlink("to-missing.txt", Path("chain.txt").c_str()), 0);
+    ASSERT_EQ(symlink("gone/x.txt", Path("nowhere.txt").c_str()), 0);
+    struct Case {
+        const char* link;
+        const char* target;  // made by the save; null: the save fails
+    } cases[] = {
+        {"chain.txt", "real/made.txt"},
+        {"nowhere.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        view_->errors.clear();
+        view_->Run("OpenFile", c.link);
+        Modify("text");
+        view_->Run("SaveFile");
+        struct stat st;
+        ASSERT_EQ(lstat(Path(c.link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        if (c.target) {
+            EXPECT_TRUE(view_->errors.empty());
+            EXPECT_EQ(dir_.ReadFile(c.target), "text");
+        } else {
+            EXPECT_EQ(view_->errors, Strings{Path(c.link) + ": " + kSaveDanglingLink + Path("gone/x.txt")});
+            EXPECT_FALSE(dir_.Exists("gone"));
+        }
+        view_->Run("DiscardFile");
+    }
 }
 
 TEST_F(FileCommandsTest, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo)
