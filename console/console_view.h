@@ -24,6 +24,7 @@
 #include "editor/document_ring.h"
 #include "editor/edit_view.h"
 #include "editor/front_end.h"
+#include "foundation/heap.h"
 #include "foundation/object.h"
 #include "foundation/path.h"
 
@@ -255,6 +256,24 @@ private:
     char* paste_ = nullptr;
     std::size_t paste_size_ = 0;
     std::size_t paste_capacity_ = 0;
+
+    // Input that came before there was a document to paste into: a paste
+    // and every key after it, in order, until the first document is shown
+    // (the timer looks every kHeldInputPollMs). A record with paste_size
+    // is a paste whose bytes are the next paste_size of held_text_.
+    struct HeldInput {
+        std::size_t paste_size;
+        std::uint32_t time;
+        std::uint16_t flags;
+        std::uint8_t key;
+        std::uint8_t character;
+    };
+    static constexpr std::uint32_t kHeldInputPollMs = 20;
+    [[nodiscard]] bool Hold(const HeldInput& input, const char* paste);
+    void ReleaseHeld();
+    bool holding_ = false;  // held_ is not empty
+    GrowBuffer held_;  // HeldInput records
+    GrowBuffer held_text_;
 
     ModelessDialog* slots_[static_cast<int>(DialogSlot::kCount)] = {};
     Ref<FileDialog> open_file_;

@@ -50,6 +50,9 @@ bool FormatDirectoryEntry(const char* group_name, const char* uninstaller, char*
 bool FormatProfileBlock(const char* folder, char* output, std::size_t size);
 // Whether the block for `folder` is already in the profile text.
 bool HasProfileBlock(const char* profile_text, const char* folder);
+// The length of the profile text without a block that a failed write left
+// unfinished at its end (the text's own length when there is none).
+std::size_t LengthWithoutHalfBlock(const char* profile_text);
 // Whether `folder` is one of the entries of PATH (the same folder on disk).
 bool OnSearchPath(const char* folder);
 

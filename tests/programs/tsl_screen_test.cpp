@@ -50,7 +50,18 @@ protected:
     void Start(const std::vector<std::string>& args, int cols = kCols, int rows = kRows,
                const char* ready = "  1,1 ")
     {
+        Launch(args, cols, rows);
+        ASSERT_TRUE(WaitRow(rows - 1, ready)) << Screen();
+    }
+    // Starts tsl without waiting for it; `silent`: the terminal answers none
+    // of its queries.
+    void Launch(const std::vector<std::string>& args, int cols = kCols, int rows = kRows, bool silent = false)
+    {
         pty_ = std::make_unique<tsl::test::PtyTerminal>(cols, rows);
+        if (silent)
+            pty_->AnswerNoQueries();
+        else
+            pty_->AnswerSynchronizedQuery();
         const std::string home = dir_.Path();
         const std::string program = TSL_BUILD_DIR "/programs/tsl";
         std::vector<std::string> argv = {program};
@@ -69,7 +80,6 @@ protected:
             execv(program.c_str(), v.data());
             _exit(127);
         }));
-        ASSERT_TRUE(WaitRow(rows - 1, ready)) << Screen();
     }
 
     bool WaitRow(int row, const std::string& text, int ms = 5000)
@@ -134,24 +144,9 @@ protected:
             return cell_fg == fg && cell_bg == bg;
         });
     }
-    // Waits until the program has stopped writing: no output for `quiet_ms`
-    // (a frame comes in one burst, so a gap this long ends it).
-    void Settle(int quiet_ms = 150)
-    {
-        std::size_t seen = pty_->BytesSeen();
-        auto quiet_since = std::chrono::steady_clock::now();
-        const auto give_up = quiet_since + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            const std::size_t now = pty_->BytesSeen();
-            if (now != seen) {
-                seen = now;
-                quiet_since = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - quiet_since >= std::chrono::milliseconds(quiet_ms)) {
-                return;
-            }
-        }
-    }
+    // For the few checks that something does not change: true when the
+    // program finishes no frame for `ms`.
+    bool NoFrameFor(int ms) { return !pty_->WaitFrameAfter(pty_->Frames(), ms); }
 
     tsl::test::TempDir dir_;
     std::unique_ptr<tsl::test::PtyTerminal> pty_;
@@ -162,7 +157,7 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
     WriteFile(Path("a.c"), "int x;\n");
     Start({"a.c"});
     const std::string name = "\"" + Path("a.c") + "\"";
-    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] Tslw  1,1 " + name)) << Screen();
+    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] tsl  1,1 " + name)) << Screen();
     EXPECT_TRUE(WaitRowIs(0, "int x;")) << Screen();
     Send("ab");
     ASSERT_TRUE(WaitStatus("1,3 " + name + "*")) << Screen();
@@ -170,7 +165,7 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
     Send("\x1b[C\x1b[C");  // Right, Right
     ASSERT_TRUE(WaitStatus("1,5 " + name + "*")) << Screen();
     // The terminal's title follows the status text once it settles.
-    EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "Tslw  1,5 " + name + "*"; }))
+    EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "tsl  1,5 " + name + "*"; }))
         << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
 }
 
@@ -183,10 +178,10 @@ TEST_F(TslScreen, StatusLineFormats)
         std::string keys;
         std::string status;  // the whole status line
     } cases[] = {
-        {{"-dShowLineFeed=1", "dos.txt"}, "", "[] Tslw  1,1 rn " + dos},
-        {{"-dShowLineFeed=1", "dos.txt"}, "\x1b[B", "[] Tslw  2,1 n " + dos},
-        {{"dos.txt"}, "\x1b[B", "[] Tslw  2,1 " + dos},
-        {{"dos.txt"}, "\x1b[18~", "[] Tslw  1,1 REC " + dos},  // F7: record a quick macro
+        {{"-dShowLineFeed=1", "dos.txt"}, "", "[] tsl  1,1 rn " + dos},
+        {{"-dShowLineFeed=1", "dos.txt"}, "\x1b[B", "[] tsl  2,1 n " + dos},
+        {{"dos.txt"}, "\x1b[B", "[] tsl  2,1 " + dos},
+        {{"dos.txt"}, "\x1b[18~", "[] tsl  1,1 REC " + dos},  // F7: record a quick macro
         {{"-dTitle=Mine", "dos.txt"}, "", "[] Mine  1,1 " + dos},
     };
     for (const Case& c : cases) {
@@ -204,7 +199,7 @@ TEST_F(TslScreen, StatusLineFormats)
 TEST_F(TslScreen, NoFileOpensOneUnnamedDocument)
 {
     Start({});
-    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] Tslw  1,1 (unnamed)")) << Screen();
+    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] tsl  1,1 (unnamed)")) << Screen();
 }
 
 TEST_F(TslScreen, TypedTextIsSavedByteForByte)
@@ -227,8 +222,7 @@ TEST_F(TslScreen, ACursorMoveWithoutSelectionRewritesNoTextRow)
     for (int i = 1; i <= 10; ++i)
         text += "text row " + std::to_string(i) + "\n";
     WriteFile(Path("c.txt"), text);
-    Start({"c.txt"});
-    Settle();
+    Start({"-dColorScheme=black", "c.txt"});
     struct Case {
         const char* keys;
         const char* status;
@@ -243,7 +237,6 @@ TEST_F(TslScreen, ACursorMoveWithoutSelectionRewritesNoTextRow)
         const std::size_t before = pty_->Raw().size();
         Send(c.keys);
         ASSERT_TRUE(WaitStatus(std::string("  ") + c.status + " ")) << Screen();
-        Settle();
         const std::string written = pty_->Raw().substr(before);
         // Text cells come in the text's colours (grey on black, or white on
         // blue when selected); the status line has its own.
@@ -309,7 +302,6 @@ TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
         Start({"s.txt"});
         Send("typed ");
         ASSERT_TRUE(WaitStatus("1,7")) << Screen();
-        Settle();
         // The end is told by the status: 128 + the signal, a hang-up as
         // SIGHUP, so that "tsl f && next" does not go on.
         if (signal) {
@@ -402,7 +394,6 @@ TEST_F(TslScreen, FindAndReplaceAllChangeTheText)
     EXPECT_TRUE(WaitScreenHas("3 change(s) made")) << Screen();
     Send("\x13");
     ASSERT_TRUE(WaitStatusEnd("\"" + Path("f.txt") + "\"")) << Screen();
-    Settle();
     EXPECT_TRUE(WaitFileIs(Path("f.txt"), "cow dog cow\nbird cow\n")) << ReadFile(Path("f.txt"));
 }
 
@@ -411,7 +402,7 @@ TEST_F(TslScreen, ResizeMovesTheStatusLine)
     WriteFile(Path("r.txt"), "resize\n");
     Start({"r.txt"});
     pty_->Resize(60, 12);
-    ASSERT_TRUE(WaitRow(11, "[] Tslw  1,1")) << Screen();
+    ASSERT_TRUE(WaitRow(11, "[] tsl  1,1")) << Screen();
     EXPECT_EQ(Row(0), "resize");
     Send("ab");
     ASSERT_TRUE(WaitRow(11, "1,3")) << Screen();
@@ -475,13 +466,14 @@ TEST_F(TslScreen, ScrollBarArrowsAndMiddleDragScrollTheView)
     // second until the button goes up.
     Send("\x1b[<1;10;5M\x1b[<33;10;15M");
     ASSERT_TRUE(WaitRow(0, "row 3")) << Screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitRow(0, "row 2")) << Screen();  // row 20 and on
     Send("\x1b[<1;10;15m");
-    Settle();
+    // The frame in flight at the release may still come.
+    for (int i = 0; i < 50 && !NoFrameFor(200); ++i) {
+    }
     const std::string stopped = Row(0);
-    EXPECT_NE(stopped.rfind("row 2 ", 0), 0u) << stopped;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(Row(0), stopped) << "still scrolling after the release";
+    EXPECT_TRUE(NoFrameFor(300)) << "still scrolling after the release";
+    EXPECT_EQ(Row(0), stopped);
     EXPECT_TRUE(WaitStatus("  1,1 ")) << Screen();
 }
 
@@ -492,8 +484,8 @@ TEST_F(TslScreen, ColourSchemesColourTheTextAndTheSelection)
         int text_fg, text_bg;  // vterm colour indexes, -1 the terminal's default
         int selected_fg, selected_bg;
     } cases[] = {
-        {{}, 7, 0, 15, 4},
-        {{"-dColorScheme=system"}, -1, -1, 15, 4},
+        {{}, -1, -1, 15, 4},  // the terminal's own colours
+        {{"-dColorScheme=black"}, 7, 0, 15, 4},
         {{"-dColorScheme=BLUE"}, 15, 4, 15, 2},
         {{"-dColorScheme=white"}, 0, 15, 15, 4},
         {{"-dColorScheme=white", "-m"}, 0, 7, 7, 0},  // "inverse": black on grey, selection grey on black
@@ -554,7 +546,6 @@ TEST_F(TslScreen, SaveAsListsPatternsAndSavesUnderTheNewName)
     EXPECT_TRUE(WaitScreenHas("*.txt")) << Screen();
     Send("\x15new.txt\r");
     ASSERT_TRUE(WaitStatusEnd("\"" + Path("new.txt") + "\"")) << Screen();
-    Settle();
     EXPECT_TRUE(WaitFileIs(Path("new.txt"), "save\n")) << ReadFile(Path("new.txt"));
     EXPECT_TRUE(WaitFileIs(Path("s.txt"), "save\n")) << ReadFile(Path("s.txt"));
 }
@@ -626,7 +617,6 @@ TEST_F(TslScreen, AMatchBehindTheFindDialogIsScrolledAboveIt)
     ASSERT_EQ(dialog_top, kRows - 13) << Screen();
     Send("needle\x1b" "f");  // Alt+F: Find Next keeps the dialog open
     ASSERT_TRUE(WaitStatus("20,")) << Screen();
-    Settle();
     // The match's row is above the dialog, not behind it.
     int match_row = -1;
     for (int r = 0; r < dialog_top; ++r)
@@ -660,7 +650,6 @@ TEST_F(TslScreen, AltDragSelectsAColumnBlock)
     // Alt (8) + left press at column 2, row 1; drag to column 4, row 3.
     Send("\x1b[<8;2;1M\x1b[<40;4;3M\x1b[<8;4;3m");
     ASSERT_TRUE(WaitStatus("3,4")) << Screen();
-    Settle();
     auto selected = [this](int col, int row) {
         int fg = 0;
         int bg = 0;
@@ -737,6 +726,38 @@ TEST_F(TslScreen, APasteIsOneInsertionAndOneUndoStep)
     EXPECT_TRUE(WaitFileIs(Path("p.txt"), "end\n")) << ReadFile(Path("p.txt"));
 }
 
+TEST_F(TslScreen, ALargePasteIntoATerminalThatAnswersNothingArrivesWhole)
+{
+    WriteFile(Path("big.txt"), "");
+    Launch({"big.txt"}, kCols, kRows, true);
+    std::string text;
+    for (int i = 0; text.size() < 10u * 1000 * 1000; ++i)
+        text += "line " + std::to_string(i) + " of a large paste, every byte of it kept\n";
+    const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+    // At once, while tsl still waits for the replies that never come.
+    for (std::size_t at = 0; at < bytes.size(); at += 65536)
+        Send(bytes.substr(at, 65536));
+    Send("\x13");  // Ctrl+S
+    EXPECT_TRUE(WaitScreenHas("file saved", 60000)) << Screen();
+    EXPECT_TRUE(WaitFileIs(Path("big.txt"), text)) << ReadFile(Path("big.txt")).size() << " of " << text.size() << Screen();
+}
+
+TEST_F(TslScreen, APasteWithoutItsEndEndsAfterAPauseAndKeysAreKeysAgain)
+{
+    for (const char* start : {"\x1b[200~", "\x1b[200;5~"}) {
+        WriteFile(Path("open.txt"), "");
+        Start({"open.txt"});
+        Send(std::string(start) + "ab\tc");
+        ASSERT_TRUE(WaitRow(0, "ab")) << Screen();  // the paste ended and was inserted
+        Send("d\x13");  // a key, then Ctrl+S, are keys again
+        EXPECT_TRUE(WaitScreenHas("file saved")) << Screen();
+        EXPECT_TRUE(WaitFileIs(Path("open.txt"), "ab\tcd")) << ReadFile(Path("open.txt"));
+        Send("\x11");  // Ctrl+Q
+        EXPECT_EQ(pty_->Wait(5000), 0) << start;
+        pty_.reset();
+    }
+}
+
 TEST_F(TslScreen, TinyTerminalsAndShortDocumentsKeepWorking)
 {
     for (int rows : {1, 2, 3}) {
@@ -793,8 +814,21 @@ std::string Snapshot(tsl::test::VtermScreen& s, int cols, int rows)
 
 class TslOracle : public TslScreen {
 protected:
-    // Waits until the terminal has had no output for a while.
-    void Quiet() { Settle(100); }
+    // Sends `key` and waits until the program has handled it: F7 after it
+    // starts recording a quick macro, and the " REC" mark comes in a frame
+    // painted after the key's own. F7 again stops, once the screen is taken.
+    void SendAndWait(const std::string& key)
+    {
+        Send(key + "\x1b[18~");
+        ASSERT_TRUE(WaitStatus(" REC ")) << Screen();
+    }
+    void StopRecording()
+    {
+        Send("\x1b[18~");
+        ASSERT_TRUE(pty_->WaitScreen(
+            [](tsl::test::VtermScreen& s) { return s.Row(kRows - 1).find(" REC ") == std::string::npos; }))
+            << Screen();
+    }
     std::string Take()
     {
         return pty_->WithScreen([](tsl::test::VtermScreen& s) { return Snapshot(s, kCols, kRows); });
@@ -803,14 +837,10 @@ protected:
     // smaller size and back lays the view out and repaints it whole.
     std::string Repainted()
     {
-        // Each resize repaints: wait for that output before waiting for
-        // it to end, however late the program gets to it.
         for (int cols : {kCols - 1, kCols}) {
-            const std::size_t before = pty_->BytesSeen();
+            const std::size_t before = pty_->Frames();
             pty_->Resize(cols, cols == kCols ? kRows : kRows - 1);
-            for (int i = 0; i < 1000 && pty_->BytesSeen() == before; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            Quiet();
+            EXPECT_TRUE(pty_->WaitFrameAfter(before)) << "no frame after the resize";
         }
         return Take();
     }
@@ -835,11 +865,11 @@ TEST_F(TslOracle, AfterEveryKeyTheScreenEqualsAFullRepaint)
         for (int step = 0; step < 40; ++step) {
             const char* key = kKeys[pick(random)];
             SCOPED_TRACE(step);
-            Send(key);
-            Quiet();
+            SendAndWait(key);
             const std::string incremental = Take();
             const std::string full = Repainted();
             ASSERT_EQ(incremental, full) << "after key " << step;
+            StopRecording();
         }
         pty_.reset();
     }
@@ -861,7 +891,6 @@ TEST_F(TslScreen, UndoOfReplaceAllLeavesTheDocumentUnmodified)
     ASSERT_TRUE(WaitScreenHas("1 change(s) made")) << Screen();
     ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(0).rfind("cow", 0) == 0; }))
         << Screen();
-    Settle();
     Send("\x1a");  // Ctrl+Z
     ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(0).rfind("cat", 0) == 0; }))
         << Screen();
