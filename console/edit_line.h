@@ -40,6 +40,8 @@ public:
     void Deselect();
     bool IsActive() const { return Window() && Window()->IsActive(); }
     const EditLineModel& Model() const { return model_; }
+    // The most characters it takes (a file name: kLongestEditLine).
+    void SetCapacity(std::size_t capacity) { model_.SetCapacity(capacity); }
 
     void Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time) override;
     void Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,

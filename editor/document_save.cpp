@@ -39,7 +39,9 @@ bool Document::Save(View* view, const char* new_name)
     bool renaming = new_name && new_name[0];
     if (renaming) {
         if (!AbsoluteFileName(new_name, target, sizeof target)) {
-            progress::ReportError(new_name, kInvalidFileName);
+            char message[kMessageSize];
+            InvalidNameMessage(new_name, message, sizeof message);
+            progress::ReportError(new_name, message);
             view->Refresh();
             return false;
         }

@@ -41,6 +41,8 @@ inline constexpr std::uint64_t kLoadProgressUnit = 256;
 
 // Texts reported by loading.
 inline constexpr char kInvalidFileName[] = "Invalid file name.";
+// Followed by the longest path the system takes, in bytes, and ".".
+inline constexpr char kFileNameTooLong[] = "File name too long: a path may have at most ";
 inline constexpr char kCannotReadFile[] = "Cannot read file.";
 inline constexpr char kErrorReadingFile[] = "Error reading file.";
 inline constexpr char kNoTextLocation[] = "editor\\textfile 569";
@@ -50,6 +52,10 @@ inline constexpr char kNoTextLocation[] = "editor\\textfile 569";
 // is a name. False when the result has kPathSize characters or more (a name
 // is never cut).
 bool AbsoluteFileName(const char* name, char* output, std::size_t size);
+
+// Why AbsoluteFileName failed for `name`: kInvalidFileName, or, for a path
+// beyond the system's limit, kFileNameTooLong with the limit.
+void InvalidNameMessage(const char* name, char* buffer, std::size_t size);
 
 // Creates a document for `name` (null or empty: an unnamed document) under
 // `config`: makes the name absolute, and loads the file when it exists. An

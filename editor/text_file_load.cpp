@@ -4,6 +4,7 @@
 
 #include "config/config_cascade.h"
 #include "config/config_section.h"
+#include "editor/file_messages.h"
 #include "editor/text_file.h"
 #include "editor/text_file_support.h"
 #include "foundation/path.h"
@@ -184,6 +185,19 @@ bool AbsoluteFileName(const char* name, char* output, std::size_t size)
     return true;
 }
 
+void InvalidNameMessage(const char* name, char* buffer, std::size_t size)
+{
+    // With the current folder known, only the length can make a name fail.
+    char folder[kPathSize];
+    if (name[0] == '/' || file::CurrentDirectory(folder, sizeof folder)) {
+        BoundedCopy(buffer, size, kFileNameTooLong);
+        AppendNumber(buffer, size, kPathSize - 1);
+        BoundedAppend(buffer, size, " bytes.");
+    } else {
+        BoundedCopy(buffer, size, kInvalidFileName);
+    }
+}
+
 Ref<Document> CreateDocument(Configuration* config, const char* name)
 {
     PrepareSalvage();
@@ -195,7 +209,9 @@ Ref<Document> CreateDocument(Configuration* config, const char* name)
     if (name && name[0]) {
         char path[kPathSize];
         if (!AbsoluteFileName(name, path, sizeof path)) {
-            progress::ReportError(name, kInvalidFileName);
+            char message[kMessageSize];
+            InvalidNameMessage(name, message, sizeof message);
+            progress::ReportError(name, message);
             failed = true;
         } else {
             document->SetName(path);

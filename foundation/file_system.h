@@ -4,6 +4,7 @@
 // run token around the system call that may block.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,8 +13,9 @@ namespace tsl {
 using FileHandle = std::uint32_t;  // 0: failure or no file
 using SearchHandle = std::uint32_t;  // 0: failure
 
-// Paths and names live in buffers of this size (at most 299 characters).
-inline constexpr std::size_t kPathSize = 300;
+// Paths and names live in buffers of this size: the system's own limit,
+// PATH_MAX (at most 4095 bytes and the NUL).
+inline constexpr std::size_t kPathSize = PATH_MAX;
 
 // Attribute bits (the values the file-type and dialog code stores).
 enum FileAttribute : std::uint32_t {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -340,6 +341,44 @@ TEST_F(FileCommandsTest, SavingThroughALinkToAMissingFile)
         }
         view_->Run("DiscardFile");
     }
+}
+
+// Deep source trees pass 300 bytes: every road of a path takes up to the
+// system's limit, and a longer name is refused with that limit.
+TEST_F(FileCommandsTest, PathsUpToTheSystemsLimitOpenSaveAndSalvage)
+{
+    std::string deep = "deep";
+    while (deep.size() < 3600)
+        deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(system(("mkdir -p '" + Path(deep) + "'").c_str()), 0);
+    const std::string file = deep + "/a.txt";
+    dir_.WriteFile(file, "old\n");
+    ASSERT_GT(Path(file).size(), 3600u);
+
+    view_->Run("OpenFile", (deep + "/*.txt").c_str());  // through the wildcard iteration
+    ASSERT_TRUE(view_->errors.empty()) << view_->errors[0];
+    EXPECT_EQ(view_->Shown()->GetName(), Path(file));
+    Modify("new\n");
+    view_->Run("SaveFile");
+    EXPECT_EQ(dir_.ReadFile(file), "new\n");
+    view_->save_as_answers = {{kAnswerYes, Path(deep + "/b.txt")}};
+    Modify("copy\n");
+    view_->Run("QuerySaveAsFile");
+    EXPECT_EQ(dir_.ReadFile(deep + "/b.txt"), "copy\n");
+    Modify("unsaved\n");
+    SalvageAll();
+    EXPECT_EQ(dir_.ReadFile(deep + "/b.chk"), "unsaved\n");
+    EXPECT_TRUE(view_->errors.empty());
+
+    std::string too_long = Path(deep);
+    while (too_long.size() < kPathSize)
+        too_long += "/" + std::string(200, 'x');
+    view_->Run("OpenFile", too_long.c_str());
+    // The name shown is cut to fit; the message names the limit.
+    const std::string message = std::string(": ") + kFileNameTooLong + std::to_string(kPathSize - 1) + " bytes.";
+    ASSERT_EQ(view_->errors.size(), 1u);
+    EXPECT_EQ(view_->errors[0].substr(view_->errors[0].size() - message.size()), message);
+    EXPECT_EQ(view_->Names().size(), 1u);
 }
 
 TEST_F(FileCommandsTest, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo)
