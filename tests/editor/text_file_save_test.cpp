@@ -20,6 +20,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -505,26 +507,31 @@ TEST_F(SaveFaultTest, AKillInTheInPlaceWriteLeavesASafetyCopyThatTheNextOpenFind
 }
 
 // Kill points spread over a whole save on both roads: the copies, the
-// blocks of the text, the flushes, the cut and the renames.
+// blocks of the text, the flushes, the cut and the renames. The file is
+// 5 MiB; TSL_SAVE_KILL_MB=100 runs the same loop on demand at 100 MB.
 TEST_F(SaveFaultTest, AKillAtAnyOfTwentyPointsLeavesTheOldOrTheNewBytes)
 {
-    // Over 4 MiB: written in 1 MiB blocks, as a large file is.
-    const std::string old_text = std::string(5u << 20, 'o') + "old end";
-    const std::string new_text = std::string((5u << 20) + 12345, 'n') + "new end";
+    const char* megabytes = std::getenv("TSL_SAVE_KILL_MB");
+    const std::size_t size = (megabytes ? std::strtoul(megabytes, nullptr, 10) : 5) << 20;
+    // Over 4 MiB: written in 1 MiB blocks and copied in 8 MiB steps, as a
+    // large file is.
+    const std::string old_text = std::string(size, 'o') + "old end";
+    const std::string new_text = std::string(size + 12345, 'n') + "new end";
     struct Point {
         FilePoint point;
         int nth;
     };
-    const Point points[] = {{FilePoint::kCreate, 2}, {FilePoint::kWrite, 1}, {FilePoint::kWrite, 2},
-                            {FilePoint::kWrite, 3},  {FilePoint::kWrite, 4}, {FilePoint::kWrite, 5},
-                            {FilePoint::kWrite, 6},  {FilePoint::kWrite, 7}, {FilePoint::kFlush, 1},
-                            {FilePoint::kFlush, 2},  {FilePoint::kFlush, 3}, {FilePoint::kTruncate, 1},
-                            {FilePoint::kClose, 1},  {FilePoint::kRename, 1}, {FilePoint::kRename, 2},
-                            {FilePoint::kLink, 1},   {FilePoint::kCreate, 3}, {FilePoint::kWrite, 8},
-                            {FilePoint::kPreallocate, 1}, {FilePoint::kClose, 2}};
-    static_assert(sizeof points / sizeof points[0] == 20);
+    std::vector<Point> points = {{FilePoint::kCreate, 2}, {FilePoint::kFlush, 1},  {FilePoint::kFlush, 2},
+                                 {FilePoint::kTruncate, 1}, {FilePoint::kClose, 1}, {FilePoint::kRename, 1},
+                                 {FilePoint::kRename, 2}, {FilePoint::kLink, 1}};
+    // The rest spread over the copy's steps and the text's blocks.
+    const int writes = static_cast<int>((size >> 23) + 1 + (size >> 20) + 1);
+    for (int i = 0; i < 12; ++i)
+        points.push_back({FilePoint::kWrite, 1 + i * (writes - 1) / 11});
+    ASSERT_EQ(points.size(), 20u);
     for (bool in_place : {false, true}) {
         for (bool backup : {false, true}) {
+            int killed = 0, mixed = 0;
             for (const Point& p : points) {
                 std::string row = std::string(in_place ? "in place" : "replacing") + (backup ? " +backup" : "") +
                                   " point " + std::to_string(static_cast<int>(p.point)) + " #" +
@@ -539,11 +546,13 @@ TEST_F(SaveFaultTest, AKillAtAnyOfTwentyPointsLeavesTheOldOrTheNewBytes)
                 AgeFile(path);
                 int status = SaveKilledAt(config.Get(), path, new_text, backup, p.point, p.nth);
                 ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << row;
+                killed += WIFSIGNALED(status) ? 1 : 0;
                 std::string bytes = dir.ReadFile("f.txt");
                 Ref<Document> reopened = CreateDocument(config.Get(), path.c_str());
                 char copy[kPathSize];
                 bool offered = FindSafetyCopy(reopened.Get(), copy);
                 if (bytes != old_text && bytes != new_text) {
+                    ++mixed;
                     // Only in place, and then the old bytes are offered whole.
                     EXPECT_TRUE(in_place) << row;
                     ASSERT_TRUE(offered) << row;
@@ -557,6 +566,10 @@ TEST_F(SaveFaultTest, AKillAtAnyOfTwentyPointsLeavesTheOldOrTheNewBytes)
                     EXPECT_TRUE(dir.ReadFile("f.bak") == old_text) << row;
                 }
             }
+            // Most points lie on the road taken; in place some kills land
+            // in the text's own blocks.
+            EXPECT_GE(killed, 12) << in_place << backup;
+            EXPECT_EQ(mixed > 0, in_place) << in_place << backup;
         }
     }
 }
