@@ -96,8 +96,9 @@ bool HasWildcards(const char* name) { return std::strpbrk(name, "*?") != nullptr
 
 // Opens `name` (empty: a new unnamed document) in the view, or shows the
 // document that already holds it.
-void OpenByName(View* view, const char* name)
+void OpenByName(const CommandContext& context, const char* name)
 {
+    View* view = context.view;
     if (name[0] && view->SelectDocumentByName(name))
         return;
     char path[kPathSize];
@@ -126,8 +127,12 @@ void OpenByName(View* view, const char* name)
     if (FindSafetyCopy(document.Get(), copy)) {
         char question[kMessageSize];
         SafetyCopyQuestion(document->GetName(), copy, question, sizeof question);
-        if (view->Ask(kSafetyCopyTitle, question, kAnswerYes) == kAnswerYes)
-            OpenByName(view, copy);
+        if (view->Ask(kSafetyCopyTitle, question, kAnswerYes) == kAnswerYes) {
+            OpenByName(context, copy);
+            // Shown last, after the file the command line asks to show.
+            const char* args[] = {copy};
+            context.edit_view->QueueArgs(Command(CommandId::kSelectFile), args, 1);
+        }
     }
 }
 
@@ -237,7 +242,7 @@ void OpenConfigFile(const CommandContext& context, bool user)
         path = configuration->FilePath();
     }
     if (path && path[0])
-        OpenByName(context.view, path);
+        OpenByName(context, path);
 }
 
 }  // namespace
@@ -286,7 +291,7 @@ void OpenFile(const CommandContext& context)
 {
     const char* name = context.Arg(1) ? context.Arg(1) : "";
     if (!name[0]) {
-        OpenByName(context.view, "");
+        OpenByName(context, "");
         return;
     }
     const CommandRecord* internal = Command(CommandId::kOpenFileInternal);
@@ -298,7 +303,7 @@ void OpenFile(const CommandContext& context)
         return;
     }
     if (!HasWildcards(name)) {
-        OpenByName(context.view, name);
+        OpenByName(context, name);
         return;
     }
     Ref<WildcardIterator> iterator;
@@ -316,14 +321,14 @@ void OpenFile(const CommandContext& context)
         }
     }
     if (!matched && !progress::IsFailed())
-        OpenByName(context.view, name);
+        OpenByName(context, name);
 }
 
 void OpenFileInternal(const CommandContext& context)
 {
     const char* name = context.Arg(1);
     if (name && name[0])
-        OpenByName(context.view, name);
+        OpenByName(context, name);
 }
 
 void OpenDefaultConfig(const CommandContext& context) { OpenConfigFile(context, false); }
@@ -429,7 +434,7 @@ void SelectFile(const CommandContext& context)
     // opened (a folder, a file without read rights), the view would be left
     // without any document; it gets an unnamed one, as with no names.
     if (!CurrentDocument(context.view))
-        OpenByName(context.view, "");
+        OpenByName(context, "");
 }
 
 }  // namespace commands

@@ -289,7 +289,10 @@ TEST_F(FileCommandsTest, OpeningAFileWithASafetyCopyOffersToOpenTheCopy)
             ASSERT_EQ(utimensat(AT_FDCWD, (dir / c.copy).c_str(), times, 0), 0);
         }
         view->answers = {c.answer};
-        view->Run("OpenFile", "a.txt");
+        // As the command line opens it: the file is selected after the opens.
+        const char* command_line[] = {"a.txt"};
+        view->edit_view->OpenFiles(command_line, 1);
+        ASSERT_TRUE(view->RunUntilIdle());
         if (c.asked) {
             ASSERT_EQ(view->questions.size(), 1u);
             EXPECT_EQ(view->questions[0].title, kSafetyCopyTitle);
