@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <sys/types.h>
@@ -441,7 +443,20 @@ bool CopyExtendedAttributes(FileHandle from, FileHandle to)
         if (size < 0 || fsetxattr(out, name, value, static_cast<std::size_t>(size), 0) != 0)
             return Failed(errno);
     }
-    return true;
+    // The attributes chattr sets that a user may give a file (no dump, no
+    // access times, no copy on write, compression, synchronous writes).
+    constexpr int kUserFlags = FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOW_FL | FS_COMPR_FL | FS_NOCOMP_FL | FS_SYNC_FL;
+    int old_flags = 0;
+    if (ioctl(in, FS_IOC_GETFLAGS, &old_flags) != 0 || (old_flags & kUserFlags) == 0)
+        return true;  // none to keep, or a file system without them
+    int new_flags = 0;
+    if (ioctl(out, FS_IOC_GETFLAGS, &new_flags) != 0)
+        return Failed(errno);
+    new_flags = (new_flags & ~kUserFlags) | (old_flags & kUserFlags);
+    int set = 0;
+    if (ioctl(out, FS_IOC_SETFLAGS, &new_flags) != 0 || ioctl(out, FS_IOC_GETFLAGS, &set) != 0)
+        return Failed(errno);
+    return (set & kUserFlags) == (old_flags & kUserFlags) || Failed(EPERM);
 }
 
 bool SetLastWriteTime(FileHandle handle, std::uint64_t time)

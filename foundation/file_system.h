@@ -170,7 +170,8 @@ bool HardLink(const char* existing, const char* new_path);
 enum class Reservation { kReserved, kUnsupported, kFailed };
 Reservation Preallocate(FileHandle handle, std::uint64_t size);
 // Copies every extended attribute (access lists, labels, user attributes)
-// of `from` to `to`; false when one of them cannot be set on `to`.
+// and the user's file flags (chattr's no-dump, no-atime, no-copy-on-write,
+// compression, sync) of `from` to `to`; false when one cannot be set.
 bool CopyExtendedAttributes(FileHandle from, FileHandle to);
 // Gives the open file this last-write time (nanoseconds; 0 changes nothing).
 bool SetLastWriteTime(FileHandle handle, std::uint64_t time);

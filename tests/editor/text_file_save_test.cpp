@@ -5,6 +5,8 @@
 #include "editor/text_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <signal.h>
@@ -429,6 +431,16 @@ TEST_F(SaveFaultTest, TheDefaultRoadReplacesTheFileWhenNothingTheUserHasIsLost)
         if (has_attributes) {
             ASSERT_EQ(setxattr(path.c_str(), "user.note", "kept", 4, 0), 0);
         }
+        // chattr +d, where the file system has it.
+        const bool has_flags = [&] {
+            int fd = open(path.c_str(), O_RDONLY);
+            int flags = 0;
+            bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags |= FS_NODUMP_FL;
+            ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            close(fd);
+            return ok;
+        }();
         if (second_name) {
             ASSERT_EQ(link(path.c_str(), (dir / "link.txt").c_str()), 0);
         }
@@ -449,6 +461,13 @@ TEST_F(SaveFaultTest, TheDefaultRoadReplacesTheFileWhenNothingTheUserHasIsLost)
         char value[16] = {};
         if (has_attributes) {
             EXPECT_EQ(getxattr(path.c_str(), "user.note", value, sizeof value), 4) << second_name;
+        }
+        if (has_flags) {
+            int fd = open(path.c_str(), O_RDONLY);
+            int flags = 0;
+            EXPECT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+            EXPECT_TRUE(flags & FS_NODUMP_FL) << second_name;
+            close(fd);
         }
         std::set<std::string> names = {"settings.cfg", "f.txt"};
         if (second_name)
