@@ -85,7 +85,7 @@ bool Document::Save(View* view, const char* new_name)
             lock.Release();
             char question[kMessageSize];
             ChangedOnDiskQuestion(target, question, sizeof question);
-            if (view->Ask(kChangedOnDiskTitle, question, kAnswerNo) != kAnswerYes) {
+            if (view->Ask(kChangedOnDiskTitle, question, Answer::kNo) != Answer::kYes) {
                 progress::Fail();
                 break;
             }

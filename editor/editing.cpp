@@ -469,7 +469,8 @@ bool EditPaste(EditCall& call)
     else if (kind != kClipColumns)
         kind = kClipStream;
     // What was pasted becomes the selection, of the clipboard's kind.
-    call.state = {at, end, kind};
+    call.state = {at, end,
+                  kind == kClipLines ? kSelectLine : kind == kClipColumns ? kSelectColumn : kSelectStream};
     return true;
 }
 

@@ -44,6 +44,7 @@ inline constexpr char kInvalidFileName[] = "Invalid file name.";
 // Followed by the longest path the system takes, in bytes, and ".".
 inline constexpr char kFileNameTooLong[] = "File name too long: a path may have at most ";
 inline constexpr char kCannotReadFile[] = "Cannot read file.";
+inline constexpr char kNotARegularFile[] = "It is not a regular file (a FIFO, device or socket).";
 inline constexpr char kErrorReadingFile[] = "Error reading file.";
 inline constexpr char kNoTextLocation[] = "editor\\textfile 569";
 
@@ -57,10 +58,14 @@ bool AbsoluteFileName(const char* name, char* output, std::size_t size);
 // beyond the system's limit, kFileNameTooLong with the limit.
 void InvalidNameMessage(const char* name, char* buffer, std::size_t size);
 
+// "Cannot read file." and why on a second line: "<name> is a folder." for
+// EISDIR, kNotARegularFile for error 0, else the system's words for `error`.
+void CannotReadMessage(const char* path, int error, char* buffer, std::size_t size);
+
 // Creates a document for `name` (null or empty: an unnamed document) under
 // `config`: makes the name absolute, and loads the file when it exists. An
 // existing name that is not a regular file, or cannot be read, is reported
-// as "Cannot read file."; a file whose size changes while it loads as
+// as "Cannot read file." with the reason (CannotReadMessage); a file whose size changes while it loads as
 // "Error reading file.". When loading failed or was cancelled the document has
 // no text and must not be shown. Null only when memory runs out.
 Ref<Document> CreateDocument(Configuration* config, const char* name);

@@ -41,7 +41,8 @@ enum class SeekOrigin { kStart, kCurrent, kEnd };
 
 namespace file {
 
-// An empty path means ".". Opening a directory fails. At most 4096 files are
+// An empty path means ".". Opening a directory fails (LastErrorCode gives
+// EISDIR). At most 4096 files are
 // open at a time; a closed handle fails every operation.
 [[nodiscard]] FileHandle OpenRead(const char* path);
 [[nodiscard]] FileHandle OpenReadWrite(const char* path);
@@ -287,6 +288,10 @@ std::uint32_t RealUser();
 // the exit status in `status` (-1 when the program did not end normally);
 // without, it returns at once. False when the program could not be started.
 bool Spawn(const char* const* argv, const char* directory, bool wait, int* status);
+// Runs `probe` in a forked copy of this process (call it before any thread
+// is started) and says whether it returned true there. Nothing the probe
+// does, an abort included, reaches this process.
+bool ProbeInChild(bool (*probe)());
 
 }  // namespace process
 

@@ -268,6 +268,29 @@ bool Spawn(const char* const* argv, const char* directory, bool wait, int* statu
     return true;
 }
 
+bool ProbeInChild(bool (*probe)())
+{
+    BlockingCall blocking;
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        // The child's output would mix with the parent's.
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        _exit(probe() ? 0 : 1);
+    }
+    int raw = 0;
+    pid_t waited;
+    do
+        waited = waitpid(pid, &raw, 0);
+    while (waited < 0 && errno == EINTR);
+    return waited == pid && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+}
+
 }  // namespace process
 
 }  // namespace tsl

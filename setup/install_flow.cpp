@@ -160,6 +160,13 @@ bool ValidateConfig(SetupConfig* checked, Outcome* outcome)
         while (entries.Next(&at, &key, &value)) {
             NameProblem problem = CheckName(key, row.key_kind);
             const char* bad = key;
+            // The uninstaller and its configuration are setup's own files.
+            if (row.kind == ListKind::kProgramFiles &&
+                (std::strcmp(key, kUninstallConfig) == 0 || std::strcmp(key, kUninstaller) == 0)) {
+                std::snprintf(line, sizeof line, "[%s] %s: reserved for setup's own files", row.section, key);
+                AddMessage(outcome, line);
+                return false;
+            }
             if (problem == NameProblem::kNone && (value[0] || row.kind != ListKind::kProgramFiles)) {
                 problem = CheckName(value, NameKind::kRelativePath);
                 bad = value;
@@ -191,7 +198,9 @@ bool ValidateConfig(SetupConfig* checked, Outcome* outcome)
         return false;
     }
     char id[kPathSize];
-    if (!MakeIdPart(setup.menu_folder, id, sizeof id)) {
+    // The group's folder is named after it: "." or ".." would name the menu
+    // folder itself or its parent.
+    if (!MakeIdPart(setup.menu_folder, id, sizeof id) || std::strspn(id, ".") == std::strlen(id)) {
         AddMessage(outcome, "MenuFolder: bad name");
         return false;
     }
@@ -213,6 +222,8 @@ struct Installation {
     char record_path[kPathSize];
     char config_path[kPathSize];
     bool new_folder = false;
+    bool new_record = false;  // the record was written by this run
+    bool record_planned = false;  // a dry run showed the uninstall configuration's write
     GrowBuffer menu_ids;  // desktop-file IDs of the group, NUL-ended
     std::size_t menu_count = 0;
     char changed_profile[kPathSize] = {};  // the login file the search path went into
@@ -225,8 +236,18 @@ void Failed(Installation* in, const char* name) { Failed(in->flow, name); }
 // and a rename, so that a kill or a full disk leaves the old one or the new.
 bool SaveRecord(Installation* in)
 {
-    return in->disk->DryRun() ||
-           in->disk->WriteFile(in->config_path, in->record->Text(), in->record->TextSize(), false);
+    // With the folders made so far: removal takes away only those.
+    const GrowBuffer& made = in->disk->CreatedFolders();
+    for (const char* f = made.Chars(); f && f < made.Chars() + made.Size(); f += std::strlen(f) + 1)
+        if (!in->record->SetString("CreatedFolders", f, nullptr, ""))
+            return false;
+    if (in->disk->DryRun()) {
+        if (!in->record_planned)
+            in->disk->Plan("write", in->config_path);
+        in->record_planned = true;
+        return true;
+    }
+    return in->disk->WriteFile(in->config_path, in->record->Text(), in->record->TextSize(), false);
 }
 
 // Notes the name in the uninstall configuration and saves it, before the
@@ -452,8 +473,31 @@ bool CheckFolder(Installation* in, Ref<ConfigStore>* previous)
     char record[kPathSize];
     char real[kPathSize];
     if (!disk.IsFolder(in->folder) || !Join(in->folder, kUninstallConfig, config_path) ||
-        !RecordPath(records, in->uninstaller, record, sizeof record) || !RecordNames(disk, record, in->uninstaller) ||
-        !disk.OnDisk(config_path, real, sizeof real))
+        !RecordPath(records, in->uninstaller, record, sizeof record) || !disk.OnDisk(config_path, real, sizeof real))
+        return false;
+    // The record, or without it (deleted, another XDG_DATA_HOME) the
+    // uninstall configuration's own mark, says the folder is ours.
+    if (!RecordNames(disk, record, in->uninstaller) && !ConfigMarksFolder(disk, config_path, in->folder))
+        return false;
+    // NUL bytes (a kill during an earlier save in place pads the file with
+    // them) are taken out first, so that the saves below repair it.
+    FileIdentity identity;
+    HeapArray<char> bytes;
+    std::uint32_t read = 0;
+    FileHandle handle = file::PathIdentity(real, false, &identity) && identity.regular &&
+                                identity.size < kConfigSizeLimit && bytes.Allocate(identity.size + 1)
+                            ? file::OpenRead(real)
+                            : 0;
+    bool ok = handle && file::Read(handle, bytes.Get(), static_cast<std::uint32_t>(identity.size), &read);
+    if (handle)
+        file::Close(handle);
+    if (!ok)
+        return false;
+    std::size_t kept = 0;
+    for (std::uint32_t i = 0; i < read; ++i)
+        if (bytes[i] != '\0')
+            bytes[kept++] = bytes[i];
+    if (kept != read && !disk.WriteFile(config_path, bytes.Get(), kept, false))
         return false;
     // Changed in memory only, and saved whole through the disk layer.
     *previous = ConfigStore::Open(real, StoreOpen::kReadWrite);
@@ -540,12 +584,22 @@ bool ReadSetupConfig(Configuration* config, const char* config_path, SetupConfig
     std::memcpy(setup->setup_folder, config_path, n);
     setup->setup_folder[n] = '\0';
     SetMessage(outcome, "Error in setup config file.\n");
-    std::int32_t version = 0;
-    config->GetNumber(nullptr, "SetupConfigVersion", kWidthS32, &version);
-    if (version != 3 || !GetText(config, nullptr, "Description", setup->description, sizeof setup->description) ||
-        !setup->description[0] || !IsUtf8(setup->description) ||
-        CheckName(setup->description, NameKind::kRelativePath) == NameProblem::kControl)
+    // Read wide, so that a value past 32 bits cannot wrap round to 3.
+    std::int64_t version = 0;
+    config->GetNumber(nullptr, "SetupConfigVersion", kWidthS64, &version);
+    if (version != 3) {
+        AddMessage(outcome, "SetupConfigVersion must be 3.");
         return false;
+    }
+    if (!GetText(config, nullptr, "Description", setup->description, sizeof setup->description) ||
+        !setup->description[0]) {
+        AddMessage(outcome, "Description is missing.");
+        return false;
+    }
+    if (!IsUtf8(setup->description) || CheckName(setup->description, NameKind::kRelativePath) == NameProblem::kControl) {
+        AddMessage(outcome, "Description must be UTF-8 text without control characters.");
+        return false;
+    }
     if (!GetText(config, nullptr, "MenuFolder", setup->menu_folder, sizeof setup->menu_folder) ||
         !setup->menu_folder[0])
         BoundedCopy(setup->menu_folder, sizeof setup->menu_folder, setup->description);
@@ -563,8 +617,12 @@ bool ReadSetupConfig(Configuration* config, const char* config_path, SetupConfig
                       setup->target_folder[0];
     setup->install = ReadSetupBoolean(config, nullptr, "Install", false) && has_license && has_target;
     setup->uninstall = !setup->install && ReadSetupBoolean(config, nullptr, "Uninstall", false);
-    if (!setup->install && !setup->uninstall)
+    if (!setup->install && !setup->uninstall) {
+        AddMessage(outcome, ReadSetupBoolean(config, nullptr, "Install", false)
+                                ? "Install=1 needs LicenseFile and TargetFolder."
+                                : "Neither Install=1 (with LicenseFile and TargetFolder) nor Uninstall=1 is given.");
         return false;
+    }
     if (setup->install) {
         for (const ListRow& row : kLists) {
             if (!CollectEntries(config, row.section, &setup->lists[static_cast<int>(row.kind)])) {
@@ -670,9 +728,10 @@ bool PrepareInstallation(Installation* in)
 void UndoOpening(Installation* in)
 {
     Disk& disk = *in->disk;
+    if (in->new_record && !disk.DryRun())
+        (void)disk.RemoveFile(in->record_path);  // ours, just made
     if (in->previous || disk.DryRun())
         return;
-    (void)disk.RemoveFile(in->record_path);  // ours, just made
     char real_config[kPathSize];
     if (disk.OnDisk(in->config_path, real_config, sizeof real_config))
         (void)file::Remove(real_config);  // ours, just made
@@ -690,11 +749,17 @@ bool OpenInstallation(Installation* in)
     const RunOptions& run = *in->flow->run;
     Disk& disk = *in->disk;
     char text[kFileTextSize];
-    if (!in->previous && (!FormatRecord(setup.description, in->uninstaller, in->folder, text, sizeof text) ||
-                          !disk.WriteFile(in->record_path, text, std::strlen(text), false)))
+    in->new_record = !RecordNames(disk, in->record_path, in->uninstaller);
+    if (in->new_record && (!FormatRecord(setup.description, in->uninstaller, in->folder, text, sizeof text) ||
+                           !disk.WriteFile(in->record_path, text, std::strlen(text), false)))
         return false;
     in->new_folder = !disk.Exists(in->folder);
     if (!disk.MakeFolders(in->folder)) {
+        const char* reason = file::ErrorText(file::LastErrorCode());
+        AddMessage(in->outcome, "\n");
+        AddMessage(in->outcome, in->folder);
+        AddMessage(in->outcome, ": ");
+        AddMessage(in->outcome, reason ? reason : "the folder cannot be made");
         UndoOpening(in);
         return false;
     }
@@ -705,6 +770,7 @@ bool OpenInstallation(Installation* in)
         !in->record->SetString(nullptr, "Description", nullptr, setup.description) ||
         !in->record->SetString(nullptr, "MenuFolder", nullptr, setup.menu_folder) ||
         !in->record->SetString(nullptr, "CurrentUserOnly", nullptr, in->choices->current_user ? "1" : "0") ||
+        !in->record->SetString(nullptr, "InstallFolder", nullptr, in->folder) ||
         // Until the run ends, removal must look for staging copies too.
         !in->record->SetString(nullptr, "InstallState", nullptr, "running") || !SaveRecord(in)) {
         UndoOpening(in);

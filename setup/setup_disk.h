@@ -42,6 +42,9 @@ public:
     Disk& operator=(const Disk&) = delete;
 
     bool DryRun() const { return dry_run_; }
+    // One line of a dry run's plan: `verb`, the path, and a second path
+    // after "<-" when one is given.
+    void Plan(const char* verb, const char* path, const char* second = nullptr) const { Say(verb, path, second); }
     bool HasRoot() const { return root_[0] != '\0'; }
     // The path as it is on disk (with the staging root); false when too long.
     bool OnDisk(const char* path, char* output, std::size_t size) const;
@@ -56,6 +59,9 @@ public:
 
     // Creates the folder and every missing folder above it.
     bool MakeFolders(const char* path);
+    // The folders this Disk created (paths without the staging root),
+    // NUL-ended end to end, parents before their children.
+    const GrowBuffer& CreatedFolders() const { return created_; }
     // Copies `source` (a real path, not under the root) to `destination`
     // through its staging name and renames it over the old file, which
     // survives every failure. A destination that is in use is left to the
@@ -100,6 +106,11 @@ public:
     // Carries out what can be done now; what is still in use stays. False
     // when an operation failed for another reason (it is dropped).
     bool CarryOutPending();
+    // Folders made for the pending operations themselves (their list, the
+    // kept copy of setup, the autostart entry), kept in the list so that
+    // they go when it is done; NUL-ended end to end.
+    void NotePendingFolder(const char* folder);
+    const GrowBuffer& PendingFolders() const { return pending_folders_; }
     // Drops every pending operation that would change `path` later, and
     // deletes the staged file of a dropped replacement.
     void CancelPendingFor(const char* path);
@@ -115,6 +126,8 @@ private:
     char root_[kPathSize] = {};
     bool dry_run_ = false;
     bool machine_modes_ = false;
+    GrowBuffer created_;
+    GrowBuffer pending_folders_;
     HeapArray<PendingOperation> pending_;  // pending_count_ in use
     std::size_t pending_count_ = 0;
     bool pending_changed_ = false;

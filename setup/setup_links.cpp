@@ -265,4 +265,13 @@ bool RecordNames(const Disk& disk, const char* path, const char* uninstaller)
            Append(line, sizeof line, uninstaller) && HasLine(text, line);
 }
 
+bool ConfigMarksFolder(const Disk& disk, const char* config_path, const char* folder)
+{
+    char text[4096];
+    char line[2 * kPathSize];
+    if (!disk.ReadStart(config_path, text, sizeof text) || !Concat(line, sizeof line, "\nInstallFolder=", folder, "\n"))
+        return false;
+    return std::strstr(text, line) != nullptr && std::strncmp(text, "SetupConfigVersion=3\n", 21) == 0;
+}
+
 }  // namespace tsl::setup

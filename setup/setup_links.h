@@ -62,5 +62,9 @@ bool FormatRecord(const char* display_name, const char* uninstaller, const char*
                   std::size_t size);
 // Whether the record at `path` names `uninstaller` exactly.
 bool RecordNames(const Disk& disk, const char* path, const char* uninstaller);
+// Whether the uninstall configuration at `config_path` is one setup wrote
+// for `folder` (its own line naming the folder): without the record, it
+// marks the folder as setup's.
+bool ConfigMarksFolder(const Disk& disk, const char* config_path, const char* folder);
 
 }  // namespace tsl::setup

@@ -302,12 +302,11 @@ TEST_F(EditViewTest, AReplayCutShortTakesItsPartialBytesBack)
 
 TEST_F(EditViewTest, EachQueuedCommandGetsAnUndoCheckpointWithTheCursor)
 {
-    view->text = EditText::Create();
-    ASSERT_TRUE(view->text);
+    ASSERT_TRUE(view->SetText(EditText::Create()));
     view->ScriptCommand("Insert", [&](const CommandContext& context) {
-        ASSERT_EQ(context.text, view->text.Get());
-        ASSERT_TRUE(context.text->InsertText(view->cursor, context.Arg(1)));
-        view->cursor.column += 1;
+        ASSERT_EQ(context.text, view->Text());
+        ASSERT_TRUE(context.text->InsertText(view->Cursor(), context.Arg(1)));
+        view->Place(Position{view->Cursor().line, view->Cursor().column + 1}, view->Anchor(), view->Mode());
         context.edit_view->SetCurrentEdited();
     });
     std::vector<bool> previous_edited;
@@ -324,10 +323,10 @@ TEST_F(EditViewTest, EachQueuedCommandGetsAnUndoCheckpointWithTheCursor)
     for (std::uint64_t column : {2u, 1u, 0u}) {
         bool applied = false;
         CursorRecord state;
-        ASSERT_TRUE(view->text->Undo(&applied, &state));
+        ASSERT_TRUE(view->Text()->Undo(&applied, &state));
         ASSERT_TRUE(applied);
         EXPECT_EQ(state.cursor, (Position{Line{0}, Column{column}}));
-        EXPECT_EQ(view->text->LineLength(Line{0}), Column{column});
+        EXPECT_EQ(view->Text()->LineLength(Line{0}), Column{column});
     }
 }
 
@@ -410,17 +409,17 @@ TEST_F(EditViewTest, AReferenceOutsideTheTableIsNeverCalled)
 
 TEST_F(EditViewTest, DestroyingWhileACommandWaitsInAQuestionEnds)
 {
-    int answer = -1;
+    Answer answer = Answer::kNone;
     view->block_in_ask = true;
     view->ScriptCommand("CloseFile", [&](const CommandContext& context) {
-        answer = context.view->Ask(nullptr, "Save Changes?", kAnswerYes);
+        answer = context.view->Ask(nullptr, "Save Changes?", Answer::kYes);
     });
     ASSERT_TRUE(edit->Queue(Named("CloseFile")));
     ASSERT_TRUE(edit->Queue(Named("Insert"), "never"));
     ASSERT_TRUE(Await([&] { return view->waiting_in_ask; }));
     view->Shutdown();
-    EXPECT_NE(answer, kAnswerYes);
-    EXPECT_NE(answer, kAnswerNo);
+    EXPECT_NE(answer, Answer::kYes);
+    EXPECT_NE(answer, Answer::kNo);
     EXPECT_EQ(Ran(), Strings{"CloseFile"});
     EXPECT_EQ(view->tracker.WaitCount(), 0u);
 }

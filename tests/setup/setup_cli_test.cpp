@@ -138,6 +138,11 @@ TEST_F(SetupCliTest, BadConfigurationsTouchNothing)
         {"link target above", head + "[ProgramFiles]\nhello=\n[MenuLinks]\nx=../../bin/sh\n"},
         {"control byte", head + "[ProgramFiles]\nhel\001lo=hello\n"},
         {"wrong version", "SetupConfigVersion=2\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=bad\n"},
+        {"version past 32 bits", "SetupConfigVersion=4294967299\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=bad\n"},
+        {"setup's own configuration", head + "[ProgramFiles]\nuninstal.cfg=hello\n"},
+        {"setup's own uninstaller", head + "[ProgramFiles]\nuninstal=hello\n"},
+        {"menu folder of dots", head + "MenuFolder=..\n[ProgramFiles]\nhello=\n"},
+        {"menu folder of one dot", head + "MenuFolder=.\n[ProgramFiles]\nhello=\n"},
         {"no description", "SetupConfigVersion=3\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=bad\n"},
         {"no mode", "SetupConfigVersion=3\nDescription=Bad\nLicenseFile=LICENSE\nTargetFolder=bad\n"},
     };
@@ -226,7 +231,8 @@ TEST_F(SetupCliTest, StagingRootGetsTheMachineLayoutWithUnprefixedPathsInside)
     EXPECT_EQ(removed.status, 0) << removed.out;
     EXPECT_FALSE(fs::exists(root + "/opt/hello"));
     EXPECT_FALSE(fs::exists(root + "/usr/local/bin/hello"));
-    EXPECT_TRUE(fs::exists(root + "/usr/local/bin"));
+    // The folders setup made in the tree go with their last entries.
+    EXPECT_TRUE(fs::is_empty(root));
 }
 
 TEST_F(SetupCliTest, SecondSetupAtOnceIsRefused)

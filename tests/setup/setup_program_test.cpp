@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/setup/setup_fixture.h"
 
@@ -69,6 +71,23 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return done();
+    }
+
+    // Runs `program` under strace, killed at the n-th system call that
+    // touches `path`.
+    Result RunKilled(const std::string& program, const std::string& args, const std::string& path, int n)
+    {
+        return Run("/usr/bin/strace", "-o /dev/null -f -P '" + path + "' -e inject=all:signal=SIGKILL:when=" +
+                                          std::to_string(n) + " '" + program + "' " + args);
+    }
+
+    // The home as `before`, apart from the search-path block's login file.
+    void ExpectHomeAsBefore(const std::set<std::string>& before, const std::string& what)
+    {
+        std::set<std::string> after = Snapshot("home");
+        if (fs::exists(dir_ / "home/.profile"))
+            after.erase(dir_ / "home/.profile=" + dir_.ReadFile("home/.profile"));
+        EXPECT_EQ(after, before) << what;
     }
 
     // Puts `line` at the start of the section `section` of the installed
@@ -280,6 +299,269 @@ TEST_F(SetupProgramTest, RootWithAUsersHomeLeavesNothingThereAndTheUsersOwnSetup
     Result removed = Run("/bin/sh", "-c \"" + user.As() + "'" + Installed("uninstal") + "' -y\"");
     EXPECT_EQ(removed.status, 0) << removed.out;
     fs::remove_all(dir_ / "home");  // the user's files go before the user
+}
+
+TEST_F(SetupProgramTest, InstallThenRemovalLeavesTheHomeAsItWasApartFromTheSearchPathBlock)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> found;  // empty folders that are there before
+        bool cache_stays;  // the desktop database's cache of a menu folder setup found
+    };
+    const Case cases[] = {
+        {"a new home", {}, false},
+        {"folders the user had", {".local/opt/hello", ".local/bin", "data/applications"}, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_ / "home");
+        fs::create_directories(dir_ / "home");
+        for (const std::string& folder : c.found)
+            fs::create_directories(dir_ / ("home/" + folder));
+        std::set<std::string> before = Snapshot("home");
+        ASSERT_EQ(Setup().status, 0) << c.what;
+        Result removed = Uninstall();
+        EXPECT_EQ(removed.status, 0) << c.what << "\n" << removed.out;
+        std::set<std::string> after = Snapshot("home");
+        std::string profile = dir_ / "home/.profile=" + dir_.ReadFile("home/.profile");
+        EXPECT_EQ(after.erase(profile), 1u) << c.what;
+        if (c.cache_stays)
+            std::erase_if(after, [&](const std::string& name) {
+                return name.rfind(dir_ / "home/data/applications/mimeinfo.cache=", 0) == 0;
+            });
+        EXPECT_EQ(after, before) << c.what;
+    }
+}
+
+TEST_F(SetupProgramTest, DisplayThatCannotBeOpenedGivesTheTextMode)
+{
+    ASSERT_EQ(Setup().status, 0);
+    const char* displays[] = {"DISPLAY=:97", "WAYLAND_DISPLAY=wayland-97"};
+    for (const char* display : displays) {
+        std::string env = Env() + display + " XDG_RUNTIME_DIR='" + dir_.Path() + "' ";
+        std::string command = env + "'" + dir_ / "medium/setup" + "' -dCurrentUserOnly=1 </dev/null >'" +
+                              dir_ / "out" + "' 2>&1";
+        int raw = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(raw), 2) << display << "\n" << dir_.ReadFile("out");
+        EXPECT_NE(dir_.ReadFile("out").find("the licence"), std::string::npos) << display;
+        command = env + "'" + Installed("uninstal") + "' </dev/null >'" + dir_ / "out" + "' 2>&1";
+        raw = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(raw), 2) << display << "\n" << dir_.ReadFile("out");
+        EXPECT_NE(dir_.ReadFile("out").find("This program will uninstall"), std::string::npos) << display;
+    }
+    EXPECT_TRUE(fs::exists(Installed("hello")));
+}
+
+TEST_F(SetupProgramTest, EveryKilledSaveOrRemovalIsFinishedByRunningSetupOrTheUninstallerAgain)
+{
+    if (std::system("test -x /usr/bin/strace") != 0)
+        GTEST_SKIP() << "needs strace";
+    std::set<std::string> before = Snapshot("home");
+    std::string record_dir = dir_ / "home/data/setup/uninstall";
+    struct Case {
+        const char* what;
+        bool kill_removal;  // else the installation
+        int n;
+    };
+    std::vector<Case> cases;
+    for (int n = 1; n <= 6; ++n)
+        cases.push_back({"installation killed at a step of saving the uninstall configuration", false, n});
+    for (int n = 1; n <= 4; ++n)
+        cases.push_back({"removal killed at a step on the uninstall configuration", true, n});
+    for (const Case& c : cases) {
+        std::string what = std::string(c.what) + " " + std::to_string(c.n);
+        if (c.kill_removal) {
+            ASSERT_EQ(Setup().status, 0) << what;
+            (void)RunKilled(Installed("uninstal"), "-y", Installed("uninstal.cfg"), c.n);
+        } else {
+            (void)RunKilled(dir_ / "medium/setup", "-y -dCurrentUserOnly=1", Installed("uninstal.cfg"), c.n);
+        }
+        // The uninstaller finishes when it is still there; otherwise setup
+        // installs again over what is left, and its uninstaller removes all.
+        if (fs::exists(Installed("uninstal")) && fs::exists(Installed("uninstal.cfg"))) {
+            Result again = Uninstall();
+            EXPECT_EQ(again.status, 0) << what << "\n" << again.out;
+        }
+        if (fs::exists(Installed(""))) {
+            Result reinstall = Setup();
+            EXPECT_EQ(reinstall.status, 0) << what << "\n" << reinstall.out;
+            Result removed = Uninstall();
+            EXPECT_EQ(removed.status, 0) << what << "\n" << removed.out;
+        }
+        ExpectHomeAsBefore(before, what);
+        fs::remove_all(dir_ / "home");
+        fs::create_directories(dir_ / "home");
+    }
+}
+
+TEST_F(SetupProgramTest, DamagedOrMissingRecordsDoNotOrphanTheInstallation)
+{
+    std::set<std::string> before = Snapshot("home");
+    struct Case {
+        const char* what;
+        bool pad_with_nul;  // the uninstall configuration ends in NUL bytes
+        bool drop_record;  // the uninstall record is gone
+        bool reinstall;  // setup runs again before the uninstaller
+    };
+    const Case cases[] = {
+        {"NUL bytes, then the uninstaller", true, false, false},
+        {"NUL bytes, then setup again", true, false, true},
+        {"no record, then the uninstaller", false, true, false},
+        {"no record, then setup again", false, true, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Setup().status, 0) << c.what;
+        if (c.pad_with_nul) {
+            std::string config = dir_.ReadFile("home/.local/opt/hello/uninstal.cfg");
+            dir_.WriteFile("home/.local/opt/hello/uninstal.cfg", config + std::string(300, '\0'));
+        }
+        if (c.drop_record)
+            fs::remove_all(dir_ / "home/data/setup");
+        if (c.reinstall) {
+            Result again = Setup();
+            EXPECT_EQ(again.status, 0) << c.what << "\n" << again.out;
+            EXPECT_EQ(dir_.ReadFile("home/.local/opt/hello/uninstal.cfg").find('\0'), std::string::npos) << c.what;
+        }
+        Result removed = Uninstall();
+        EXPECT_EQ(removed.status, 0) << c.what << "\n" << removed.out;
+        EXPECT_EQ(removed.out, "Uninstall complete.\n") << c.what;
+        ExpectHomeAsBefore(before, c.what);
+        fs::remove_all(dir_ / "home");
+        fs::create_directories(dir_ / "home");
+    }
+}
+
+TEST_F(SetupProgramTest, LinkedHomeOrLocalFoldersAreFolders)
+{
+    const char* linked[] = {"", ".local", ".local/opt"};  // below the home, "" the home itself
+    for (const char* part : linked) {
+        fs::remove_all(dir_ / "home");
+        fs::remove_all(dir_ / "elsewhere");
+        fs::create_directories(dir_ / "elsewhere");
+        std::string name = part[0] ? dir_ / ("home/" + std::string(part)) : dir_ / "home";
+        fs::create_directories(fs::path(name).parent_path());
+        fs::create_directory_symlink(dir_ / "elsewhere", name);
+        Result r = Setup();
+        EXPECT_EQ(r.status, 0) << part << "\n" << r.out;
+        EXPECT_TRUE(fs::exists(Installed("hello"))) << part;
+        Result removed = Uninstall();
+        EXPECT_EQ(removed.status, 0) << part << "\n" << removed.out;
+        EXPECT_FALSE(fs::exists(Installed("hello"))) << part;
+        EXPECT_TRUE(fs::is_symlink(name)) << part;
+        fs::remove(name);
+    }
+    fs::create_directories(dir_ / "home");
+}
+
+TEST_F(SetupProgramTest, DryRunPlansEveryWriteOnceWhereTheRunWouldSucceed)
+{
+    for (bool installed : {false, true}) {
+        if (installed) {
+            ASSERT_EQ(Setup().status, 0);
+        }
+        std::set<std::string> before = Snapshot("home");
+        Result r = Run(dir_ / "medium/setup", "-n -dCurrentUserOnly=1");
+        EXPECT_EQ(r.status, 0) << installed << "\n" << r.out;
+        EXPECT_EQ(Snapshot("home"), before) << installed;
+        EXPECT_NE(r.out.find("write " + Installed("uninstal.cfg") + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("update the desktop database in " + dir_ / "home/data/applications\n"),
+                  std::string::npos)
+            << r.out;
+        const std::string end = "Nothing changed (dry run).\n";
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), end.size())), end) << r.out;
+        std::set<std::string> planned;
+        std::size_t at = 0;
+        for (std::size_t next; (next = r.out.find('\n', at)) != std::string::npos; at = next + 1) {
+            std::string line = r.out.substr(at, next - at);
+            if (line.rfind("create folder ", 0) == 0) {
+                EXPECT_TRUE(planned.insert(line).second) << line;
+            }
+        }
+        EXPECT_EQ(planned.empty(), installed) << r.out;
+    }
+}
+
+TEST_F(SetupProgramTest, FilesInUseAreFinishedByTheAutostartEntryAtTheNextLogin)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: a file is kept in use by mounting it on itself";
+    std::set<std::string> before = Snapshot("home");
+    std::string entry = dir_ / "home/config/autostart/setup-pending.desktop";
+    for (bool removal : {false, true}) {
+        ASSERT_EQ(Setup().status, 0);
+        std::string busy = Installed("hello");
+        ASSERT_EQ(::mount(busy.c_str(), busy.c_str(), nullptr, MS_BIND, nullptr), 0);
+        if (!removal)
+            dir_.WriteFile("medium/hello", "#!/bin/sh\necho \"hello again $*\"\n");
+        Result r = removal ? Uninstall() : Setup();
+        ::umount(busy.c_str());
+        EXPECT_EQ(r.status, 3) << removal << "\n" << r.out;
+        // The entry runs a kept copy of setup that is there.
+        std::string text = dir_.ReadFile("home/config/autostart/setup-pending.desktop");
+        std::size_t at = text.find("Exec=\"");
+        ASSERT_NE(at, std::string::npos) << text;
+        std::string kept = text.substr(at + 6, text.find('"', at + 6) - at - 6);
+        EXPECT_EQ(::access(kept.c_str(), X_OK), 0) << kept;
+        Result login = Run(kept, "-p");
+        EXPECT_EQ(login.status, 0) << login.out;
+        EXPECT_FALSE(fs::exists(entry));
+        EXPECT_FALSE(fs::exists(kept));
+        EXPECT_FALSE(fs::exists(dir_ / "home/state"));
+        if (!removal) {
+            EXPECT_EQ(dir_.ReadFile("home/.local/opt/hello/hello"), "#!/bin/sh\necho \"hello again $*\"\n");
+            ASSERT_EQ(Uninstall().status, 0);
+        }
+    }
+    ExpectHomeAsBefore(before, "after both");
+}
+
+TEST_F(SetupProgramTest, ErrorsSayWhyAndShowNamesWithoutControlBytes)
+{
+    std::string head = "SetupConfigVersion=3\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=bad\n";
+    std::string read_only = dir_ / "ro";
+    fs::create_directories(read_only);
+    bool mounted = ::geteuid() == 0 && ::mount("tmpfs", read_only.c_str(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+    if (::geteuid() != 0)
+        ::chmod(read_only.c_str(), 0555);
+    struct Case {
+        std::string config;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"SetupConfigVersion=2\nDescription=Bad\nUninstall=1\n", 1, "SetupConfigVersion must be 3."},
+        {"SetupConfigVersion=3\nUninstall=1\n", 1, "Description is missing."},
+        {"SetupConfigVersion=3\nDescription=Bad\nInstall=1\nTargetFolder=bad\n", 1, "needs LicenseFile"},
+        {head + "[ProgramFiles]\nhel\x1b]0;x\x07lo=hello\n", 1, "hel\\x1B]0;x\\x07lo"},
+        {"SetupConfigVersion=3\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=a/../b\n", 1,
+         "TargetFolder"},
+        {"SetupConfigVersion=3\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=" + read_only +
+             "/x\n[ProgramFiles]\nhello=\n",
+         1, read_only + "/x: " + (mounted ? "Read-only file system" : "Permission denied")},
+    };
+    for (const Case& c : cases) {
+        dir_.WriteFile("medium/setup.cfg", c.config);
+        Result r = Setup();
+        EXPECT_EQ(r.status, c.status) << c.config << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.config << "\n" << r.out;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.config;
+    }
+    if (mounted)
+        ::umount(read_only.c_str());
+}
+
+TEST_F(SetupProgramTest, EndOfInputInTheTextModeEndsTheQuestionsLine)
+{
+    for (const std::string& program : {dir_ / "medium/setup", std::string()}) {
+        std::string run = program;
+        if (run.empty()) {
+            ASSERT_EQ(Setup().status, 0);
+            run = Installed("uninstal");
+        }
+        Result r = Run(run, "-dCurrentUserOnly=1");
+        EXPECT_EQ(r.status, 2) << r.out;
+        ASSERT_FALSE(r.out.empty());
+        EXPECT_EQ(r.out.back(), '\n') << r.out;
+    }
 }
 
 }  // namespace
