@@ -20,6 +20,10 @@ SaveLock::Result SaveLock::Take(const char* path)
     Release();
     std::uint32_t waited = 0;
     for (int round = 0; round < kMaxReplaced; ++round) {
+        // Only a regular file: opening a device or a FIFO can do things.
+        FileIdentity named;
+        if (!file::PathIdentity(path, true, &named) || !named.regular)
+            return Result::kNoFile;
         FileHandle handle = file::OpenRead(path);
         if (handle == 0)
             return Result::kNoFile;
@@ -38,7 +42,7 @@ SaveLock::Result SaveLock::Take(const char* path)
         }
         // The holder may have put a new file under the name: that one is
         // the file to lock.
-        FileIdentity locked, named;
+        FileIdentity locked;
         if (file::IdentityOf(handle, &locked) && file::PathIdentity(path, true, &named) &&
             locked.device == named.device && locked.inode == named.inode) {
             handle_ = handle;

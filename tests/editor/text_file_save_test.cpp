@@ -657,6 +657,24 @@ TEST_F(SaveFaultTest, TheLockIsHeldWhileTheFileIsWritten)
     }
 }
 
+// The lock is taken on regular files only: a FIFO is refused, not opened
+// and waited on.
+TEST_F(SaveFaultTest, SavingOverAFifoFailsAtOnce)
+{
+    TempDir dir;
+    Ref<Config> config = test::ConfigFromText(dir, "");
+    Ref<test::DocumentView> view = test::DocumentView::Create(config.Get());
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0666), 0);
+    Ref<Document> document = CreateDocument(config.Get(), (dir / "a.txt").c_str());
+    test::SetTextOf(document.Get(), "text");
+    RecordingTracker tracker;
+    ScopedTracker scoped(&tracker);
+    EXPECT_FALSE(document->Save(view.Get(), (dir / "pipe").c_str()));
+    EXPECT_EQ(tracker.errors.size(), 1u);
+    EXPECT_STREQ(document->GetName(), (dir / "a.txt").c_str());
+    view->Shutdown();
+}
+
 TEST_F(SaveFaultTest, AFileMadeBySomeoneElseBeforeTheFirstSaveIsNotWrittenOverUnasked)
 {
     TempDir dir;
