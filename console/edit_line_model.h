@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/key_codes.h"
+
 namespace tsl {
 
 inline constexpr std::size_t kEditLineCapacity = 299;
@@ -23,7 +25,12 @@ struct EditKeyResult {
 
 class EditLineModel {
 public:
-    explicit EditLineModel(bool number_field = false) : number_(number_field) {}
+    // Copies go to the clipboard as `clipboard_kind` (the owner's kind of
+    // plain text).
+    EditLineModel(bool number_field, std::uint32_t clipboard_kind)
+        : number_(number_field), clipboard_kind_(clipboard_kind)
+    {
+    }
 
     // The most characters the line takes (at most kLongestEditLine); a
     // longer text is cut.
@@ -49,8 +56,8 @@ public:
     void SetState(std::size_t cursor, std::size_t anchor, bool sticky);
     void Deselect() { anchor_ = cursor_; }
 
-    // One key event (virtual key, flags, character); key-ups are not used.
-    EditKeyResult Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character);
+    // One key stroke; key-ups are not used.
+    EditKeyResult Key(const KeyStroke& stroke);
     // A click or drag at `column` of the shown text: places the cursor there
     // (cut to the text); the anchor follows unless `extend`.
     void Click(std::int32_t column, bool extend);
@@ -81,6 +88,7 @@ private:
     std::size_t scroll_ = 0;  // first character shown; <= length_
     bool sticky_ = false;  // movements extend the selection without Shift
     bool number_;  // digits only
+    std::uint32_t clipboard_kind_;
 };
 
 }  // namespace tsl
