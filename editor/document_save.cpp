@@ -72,6 +72,9 @@ bool Document::Save(View* view, const char* new_name)
     // checked again once it is taken back.
     SaveReport report{};
     bool ok = false;
+    // Save As onto a name that exists was agreed to by the user already.
+    FileIdentity there;
+    bool overwrite_agreed = renaming && file::PathIdentity(target, true, &there);
     for (;;) {
         SaveLock lock;
         SaveLock::Result locked = lock.Take(target);
@@ -94,10 +97,21 @@ bool Document::Save(View* view, const char* new_name)
             continue;
         }
         FileIdentity present;
-        bool must_create = !renaming && !file::PathIdentity(target, true, &present);
+        bool must_create = !overwrite_agreed && !file::PathIdentity(target, true, &present);
         ok = WriteDocument(this, target, save_backups, &report, must_create);
         if (ok || !report.appeared)
             break;
+        if (renaming) {
+            // A name that was free when the user chose it is taken now.
+            lock.Release();
+            char question[kMessageSize];
+            OverwriteQuestion(target, question, sizeof question);
+            if (view->Ask(kOverwriteTitle, question, Answer::kNo) != Answer::kYes) {
+                progress::Fail();
+                break;
+            }
+            overwrite_agreed = true;
+        }
     }
     if (!ok && report.kept[0]) {
         // Even a cancel must hear of this: the file is damaged.

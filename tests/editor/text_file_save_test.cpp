@@ -657,6 +657,31 @@ TEST_F(SaveFaultTest, TheLockIsHeldWhileTheFileIsWritten)
     }
 }
 
+// Save As to a name that was free when chosen, taken by someone else just
+// before the file is made (the create finds it there): the user is asked.
+TEST_F(SaveFaultTest, SaveAsOntoANameTakenMeanwhileAsksBeforeWritingOverIt)
+{
+    for (int answer : {kAnswerNo, kAnswerYes}) {
+        TempDir dir;
+        Ref<Config> config = test::ConfigFromText(dir, "");
+        Ref<test::DocumentView> view = test::DocumentView::Create(config.Get());
+        Ref<Document> document = CreateDocument(config.Get(), (dir / "a.txt").c_str());
+        test::SetTextOf(document.Get(), "mine");
+        RecordingTracker tracker;
+        ScopedTracker scoped(&tracker);
+        view->answers = {answer};
+        file::InjectFault(FilePoint::kCreate, 1, EEXIST);
+        bool saved = document->Save(view.Get(), (dir / "b.txt").c_str());
+        file::ClearFaults();
+        EXPECT_EQ(saved, answer == kAnswerYes) << answer;
+        ASSERT_EQ(view->questions.size(), 1u) << answer;
+        EXPECT_EQ(view->questions[0].title, kOverwriteTitle) << answer;
+        EXPECT_EQ(dir.Exists("b.txt"), answer == kAnswerYes) << answer;
+        EXPECT_STREQ(document->GetName(), (dir / (answer == kAnswerYes ? "b.txt" : "a.txt")).c_str()) << answer;
+        view->Shutdown();
+    }
+}
+
 // The lock is taken on regular files only: a FIFO is refused, not opened
 // and waited on.
 TEST_F(SaveFaultTest, SavingOverAFifoFailsAtOnce)
