@@ -178,6 +178,9 @@ bool DesktopFrontEnd::ShowStartMessages(const char* text)
     box->setText(QString::fromUtf8(text));
     box->setIcon(QMessageBox::Information);
     box->setStandardButtons(QMessageBox::Ok);
+    // Beside the editor, not in its way (message boxes are modal unless
+    // told otherwise).
+    box->setWindowModality(Qt::NonModal);
     KeepAliveWhileOpen(box);
     box->show();
     return true;
