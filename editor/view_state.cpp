@@ -22,13 +22,6 @@ Signed S(Column v) { return S(v.Get()); }
 Line L(Signed v) { return Line{static_cast<std::uint64_t>(v < 0 ? 0 : v)}; }
 Column C(Signed v) { return Column{static_cast<std::uint64_t>(v < 0 ? 0 : v)}; }
 
-Signed Clamp(Signed v, Signed low, Signed high)
-{
-    if (high < low)
-        high = low;
-    return v < low ? low : (v > high ? high : v);
-}
-
 }  // namespace
 
 // --- Selection looks ----------------------------------------------------------
