@@ -184,13 +184,10 @@ public:
 
     void Key(const KeyStroke& stroke) override
     {
-        const std::uint32_t key = stroke.virtual_key;
-        const std::uint32_t flags = stroke.state;
-        const std::uint8_t character = stroke.character;
-        if (flags & kKeyReleased)
+        if (stroke.state & kKeyReleased)
             return;
         Ref<MenuLevel> self = Ref<MenuLevel>::Share(this);
-        switch (key) {
+        switch (stroke.virtual_key) {
         case kVkEnter:
         case kVkSpace:
             Choose(selected_, false);
@@ -222,9 +219,10 @@ public:
         default:
             break;
         }
-        char c = static_cast<char>(character);
+        char c = static_cast<char>(stroke.character);
+        const std::uint32_t key = stroke.virtual_key;
         if (!c && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')))
-            c = static_cast<char>(key);
+            c = static_cast<char>(stroke.virtual_key);
         if (!c)
             return;
         const std::int64_t index = FindHot(c);
@@ -234,18 +232,14 @@ public:
 
     void Mouse(const PointerEvent& pointer) override
     {
-        const std::int32_t column = pointer.column;
-        const std::int32_t row = pointer.row;
-        const std::uint8_t changed = pointer.changed;
-        const std::uint8_t down = pointer.down;
-        if (!(changed & down & (kMouseButtonLeft | kMouseButtonRight)) || !window_)
+        if (!(pointer.changed & pointer.down & (kMouseButtonLeft | kMouseButtonRight)) || !window_)
             return;
         Ref<MenuLevel> self = Ref<MenuLevel>::Share(this);
         std::int32_t ox = 0;
         std::int32_t oy = 0;
         window_->GetScreenOrigin(&ox, &oy);
-        const std::int32_t sx = ox + column;
-        const std::int32_t sy = oy + row;
+        const std::int32_t sx = ox + pointer.column;
+        const std::int32_t sy = oy + pointer.row;
         // The deepest level first: a submenu stands in front of the level
         // it opened from and may cover part of it.
         MenuLevel* chain[kMaxLevels];

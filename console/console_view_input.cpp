@@ -18,13 +18,6 @@ namespace {
 constexpr std::int64_t kEdgeSpeed = 75;
 constexpr std::int32_t kWheelLines = 3;
 
-std::int64_t Clamp(std::int64_t v, std::int64_t low, std::int64_t high)
-{
-    if (high < low)
-        high = low;
-    return v < low ? low : (v > high ? high : v);
-}
-
 }  // namespace
 
 // --- Keys, mouse and paste --------------------------------------------------

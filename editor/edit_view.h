@@ -192,6 +192,7 @@ private:
     bool brief_keys_ = false;
     Line last_goto_line_;
     SearchState search_;
+    SearchState search_as_read_;  // what the configuration held: written back only when changed
 
     Ref<ChunkQueue> recording_;  // the macro being recorded, or none
     std::uint64_t recorded_count_ = 0;

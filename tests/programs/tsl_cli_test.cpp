@@ -3,6 +3,8 @@
 // private HOME and XDG_CONFIG_HOME.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -196,11 +198,12 @@ TEST_F(CliTest, ADotsOnlyNameInTheConfigFileIsAFolderName)
     EXPECT_FALSE(fs::exists(Path("my.cfg")));
 }
 
-// A program path of 296 to 299 characters fits, but its default file name
-// (with ".cfg" for no extension) does not: the start goes on without it.
+// A program path of PATH_MAX - 4 to PATH_MAX - 1 bytes fits, but its
+// default file name (with ".cfg" for no extension) does not: the start goes
+// on without it.
 TEST_F(CliTest, AProgramPathThatLeavesNoRoomForTheDefaultFileStillStarts)
 {
-    for (std::size_t length : {296u, 299u}) {
+    for (std::size_t length : {std::size_t{PATH_MAX} - 4, std::size_t{PATH_MAX} - 1}) {
         std::string folder = Path("long");
         std::string program;
         // Folders of up to 200 characters until the program name fills the rest.
