@@ -54,7 +54,19 @@ bool LockScope(Flow* flow)
     FileIdentity identity;
     if (run.root[0]) {
         BoundedCopy(folder, sizeof folder, run.root);
-        if (!file::MakeFolder(folder) && !(file::PathIdentity(folder, true, &identity) && identity.directory))
+        // The staging root and any missing folder above it.
+        for (char* slash = std::strchr(folder + 1, '/');; slash = std::strchr(slash + 1, '/')) {
+            if (slash)
+                *slash = '\0';
+            bool made = file::MakeFolder(folder) || file::LastError() == FileError::kExists;
+            if (slash)
+                *slash = '/';
+            if (!made)
+                return false;
+            if (!slash)
+                break;
+        }
+        if (!file::PathIdentity(folder, true, &identity) || !identity.directory)
             return false;
     } else if (flow->scope == Scope::kMachine) {
         BoundedCopy(folder, sizeof folder, "/run");
