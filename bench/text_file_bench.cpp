@@ -37,6 +37,7 @@
 
 #include <algorithm>
 
+#include "bench/bench_support.h"
 #include "config/config_store.h"
 #include "editor/text_file.h"
 #include "foundation/strings.h"
@@ -45,10 +46,9 @@
 namespace tsl {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
 constexpr std::uint64_t kMiB = 1024 * 1024;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 std::uint64_t Size()
 {

@@ -114,9 +114,7 @@ void TextControl::Key(const KeyStroke& stroke) { Navigate(stroke); }
 
 void TextControl::Mouse(const PointerEvent& pointer)
 {
-    const std::uint8_t changed = pointer.changed;
-    const std::uint8_t down = pointer.down;
-    if (changed & down)
+    if (pointer.changed & pointer.down)
         ActivateForPress();
 }
 

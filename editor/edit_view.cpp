@@ -57,15 +57,15 @@ std::uint32_t ParseSearchOptions(const char* text)
         switch (*text) {
         case 'i':
         case 'I':
-            bits |= EditText::kIgnoreCase;
+            bits |= kSearchIgnoreCase;
             break;
         case 'w':
         case 'W':
-            bits |= EditText::kWholeWords;
+            bits |= kSearchWholeWords;
             break;
         case 'r':
         case 'R':
-            bits |= EditText::kReverse;
+            bits |= kSearchReverse;
             break;
         default:
             break;
@@ -80,18 +80,18 @@ void FormatSearchOptions(std::uint32_t options, char* buffer, std::size_t size)
         return;
     char text[4] = {};
     std::size_t n = 0;
-    if (options & EditText::kIgnoreCase)
+    if (options & kSearchIgnoreCase)
         text[n++] = 'i';
-    if (options & EditText::kWholeWords)
+    if (options & kSearchWholeWords)
         text[n++] = 'w';
-    if (options & EditText::kReverse)
+    if (options & kSearchReverse)
         text[n++] = 'r';
     BoundedCopy(buffer, size, text);
 }
 
 void SearchState::SetOptions(std::uint32_t bits)
 {
-    options = bits & (EditText::kIgnoreCase | EditText::kWholeWords | EditText::kReverse);
+    options = bits & kSearchOptionBits;
     FormatSearchOptions(options, option_text, sizeof option_text);
 }
 

@@ -250,6 +250,9 @@ namespace file {
 bool Remove(const char* path);
 // Removes an empty folder; on failure LastError says why.
 bool RemoveFolder(const char* path);
+// Creates a folder (the umask applies); on failure LastError says why
+// (kExists when the name is taken).
+bool MakeFolder(const char* path);
 // Gives the file or folder at `path` these permission bits (following links).
 bool SetPathMode(const char* path, std::uint32_t mode);
 // Gives the file at `path` this last-write time (nanoseconds; 0 changes

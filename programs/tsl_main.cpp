@@ -42,7 +42,6 @@ class ConsoleFrontEnd final : public tsl::FrontEnd {
 public:
     tsl::Ref<tsl::Display> CreateDisplay(tsl::Config* config) override
     {
-        tsl::SetConsoleBanner(kBanner);
         view_ = tsl::ConsoleView::Create(config);
         if (!view_)
             return nullptr;

@@ -54,7 +54,7 @@ bool LockScope(Flow* flow)
     FileIdentity identity;
     if (run.root[0]) {
         BoundedCopy(folder, sizeof folder, run.root);
-        if (!file::CreateDirectory(folder) && !(file::PathIdentity(folder, true, &identity) && identity.directory))
+        if (!file::MakeFolder(folder) && !(file::PathIdentity(folder, true, &identity) && identity.directory))
             return false;
     } else if (flow->scope == Scope::kMachine) {
         BoundedCopy(folder, sizeof folder, "/run");

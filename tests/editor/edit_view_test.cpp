@@ -430,10 +430,10 @@ TEST_F(EditViewTest, SearchSettingsAreReadAndWrittenBack)
     config->SetString(nullptr, "SearchOptions", nullptr, "Wrx");
     config->SetString(nullptr, "SearchString", nullptr, "needle");
     Make(config.Get());
-    EXPECT_EQ(edit->Search().options, EditText::kWholeWords | EditText::kReverse);
+    EXPECT_EQ(edit->Search().options, kSearchWholeWords | kSearchReverse);
     EXPECT_STREQ(edit->Search().search, "needle");
     EXPECT_STREQ(edit->Search().replace, "");
-    edit->Search().SetOptions(EditText::kIgnoreCase | EditText::kReverse);
+    edit->Search().SetOptions(kSearchIgnoreCase | kSearchReverse);
     std::snprintf(edit->Search().search, sizeof edit->Search().search, "%s", "hay");
     std::snprintf(edit->Search().replace, sizeof edit->Search().replace, "%s", "straw");
     view->Shutdown();
@@ -489,7 +489,7 @@ TEST(EditViewDefaults, WithoutSettingsTheSearchIgnoresCase)
 {
     Ref<TestView> view = TestView::Create();
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->edit_view->Search().options, EditText::kIgnoreCase);
+    EXPECT_EQ(view->edit_view->Search().options, kSearchIgnoreCase);
     EXPECT_STREQ(view->edit_view->Search().option_text, "i");
     EXPECT_FALSE(view->edit_view->BriefKeys());
     view->Shutdown();

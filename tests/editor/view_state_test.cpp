@@ -75,6 +75,20 @@ TEST(ViewState, ASelectionChangeRepaintsTheLinesWhoseLookChanged)
     }
 }
 
+TEST(ViewState, PlacingWithKeepValuesKeepsTheStoredParts)
+{
+    ViewState state;
+    state.Place(At(5, 7), At(2, 1), SelectionMode::kStream);
+    state.PlaceKeeping(Position{Line::Max(), Column{3}}, Position{Line{4}, Column::Max()}, kKeepMode);
+    EXPECT_EQ(state.Cursor(), At(5, 3));
+    EXPECT_EQ(state.Anchor(), At(4, 1));
+    EXPECT_EQ(state.Mode(), SelectionMode::kStream);
+    state.PlaceKeeping(kKeepPosition, At(0, 0), SelectionMode::kNone);
+    EXPECT_EQ(state.Cursor(), At(5, 3));
+    EXPECT_EQ(state.Anchor(), At(0, 0));
+    EXPECT_EQ(state.Mode(), SelectionMode::kNone);
+}
+
 TEST(ViewState, StatusTextNamesTheDocumentAndItsState)
 {
     Ref<ConfigStore> config = ConfigStore::MakeMemory();
@@ -84,6 +98,10 @@ TEST(ViewState, StatusTextNamesTheDocumentAndItsState)
     ASSERT_TRUE(named && unnamed && text);
     ASSERT_TRUE(named->SetName("/work/notes.txt"));
     named->SetText(text);
+    Ref<Document> windows = Document::Make(config.Get());
+    Ref<EditText> crlf = EditText::Create();
+    ASSERT_TRUE(windows && crlf && crlf->InsertText(Position{}, "a\r\nb"));
+    windows->SetText(crlf);
     struct Case {
         const char* name;
         StatusFacts facts;
@@ -95,6 +113,12 @@ TEST(ViewState, StatusTextNamesTheDocumentAndItsState)
         {"unnamed", {"tsl", unnamed.Get(), At(0, 0)}, false, false, "tsl  1,1 (unnamed)"},
         {"named, line and column from 1", {"tsl", named.Get(), At(11, 4)}, false, false,
          "tsl  12,5 \"/work/notes.txt\""},
+        {"the cursor line's line feed when asked for", {"tsl", windows.Get(), At(0, 0), true}, false, false,
+         "tsl  1,1 rn (unnamed)"},
+        {"a last line without one names none", {"tsl", windows.Get(), At(1, 0), true}, false, false,
+         "tsl  2,1 (unnamed)"},
+        {"line feeds not asked for", {"tsl", windows.Get(), At(0, 0), false, true}, false, false,
+         "tsl  1,1 REC (unnamed)"},
         {"recording a macro", {"tsl", named.Get(), At(0, 0), false, true}, false, false,
          "tsl  1,1 REC \"/work/notes.txt\""},
         {"read-only", {"tsl", named.Get(), At(0, 0)}, true, false, "tsl  1,1 \"/work/notes.txt\" (ro)"},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/help_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -59,28 +60,8 @@ protected:
     tsl::test::TempDir dir_;
 };
 
-const char kTslSwitches[] =
-    "valid switches:\n"
-    "-? or -h  show this help information\n"
-    "-c<filename>  use alternate config file\n"
-    "-d[<section>:]<key>=<value>  define config setting\n"
-    "-i<tab width>  specify tab width\n"
-    "-m  force monochrome display\n"
-    "-s  indent with spaces\n"
-    "-t  indent with tabs\n"
-    "-v  make tabs and trailing space visible\n";
-
-const char kTslwSwitches[] =
-    "valid switches:\n"
-    "-? or -h  show this help information\n"
-    "-c<filename>  use alternate config file\n"
-    "-d[<section>:]<key>=<value>  define config setting\n"
-    "-i<tab width>  specify tab width\n"
-    "-m  open files in new window\n"
-    "-s  indent with spaces\n"
-    "-t  indent with tabs\n"
-    "-u  open files in existing window\n"
-    "-v  make tabs and trailing space visible\n";
+const char* const kTslSwitches = tsl::test::kTslSwitchHelp;
+const char* const kTslwSwitches = tsl::test::kTslwSwitchHelp;
 
 TEST_F(CliTest, HelpListsBannerPathsSyntaxAndSwitches)
 {
