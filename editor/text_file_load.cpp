@@ -319,10 +319,11 @@ bool FindSafetyCopy(Document* document, char* output)
         FileIdentity copy;
         if (!SiblingName(file_name, ".sav", n, name, sizeof name))
             break;
-        // A copy takes its file's time only once it is complete; a copy in
-        // the making, or a temporary of the other road, is newer than it.
+        // A copy takes its file's time and a mode only once it is complete;
+        // one in the making, or a temporary of the other road, has no mode
+        // (and is newer than the file until the file is saved again).
         if (std::strcmp(name, file_name) == 0 || !file::PathIdentity(name, false, &copy) || !copy.regular ||
-            copy.time == 0 || copy.time >= document->disk.time || copy.time < newest)
+            (copy.mode & 0777) == 0 || copy.time == 0 || copy.time >= document->disk.time || copy.time < newest)
             continue;
         newest = copy.time;
         BoundedCopy(output, kPathSize, name);
