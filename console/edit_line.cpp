@@ -151,7 +151,7 @@ void EditLine::Activated()
 void EditLine::Deactivated()
 {
     if (model_.IsNumberField()) {
-        char before[kEditLineCapacity + 1];
+        char before[kLongestEditLine + 1];
         std::memcpy(before, model_.Text(), model_.Length() + 1);
         model_.Normalise();
         if (std::strcmp(before, model_.Text()) != 0 && listener_) {

@@ -407,6 +407,7 @@ bool FileDialog::Build(TextDialog* dialog, TextWindow* window)
     name_ = CreateEditLine(window, this, "", 2, 2, field, 1, 0, kClipStream);
     if (!name_ || !CreateStaticText(window, "Fol&der: ", 2, 3, 8, 1, kControlHotKey))
         return false;
+    name_->SetCapacity(kPathSize - 1);
     folder_text_ = CreateStaticText(window, "", 10, 3, at_least_one(w - 23), 1, 0);
     list_ = CreateListBox(window, this, 2, 4, field, at_least_one(h - 5), kListTypingToEdit);
     if (!folder_text_ || !list_)

@@ -117,6 +117,8 @@ struct State {
 };
 
 State state;
+// Written by the signal handler and the reader, read at the end.
+std::atomic<int> close_signal{0};
 
 std::uint32_t NowMs()
 {
@@ -129,6 +131,10 @@ void OnSignal(int signal)
 {
     const int saved_errno = errno;
     char byte = kSigClose;
+    if (signal == SIGHUP || signal == SIGTERM) {
+        int none = 0;
+        close_signal.compare_exchange_strong(none, signal);
+    }
     if (signal == SIGWINCH)
         byte = kSigResize;
     else if (signal == SIGTSTP)
@@ -422,6 +428,8 @@ void* ReaderMain(void*)
                 if (n < 0 && errno == EIO)
                     state.output_dead = true;
                 decoder.ReleaseButtons(NowMs());
+                int none = 0;
+                close_signal.compare_exchange_strong(none, SIGHUP);
                 PostClose();
             }
         }
@@ -745,6 +753,8 @@ bool Size(std::int32_t* width, std::int32_t* height)
 }
 
 bool TakeRedrawRequest() { return state.redraw.exchange(false); }
+
+int CloseSignal() { return close_signal.load(); }
 
 void SetTitle(const char* text)
 {
