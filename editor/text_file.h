@@ -101,9 +101,10 @@ bool WriteDocument(Document* document, const char* path, bool keep_backup, SaveR
                    bool must_create = false);
 
 // The safety copy an interrupted in-place save of the document's file left
-// beside it ("name.sav", or "name~n.sav"): complete, and older than the file
-// as it was read (the save that made it went on to write the file). False
-// when there is none; the newest one goes to `output` (kPathSize bytes).
+// beside it ("name.sav", or "name~n.sav"): complete (a file still being
+// written has no permissions yet), and older than the file as it was read
+// (the save that made it went on to write the file). False when there is
+// none; the newest one goes to `output` (kPathSize bytes).
 bool FindSafetyCopy(Document* document, char* output);
 
 // Whether the document's file was changed on disk (or replaced) since it was

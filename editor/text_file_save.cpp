@@ -16,6 +16,10 @@ namespace {
 constexpr unsigned kMaxSiblings = 1000;
 // Bytes copied between two progress steps.
 constexpr std::uint64_t kCopyChunk = 8u << 20;
+// A file beside the document's that is still being written has no
+// permissions at all; it gets its own when complete. So a leftover of a
+// crash is never taken for a finished copy (FindSafetyCopy).
+constexpr std::uint32_t kInProgressMode = 0;
 
 bool SameNoCase(const char* a, const char* b) { return CompareNoCase(a, b) == 0; }
 
@@ -105,21 +109,23 @@ struct OldBytes {
 };
 
 // Keeps the `size` old bytes of `handle` (the file `target`) in a flushed
-// safety copy beside it, or in memory when no file can be made there. The
-// copy gets the file's last-write time only once it is complete: a copy
-// older than its file is what an interrupted save leaves (FindSafetyCopy).
-// `error` gets the system's reason when no copy file could be made.
+// safety copy beside it, or in memory when no file can be made there. Once
+// complete the copy gets the file's last-write time and its mode (readable
+// by its owner at least): a copy like that, older than its file, is what an
+// interrupted save leaves (FindSafetyCopy). `error` gets the system's
+// reason when no copy file could be made.
 bool KeepOldBytes(FileHandle handle, const char* target, const FileIdentity& identity, OldBytes* old,
                   bool* cancelled, int* error)
 {
     if (old->size == 0)
         return true;  // restoring is cutting the file to 0
-    old->copy = CreateSibling(target, ".sav", identity.mode & 0777, old->copy_name);
+    old->copy = CreateSibling(target, ".sav", kInProgressMode, old->copy_name);
     if (old->copy == 0)
         *error = file::LastErrorCode();
     if (old->copy != 0) {
         if (CopyBytes(handle, old->copy, old->size, true, cancelled) &&
-            file::SetLastWriteTime(old->copy, identity.time) && file::Flush(old->copy))
+            file::SetLastWriteTime(old->copy, identity.time) &&
+            file::SetMode(old->copy, (identity.mode & 0777) | 0400) && file::Flush(old->copy))
             return true;
         *error = file::LastErrorCode();
         file::Close(old->copy);
@@ -329,12 +335,13 @@ bool Saver::MakeCopyBackup(FileHandle handle)
     // Under a temporary name until it is whole: a backup that is there is
     // a complete one.
     char made[kPathSize];
-    FileHandle copy = CreateSibling(target_, ".sav", old_.mode & 0777, made);
+    FileHandle copy = CreateSibling(target_, ".sav", kInProgressMode, made);
     if (copy == 0) {
         NoteError();
         return false;
     }
-    if (!CopyBytes(handle, copy, old_.size, true, &cancelled_) || !file::Flush(copy)) {
+    if (!CopyBytes(handle, copy, old_.size, true, &cancelled_) || !file::SetMode(copy, old_.mode & 0777) ||
+        !file::Flush(copy)) {
         NoteError();
         file::Close(copy);
         file::Delete(made);
@@ -371,7 +378,10 @@ bool Saver::SaveThroughTemporary(FileHandle handle, FileHandle temporary, const 
             progress::SetLevelPosition(outer_, 1);
     }
     file::Close(handle);
-    ok = ok && WriteText(text_, temporary, buffer_, &cancelled_) && file::Flush(temporary);
+    // The file's own mode (an access list's mask with it) once the text is
+    // all there.
+    ok = ok && WriteText(text_, temporary, buffer_, &cancelled_) && file::SetMode(temporary, old_.mode) &&
+         file::Flush(temporary);
     ok = file::CloseChecked(temporary) && ok;
     if (ok && !file::RenameReplacing(temporary_name, target_)) {
         NoteError();
@@ -407,9 +417,9 @@ bool Saver::SaveExisting(FileHandle handle)
     // given to a new file. Then in place.
     if (!document_->preserve_links || old_.links == 1) {
         char temporary_name[kPathSize];
-        FileHandle temporary = CreateSibling(target_, ".sav", old_.mode & 0777, temporary_name);
-        if (temporary != 0 && file::SetOwnerAndMode(temporary, old_.owner, old_.group, old_.mode) &&
-            file::CopyExtendedAttributes(handle, temporary))
+        FileHandle temporary = CreateSibling(target_, ".sav", kInProgressMode, temporary_name);
+        if (temporary != 0 && file::SetOwnerAndMode(temporary, old_.owner, old_.group, kInProgressMode) &&
+            file::CopyExtendedAttributes(handle, temporary) && file::SetMode(temporary, kInProgressMode))
             return SaveThroughTemporary(handle, temporary, temporary_name);
         if (temporary != 0) {
             file::Close(temporary);

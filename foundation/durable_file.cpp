@@ -459,6 +459,15 @@ bool CopyExtendedAttributes(FileHandle from, FileHandle to)
     return (set & kUserFlags) == (old_flags & kUserFlags) || Failed(EPERM);
 }
 
+bool SetMode(FileHandle handle, std::uint32_t mode)
+{
+    int fd = ToFd(handle);
+    if (fd < 0)
+        return Failed(EBADF);
+    BlockingCall blocking;
+    return fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 || Failed(errno);
+}
+
 bool SetLastWriteTime(FileHandle handle, std::uint64_t time)
 {
     int fd = ToFd(handle);

@@ -174,6 +174,8 @@ Reservation Preallocate(FileHandle handle, std::uint64_t size);
 // and the user's file flags (chattr's no-dump, no-atime, no-copy-on-write,
 // compression, sync) of `from` to `to`; false when one cannot be set.
 bool CopyExtendedAttributes(FileHandle from, FileHandle to);
+// Gives the open file these permission bits.
+bool SetMode(FileHandle handle, std::uint32_t mode);
 // Gives the open file this last-write time (nanoseconds; 0 changes nothing).
 bool SetLastWriteTime(FileHandle handle, std::uint64_t time);
 // The file a chain of symbolic links at `path` ends in, whether or not that

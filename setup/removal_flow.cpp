@@ -236,6 +236,14 @@ void RemoveShortcuts(Removing* r)
         RemoveLinks(r, "RunLinks", path_folder);
         RemoveLinks(r, "CmdLinks", path_folder);
     }
+    // A login file's staging copy beside it, from a run killed while the
+    // search path was added.
+    char home[kPathSize];
+    char login[kPathSize];
+    for (const char* name : {".profile", ".bash_profile"})
+        if (scope == Scope::kUser && FindFolder(FolderKind::kHome, scope, home, sizeof home) &&
+            JoinPath(home, name, login, sizeof login))
+            RemoveStagingOf(r, login);
 }
 
 // Last, once everything listed is gone or scheduled: the uninstaller (this

@@ -260,20 +260,24 @@ TEST_F(FileCommandsTest, WhenTheOldBytesCannotBePutBackTheUserLearnsWhereTheyAre
 }
 
 // A ".sav" older than its file is the old text an unfinished in-place save
-// kept; one newer than the file is a save's temporary in the making.
+// kept; one newer than the file, or one without permissions (still being
+// written when the editor died), is a save's temporary.
 TEST_F(FileCommandsTest, OpeningAFileWithASafetyCopyOffersToOpenTheCopy)
 {
     struct Case {
         const char* copy;  // null: none
         int copy_age;  // seconds before the file's time
+        mode_t mode;
         int answer;
         bool asked;
         bool copy_opened;
     } cases[] = {
-        {"a.sav", 60, kAnswerYes, true, true},
-        {"a~1.sav", 60, kAnswerNo, true, false},
-        {"a.sav", -60, kAnswerYes, false, false},
-        {nullptr, 0, kAnswerYes, false, false},
+        {"a.sav", 60, 0640, kAnswerYes, true, true},
+        // a.sav is there too, left by a save that never finished it.
+        {"a~1.sav", 60, 0400, kAnswerNo, true, false},
+        {"a.sav", -60, 0640, kAnswerYes, false, false},
+        {"a.sav", 60, 0, kAnswerYes, false, false},
+        {nullptr, 0, 0, kAnswerYes, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.copy ? c.copy : "none");
@@ -285,6 +289,11 @@ TEST_F(FileCommandsTest, OpeningAFileWithASafetyCopyOffersToOpenTheCopy)
         ASSERT_EQ(stat((dir / "a.txt").c_str(), &st), 0);
         if (c.copy) {
             dir.WriteFile(c.copy, "old");
+            ASSERT_EQ(chmod((dir / c.copy).c_str(), c.mode), 0);
+            if (std::string(c.copy) == "a~1.sav") {
+                dir.WriteFile("a.sav", "half");
+                ASSERT_EQ(chmod((dir / "a.sav").c_str(), 0), 0);
+            }
             struct timespec times[2] = {{st.st_mtim.tv_sec - c.copy_age, 0}, {st.st_mtim.tv_sec - c.copy_age, 0}};
             ASSERT_EQ(utimensat(AT_FDCWD, (dir / c.copy).c_str(), times, 0), 0);
         }

@@ -584,6 +584,18 @@ TEST_F(SaveFaultTest, AKillAtAnyOfTwentyPointsLeavesTheOldOrTheNewBytes)
                 if (dir.Exists("f.bak")) {
                     EXPECT_TRUE(dir.ReadFile("f.bak") == old_text) << row;
                 }
+                // Once the file is saved again, the leftovers of the killed
+                // save are older than it: only a whole text is offered still
+                // (the old one, or the new one of a temporary killed just
+                // before its rename), never a part.
+                test::SetTextOf(reopened.Get(), "saved again");
+                ASSERT_TRUE(WriteDocument(reopened.Get(), reopened->GetName(), false)) << row;
+                Ref<Document> later = CreateDocument(config.Get(), path.c_str());
+                if (FindSafetyCopy(later.Get(), copy)) {
+                    std::ifstream in(copy, std::ios::binary);
+                    std::string offered_text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                    EXPECT_TRUE(offered_text == old_text || offered_text == new_text) << row << " offers " << copy;
+                }
             }
             // Most points lie on the road taken; in place some kills land
             // in the text's own blocks.

@@ -500,6 +500,10 @@ TEST_F(SetupProgramTest, FilesInUseAreFinishedByTheAutostartEntryAtTheNextLogin)
         Result r = removal ? Uninstall() : Setup();
         ::umount(busy.c_str());
         EXPECT_EQ(r.status, 3) << removal << "\n" << r.out;
+        // The user's own entry in the autostart folder setup made keeps
+        // that folder, and only that one.
+        if (!removal)
+            dir_.WriteFile("home/config/autostart/mine.desktop", "mine\n");
         // The entry runs a kept copy of setup that is there.
         std::string text = dir_.ReadFile("home/config/autostart/setup-pending.desktop");
         std::size_t at = text.find("Exec=\"");
@@ -512,6 +516,8 @@ TEST_F(SetupProgramTest, FilesInUseAreFinishedByTheAutostartEntryAtTheNextLogin)
         EXPECT_FALSE(fs::exists(kept));
         EXPECT_FALSE(fs::exists(dir_ / "home/state"));
         if (!removal) {
+            EXPECT_EQ(dir_.ReadFile("home/config/autostart/mine.desktop"), "mine\n");
+            fs::remove_all(dir_ / "home/config/autostart");
             EXPECT_EQ(dir_.ReadFile("home/.local/opt/hello/hello"), "#!/bin/sh\necho \"hello again $*\"\n");
             ASSERT_EQ(Uninstall().status, 0);
         }
