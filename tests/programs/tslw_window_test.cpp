@@ -344,7 +344,9 @@ TEST_F(TslwWindowTest, CloseSignalsSalvageTheEditsAndLeaveTheFile)
         XDo("type --delay 20 'typed '");
         ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
         kill(pid_, signal_number);
-        EXPECT_GE(Ended(), 0) << "signal " << signal_number;
+        // Every window closes without a question, and the process ends as
+        // after the last window was closed.
+        EXPECT_EQ(Ended(), 0) << "signal " << signal_number;
         EXPECT_EQ(dir_.ReadFile("work/s.chk"), "typed keep\n") << "signal " << signal_number;
         EXPECT_EQ(dir_.ReadFile("work/s.txt"), "keep\n");
     }
