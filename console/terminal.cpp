@@ -21,6 +21,7 @@
 #include "console/cp437.h"
 #include "console/input_decoder.h"
 #include "foundation/clipboard_store.h"
+#include "foundation/text_encoding.h"
 
 namespace tsl {
 namespace terminal {
@@ -448,22 +449,6 @@ public:
 
 Osc52Clipboard osc52_clipboard;
 
-bool HasUtf8(const char* value)
-{
-    if (!value)
-        return false;
-    for (const char* p = value; *p; ++p) {
-        if ((p[0] == 'U' || p[0] == 'u') && (p[1] == 'T' || p[1] == 't') && (p[2] == 'F' || p[2] == 'f')) {
-            const char* q = p + 3;
-            if (*q == '-')
-                ++q;
-            if (q[0] == '8')
-                return true;
-        }
-    }
-    return false;
-}
-
 bool SixteenColours()
 {
     // Terminals known to stop at eight colours (the Linux console, old VTs).
@@ -511,17 +496,7 @@ void Undo()
 
 }  // namespace
 
-bool LocaleIsUtf8()
-{
-    // The first of these that is set decides, as in setlocale.
-    static constexpr const char* kVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    for (const char* name : kVariables) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return HasUtf8(value);
-    }
-    return false;
-}
+bool LocaleIsUtf8() { return ::tsl::LocaleIsUtf8(); }
 
 std::size_t SanitiseTitle(const char* text, bool utf8, char* out, std::size_t size)
 {

@@ -11,6 +11,7 @@
 #include "config/config_value.h"
 #include "foundation/bytes.h"
 #include "foundation/strings.h"
+#include "foundation/text_encoding.h"
 #include "text/paged_stream.h"
 
 namespace tsl {
@@ -164,7 +165,10 @@ void EditText::ApplySettings(ConfigSection* settings)
     std::uint8_t hard = 1, strip = 1, automatic = 1;
     std::uint32_t tab_size = 4;
     char name[kMaxNewLine + 1] = "";
+    char encoding[16] = "";
     if (settings) {
+        if (!settings->GetString("TextEncoding", nullptr, encoding, sizeof encoding))
+            encoding[0] = 0;
         settings->GetNumber("UseHardTabs", kWidthBool, &hard);
         settings->GetNumber("StripTrailingSpace", kWidthBool, &strip);
         settings->GetNumber("AutoLineFeed", kWidthBool, &automatic);
@@ -176,6 +180,13 @@ void EditText::ApplySettings(ConfigSection* settings)
     strip_ = strip != 0;
     auto_line_feed_ = automatic != 0;
     tab_size_ = tab_size == 0 || tab_size > kExpandColumns ? 4 : tab_size;
+    // Any other value, "auto" included, follows the front end.
+    if (CompareNoCase(encoding, "utf8") == 0 || CompareNoCase(encoding, "utf-8") == 0)
+        utf8_ = true;
+    else if (CompareNoCase(encoding, "8bit") == 0)
+        utf8_ = false;
+    else
+        utf8_ = FrontEndUsesUtf8();
 
     const char* chosen = name;
     if (auto_line_feed_) {
@@ -310,14 +321,14 @@ bool EditText::LoadLine(std::uint64_t line, bool create)
     // ReadLine takes bytes from the layout's head once they are there.
     layout_.Reset();
     ReadLine(0, layout_.HeadBuffer(), std::min<std::uint64_t>(length_, LineLayout::kColumns));
-    layout_.Lay(length_, tab_size_, hard_tabs_, *this);
+    layout_.Lay(length_, tab_size_, hard_tabs_, utf8_, *this);
     return true;
 }
 
 EditText::Span EditText::MapColumn(std::uint64_t column)
 {
-    const LineLayout::Span span = layout_.Map(column);
-    return {start_ + span.index, span.start, span.width};
+    const LineLayout::Span span = layout_.Map(column, *this);
+    return {start_ + span.index, span.start, span.width, span.kind, span.cells};
 }
 
 bool EditText::OffsetOf(Position at, Offset* offset)
@@ -354,7 +365,7 @@ void EditText::PositionAt(std::uint64_t offset, std::uint64_t* line, std::uint64
         return;
     }
     *line = l;
-    *column = layout_.ColumnOf(offset - start_);
+    *column = layout_.ColumnOf(offset - start_, *this);
 }
 
 // --- Self-check ---------------------------------------------------------------
@@ -430,12 +441,13 @@ bool EditText::CachesConsistent()
         LineLayout fresh;
         fresh.Reset();
         bytes.ReadLine(0, fresh.HeadBuffer(), std::min<std::uint64_t>(length_, LineLayout::kColumns));
-        fresh.Lay(length_, tab_size_, hard_tabs_, bytes);
+        fresh.Lay(length_, tab_size_, hard_tabs_, utf8_, bytes);
         LineLayout cached = layout_;
         if (fresh.Width() != cached.Width() || fresh.PrefixBytes() != cached.PrefixBytes() ||
             fresh.PrefixColumns() != cached.PrefixColumns() ||
             fresh.TrailingBytes() != cached.TrailingBytes() ||
             fresh.TrailingColumns() != cached.TrailingColumns() ||
+            fresh.IsUtf8() != cached.IsUtf8() ||
             fresh.Indentation(bytes) != cached.Indentation(bytes))
             return false;
     }
@@ -506,6 +518,8 @@ Column EditText::WordLeft(Position at)
     const std::uint64_t line = at.line.Get();
     if (at.column.Get() == 0)
         return Column{0};
+    if (std::uint64_t result; utf8_ && WordLeftUtf8(line, at.column.Get(), &result))
+        return Column{result};
     // From past the end of the line the cursor counts as standing at its end,
     // after a non-word character, however far out it stands.
     std::uint64_t column = at.column.Get();
@@ -527,6 +541,8 @@ Column EditText::WordLeft(Position at)
 Column EditText::WordRight(Position at)
 {
     const std::uint64_t column = at.column.Get();
+    if (utf8_)
+        return Column{WordRightUtf8(at.line.Get(), column)};
     char text[kWordSpan];
     std::uint64_t n = Shown(at.line.Get(), column, text, kWordSpan, nullptr);
     if (n == 0)

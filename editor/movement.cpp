@@ -3,9 +3,11 @@
 #include "editor/movement.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "editor/edit_text.h"
 #include "foundation/strings.h"
+#include "text/unicode.h"
 
 namespace tsl {
 
@@ -26,11 +28,14 @@ Line ColumnRun(EditText* text, Position from, Line last, bool down)
 {
     if (down ? from.line >= last : from.line == Line{0})
         return from.line;
-    const char c = text->CharAt(from);
+    // Whole characters are compared (in 8-bit mode, the byte shown).
+    char c[unicode::kMaxUnitBytes], other[unicode::kMaxUnitBytes];
+    const std::uint64_t n = text->CharacterAt(from, c, sizeof c);
     Line row = from.line;
     for (std::uint64_t k = 0; k < kColumnRunLimit; ++k) {
         Line next = down ? row + 1 : row - 1;
-        if (text->CharAt({next, from.column}) != c)
+        if (text->CharacterAt({next, from.column}, other, sizeof other) != n ||
+            std::memcmp(c, other, n) != 0)
             break;
         row = next;
         if (down ? row >= last : row == Line{0})
@@ -78,6 +83,10 @@ Column ColumnOf(EditText* text, Position at, const ViewFrame& frame, std::int64_
         return frame.first_visible.column;
     case kColumnLastVisible:
         return frame.last_visible.column;
+    case kColumnCharLeft:
+        return text->CharLeft(at);
+    case kColumnCharRight:
+        return text->CharRight(at);
     default:
         return Column{AddSaturating(at.column.Get(), rule)};
     }

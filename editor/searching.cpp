@@ -77,9 +77,16 @@ bool ReplaceSelection(EditText* text, CursorState* state, const char* replacemen
     // and line breaks in the replacement cannot shift what is deleted.
     if (!text->DeleteColumns(sel.first.line, sel.first.column, sel.last.column))
         return false;
-    if (length > 0 && !text->InsertText(sel.first, replacement, length))
-        return false;
-    const Position end = PositionAfter(sel.first, replacement, length, text->TabSize());
+    Position end = sel.first;
+    if (text->IsUtf8()) {
+        // The layout says where the replacement ends: characters take cells.
+        if (length > 0 && !text->InsertText(sel.first, replacement, length, &end))
+            return false;
+    } else {
+        if (length > 0 && !text->InsertText(sel.first, replacement, length))
+            return false;
+        end = PositionAfter(sel.first, replacement, length, text->TabSize());
+    }
     if (bits & kSearchReverse)
         *state = {sel.first, end, kSelectStream};
     else

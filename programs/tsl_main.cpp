@@ -6,6 +6,7 @@
 #include "console/text_screen.h"
 #include "editor/text_file.h"
 #include "foundation/strings.h"
+#include "foundation/text_encoding.h"
 
 namespace {
 
@@ -69,5 +70,7 @@ int main(int argc, char** argv)
 {
     const tsl::EditorProgram program{kBanner, tsl::MakeSwitchTable(kConsoleSwitches), 1200, tsl::ConsoleFaultSink};
     ConsoleFrontEnd front_end;
+    // Texts whose "TextEncoding" is "auto" are UTF-8 in a UTF-8 locale.
+    tsl::SetFrontEndUsesUtf8(tsl::LocaleIsUtf8());
     return tsl::RunEditor(program, &front_end, argc, argv);
 }

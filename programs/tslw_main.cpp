@@ -1,5 +1,6 @@
 // Entry of tslw, the desktop editor.
 #include "config/startup.h"
+#include "foundation/text_encoding.h"
 
 namespace {
 
@@ -25,5 +26,7 @@ int main(int argc, char** argv)
     const tsl::EditorProgram program{"tslw " TSL_VERSION " - programmer's text editor for the desktop",
                                      tsl::MakeSwitchTable(kDesktopSwitches), 2000, tsl::ConsoleFaultSink};
     DesktopFrontEnd front_end;
+    // The desktop draws UTF-8 text whatever the locale.
+    tsl::SetFrontEndUsesUtf8(true);
     return tsl::RunEditor(program, &front_end, argc, argv);
 }
