@@ -10,6 +10,7 @@
 #include "foundation/path.h"
 #include "foundation/strings.h"
 #include "setup/setup_disk.h"
+#include "setup/setup_flow.h"
 #include "setup/setup_links.h"
 #include "setup/setup_names.h"
 
@@ -189,25 +190,25 @@ bool ValidateConfig(const SetupConfig& setup, Outcome* outcome)
 
 struct Installation {
     const SetupConfig* setup;
-    const RunOptions* run;
-    Scope scope;
-    Disk* disk;
-    Outcome* outcome;
+    const Choices* choices;
+    Flow* flow;
+    Disk* disk;  // the flow's
+    Outcome* outcome;  // the flow's
     Ref<ConfigStore> record;  // the uninstall configuration
+    Ref<ConfigStore> previous;  // that of an earlier installation into the folder
     char folder[kPathSize];
     char uninstaller[kPathSize];
     char group_id[kPathSize];
+    char menu[kPathSize];
+    char record_path[kPathSize];
+    char config_path[kPathSize];
+    bool new_folder = false;
     GrowBuffer menu_ids;  // desktop-file IDs of the group, NUL-ended
     std::size_t menu_count = 0;
-    GrowBuffer failures;  // names not installed, each with a line feed
-    bool pending = false;
+    bool path_changed = false;
 };
 
-void Failed(Installation* in, const char* name)
-{
-    (void)in->failures.Append(name, std::strlen(name));  // the message is shortened on low memory
-    (void)in->failures.Append("\n", 1);
-}
+void Failed(Installation* in, const char* name) { Failed(in->flow, name); }
 
 // Notes the name in the uninstall configuration and saves it, before the
 // name is created.
@@ -327,7 +328,7 @@ void InstallProgramFiles(Installation* in)
                 Failed(in, joined ? destination : key);
                 continue;
             }
-            in->pending = in->pending || pending;
+            in->flow->pending = in->flow->pending || pending;
         }
         batch = at;
     }
@@ -367,8 +368,9 @@ void EnsureOnSearchPath(Installation* in, const char* path_folder, bool* changed
 // The install folder may be new, empty, or one that this setup installed
 // (its uninstall configuration and record are there): `previous` then gets
 // the old uninstall configuration.
-bool CheckFolder(Installation* in, const char* records, Ref<ConfigStore>* previous)
+bool CheckFolder(Installation* in, Ref<ConfigStore>* previous)
 {
+    const char* records = in->flow->records;
     Disk& disk = *in->disk;
     if (!disk.Exists(in->folder) || disk.IsEmptyFolder(in->folder))
         return true;
@@ -560,105 +562,83 @@ bool ReadLicense(const char* path, char* buffer, std::size_t size)
     return ok;
 }
 
-Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptions& run)
+namespace {
+
+// Names of the installation, and the folder must be new, empty or ours.
+bool PrepareInstallation(Installation* in)
 {
-    Outcome outcome;
-    Scope scope = choices.current_user ? Scope::kUser : Scope::kMachine;
-    if (scope == Scope::kMachine && !run.privileged && !run.root[0]) {
-        SetMessage(&outcome, "Installing for all users needs root.");
-        return outcome;
-    }
-    if (scope == Scope::kUser && run.privileged) {
-        // Root installing into a HOME it does not own would leave files the
-        // user cannot remove.
-        char home[kPathSize];
-        FileIdentity identity;
-        if (!FindFolder(FolderKind::kHome, Scope::kUser, home, sizeof home) ||
-            !file::PathIdentity(home, true, &identity) || identity.owner != process::EffectiveUser()) {
-            SetMessage(&outcome, "Installing for the current user as root into another user's home is refused.");
-            return outcome;
-        }
-    }
-    Disk::Options options;
-    options.root = run.root;
-    options.dry_run = run.dry_run;
-    options.machine_modes = scope == Scope::kMachine;
-    Disk disk(options);
-    Installation in;
-    in.setup = &setup;
-    in.run = &run;
-    in.scope = scope;
-    in.disk = &disk;
-    in.outcome = &outcome;
-    BoundedCopy(outcome.install_folder, sizeof outcome.install_folder, choices.folder);
-    char records[kPathSize];
-    char menu[kPathSize];
-    char state[kPathSize];
-    SetMessage(&outcome, "Error initializing install folder.");
-    if (!IsCleanAbsolutePath(choices.folder) || !NormalisePath(choices.folder, in.folder, sizeof in.folder) ||
-        !Join(in.folder, kUninstaller, in.uninstaller) || !FindFolder(FolderKind::kRecords, scope, records, sizeof records) ||
-        !FindFolder(FolderKind::kMenu, scope, menu, sizeof menu) ||
-        !FindFolder(FolderKind::kState, scope, state, sizeof state) ||
-        !MakeIdPart(setup.menu_folder, in.group_id, sizeof in.group_id))
-        return outcome;
-    char pending_file[kPathSize];
-    bool use_pending = !disk.HasRoot() && !disk.DryRun() && Join(state, "pending", pending_file);
-    if (use_pending)
-        (void)disk.LoadPending(pending_file);  // an unreadable list is left alone
-    Ref<ConfigStore> previous;
-    if (!CheckFolder(&in, records, &previous)) {
-        AddMessage(&outcome, "\nThe folder holds files that this setup did not install:\n");
-        AddMessage(&outcome, in.folder);
-        return outcome;
+    const SetupConfig& setup = *in->setup;
+    Scope scope = in->flow->scope;
+    SetMessage(in->outcome, "Error initializing install folder.");
+    if (!IsCleanAbsolutePath(in->choices->folder) ||
+        !NormalisePath(in->choices->folder, in->folder, sizeof in->folder) ||
+        !Join(in->folder, kUninstaller, in->uninstaller) || !FindFolder(FolderKind::kMenu, scope, in->menu, sizeof in->menu) ||
+        !MakeIdPart(setup.menu_folder, in->group_id, sizeof in->group_id) ||
+        !RecordPath(in->flow->records, in->uninstaller, in->record_path, sizeof in->record_path) ||
+        !Join(in->folder, kUninstallConfig, in->config_path))
+        return false;
+    if (!CheckFolder(in, &in->previous)) {
+        AddMessage(in->outcome, "\nThe folder holds files that this setup did not install:\n");
+        AddMessage(in->outcome, in->folder);
+        return false;
     }
     char foreign[kPathSize] = {};
-    if (!CheckExisting(&in, previous.Get(), foreign)) {
-        AddMessage(&outcome, "\nA file that this setup did not install is in the way:\n");
-        AddMessage(&outcome, foreign);
-        return outcome;
+    if (!CheckExisting(in, in->previous.Get(), foreign)) {
+        AddMessage(in->outcome, "\nA file that this setup did not install is in the way:\n");
+        AddMessage(in->outcome, foreign);
+        return false;
     }
-    // The record, the install folder and the uninstall configuration come
-    // first, so that everything after them is listed before it exists and
-    // a run killed at any point leaves a folder the next setup knows as its
-    // own (and its uninstaller, once there, can remove).
-    char record_path[kPathSize];
-    char text[kFileTextSize];
-    if (!previous && (!RecordPath(records, in.uninstaller, record_path, sizeof record_path) ||
-                      !FormatRecord(setup.description, in.uninstaller, in.folder, text, sizeof text) ||
-                      !disk.WriteFile(record_path, text, std::strlen(text), false)))
-        return outcome;
-    if (previous && !RecordPath(records, in.uninstaller, record_path, sizeof record_path))
-        return outcome;
-    bool new_folder = !disk.Exists(in.folder);
-    char config_path[kPathSize];
+    return true;
+}
+
+// Takes back what OpenInstallation made before it failed.
+void UndoOpening(Installation* in)
+{
+    Disk& disk = *in->disk;
+    if (in->previous || disk.DryRun())
+        return;
+    (void)disk.RemoveFile(in->record_path);  // ours, just made
     char real_config[kPathSize];
-    if (!disk.MakeFolders(in.folder) || !Join(in.folder, kUninstallConfig, config_path) ||
-        !disk.OnDisk(config_path, real_config, sizeof real_config)) {
-        if (!previous && !disk.DryRun())
-            (void)disk.RemoveFile(record_path);  // ours, just made
-        return outcome;
+    if (disk.OnDisk(in->config_path, real_config, sizeof real_config))
+        (void)file::Remove(real_config);  // ours, just made
+    if (in->new_folder)
+        disk.RemoveEmptyFolders(in->folder, in->folder, true);
+}
+
+// The record, the install folder, the uninstall configuration and the
+// uninstaller come first, so that everything after them is listed before it
+// exists and a run killed at any point leaves a folder the next setup knows
+// as its own (and its uninstaller, once there, can remove).
+bool OpenInstallation(Installation* in)
+{
+    const SetupConfig& setup = *in->setup;
+    const RunOptions& run = *in->flow->run;
+    Disk& disk = *in->disk;
+    char text[kFileTextSize];
+    if (!in->previous && (!FormatRecord(setup.description, in->uninstaller, in->folder, text, sizeof text) ||
+                          !disk.WriteFile(in->record_path, text, std::strlen(text), false)))
+        return false;
+    in->new_folder = !disk.Exists(in->folder);
+    char real_config[kPathSize];
+    if (!disk.MakeFolders(in->folder) || !disk.OnDisk(in->config_path, real_config, sizeof real_config)) {
+        UndoOpening(in);
+        return false;
     }
-    if (previous)
-        in.record = previous;
+    if (in->previous)
+        in->record = in->previous;
     else if (disk.DryRun())
-        in.record = ConfigStore::MakeMemory();
+        in->record = ConfigStore::MakeMemory();
     else
-        in.record = ConfigStore::Open(real_config, StoreOpen::kCreate);
-    if (!in.record || !in.record->SetNumber(nullptr, "SetupConfigVersion", kWidthU32, 3) ||
-        !in.record->SetString(nullptr, "Uninstall", nullptr, "1") ||
-        !in.record->SetString(nullptr, "Description", nullptr, setup.description) ||
-        !in.record->SetString(nullptr, "MenuFolder", nullptr, setup.menu_folder) ||
-        !in.record->SetString(nullptr, "CurrentUserOnly", nullptr, choices.current_user ? "1" : "0") ||
+        in->record = ConfigStore::Open(real_config, StoreOpen::kCreate);
+    if (!in->record || !in->record->SetNumber(nullptr, "SetupConfigVersion", kWidthU32, 3) ||
+        !in->record->SetString(nullptr, "Uninstall", nullptr, "1") ||
+        !in->record->SetString(nullptr, "Description", nullptr, setup.description) ||
+        !in->record->SetString(nullptr, "MenuFolder", nullptr, setup.menu_folder) ||
+        !in->record->SetString(nullptr, "CurrentUserOnly", nullptr, in->choices->current_user ? "1" : "0") ||
         // Until the run ends, removal must look for staging copies too.
-        !in.record->SetString(nullptr, "InstallState", nullptr, "running") ||
-        (!disk.DryRun() && !in.record->Save())) {
-        if (!previous && !disk.DryRun()) {
-            (void)disk.RemoveFile(record_path);  // ours, just made
-            (void)file::Remove(real_config);  // ours, just made
-            if (new_folder)
-                disk.RemoveEmptyFolders(in.folder, in.folder, true);
-        }
-        return outcome;
+        !in->record->SetString(nullptr, "InstallState", nullptr, "running") || (!disk.DryRun() && !in->record->Save())) {
+        UndoOpening(in);
+        return false;
     }
     // The uninstaller: this program's own file, from the setup folder.
     char program_name[kPathSize];
@@ -668,101 +648,129 @@ Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptio
     bool pending = false;
     if (!Join(setup.setup_folder, program_name, program_source) || !disk.IsRegularFile(program_source))
         BoundedCopy(program_source, sizeof program_source, run.program_path);
-    if (!disk.InstallFile(program_source, in.uninstaller, &pending)) {
-        if (!previous && !disk.DryRun()) {
-            (void)disk.RemoveFile(record_path);  // ours, just made
-            (void)file::Remove(real_config);  // ours, just made
-            if (new_folder)
-                disk.RemoveEmptyFolders(in.folder, in.folder, true);
-        }
-        return outcome;
+    if (!disk.InstallFile(program_source, in->uninstaller, &pending)) {
+        UndoOpening(in);
+        return false;
     }
-    in.pending = pending;
-    outcome.message[0] = '\0';
+    in->flow->pending = pending;
+    in->outcome->message[0] = '\0';
+    return true;
+}
 
-    char group[kPathSize];
-    bool have_group = Join(menu, in.group_id, group);
-    if (have_group) {
-        MakeEntry(&in, "MenuLinks", group, setup.uninstall_link, in.uninstaller, true);
-    } else {
-        Failed(&in, setup.uninstall_link);
-    }
-    InstallProgramFiles(&in);
-    if (choices.menu && have_group)
-        MakeLinks(&in, ListKind::kMenuLinks, "MenuLinks", group, false);
-    char desktop[kPathSize];
-    if (choices.desktop && FindFolder(FolderKind::kDesktop, scope, desktop, sizeof desktop))
-        MakeLinks(&in, ListKind::kDesktopLinks, "DesktopLinks", desktop, false);
-    bool path_changed = false;
-    char path_folder[kPathSize];
-    if (choices.path && FindFolder(FolderKind::kPath, scope, path_folder, sizeof path_folder)) {
-        MakeLinks(&in, ListKind::kRunLinks, "RunLinks", path_folder, true);
-        MakeLinks(&in, ListKind::kCmdLinks, "CmdLinks", path_folder, true);
-        if (scope == Scope::kUser && !disk.HasRoot())
-            EnsureOnSearchPath(&in, path_folder, &path_changed);
-    }
-    // The program group in the menu: its merge file and directory entry.
+// The program group in the menu: its merge file and directory entry.
+void MakeMenuGroup(Installation* in)
+{
+    const SetupConfig& setup = *in->setup;
+    Scope scope = in->flow->scope;
+    char text[kFileTextSize];
     char merge_folder[kPathSize];
     char directories[kPathSize];
     char merge_path[kPathSize];
     char directory_path[kPathSize];
     char directory_id[kPathSize];
-    if (in.menu_count > 0 && Concat(directory_id, sizeof directory_id, in.group_id, ".directory") && FindFolder(FolderKind::kMenuMerge, scope, merge_folder, sizeof merge_folder) &&
-        FindFolder(FolderKind::kDirectories, scope, directories, sizeof directories)) {
-        char merge_name[kPathSize];
-        if (!Concat(merge_name, sizeof merge_name, in.group_id, ".menu") || !Join(merge_folder, merge_name, merge_path) || !Join(directories, directory_id, directory_path) ||
-            !FormatDirectoryEntry(setup.menu_folder, in.uninstaller, text, sizeof text) ||
-            PlaceOwnedFile(&disk, directory_path, text, false, in.uninstaller) != Placed::kWritten)
-            Failed(&in, directory_id);
-        else if (!FormatMenuMerge(setup.menu_folder, directory_id, in.menu_ids.Chars(), in.menu_count, in.uninstaller,
-                                  text, sizeof text) ||
-                 PlaceOwnedFile(&disk, merge_path, text, false, in.uninstaller) != Placed::kWritten)
-            Failed(&in, merge_name);
-    }
-    if (!in.record->SetString(nullptr, "InstallState", nullptr, "complete") || (!disk.DryRun() && !in.record->Save()))
-        Failed(&in, config_path);
-    if (!disk.HasRoot() && !disk.DryRun()) {
-        char real_menu[kPathSize];
-        const char* argv[] = {"update-desktop-database", "-q", real_menu, nullptr};
-        int status = 0;
-        if (disk.OnDisk(menu, real_menu, sizeof real_menu) && disk.IsFolder(menu))
-            (void)process::Spawn(argv, nullptr, true, &status);  // optional: absent on many systems
-    }
-    if (use_pending && !disk.SavePending(pending_file))
-        Failed(&in, pending_file);
+    char merge_name[kPathSize];
+    if (in->menu_count == 0 || !Concat(directory_id, sizeof directory_id, in->group_id, ".directory") ||
+        !FindFolder(FolderKind::kMenuMerge, scope, merge_folder, sizeof merge_folder) ||
+        !FindFolder(FolderKind::kDirectories, scope, directories, sizeof directories))
+        return;
+    if (!Concat(merge_name, sizeof merge_name, in->group_id, ".menu") || !Join(merge_folder, merge_name, merge_path) ||
+        !Join(directories, directory_id, directory_path) ||
+        !FormatDirectoryEntry(setup.menu_folder, in->uninstaller, text, sizeof text) ||
+        PlaceOwnedFile(in->disk, directory_path, text, false, in->uninstaller) != Placed::kWritten)
+        Failed(in, directory_id);
+    else if (!FormatMenuMerge(setup.menu_folder, directory_id, in->menu_ids.Chars(), in->menu_count, in->uninstaller,
+                              text, sizeof text) ||
+             PlaceOwnedFile(in->disk, merge_path, text, false, in->uninstaller) != Placed::kWritten)
+        Failed(in, merge_name);
+}
 
-    if (in.failures.Size() > 0) {
+// Everything the configuration lists, each name recorded before it is made.
+void InstallProducts(Installation* in)
+{
+    const SetupConfig& setup = *in->setup;
+    const Choices& choices = *in->choices;
+    Scope scope = in->flow->scope;
+    char group[kPathSize];
+    bool have_group = Join(in->menu, in->group_id, group);
+    if (have_group)
+        MakeEntry(in, "MenuLinks", group, setup.uninstall_link, in->uninstaller, true);
+    else
+        Failed(in, setup.uninstall_link);
+    InstallProgramFiles(in);
+    if (choices.menu && have_group)
+        MakeLinks(in, ListKind::kMenuLinks, "MenuLinks", group, false);
+    char desktop[kPathSize];
+    if (choices.desktop && FindFolder(FolderKind::kDesktop, scope, desktop, sizeof desktop))
+        MakeLinks(in, ListKind::kDesktopLinks, "DesktopLinks", desktop, false);
+    char path_folder[kPathSize];
+    if (choices.path && FindFolder(FolderKind::kPath, scope, path_folder, sizeof path_folder)) {
+        MakeLinks(in, ListKind::kRunLinks, "RunLinks", path_folder, true);
+        MakeLinks(in, ListKind::kCmdLinks, "CmdLinks", path_folder, true);
+        if (scope == Scope::kUser && !in->disk->HasRoot())
+            EnsureOnSearchPath(in, path_folder, &in->path_changed);
+    }
+    MakeMenuGroup(in);
+}
+
+// The record says the run ended; the caches, the pending list and the message.
+void FinishInstallation(Installation* in)
+{
+    const SetupConfig& setup = *in->setup;
+    const RunOptions& run = *in->flow->run;
+    Disk& disk = *in->disk;
+    Outcome& outcome = *in->outcome;
+    if (!in->record->SetString(nullptr, "InstallState", nullptr, "complete") || (!disk.DryRun() && !in->record->Save()))
+        Failed(in, in->config_path);
+    UpdateDesktopDatabase(in->flow, in->menu);
+    if (!ClosePending(in->flow))
+        Failed(in, in->flow->pending_file);
+
+    if (in->flow->failures.Size() > 0) {
         SetMessage(&outcome, "Installation incomplete: these were not installed:\n");
-        char names[kMessageSize];
-        std::size_t n = in.failures.Size() < sizeof names - 1 ? in.failures.Size() : sizeof names - 1;
-        std::memcpy(names, in.failures.Chars(), n);
-        names[n] = '\0';
-        AddMessage(&outcome, names);
+        AppendNames(&outcome, in->flow->failures);
         AddMessage(&outcome, "What was installed can be removed with ");
-        AddMessage(&outcome, in.uninstaller);
+        AddMessage(&outcome, in->uninstaller);
         outcome.exit_code = kExitError;
-        return outcome;
+        return;
     }
     outcome.success = true;
-    if (in.pending) {
+    if (in->flow->pending) {
         SetMessage(&outcome, "Some locked files were encountered.\nManually restart system to complete installation.");
         outcome.exit_code = kExitPending;
-        return outcome;
+        return;
     }
-    SetMessage(&outcome, path_changed ? "Install complete.\nPath links won't be accessible until nextlogon."
-                                      : "Install complete.");
+    SetMessage(&outcome, in->path_changed ? "Install complete.\nPath links won't be accessible until nextlogon."
+                                          : "Install complete.");
     outcome.exit_code = kExitDone;
     if (setup.readme_file[0] && !run.unattended && !disk.HasRoot() && !disk.DryRun() && !run.privileged &&
-        Join(in.folder, setup.readme_file, outcome.readme_path) && disk.IsRegularFile(outcome.readme_path)) {
+        Join(in->folder, setup.readme_file, outcome.readme_path) && disk.IsRegularFile(outcome.readme_path)) {
         outcome.show_readme = true;
         char program[kPathSize];
-        if (setup.readme_program[0] && Join(in.folder, setup.readme_program, program) &&
+        if (setup.readme_program[0] && Join(in->folder, setup.readme_program, program) &&
             IsValidName(setup.readme_program, NameKind::kRelativePath) && disk.IsRegularFile(program))
             BoundedCopy(outcome.readme_program, sizeof outcome.readme_program, program);
         else
             BoundedCopy(outcome.readme_program, sizeof outcome.readme_program, "xdg-open");
     }
-    return outcome;
+}
+
+}  // namespace
+
+Outcome Install(const SetupConfig& setup, const Choices& choices, const RunOptions& run)
+{
+    Flow flow(run, choices.current_user ? Scope::kUser : Scope::kMachine);
+    BoundedCopy(flow.outcome.install_folder, sizeof flow.outcome.install_folder, choices.folder);
+    Installation in;
+    in.setup = &setup;
+    in.choices = &choices;
+    in.flow = &flow;
+    in.disk = &flow.disk;
+    in.outcome = &flow.outcome;
+    if (OpenFlow(&flow, "Installing for all users needs root.") && PrepareInstallation(&in) && OpenInstallation(&in)) {
+        InstallProducts(&in);
+        FinishInstallation(&in);
+    }
+    return flow.outcome;
 }
 
 }  // namespace tsl::setup

@@ -1,7 +1,10 @@
 // Test helper: a child process that runs the console driver on a real
 // pseudo-terminal (its controlling terminal, so /dev/tty, SIGWINCH and job
 // control are real), with the terminal's output read back through libvterm.
-// The child reports what it sees on a pipe, one line per item.
+// The child reports what it sees on a pipe, one line per item. When the
+// terminal says it supports synchronized output, the program brackets each
+// frame, and the screen takes in only finished frames: a test that sees a
+// row sees the whole frame it came in, and can wait for the next frame.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -194,6 +198,27 @@ public:
     }
     // Makes the terminal answer the kitty keyboard query (libvterm does not).
     void AnswerKittyQuery() { kitty_ = true; }
+    // Makes the terminal say it supports synchronized output (libvterm
+    // answers "not recognised"), so the program brackets its frames.
+    void AnswerSynchronizedQuery() { synchronized_ = true; }
+
+    // How many bracketed frames the terminal has received whole.
+    std::size_t Frames()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return frames_;
+    }
+    // Waits until more than `seen` frames have been received.
+    bool WaitFrameAfter(std::size_t seen, int ms = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (Frames() <= seen) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
 
     // Waits for the child to end; its exit status, or -1.
     int Wait(int ms = 5000)
@@ -287,12 +312,52 @@ private:
                 query_tail_.erase(0, query_tail_.size() > 3 ? query_tail_.size() - 3 : 0);
                 if (raw_.size() < (1u << 20))
                     raw_.append(buffer, static_cast<std::size_t>(n));
-                screen_.Feed(buffer, static_cast<std::size_t>(n));
+                unfed_.append(buffer, static_cast<std::size_t>(n));
+                FeedFinished();
                 replies += screen_.replies;
                 screen_.replies.clear();
             }
+            if (synchronized_) {
+                const std::string unknown = "\x1b[?2026;0$y";
+                const std::size_t at = replies.find(unknown);
+                if (at != std::string::npos)
+                    replies.replace(at, unknown.size(), "\x1b[?2026;2$y");  // supported, reset
+            }
             if (!replies.empty())
                 Send(replies);  // the terminal answers the queries
+        }
+    }
+
+    // Feeds the screen what has arrived, except an unfinished frame (and a
+    // tail that may be the start of a frame's bracket). Under the lock.
+    void FeedFinished()
+    {
+        static const std::string kBegin = "\x1b[?2026h";
+        static const std::string kEnd = "\x1b[?2026l";
+        for (;;) {
+            if (in_frame_) {
+                const std::size_t end = unfed_.find(kEnd);
+                if (end == std::string::npos)
+                    return;
+                screen_.Feed(unfed_.data(), end + kEnd.size());
+                unfed_.erase(0, end + kEnd.size());
+                in_frame_ = false;
+                ++frames_;
+                continue;
+            }
+            const std::size_t begin = unfed_.find(kBegin);
+            if (begin != std::string::npos) {
+                screen_.Feed(unfed_.data(), begin + kBegin.size());
+                unfed_.erase(0, begin + kBegin.size());
+                in_frame_ = true;
+                continue;
+            }
+            std::size_t keep = std::min(unfed_.size(), kBegin.size() - 1);
+            while (keep > 0 && unfed_.compare(unfed_.size() - keep, keep, kBegin, 0, keep) != 0)
+                --keep;
+            screen_.Feed(unfed_.data(), unfed_.size() - keep);
+            unfed_.erase(0, unfed_.size() - keep);
+            return;
         }
     }
 
@@ -307,6 +372,10 @@ private:
     std::size_t bytes_seen_ = 0;
     std::string raw_;
     std::atomic<bool> kitty_{false};
+    std::atomic<bool> synchronized_{false};
+    std::string unfed_;      // bytes not yet given to the screen
+    bool in_frame_ = false;  // unfed_ is inside a frame's bracket
+    std::size_t frames_ = 0;
     std::string query_tail_;  // the last bytes read, pump thread only
     std::string reports_;
 };

@@ -51,6 +51,7 @@ protected:
                const char* ready = "  1,1 ")
     {
         pty_ = std::make_unique<tsl::test::PtyTerminal>(cols, rows);
+        pty_->AnswerSynchronizedQuery();
         const std::string home = dir_.Path();
         const std::string program = TSL_BUILD_DIR "/programs/tsl";
         std::vector<std::string> argv = {program};
@@ -134,24 +135,9 @@ protected:
             return cell_fg == fg && cell_bg == bg;
         });
     }
-    // Waits until the program has stopped writing: no output for `quiet_ms`
-    // (a frame comes in one burst, so a gap this long ends it).
-    void Settle(int quiet_ms = 150)
-    {
-        std::size_t seen = pty_->BytesSeen();
-        auto quiet_since = std::chrono::steady_clock::now();
-        const auto give_up = quiet_since + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            const std::size_t now = pty_->BytesSeen();
-            if (now != seen) {
-                seen = now;
-                quiet_since = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - quiet_since >= std::chrono::milliseconds(quiet_ms)) {
-                return;
-            }
-        }
-    }
+    // For the few checks that something does not change: true when the
+    // program finishes no frame for `ms`.
+    bool NoFrameFor(int ms) { return !pty_->WaitFrameAfter(pty_->Frames(), ms); }
 
     tsl::test::TempDir dir_;
     std::unique_ptr<tsl::test::PtyTerminal> pty_;
@@ -228,7 +214,6 @@ TEST_F(TslScreen, ACursorMoveWithoutSelectionRewritesNoTextRow)
         text += "text row " + std::to_string(i) + "\n";
     WriteFile(Path("c.txt"), text);
     Start({"c.txt"});
-    Settle();
     struct Case {
         const char* keys;
         const char* status;
@@ -243,7 +228,6 @@ TEST_F(TslScreen, ACursorMoveWithoutSelectionRewritesNoTextRow)
         const std::size_t before = pty_->Raw().size();
         Send(c.keys);
         ASSERT_TRUE(WaitStatus(std::string("  ") + c.status + " ")) << Screen();
-        Settle();
         const std::string written = pty_->Raw().substr(before);
         // Text cells come in the text's colours (grey on black, or white on
         // blue when selected); the status line has its own.
@@ -309,7 +293,6 @@ TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
         Start({"s.txt"});
         Send("typed ");
         ASSERT_TRUE(WaitStatus("1,7")) << Screen();
-        Settle();
         if (signal) {
             pty_->Signal(signal);
             EXPECT_EQ(pty_->Wait(5000), 0);
@@ -400,7 +383,6 @@ TEST_F(TslScreen, FindAndReplaceAllChangeTheText)
     EXPECT_TRUE(WaitScreenHas("3 change(s) made")) << Screen();
     Send("\x13");
     ASSERT_TRUE(WaitStatusEnd("\"" + Path("f.txt") + "\"")) << Screen();
-    Settle();
     EXPECT_TRUE(WaitFileIs(Path("f.txt"), "cow dog cow\nbird cow\n")) << ReadFile(Path("f.txt"));
 }
 
@@ -473,13 +455,14 @@ TEST_F(TslScreen, ScrollBarArrowsAndMiddleDragScrollTheView)
     // second until the button goes up.
     Send("\x1b[<1;10;5M\x1b[<33;10;15M");
     ASSERT_TRUE(WaitRow(0, "row 3")) << Screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitRow(0, "row 2")) << Screen();  // row 20 and on
     Send("\x1b[<1;10;15m");
-    Settle();
+    // The frame in flight at the release may still come.
+    for (int i = 0; i < 50 && !NoFrameFor(200); ++i) {
+    }
     const std::string stopped = Row(0);
-    EXPECT_NE(stopped.rfind("row 2 ", 0), 0u) << stopped;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(Row(0), stopped) << "still scrolling after the release";
+    EXPECT_TRUE(NoFrameFor(300)) << "still scrolling after the release";
+    EXPECT_EQ(Row(0), stopped);
     EXPECT_TRUE(WaitStatus("  1,1 ")) << Screen();
 }
 
@@ -552,7 +535,6 @@ TEST_F(TslScreen, SaveAsListsPatternsAndSavesUnderTheNewName)
     EXPECT_TRUE(WaitScreenHas("*.txt")) << Screen();
     Send("\x15new.txt\r");
     ASSERT_TRUE(WaitStatusEnd("\"" + Path("new.txt") + "\"")) << Screen();
-    Settle();
     EXPECT_TRUE(WaitFileIs(Path("new.txt"), "save\n")) << ReadFile(Path("new.txt"));
     EXPECT_TRUE(WaitFileIs(Path("s.txt"), "save\n")) << ReadFile(Path("s.txt"));
 }
@@ -624,7 +606,6 @@ TEST_F(TslScreen, AMatchBehindTheFindDialogIsScrolledAboveIt)
     ASSERT_EQ(dialog_top, kRows - 13) << Screen();
     Send("needle\x1b" "f");  // Alt+F: Find Next keeps the dialog open
     ASSERT_TRUE(WaitStatus("20,")) << Screen();
-    Settle();
     // The match's row is above the dialog, not behind it.
     int match_row = -1;
     for (int r = 0; r < dialog_top; ++r)
@@ -658,7 +639,6 @@ TEST_F(TslScreen, AltDragSelectsAColumnBlock)
     // Alt (8) + left press at column 2, row 1; drag to column 4, row 3.
     Send("\x1b[<8;2;1M\x1b[<40;4;3M\x1b[<8;4;3m");
     ASSERT_TRUE(WaitStatus("3,4")) << Screen();
-    Settle();
     auto selected = [this](int col, int row) {
         int fg = 0;
         int bg = 0;
@@ -791,8 +771,21 @@ std::string Snapshot(tsl::test::VtermScreen& s, int cols, int rows)
 
 class TslOracle : public TslScreen {
 protected:
-    // Waits until the terminal has had no output for a while.
-    void Quiet() { Settle(100); }
+    // Sends `key` and waits until the program has handled it: F7 after it
+    // starts recording a quick macro, and the " REC" mark comes in a frame
+    // painted after the key's own. F7 again stops, once the screen is taken.
+    void SendAndWait(const std::string& key)
+    {
+        Send(key + "\x1b[18~");
+        ASSERT_TRUE(WaitStatus(" REC ")) << Screen();
+    }
+    void StopRecording()
+    {
+        Send("\x1b[18~");
+        ASSERT_TRUE(pty_->WaitScreen(
+            [](tsl::test::VtermScreen& s) { return s.Row(kRows - 1).find(" REC ") == std::string::npos; }))
+            << Screen();
+    }
     std::string Take()
     {
         return pty_->WithScreen([](tsl::test::VtermScreen& s) { return Snapshot(s, kCols, kRows); });
@@ -801,14 +794,10 @@ protected:
     // smaller size and back lays the view out and repaints it whole.
     std::string Repainted()
     {
-        // Each resize repaints: wait for that output before waiting for
-        // it to end, however late the program gets to it.
         for (int cols : {kCols - 1, kCols}) {
-            const std::size_t before = pty_->BytesSeen();
+            const std::size_t before = pty_->Frames();
             pty_->Resize(cols, cols == kCols ? kRows : kRows - 1);
-            for (int i = 0; i < 1000 && pty_->BytesSeen() == before; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            Quiet();
+            EXPECT_TRUE(pty_->WaitFrameAfter(before)) << "no frame after the resize";
         }
         return Take();
     }
@@ -833,11 +822,11 @@ TEST_F(TslOracle, AfterEveryKeyTheScreenEqualsAFullRepaint)
         for (int step = 0; step < 40; ++step) {
             const char* key = kKeys[pick(random)];
             SCOPED_TRACE(step);
-            Send(key);
-            Quiet();
+            SendAndWait(key);
             const std::string incremental = Take();
             const std::string full = Repainted();
             ASSERT_EQ(incremental, full) << "after key " << step;
+            StopRecording();
         }
         pty_.reset();
     }
@@ -859,7 +848,6 @@ TEST_F(TslScreen, UndoOfReplaceAllLeavesTheDocumentUnmodified)
     ASSERT_TRUE(WaitScreenHas("1 change(s) made")) << Screen();
     ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(0).rfind("cow", 0) == 0; }))
         << Screen();
-    Settle();
     Send("\x1a");  // Ctrl+Z
     ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(0).rfind("cat", 0) == 0; }))
         << Screen();

@@ -1,0 +1,137 @@
+// The opening and closing that installation and removal share.
+#include "setup/setup_flow.h"
+
+#include <cstring>
+
+#include "foundation/path.h"
+#include "foundation/strings.h"
+#include "setup/setup_links.h"
+#include "setup/setup_names.h"
+
+namespace tsl::setup {
+
+namespace {
+
+Disk::Options DiskOptions(const RunOptions& run, Scope scope)
+{
+    Disk::Options options;
+    options.root = run.root;
+    options.dry_run = run.dry_run;
+    options.machine_modes = scope == Scope::kMachine;
+    return options;
+}
+
+void AddLine(GrowBuffer* names, const char* a, const char* b = "")
+{
+    // The message is shortened on low memory.
+    (void)names->Append(a, std::strlen(a));
+    (void)names->Append(b, std::strlen(b));
+    (void)names->Append("\n", 1);
+}
+
+}  // namespace
+
+Flow::Flow(const RunOptions& run_options, Scope flow_scope)
+    : run(&run_options), scope(flow_scope), disk(DiskOptions(run_options, flow_scope))
+{
+}
+
+bool PendingFile(Scope scope, char* output, std::size_t size)
+{
+    char state[kPathSize];
+    return FindFolder(FolderKind::kState, scope, state, sizeof state) && JoinPath(state, "pending", output, size);
+}
+
+bool OpenFlow(Flow* flow, const char* needs_root)
+{
+    const RunOptions& run = *flow->run;
+    Outcome& outcome = flow->outcome;
+    outcome.message[0] = '\0';
+    if (flow->scope == Scope::kMachine && !run.privileged && !run.root[0]) {
+        BoundedCopy(outcome.message, sizeof outcome.message, needs_root);
+        return false;
+    }
+    if (flow->scope == Scope::kUser && run.privileged) {
+        // Root working in a HOME it does not own would leave files the
+        // user cannot remove.
+        char home[kPathSize];
+        FileIdentity identity;
+        if (!FindFolder(FolderKind::kHome, Scope::kUser, home, sizeof home) ||
+            !file::PathIdentity(home, true, &identity) || identity.owner != process::EffectiveUser()) {
+            BoundedCopy(outcome.message, sizeof outcome.message,
+                        "Working for the current user as root in another user's home is refused.");
+            return false;
+        }
+    }
+    if (!FindFolder(FolderKind::kRecords, flow->scope, flow->records, sizeof flow->records)) {
+        BoundedCopy(outcome.message, sizeof outcome.message, "Error initializing install folder.");
+        return false;
+    }
+    flow->use_pending = !flow->disk.HasRoot() && !flow->disk.DryRun() &&
+                        PendingFile(flow->scope, flow->pending_file, sizeof flow->pending_file);
+    if (flow->use_pending)
+        (void)flow->disk.LoadPending(flow->pending_file);  // an unreadable list is left alone
+    return true;
+}
+
+void Failed(Flow* flow, const char* name) { AddLine(&flow->failures, name); }
+
+void Left(Flow* flow, const char* name, const char* reason) { AddLine(&flow->left, name, reason); }
+
+void AppendNames(Outcome* outcome, const GrowBuffer& names)
+{
+    char text[kMessageSize];
+    std::size_t n = names.Size() < sizeof text - 1 ? names.Size() : sizeof text - 1;
+    if (n > 0)
+        std::memcpy(text, names.Chars(), n);
+    text[n] = '\0';
+    BoundedAppend(outcome->message, sizeof outcome->message, text);
+}
+
+void UpdateDesktopDatabase(Flow* flow, const char* menu)
+{
+    Disk& disk = flow->disk;
+    if (disk.HasRoot() || disk.DryRun() || !disk.IsFolder(menu))
+        return;
+    char real_menu[kPathSize];
+    const char* argv[] = {"update-desktop-database", "-q", real_menu, nullptr};
+    int status = 0;
+    if (disk.OnDisk(menu, real_menu, sizeof real_menu))
+        (void)process::Spawn(argv, nullptr, true, &status);  // optional: absent on many systems
+}
+
+bool ClosePending(Flow* flow)
+{
+    if (!flow->use_pending)
+        return true;
+    Disk* disk = &flow->disk;
+    if (!disk->SavePending(flow->pending_file))
+        return false;
+    // A user's autostart entry runs a kept copy of setup with -p while
+    // operations are pending; both go when none are left.
+    char autostart[kPathSize];
+    char state[kPathSize];
+    char entry_path[kPathSize];
+    char kept[kPathSize];
+    if (flow->scope != Scope::kUser ||
+        !FindFolder(FolderKind::kAutostart, flow->scope, autostart, sizeof autostart) ||
+        !FindFolder(FolderKind::kState, flow->scope, state, sizeof state) ||
+        !JoinPath(autostart, "setup-pending.desktop", entry_path, sizeof entry_path) ||
+        !JoinPath(state, "setup-pending", kept, sizeof kept))
+        return true;
+    bool pending = false;
+    if (disk->PendingCount() == 0) {
+        (void)RemoveOwnedFile(disk, entry_path, kept, &pending);  // best effort: it only runs -p
+        (void)disk->RemoveFile(kept);  // Linux lets a running copy go as well
+        return true;
+    }
+    char text[4096];
+    DesktopEntry entry{"Pending setup operations", kept, false, "-p", false, nullptr, nullptr};
+    if (std::strcmp(flow->run->program_path, kept) != 0)
+        (void)disk->InstallFile(flow->run->program_path, kept, &pending);  // an old copy still serves
+    if (FormatDesktopEntry(entry, kept, text, sizeof text))
+        (void)PlaceOwnedFile(disk, entry_path, text, false, kept);  // without it, the next setup run carries them out
+    return true;
+}
+
+}  // namespace tsl::setup
