@@ -220,9 +220,10 @@ bool EditText::WordLeftUtf8(std::uint64_t line, std::uint64_t column, std::uint6
     if (n == 0)
         return true;
     const bool word = !past && words[n - 1];
+    const std::uint64_t units = n;
     while (n > 0 && words[n - 1] == word)
         --n;
-    *result = n == 0 ? from : starts[n];
+    *result = n == units ? column : n == 0 ? from : starts[n];
     return true;
 }
 
