@@ -29,6 +29,16 @@ bool AllAscii(const std::uint8_t* p, std::size_t n)
     return any < 0x80;
 }
 
+// One byte per column: a narrow character (without marks) as the code page
+// 437 byte that shows it, where there is one; anything else as '?'.
+std::uint8_t ByteShown(const LineLayout::Unit& unit)
+{
+    std::uint8_t byte = 0;
+    if (unit.kind == UnitKind::kNarrow && unit.bytes == unicode::EncodedLength(unit.code))
+        byte = unicode::CodePage437Byte(unit.code);
+    return byte != 0 ? byte : '?';
+}
+
 }  // namespace
 
 void LineLayout::LayUtf8(LineSource& rest)
@@ -327,8 +337,7 @@ std::uint64_t LineLayout::RenderUtf8(std::uint64_t first, std::uint8_t* out,
             else if (unit.code < 0x80 && unit.kind != UnitKind::kInvalid)
                 shown = static_cast<std::uint8_t>(unit.code);
             else
-                // One byte per column cannot show the character.
-                shown = '?';
+                shown = ByteShown(unit);
             if (glyphs && !unit.tab && shown == ' ' && column >= blanks_from)
                 shown = static_cast<std::uint8_t>(glyphs[2]);
             out[done++] = shown;

@@ -75,4 +75,8 @@ void FoldBytes(std::uint8_t* bytes, std::size_t n);
 // goes back to a sequence boundary.
 std::size_t CutBack(const std::uint8_t* p, std::size_t total, std::size_t n);
 
+// The byte of code page 437 that shows the code point (ASCII as itself), 0
+// when it has none: for front ends that show one byte per column.
+std::uint8_t CodePage437Byte(std::uint32_t code);
+
 }  // namespace tsl::unicode

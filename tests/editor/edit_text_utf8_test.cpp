@@ -97,6 +97,10 @@ TEST(EditTextUtf8, CellsShowWhatEachUnitIs)
     ASSERT_EQ(orphan->Cells(Line{0}, Column{0}, cells, 16), 2u);
     EXPECT_EQ(std::string(cells[0].text, cells[0].length), "\xE2\x97\x8C\xCC\x81");
 
+    // One byte per column: code page 437 where it has the character.
+    Ref<EditText> shown = MakeText("caf\xC3\xA9 \xE4\xB8\xAD\xFF" "e\xCC\x81", test::kUtf8);
+    EXPECT_EQ(test::LineText(shown.Get(), 0), "caf\x82 ???e");  // a marked letter shows its base
+
     char unit[8];
     EXPECT_EQ(std::string(unit, text->CharacterAt(At(0, 5), unit, sizeof unit)), "\xE4\xB8\xAD");
     EXPECT_EQ(std::string(unit, text->CharacterAt(At(0, 2), unit, sizeof unit)), " ");
