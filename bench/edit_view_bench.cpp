@@ -75,14 +75,14 @@ public:
     std::uint64_t PageLines() override { return 40; }
     void SetCaretShape(int) override {}
     int GetCaretShape() override { return kCaretInsert; }
-    void SetCursor(Position c, Position, std::uint32_t, bool) override { cursor = c; }
-    std::uint32_t GetCursor(Position* c, Position* a) override
+    void SetCursor(Position c, Position, SelectionMode, bool) override { cursor = c; }
+    SelectionMode GetCursor(Position* c, Position* a) override
     {
         if (c)
             *c = cursor;
         if (a)
             *a = cursor;
-        return 0;
+        return SelectionMode::kNone;
     }
     Range GetVisibleRange() override { return Range{}; }
     void Scroll(std::int64_t, std::int64_t) override {}
@@ -91,9 +91,9 @@ public:
     void ScrollCursorToBottom() override {}
     void ShowMessage(const char*, const char*) override {}
     void ShowError(const char*, const char*) override {}
-    int Ask(const char*, const char*, int answer) override { return answer; }
+    Answer Ask(const char*, const char*, Answer answer) override { return answer; }
     void OpenFileDialog() override {}
-    int SaveAsDialog(char*, std::size_t) override { return kAnswerCancel; }
+    Answer SaveAsDialog(char*, std::size_t) override { return Answer::kCancel; }
     void FindDialog(const char*, const char*, std::uint32_t) override {}
     void GotoLineDialog(Line) override {}
     void SetStatusText(const char*) override {}
@@ -150,7 +150,7 @@ struct Runner {
         Position cursor = self->view->cursor;
         if (!TypeOne(context.text, &cursor, context.Arg(1)))
             progress::Fail();
-        context.view->SetCursor(cursor, cursor, 0, false);
+        context.view->SetCursor(cursor, cursor, SelectionMode::kNone, false);
         context.edit_view->SetCurrentEdited();
         if (self->runs++ == 0)
             self->first = Clock::now();

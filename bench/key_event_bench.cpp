@@ -36,13 +36,13 @@ public:
     std::uint64_t PageLines() override { return 20; }
     void SetCaretShape(int shape) override { caret_ = shape; }
     int GetCaretShape() override { return caret_; }
-    void SetCursor(Position, Position, std::uint32_t, bool) override {}
-    std::uint32_t GetCursor(Position* cursor, Position* anchor) override
+    void SetCursor(Position, Position, SelectionMode, bool) override {}
+    SelectionMode GetCursor(Position* cursor, Position* anchor) override
     {
         for (Position* p : {cursor, anchor})
             if (p)
                 *p = Position{};
-        return 0;
+        return SelectionMode::kNone;
     }
     Range GetVisibleRange() override { return Range{}; }
     void Scroll(std::int64_t, std::int64_t) override {}
@@ -51,9 +51,9 @@ public:
     void ScrollCursorToBottom() override {}
     void ShowMessage(const char*, const char*) override {}
     void ShowError(const char*, const char*) override {}
-    int Ask(const char*, const char*, int) override { return 0; }
+    Answer Ask(const char*, const char*, Answer) override { return Answer::kNone; }
     void OpenFileDialog() override {}
-    int SaveAsDialog(char*, std::size_t) override { return 0; }
+    Answer SaveAsDialog(char*, std::size_t) override { return Answer::kNone; }
     void FindDialog(const char*, const char*, std::uint32_t) override {}
     void GotoLineDialog(Line) override {}
     void SetStatusText(const char*) override {}

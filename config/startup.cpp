@@ -78,6 +78,18 @@ StartResult Startup(int argc, char** argv, const SwitchList* switches, char* buf
         BoundedAppend(buffer, size, " needs a parameter\n");
         return StartResult::kBadSwitch;
     }
+    if (problems.refused) {
+        BoundedAppend(buffer, size, "ERROR:  invalid switch ");
+        BoundedAppend(buffer, size, problems.refused);
+        BoundedAppend(buffer, size, "\n");
+        AppendSyntaxLine(argc > 0 ? argv[0] : nullptr, kSyntaxText, buffer, size);
+        return StartResult::kRefusedSwitch;
+    }
+    if (problems.version) {
+        BoundedAppend(buffer, size, banner_text ? banner_text : "");
+        BoundedAppend(buffer, size, "\n");
+        return StartResult::kHelp;
+    }
     if (config->UnusedUserPath()[0]) {
         // Not fatal, but the user must learn where changes go.
         BoundedAppend(buffer, size, "ERROR:  user configuration \"");
@@ -136,7 +148,11 @@ int RunEditor(const EditorProgram& program, FrontEnd* front_end, int argc, char*
     if (result == StartResult::kDisplay)
         front_end->RunDisplay();
     bool written = FlushMessages();
-    return written && (result == StartResult::kHelp || result == StartResult::kDisplay) ? 0 : 1;
+    if (!written)
+        return 1;
+    if (result == StartResult::kRefusedSwitch)
+        return 2;
+    return result == StartResult::kHelp || result == StartResult::kDisplay ? 0 : 1;
 }
 
 }  // namespace tsl

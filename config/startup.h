@@ -41,11 +41,12 @@ protected:
 
 enum class StartResult {
     kNoFaultHandler,  // "unable to install the fatal-fault handler"
-    kHelp,  // the help is in the message buffer (or was shown)
+    kHelp,  // the help (or the banner line) is in the message buffer (or was shown)
     kDisplay,  // a display was made and given the files
     kNoConfig,  // "unable to locate or process config file(s)"
     kNoDisplay,  // "unable to initialize display"
     kBadSwitch,  // a switch that needs a parameter ended the command line
+    kRefusedSwitch,  // an unknown or refused switch: its name and the syntax line
 };
 
 inline constexpr std::size_t kTitleSize = 50;
@@ -70,8 +71,9 @@ inline constexpr std::size_t kMaxMessageSize = 2000;
 // and the fault sink, runs the start with the editors' switches and the
 // program's own, and writes the message buffer (help text, start-up errors)
 // to standard output, also when the process ends through exit() elsewhere.
-// Returns the process's exit status: 0 for help or a display, 1 otherwise,
-// and 1 when the messages could not be written.
+// Returns the process's exit status: 0 for help, the version or a display,
+// 2 for a refused switch, 1 otherwise, and 1 when the messages could not be
+// written.
 int RunEditor(const EditorProgram& program, FrontEnd* front_end, int argc, char** argv);
 
 // The process-wide title (at most 49 characters): "Tslw" until a start

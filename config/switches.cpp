@@ -62,12 +62,28 @@ std::size_t ProcessArguments(Config* config, const SwitchList* switches, int arg
 {
     std::size_t count = 0;
     const std::size_t entries = switches ? switches->Count() : 0;
+    bool names_only = false;
+    auto refuse = [problems](const char* argument) {
+        if (problems && !problems->refused)
+            problems->refused = argument;
+    };
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (!argument)
             continue;
         bool taken = false;
-        if (argument[0] == '-' && argument[1] != '\0') {
+        if (!names_only && argument[0] == '-' && argument[1] == '-') {
+            if (argument[2] == '\0')
+                names_only = true;
+            else if (std::strcmp(argument, "--help") == 0)
+                (void)ApplyToOverride(config, "ShowHelp=1");
+            else if (std::strcmp(argument, "--version") == 0 && problems)
+                problems->version = true;
+            else
+                refuse(argument);
+            continue;
+        }
+        if (!names_only && argument[0] == '-' && argument[1] != '\0') {
             char letter = AsciiLower(argument[1]);
             bool bare = argument[2] == '\0';
             const char* parameter = nullptr;
@@ -106,6 +122,10 @@ std::size_t ProcessArguments(Config* config, const SwitchList* switches, int arg
             }
             if (missing)
                 continue;
+            if (!taken) {
+                refuse(argument);
+                continue;
+            }
         }
         if (taken)
             continue;
@@ -115,6 +135,21 @@ std::size_t ProcessArguments(Config* config, const SwitchList* switches, int arg
     if (files && capacity > 0)
         files[count] = nullptr;
     return count;
+}
+
+void AppendSyntaxLine(const char* program, const char* syntax, char* buffer, std::size_t size)
+{
+    BoundedAppend(buffer, size, "syntax:  ");
+    if (program) {
+        PathParts parts;
+        if (SplitPath(program, &parts))
+            BoundedAppend(buffer, size, program + parts.directory_end);
+        else
+            BoundedAppend(buffer, size, program);
+    }
+    BoundedAppend(buffer, size, " ");
+    BoundedAppend(buffer, size, syntax ? syntax : "");
+    BoundedAppend(buffer, size, "\n");
 }
 
 void AppendSwitchHelp(Config* config, const SwitchList* switches, const char* program, const char* syntax,
@@ -130,17 +165,7 @@ void AppendSwitchHelp(Config* config, const SwitchList* switches, const char* pr
         BoundedAppend(buffer, size, config->UserPath());
         BoundedAppend(buffer, size, "\"\n");
     }
-    BoundedAppend(buffer, size, "syntax:  ");
-    if (program) {
-        PathParts parts;
-        if (SplitPath(program, &parts))
-            BoundedAppend(buffer, size, program + parts.directory_end);
-        else
-            BoundedAppend(buffer, size, program);
-    }
-    BoundedAppend(buffer, size, " ");
-    BoundedAppend(buffer, size, syntax ? syntax : "");
-    BoundedAppend(buffer, size, "\n");
+    AppendSyntaxLine(program, syntax, buffer, size);
     BoundedAppend(buffer, size, "valid switches:\n");
     for (std::size_t k = 0; switches && k < switches->Count(); ++k) {
         if (const char* help = (*switches)[k].help) {
@@ -150,7 +175,11 @@ void AppendSwitchHelp(Config* config, const SwitchList* switches, const char* pr
     }
 }
 
-bool DefineSwitch(Config* config, const char* parameter) { return ApplyToOverride(config, parameter); }
+bool DefineSwitch(Config* config, const char* parameter)
+{
+    // Without its "=" the parameter is more likely a file name than a key.
+    return parameter && std::strchr(parameter, '=') && ApplyToOverride(config, parameter);
+}
 
 bool ConfigFileSwitch(Config* config, const char* parameter)
 {

@@ -65,16 +65,25 @@ struct ArgumentProblems {
     // The letter of a parameter switch that ended the command line with no
     // parameter (its handler is not called), else 0.
     char missing_parameter = 0;
+    // The first argument that looked like a switch but no switch took (an
+    // unknown letter, a refused parameter, an unknown "--" word), else null.
+    // It is not a file name: "--" ends the switches for names that begin
+    // with "-".
+    const char* refused = nullptr;
+    // "--version" asked for the banner line.
+    bool version = false;
 };
 
 // Walks argv[1..argc-1]: switches the list takes write the override layer of
-// `config` or run their handlers; every other argument is a file name, kept
-// as typed and in order. Names go into `files` while fewer than capacity - 1
+// `config` or run their handlers ("--help" is "-?"); every other argument is
+// a file name, kept as typed and in order; after "--" every argument is one. Names go into `files` while fewer than capacity - 1
 // are stored (later ones are dropped) and the array is ended with a null.
 // Returns the number of names stored. `switches` and `problems` may be null.
 std::size_t ProcessArguments(Config* config, const SwitchList* switches, int argc, char** argv, const char** files,
                              std::size_t capacity, ArgumentProblems* problems = nullptr);
 
+// Appends "syntax:  <program's file name> <syntax>" and a line end.
+void AppendSyntaxLine(const char* program, const char* syntax, char* buffer, std::size_t size);
 // Appends to `buffer` the configuration paths, "syntax:  <program> <syntax>"
 // and the help lines of the list in order.
 void AppendSwitchHelp(Config* config, const SwitchList* switches, const char* program, const char* syntax,
@@ -84,8 +93,8 @@ void AppendSwitchHelp(Config* config, const SwitchList* switches, const char* pr
 // "-s", in this order.
 extern const SwitchTable kEditorSwitches;
 
-// The handlers of "-d" (apply a definition), "-c" (set ConfigFile) and "-i"
-// (set TabSize), on the override layer.
+// The handlers of "-d" (apply a definition, which must have its "="), "-c"
+// (set ConfigFile) and "-i" (set TabSize), on the override layer.
 bool DefineSwitch(Config* config, const char* parameter);
 bool ConfigFileSwitch(Config* config, const char* parameter);
 bool TabSizeSwitch(Config* config, const char* parameter);

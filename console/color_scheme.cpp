@@ -1,65 +1,94 @@
-// The colour scheme tables and the choice between them.
+// The console attribute tables of the colour schemes, and the mapping of
+// logical attributes through them.
 #include "console/color_scheme.h"
 
-#include <cstdlib>
-
-#include <cstring>
-
-#include "config/config.h"
-#include "config/config_store.h"
 #include "foundation/strings.h"
 
 namespace tsl {
 namespace {
 
+using enum ColorRole;
+
+constexpr std::uint8_t Fg(ColorRole role) { return ForegroundOf(role); }
+constexpr std::uint8_t Bg(ColorRole role) { return BackgroundOf(role); }
+
 constexpr ColorPair kDefaultPairs[] = {
-    {0x10, 0x00}, {0x01, 0x07}, {0x20, 0x10}, {0x02, 0x0F}, {0x30, 0x30}, {0x03, 0x0F},
-    {0x40, 0x70}, {0x04, 0x00}, {0x50, 0x70}, {0x05, 0x04}, {0x70, 0x00}, {0x07, 0x0F},
-    {0x80, 0x10}, {0x08, 0x0F}, {0x90, 0x70}, {0x09, 0x00},
+    {Bg(kPlainText), 0x00}, {Fg(kPlainText), 0x07},
+    {Bg(kSelected), 0x10}, {Fg(kSelected), 0x0F},
+    {Bg(kTitle), 0x30}, {Fg(kTitle), 0x0F},
+    {Bg(kFace), 0x70}, {Fg(kFace), 0x00},
+    {Bg(kHotKey), 0x70}, {Fg(kHotKey), 0x04},
+    {Bg(kFocus), 0x00}, {Fg(kFocus), 0x0F},
+    {Bg(kSelection), 0x10}, {Fg(kSelection), 0x0F},
+    {Bg(kScrollBar), 0x70}, {Fg(kScrollBar), 0x00},
 };
-constexpr ColorPair kWhitePairs[] = {{0x10, 0xF0}, {0x01, 0x00}, {0x70, 0xF0}, {0x07, 0x00}};
-constexpr ColorPair kGrayPairs[] = {{0x10, 0x70}, {0x01, 0x00}, {0x90, 0x00}, {0x09, 0x07}};
-constexpr ColorPair kRedPairs[] = {{0x10, 0x40}, {0x01, 0x0F}};
-constexpr ColorPair kGreenPairs[] = {{0x10, 0x20}, {0x01, 0x0F}};
-constexpr ColorPair kBluePairs[] = {{0x10, 0x10}, {0x01, 0x0F}, {0x20, 0x20}, {0x02, 0x0F}};
-constexpr ColorPair kCyanPairs[] = {{0x10, 0x30}, {0x01, 0x0F}, {0x30, 0x40}, {0x03, 0x0F}};
+constexpr ColorPair kWhitePairs[] = {
+    {Bg(kPlainText), 0xF0}, {Fg(kPlainText), 0x00},
+    {Bg(kFocus), 0xF0}, {Fg(kFocus), 0x00},
+};
+constexpr ColorPair kGrayPairs[] = {
+    {Bg(kPlainText), 0x70}, {Fg(kPlainText), 0x00},
+    {Bg(kScrollBar), 0x00}, {Fg(kScrollBar), 0x07},
+};
+constexpr ColorPair kRedPairs[] = {
+    {Bg(kPlainText), 0x40}, {Fg(kPlainText), 0x0F},
+};
+constexpr ColorPair kGreenPairs[] = {
+    {Bg(kPlainText), 0x20}, {Fg(kPlainText), 0x0F},
+};
+constexpr ColorPair kBluePairs[] = {
+    {Bg(kPlainText), 0x10}, {Fg(kPlainText), 0x0F},
+    {Bg(kSelected), 0x20}, {Fg(kSelected), 0x0F},
+};
+constexpr ColorPair kCyanPairs[] = {
+    {Bg(kPlainText), 0x30}, {Fg(kPlainText), 0x0F},
+    {Bg(kTitle), 0x40}, {Fg(kTitle), 0x0F},
+};
 constexpr ColorPair kMonoPairs[] = {
-    {0x30, 0x70}, {0x03, 0x00}, {0x20, 0x70}, {0x02, 0x00}, {0x40, 0x00}, {0x04, 0x07},
-    {0x50, 0x00}, {0x05, 0x0F}, {0x70, 0x70}, {0x07, 0x00}, {0x80, 0x00}, {0x08, 0x0F},
+    {Bg(kTitle), 0x70}, {Fg(kTitle), 0x00},
+    {Bg(kSelected), 0x70}, {Fg(kSelected), 0x00},
+    {Bg(kFace), 0x00}, {Fg(kFace), 0x07},
+    {Bg(kHotKey), 0x00}, {Fg(kHotKey), 0x0F},
+    {Bg(kFocus), 0x70}, {Fg(kFocus), 0x00},
+    {Bg(kSelection), 0x00}, {Fg(kSelection), 0x0F},
 };
 constexpr ColorPair kInversePairs[] = {
-    {0x10, 0x70}, {0x01, 0x00}, {0x30, 0x00}, {0x03, 0x07}, {0x20, 0x00}, {0x02, 0x07},
-    {0x40, 0x00}, {0x04, 0x07}, {0x50, 0x00}, {0x05, 0x0F}, {0x70, 0x70}, {0x07, 0x00},
-    {0x80, 0x00}, {0x08, 0x0F}, {0x90, 0x00}, {0x09, 0x07},
+    {Bg(kPlainText), 0x70}, {Fg(kPlainText), 0x00},
+    {Bg(kTitle), 0x00}, {Fg(kTitle), 0x07},
+    {Bg(kSelected), 0x00}, {Fg(kSelected), 0x07},
+    {Bg(kFace), 0x00}, {Fg(kFace), 0x07},
+    {Bg(kHotKey), 0x00}, {Fg(kHotKey), 0x0F},
+    {Bg(kFocus), 0x70}, {Fg(kFocus), 0x00},
+    {Bg(kSelection), 0x00}, {Fg(kSelection), 0x0F},
+    {Bg(kScrollBar), 0x00}, {Fg(kScrollBar), 0x07},
 };
 
 template <std::size_t N>
-constexpr ColorScheme Scheme(const char* name, const ColorPair (&pairs)[N])
+constexpr ColorScheme Scheme(ColorSchemeId id, const ColorPair (&pairs)[N])
 {
-    return {name, pairs, N};
+    return {SchemeInfo(id).name, pairs, N};
 }
+constexpr ColorScheme Scheme(ColorSchemeId id) { return {SchemeInfo(id).name, nullptr, 0}; }
 
-constexpr ColorScheme kDefault = Scheme("", kDefaultPairs);
-const ColorScheme kSchemes[] = {
-    {"system", nullptr, 0},
-    {"black", nullptr, 0},
-    Scheme("white", kWhitePairs),
-    Scheme("gray", kGrayPairs),
-    Scheme("amber", kGrayPairs),
-    Scheme("red", kRedPairs),
-    Scheme("green", kGreenPairs),
-    Scheme("blue", kBluePairs),
-    Scheme("cyan", kCyanPairs),
-    Scheme("mono", kMonoPairs),
-    Scheme("inverse", kInversePairs),
+constexpr ColorScheme kDefault = Scheme(ColorSchemeId::kDefault, kDefaultPairs);
+// The named schemes, indexed by ColorSchemeId - 1.
+constexpr ColorScheme kSchemes[] = {
+    Scheme(ColorSchemeId::kSystem),
+    Scheme(ColorSchemeId::kBlack),
+    Scheme(ColorSchemeId::kWhite, kWhitePairs),
+    Scheme(ColorSchemeId::kGray, kGrayPairs),
+    Scheme(ColorSchemeId::kAmber, kGrayPairs),
+    Scheme(ColorSchemeId::kRed, kRedPairs),
+    Scheme(ColorSchemeId::kGreen, kGreenPairs),
+    Scheme(ColorSchemeId::kBlue, kBluePairs),
+    Scheme(ColorSchemeId::kCyan, kCyanPairs),
+    Scheme(ColorSchemeId::kMono, kMonoPairs),
+    Scheme(ColorSchemeId::kInverse, kInversePairs),
 };
 constexpr std::size_t kSchemeCount = sizeof kSchemes / sizeof kSchemes[0];
-constexpr std::size_t kMonoIndex = 9;
-constexpr std::size_t kInverseIndex = 10;
+static_assert(kSchemeCount + 1 == kColorSchemeIdCount, "one console table per named scheme");
 
-const ColorScheme* current_scheme = nullptr;
-
-bool LookUpRole(const ColorScheme* scheme, std::uint8_t role, std::uint8_t* attribute)
+constexpr bool LookUpRole(const ColorScheme* scheme, std::uint8_t role, std::uint8_t* attribute)
 {
     if (!scheme)
         return false;
@@ -72,7 +101,7 @@ bool LookUpRole(const ColorScheme* scheme, std::uint8_t role, std::uint8_t* attr
     return false;
 }
 
-std::uint8_t MapRole(const ColorScheme* scheme, std::uint8_t role)
+constexpr std::uint8_t MapRole(const ColorScheme* scheme, std::uint8_t role)
 {
     std::uint8_t attribute = 0;
     if (role == 0)
@@ -82,10 +111,24 @@ std::uint8_t MapRole(const ColorScheme* scheme, std::uint8_t role)
     return 0;
 }
 
-bool IsMonochrome(const ColorScheme* scheme)
+constexpr const ColorScheme* TableOf(ColorSchemeId id)
 {
-    return scheme == &kSchemes[kMonoIndex] || scheme == &kSchemes[kInverseIndex];
+    return id == ColorSchemeId::kDefault ? nullptr : &kSchemes[static_cast<std::size_t>(id) - 1];
 }
+
+// The core's light-text mark of each scheme (which decides "mono" against
+// "inverse") agrees with the tables: a light text has a foreground.
+constexpr bool LightTextAgrees()
+{
+    for (const ColorSchemeInfo& info : kColorSchemeInfo) {
+        if (IsMonochrome(info.id))
+            continue;
+        if ((MapRole(TableOf(info.id), Fg(kPlainText)) != 0) != info.light_text)
+            return false;
+    }
+    return true;
+}
+static_assert(LightTextAgrees(), "light_text of kColorSchemeInfo matches the console tables");
 
 }  // namespace
 
@@ -98,49 +141,17 @@ const ColorScheme* ColorSchemes(std::size_t* count)
 
 const ColorScheme& DefaultColorScheme() { return kDefault; }
 
-const ColorScheme* FindColorScheme(const char* name)
-{
-    if (!name || !*name)
-        return nullptr;
-    for (const ColorScheme& scheme : kSchemes) {
-        if (CompareNoCase(scheme.name, name) == 0)
-            return &scheme;
-    }
-    return nullptr;
-}
+const ColorScheme* ConsoleColorScheme(ColorSchemeId id) { return TableOf(id); }
+
+const ColorScheme* FindColorScheme(const char* name) { return TableOf(FindColorSchemeId(name)); }
 
 std::uint8_t MapColor(const ColorScheme* scheme, std::uint8_t logical)
 {
     return static_cast<std::uint8_t>(MapRole(scheme, logical & 0x0F) | MapRole(scheme, logical & 0xF0));
 }
 
-const ColorScheme* ChooseColorScheme(Config* config)
-{
-    char name[20] = {};
-    if (config && !config->GetString(nullptr, "ColorScheme", nullptr, name, sizeof name))
-        name[0] = 0;
-    const ColorScheme* scheme = FindColorScheme(name);
-    if (IsMonochrome(scheme)) {
-        if (config && config->OverrideLayer())
-            config->OverrideLayer()->SetString(nullptr, "ForceMono", nullptr, "1");
-    } else {
-        // A non-empty NO_COLOR asks programs for no colour unless told
-        // otherwise, so it is the default of "ForceMono".
-        const char* no_color = std::getenv("NO_COLOR");
-        const bool by_environment = no_color && no_color[0];
-        if (ReadBoolean(config, nullptr, "ForceMono", by_environment)) {
-            bool light_text = MapRole(scheme, 0x01) != 0;
-            scheme = &kSchemes[light_text ? kMonoIndex : kInverseIndex];
-            // The toolkit's monochrome drawing follows the setting.
-            if (by_environment && config && config->OverrideLayer() &&
-                !config->GetString(nullptr, "ForceMono", nullptr, nullptr, 0))
-                config->OverrideLayer()->SetString(nullptr, "ForceMono", nullptr, "1");
-        }
-    }
-    current_scheme = scheme;
-    return scheme;
-}
+const ColorScheme* ChooseColorScheme(Config* config) { return TableOf(ChooseColorSchemeId(config)); }
 
-const ColorScheme* CurrentColorScheme() { return current_scheme; }
+const ColorScheme* CurrentColorScheme() { return TableOf(CurrentColorSchemeId()); }
 
 }  // namespace tsl

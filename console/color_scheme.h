@@ -1,8 +1,9 @@
-// Colour schemes of the console front end: each scheme is a table of
-// {role, console attribute} pairs over a default table. A logical attribute
-// byte names a foreground role in its low nibble and a background role in
-// its high nibble; each nibble is looked up in the chosen scheme, then in the
-// default table, and the two console attributes are ORed together.
+// Console attributes of the colour schemes: each scheme (editor/color_roles.h
+// names the schemes and chooses one) is a table of {role, console attribute}
+// pairs over a default table. A logical attribute names a foreground role in
+// its low nibble and a background role in its high nibble; each nibble is
+// looked up in the chosen scheme, then in the default table, and the two
+// console attributes are ORed together.
 //
 // ChooseColorScheme picks the scheme from the configuration once, when the
 // toolkit's screen is made; the console view and the toolkit both colour
@@ -12,12 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/color_roles.h"
+
 namespace tsl {
 
 class Config;
 
 struct ColorPair {
-    std::uint8_t role;  // 0x01..0x09 foreground roles, 0x10..0x90 background roles
+    std::uint8_t role;  // ForegroundOf or BackgroundOf a ColorRole
     std::uint8_t attribute;  // console attribute (low nibble foreground, high background)
 };
 
@@ -33,18 +36,16 @@ const ColorScheme* ColorSchemes(std::size_t* count);
 const ColorScheme& DefaultColorScheme();
 // The named scheme (letter case ignored), or none for an unknown name.
 const ColorScheme* FindColorScheme(const char* name);
+// The table of a scheme (none for kDefault).
+const ColorScheme* ConsoleColorScheme(ColorSchemeId id);
 
 // Console attribute of `logical` under `scheme` (none: the default table alone).
 std::uint8_t MapColor(const ColorScheme* scheme, std::uint8_t logical);
 
-// Reads "ColorScheme" and "ForceMono" and returns the scheme to use (none
-// for the default table alone). "ForceMono" turns a scheme with light text
-// into "mono" and any other into "inverse"; choosing "mono" or "inverse" by
-// name sets "ForceMono" in the configuration's override layer so that the
-// monochrome drawing rules follow. The choice is also kept as the process's
-// current scheme.
+// The table of ChooseColorSchemeId's choice (none for the default table
+// alone).
 const ColorScheme* ChooseColorScheme(Config* config);
-// The scheme of the last ChooseColorScheme (none before it).
+// The table of the current scheme (none before the first choice).
 const ColorScheme* CurrentColorScheme();
 
 // Maps logical attributes under one scheme and remembers the last mapping,

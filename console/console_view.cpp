@@ -24,8 +24,8 @@ namespace tsl {
 namespace {
 
 constexpr char kDefaultGlyphs[] = "^~~";
-constexpr std::uint8_t kPlain = 0x11;
-constexpr std::uint8_t kScrollBarColor = 0x99;
+constexpr std::uint8_t kPlain = LogicalAttribute(ColorRole::kPlainText);
+constexpr std::uint8_t kScrollBarColor = LogicalAttribute(ColorRole::kScrollBar);
 constexpr std::size_t kMaxCells = 500;
 constexpr std::int64_t kMaxColumn = (std::int64_t{1} << 62) - 1;
 
@@ -386,7 +386,7 @@ void ConsoleView::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::i
     }
     Ref<Document> document = entry_->document;
     Range selection{};
-    const std::uint32_t mode = edit_view_ ? edit_view_->GetSelection(&selection) : 0;
+    const SelectionMode mode = edit_view_ ? edit_view_->GetSelection(&selection) : SelectionMode::kNone;
     char characters[kMaxCells];
     std::uint8_t attributes[kMaxCells];
     bool grew = false;
@@ -405,7 +405,7 @@ void ConsoleView::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::i
             produced = Signed(document->RenderLine(glyphs_, Line{static_cast<std::uint64_t>(line)},
                                                    Column{static_cast<std::uint64_t>(x + left_)}, characters,
                                                    attributes, want, selection.begin, selection.end,
-                                                   static_cast<int>(mode), &rest));
+                                                   static_cast<int>(ModeNumber(mode)), &rest));
             if (produced > static_cast<std::int64_t>(want))
                 produced = static_cast<std::int64_t>(want);
             if (produced == static_cast<std::int64_t>(want)) {
@@ -579,8 +579,13 @@ Interface* ConsoleView::Query(const char* name)
 
 void ConsoleView::OpenFiles(const char* const* names, std::size_t count)
 {
-    if (!closing_ && edit_view_)
-        edit_view_->OpenFiles(names, count);
+    if (closing_ || !edit_view_)
+        return;
+    // The way to the menu and out, once per start; what the opening has to
+    // say comes after it and takes its place.
+    if (ReadBoolean(config_.Get(), nullptr, "StartHint", true))
+        SetStatusText("F1 or Ctrl+]: menu   Alt+X: quit");
+    edit_view_->OpenFiles(names, count);
 }
 
 void ConsoleView::Close()
@@ -610,13 +615,13 @@ void ConsoleView::SetCaretShape(int shape)
     PlaceCaret();
 }
 
-std::uint32_t ConsoleView::GetCursor(Position* cursor, Position* anchor)
+SelectionMode ConsoleView::GetCursor(Position* cursor, Position* anchor)
 {
     if (cursor)
         *cursor = Position{Line{static_cast<std::uint64_t>(cursor_line_)}, Column{static_cast<std::uint64_t>(cursor_column_)}};
     if (anchor)
         *anchor = Position{Line{static_cast<std::uint64_t>(anchor_line_)}, Column{static_cast<std::uint64_t>(anchor_column_)}};
-    return mode_;
+    return ModeOfNumber(mode_);
 }
 
 Range ConsoleView::GetVisibleRange()
@@ -632,7 +637,7 @@ Range ConsoleView::GetVisibleRange()
 
 std::int64_t ConsoleView::MaxTop() const { return line_count_ > rows_ ? line_count_ - rows_ : 0; }
 
-void ConsoleView::SetCursor(Position cursor, Position anchor, std::uint32_t mode, bool follow)
+void ConsoleView::SetCursor(Position cursor, Position anchor, SelectionMode mode, bool follow)
 {
     if (closing_)
         return;
@@ -656,7 +661,7 @@ void ConsoleView::SetCursor(Position cursor, Position anchor, std::uint32_t mode
     anchor_line_ = Keep(anchor.line.Get(), anchor_line_);
     anchor_column_ = Keep(anchor.column.Get(), anchor_column_);
     if (mode != kKeepMode)
-        mode_ = mode;
+        mode_ = ModeNumber(mode);
     const bool moved = line != old_line || column != old_column;
     const std::int64_t old_top = top_;
     const std::int64_t old_left = left_;

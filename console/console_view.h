@@ -24,6 +24,7 @@
 #include "editor/document_ring.h"
 #include "editor/edit_view.h"
 #include "editor/front_end.h"
+#include "foundation/heap.h"
 #include "foundation/object.h"
 #include "foundation/path.h"
 
@@ -83,8 +84,8 @@ public:
     std::uint64_t PageLines() override;
     void SetCaretShape(int shape) override;
     int GetCaretShape() override { return caret_; }
-    void SetCursor(Position cursor, Position anchor, std::uint32_t mode, bool follow) override;
-    std::uint32_t GetCursor(Position* cursor, Position* anchor) override;
+    void SetCursor(Position cursor, Position anchor, SelectionMode mode, bool follow) override;
+    SelectionMode GetCursor(Position* cursor, Position* anchor) override;
     Range GetVisibleRange() override;
     void Scroll(std::int64_t lines, std::int64_t columns) override;
     void ScrollCursorToTop() override;
@@ -92,9 +93,9 @@ public:
     void ScrollCursorToBottom() override;
     void ShowMessage(const char* title, const char* text) override;
     void ShowError(const char* title, const char* text) override;
-    int Ask(const char* title, const char* text, int default_answer) override;
+    Answer Ask(const char* title, const char* text, Answer default_answer) override;
     void OpenFileDialog() override;
-    int SaveAsDialog(char* buffer, std::size_t size) override;
+    Answer SaveAsDialog(char* buffer, std::size_t size) override;
     void FindDialog(const char* search, const char* replace, std::uint32_t options) override;
     void GotoLineDialog(Line line) override;
     void SetStatusText(const char* text) override;
@@ -255,6 +256,24 @@ private:
     char* paste_ = nullptr;
     std::size_t paste_size_ = 0;
     std::size_t paste_capacity_ = 0;
+
+    // Input that came before there was a document to paste into: a paste
+    // and every key after it, in order, until the first document is shown
+    // (the timer looks every kHeldInputPollMs). A record with paste_size
+    // is a paste whose bytes are the next paste_size of held_text_.
+    struct HeldInput {
+        std::size_t paste_size;
+        std::uint32_t time;
+        std::uint16_t flags;
+        std::uint8_t key;
+        std::uint8_t character;
+    };
+    static constexpr std::uint32_t kHeldInputPollMs = 20;
+    [[nodiscard]] bool Hold(const HeldInput& input, const char* paste);
+    void ReleaseHeld();
+    bool holding_ = false;  // held_ is not empty
+    GrowBuffer held_;  // HeldInput records
+    GrowBuffer held_text_;
 
     ModelessDialog* slots_[static_cast<int>(DialogSlot::kCount)] = {};
     Ref<FileDialog> open_file_;

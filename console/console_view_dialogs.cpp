@@ -36,16 +36,16 @@ void ConsoleView::ShowMessage(const char* title, const char* text)
 
 void ConsoleView::ShowError(const char* title, const char* text) { ShowMessage(title, text); }
 
-int ConsoleView::Ask(const char* title, const char* text, int default_answer)
+Answer ConsoleView::Ask(const char* title, const char* text, Answer default_answer)
 {
     if (closing_)
-        return kAnswerCancel;
+        return Answer::kCancel;
     progress::BeginWait();
     const std::uint32_t answer =
         QuestionBox(title ? title : Title(), text ? text : "", static_cast<std::uint32_t>(default_answer));
     progress::EndWait();
     ToFront();
-    return static_cast<int>(answer);
+    return AnswerOfNumber(static_cast<int>(answer));
 }
 
 void ConsoleView::ToFront()
@@ -85,10 +85,10 @@ void ConsoleView::OpenFileFinished(FileDialog* dialog)
     }
 }
 
-int ConsoleView::SaveAsDialog(char* buffer, std::size_t size)
+Answer ConsoleView::SaveAsDialog(char* buffer, std::size_t size)
 {
     if (closing_ || !buffer || size == 0)
-        return 0;
+        return Answer::kNone;
     // Made for each call, so that it fits the terminal as it is now and
     // proposes the document's own name and folder.
     progress::BeginWait();
@@ -106,7 +106,7 @@ int ConsoleView::SaveAsDialog(char* buffer, std::size_t size)
     ToFront();
     if (result == kAnswerYes && buffer[0])
         UpdateLastDirectory(buffer);
-    return result;
+    return result == 0 ? Answer::kNone : AnswerOfNumber(result);
 }
 
 void ConsoleView::UpdateLastDirectory(const char* name)

@@ -38,6 +38,15 @@ void ConsoleView::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t charac
 {
     if (closing_)
         return;
+    if (holding_) {
+        HeldInput held{};
+        held.key = key;
+        held.flags = flags;
+        held.character = character;
+        held.time = time;
+        (void)Hold(held, nullptr);  // without memory the key is lost, as a key without a view
+        return;
+    }
     const bool down = !(flags & kConReleased);
     if (down && Popup())
         Popup()->HideIfExpired();
@@ -89,13 +98,58 @@ void ConsoleView::Paste(const std::uint8_t* bytes, std::uint32_t size, std::uint
         paste_size_ += size;
     }
     if (flags & kConPasteEnd) {
-        if (paste_size_)
+        if (paste_size_ && (holding_ || !entry_)) {
+            // No document to paste into yet (the files are still opening):
+            // the text waits for the first one, and keys after it wait too.
+            HeldInput held{};
+            held.paste_size = paste_size_;
+            if (Hold(held, paste_))
+                holding_ = true;
+            if (holding_ && window_)
+                window_->SetTimer(kHeldInputPollMs);
+        } else if (paste_size_) {
             QueuePastedText(edit_view_.Get(), paste_, paste_size_);
+        }
         paste_size_ = 0;
         if (paste_capacity_ > (1u << 20)) {
             std::free(paste_);
             paste_ = nullptr;
             paste_capacity_ = 0;
+        }
+    }
+}
+
+bool ConsoleView::Hold(const HeldInput& input, const char* paste)
+{
+    if (!held_text_.Append(paste, input.paste_size))
+        return false;
+    if (!held_.Append(&input, sizeof input)) {
+        held_text_.SetSize(held_text_.Size() - input.paste_size);
+        return false;
+    }
+    return true;
+}
+
+void ConsoleView::ReleaseHeld()
+{
+    GrowBuffer records = std::move(held_);
+    GrowBuffer text = std::move(held_text_);
+    holding_ = false;
+    std::size_t offset = 0;
+    for (std::size_t at = 0; at + sizeof(HeldInput) <= records.Size(); at += sizeof(HeldInput)) {
+        HeldInput input;
+        std::memcpy(&input, records.Data() + at, sizeof input);
+        if (input.paste_size) {
+            if (holding_ || !entry_ || !edit_view_) {
+                // The document went again: what is left waits once more.
+                if (Hold(input, text.Chars() + offset))
+                    holding_ = true;
+            } else {
+                QueuePastedText(edit_view_.Get(), text.Chars() + offset, input.paste_size);
+            }
+            offset += input.paste_size;
+        } else {
+            Key(input.key, input.flags, input.character, input.time);
         }
     }
 }
@@ -219,14 +273,18 @@ void ConsoleView::EndTracking()
     if (window_) {
         window_->ReleaseCapture();
         window_->KillTimer();
-        if (title_pending_)
+        if (holding_)
+            window_->SetTimer(kHeldInputPollMs);
+        else if (title_pending_)
             window_->SetTimer(kTitleDelayMs);
     }
 }
 
 void ConsoleView::Timer(std::uint32_t time)
 {
-    const bool waiting = FlushTitle(time);
+    if (holding_ && entry_ && !closing_)
+        ReleaseHeld();
+    const bool waiting = FlushTitle(time) || holding_;
     if (tracking_ == Tracking::kNone) {
         if (!waiting && window_)
             window_->KillTimer();

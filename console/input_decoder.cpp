@@ -8,6 +8,8 @@ namespace tsl {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
+// The bracket that ends a paste.
+constexpr std::uint8_t kPasteEnd[] = {kEsc, '[', '2', '0', '1', '~'};
 
 // Printable ASCII 0x20-0x7E as typed on the US layout: the virtual key and
 // whether Shift makes it.
@@ -553,6 +555,7 @@ void InputDecoder::Sequence()
             end_matched_ = 0;
             paste_cr_ = false;
             paste_started_ = false;
+            paste_total_ = 0;
             return;
         }
         if (n == 27 && p.count >= 3) {
@@ -627,16 +630,37 @@ void InputDecoder::PasteByte(std::uint8_t byte)
     paste_[paste_size_++] = byte;
 }
 
+void InputDecoder::ReleaseHeldBracket()
+{
+    const std::uint8_t held = end_matched_;
+    end_matched_ = 0;
+    for (std::uint8_t k = 0; k < held; ++k)
+        PasteByte(kPasteEnd[k]);
+}
+
+void InputDecoder::EndPaste()
+{
+    // Bytes held back as the start of an end bracket were text after all.
+    ReleaseHeldBracket();
+    FlushPaste(true);
+    state_ = State::kGround;
+}
+
 void InputDecoder::FeedPaste(const std::uint8_t* bytes, std::size_t size, std::size_t* used)
 {
-    static constexpr std::uint8_t kEnd[] = {kEsc, '[', '2', '0', '1', '~'};
     std::size_t i = *used;
     while (i < size) {
+        if (paste_total_ >= options_.max_paste) {
+            EndPaste();
+            *used = i;
+            return;
+        }
         if (end_matched_ > 0) {
-            if (bytes[i] == kEnd[end_matched_]) {
+            if (bytes[i] == kPasteEnd[end_matched_]) {
                 ++end_matched_;
                 ++i;
-                if (end_matched_ == sizeof kEnd) {
+                ++paste_total_;
+                if (end_matched_ == sizeof kPasteEnd) {
                     FlushPaste(true);
                     state_ = State::kGround;
                     end_matched_ = 0;
@@ -646,16 +670,17 @@ void InputDecoder::FeedPaste(const std::uint8_t* bytes, std::size_t size, std::s
                 continue;
             }
             // Not the end bracket after all: the bytes held back are text.
-            const std::uint8_t held = end_matched_;
-            end_matched_ = 0;
-            for (std::uint8_t k = 0; k < held; ++k)
-                PasteByte(kEnd[k]);
+            ReleaseHeldBracket();
             continue;
         }
         // Plain text up to the next Esc goes in by blocks.
         const std::uint8_t* start = bytes + i;
         const void* esc = std::memchr(start, kEsc, size - i);
-        const std::size_t run = esc ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(esc) - start) : size - i;
+        std::size_t run = esc ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(esc) - start) : size - i;
+        const std::uint64_t allowed = options_.max_paste - paste_total_;
+        if (run > allowed)
+            run = static_cast<std::size_t>(allowed);
+        paste_total_ += run;
         std::size_t k = 0;
         while (k < run) {
             // Copy stretches without CR directly.
@@ -687,9 +712,10 @@ void InputDecoder::FeedPaste(const std::uint8_t* bytes, std::size_t size, std::s
             }
         }
         i += run;
-        if (i < size) {
+        if (i < size && bytes[i] == kEsc && paste_total_ < options_.max_paste) {
             end_matched_ = 1;
             ++i;
+            ++paste_total_;
         }
     }
     *used = i;
@@ -850,12 +876,20 @@ void InputDecoder::Reset()
     end_matched_ = 0;
     paste_cr_ = false;
     paste_started_ = false;
+    paste_total_ = 0;
 }
 
 bool InputDecoder::Waiting() const
 {
     return state_ == State::kEsc || state_ == State::kEscEsc || state_ == State::kCsi || state_ == State::kSs3 ||
            state_ == State::kString || state_ == State::kStringEsc;
+}
+
+std::uint32_t InputDecoder::ExpiryMs() const
+{
+    if (state_ == State::kPaste)
+        return kPasteTimeoutMs;
+    return Waiting() ? kEscTimeoutMs : kNoExpiry;
 }
 
 void InputDecoder::Expire(std::uint32_t now)
@@ -891,6 +925,9 @@ void InputDecoder::Expire(std::uint32_t now)
         break;
     case State::kStringEsc:
         state_ = State::kGround;
+        break;
+    case State::kPaste:
+        EndPaste();
         break;
     default:
         break;

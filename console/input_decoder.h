@@ -12,7 +12,9 @@
 // Sequences may be split across Feed calls anywhere. A lone Esc is told from
 // the start of a sequence by time: the driver calls Expire once no byte
 // arrived for kEscTimeoutMs. A sequence longer than the bounds is dropped
-// whole. Inside a paste only the end bracket is interpreted.
+// whole. Inside a paste only the end bracket is interpreted; a paste whose
+// end never comes is ended by time (Expire after kPasteTimeoutMs without a
+// byte) or by size (Options::max_paste bytes), so later keys are keys again.
 #pragma once
 
 #include <cstddef>
@@ -53,10 +55,15 @@ public:
     static constexpr std::uint32_t kDoubleClickMs = 500;
     static constexpr std::size_t kMaxSequence = 64;  // bytes of a CSI or SS3 after ESC
     static constexpr std::size_t kMaxString = 4096;  // bytes of an OSC, DCS, APC, PM or SOS
+    // A paste that stays open this long without a byte ends.
+    static constexpr std::uint32_t kPasteTimeoutMs = 1000;
+    static constexpr std::uint64_t kMaxPaste = std::uint64_t{256} << 20;
 
     struct Options {
         std::uint8_t erase_byte = 0x7F;  // the terminal's erase byte is Backspace
         bool utf8 = true;  // kitty text becomes UTF-8 bytes (else bytes 128-255)
+        // Bytes of one paste after which it ends without its end bracket.
+        std::uint64_t max_paste = kMaxPaste;
     };
 
     explicit InputDecoder(DecoderSink* sink) : sink_(sink) {}
@@ -76,9 +83,14 @@ public:
     // Whether bytes wait that only time can decide (a lone Esc, an
     // unfinished sequence outside a paste).
     bool Waiting() const;
+    // How long after the last byte Expire is due: kEscTimeoutMs while
+    // Waiting, kPasteTimeoutMs in a paste, else kNoExpiry.
+    static constexpr std::uint32_t kNoExpiry = 0xFFFFFFFFu;
+    std::uint32_t ExpiryMs() const;
     // No more bytes came in time: a lone Esc becomes the Esc key, ESC [ and
     // ESC O become Alt+[ and Alt+Shift+O, other unfinished sequences are
-    // dropped.
+    // dropped, and an open paste ends with what it has (bytes held back as
+    // a possible end bracket are text).
     void Expire(std::uint32_t now);
     // The focus left the terminal or its input ended: buttons held are
     // reported released at (-1, -1).
@@ -99,6 +111,8 @@ private:
     void FeedPaste(const std::uint8_t* bytes, std::size_t size, std::size_t* used);
     void PasteByte(std::uint8_t byte);
     void FlushPaste(bool end);
+    void ReleaseHeldBracket();
+    void EndPaste();
 
     DecoderSink* sink_;
     Options options_;
@@ -132,6 +146,7 @@ private:
     std::uint8_t end_matched_ = 0;
     bool paste_cr_ = false;
     bool paste_started_ = false;
+    std::uint64_t paste_total_ = 0;  // bytes of the paste taken in; ends it at options_.max_paste
 };
 
 }  // namespace tsl

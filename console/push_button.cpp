@@ -126,7 +126,18 @@ void PushButton::Mouse(std::int32_t column, std::int32_t row, std::uint8_t chang
         Unpress();
 }
 
-void PushButton::Deactivated() { Unpress(); }
+void PushButton::Activated()
+{
+    if (Window())
+        Window()->InvalidateAll();
+}
+
+void PushButton::Deactivated()
+{
+    Unpress();
+    if (Window())
+        Window()->InvalidateAll();
+}
 
 void PushButton::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
 {
@@ -147,6 +158,10 @@ void PushButton::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::in
         painter->Frame(0, 0, w, h, face);
         painter->Fill(1, 1, w - 2, h - 2, ' ', face);
     }
+    // The focused button's label is drawn wholly in the focus colour, so that
+    // Enter and Space visibly go to it in every scheme, monochrome included.
+    if (!pressed_ && Window() && Window()->IsActive())
+        face = hot = colors.focus;
     const std::int32_t length = static_cast<std::int32_t>(TextLength());
     const std::int32_t column = (w - length) / 2;
     painter->Text(column, 1, Text(), length, face);

@@ -1,6 +1,7 @@
 // Push button ("TWIN_BUTTON"): three rows high; Enter, Space (and Esc for a
 // cancel button) press it on key-down and click it on the release of the
 // same key; another key or losing the focus unpresses it without a click.
+// The focused button shows its label in the focus colour.
 // A left press inside presses it, the release inside clicks it. The default
 // listener ends the nearest dialog with the button's id as its result.
 #pragma once
@@ -38,6 +39,7 @@ public:
     void Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
                std::uint16_t flags) override;
     void Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
+    void Activated() override;
     void Deactivated() override;
     void HotKey(std::uint8_t key) override;
 

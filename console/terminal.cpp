@@ -21,6 +21,7 @@
 #include "console/cp437.h"
 #include "console/input_decoder.h"
 #include "foundation/clipboard_store.h"
+#include "foundation/heap.h"
 #include "foundation/text_encoding.h"
 
 namespace tsl {
@@ -96,6 +97,12 @@ struct State {
     std::atomic<bool> suspended{false};  // set by the reader, read by writers
     bool close_posted = false;  // reader only: one close request
     bool query_phase = false;  // replies are being awaited in Open
+    // Events decoded while Open awaits the replies, in order: nothing takes
+    // from the queue yet, so they wait here and the reader posts them, with
+    // room waited for, when it starts. A paste piece's bytes are the next
+    // `paste.size` bytes of early_bytes (its pointer is null here).
+    GrowBuffer early_events;  // ConsoleEvent records
+    GrowBuffer early_bytes;
     TerminalReply replies[8];
     int reply_count = 0;
     bool fence_seen = false;
@@ -204,10 +211,50 @@ bool ReadSize(int fd, std::int32_t* width, std::int32_t* height)
     return true;
 }
 
+// Keeps an event of the query phase; false without memory.
+bool KeepEarly(const ConsoleEvent& event, const std::uint8_t* bytes)
+{
+    if (!state.early_bytes.Append(bytes, event.paste.size))
+        return false;
+    if (!state.early_events.Append(&event, sizeof event)) {
+        state.early_bytes.SetSize(state.early_bytes.Size() - event.paste.size);
+        return false;
+    }
+    return true;
+}
+
+// Posts the events kept in the query phase (reader thread), then frees them.
+void PostEarly()
+{
+    const std::size_t count = state.early_events.Size() / sizeof(ConsoleEvent);
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        ConsoleEvent e;
+        std::memcpy(&e, state.early_events.Data() + i * sizeof e, sizeof e);
+        if (e.kind == kConEventPaste && e.paste.size > 0) {
+            std::uint8_t* copy = static_cast<std::uint8_t*>(std::malloc(e.paste.size));
+            if (copy)
+                std::memcpy(copy, state.early_bytes.Data() + offset, e.paste.size);
+            offset += e.paste.size;
+            e.paste.bytes = copy;
+            // Without memory the piece is lost, but the paste still ends.
+            if (!copy)
+                e.paste.size = 0;
+        }
+        if (!state.queue->PostWaiting(e))
+            break;
+    }
+    state.early_events.Reset();
+    state.early_bytes.Reset();
+}
+
 void Post(const ConsoleEvent& event)
 {
     if (state.query_phase) {
-        state.queue->Post(&event);
+        ConsoleEvent kept = event;
+        kept.paste = {};
+        if (!KeepEarly(kept, nullptr))
+            state.queue->Post(&event);  // nothing better without memory
         return;
     }
     state.queue->PostWaiting(event);
@@ -246,6 +293,16 @@ public:
         e.kind = kConEventPaste;
         e.time = NowMs();
         e.flags = static_cast<std::uint16_t>((begin ? kConPasteBegin : 0) | (end ? kConPasteEnd : 0));
+        if (state.query_phase) {
+            e.paste.size = size;
+            if (KeepEarly(e, bytes))
+                return;
+            // Without memory the piece is lost, but the paste still ends
+            // (a record without bytes fits where the bytes did not, mostly).
+            e.paste.size = 0;
+            (void)KeepEarly(e, nullptr);
+            return;
+        }
         std::uint8_t* copy = nullptr;
         if (size > 0) {
             copy = static_cast<std::uint8_t*>(std::malloc(size));
@@ -257,11 +314,6 @@ public:
         }
         e.paste.bytes = copy;
         e.paste.size = size;
-        if (state.query_phase) {
-            state.queue->Post(&e);  // copies the bytes
-            std::free(copy);
-            return;
-        }
         state.queue->PostWaiting(e);
     }
     void Reply(const TerminalReply& reply) override
@@ -333,6 +385,7 @@ void HandleSignalByte(char byte)
 void* ReaderMain(void*)
 {
     std::uint8_t* buffer = static_cast<std::uint8_t*>(std::malloc(65536));
+    PostEarly();
     bool input_ended = buffer == nullptr;
     if (input_ended)
         PostClose();
@@ -340,9 +393,10 @@ void* ReaderMain(void*)
     for (;;) {
         pollfd fds[2] = {{state.pipe_read, POLLIN, 0}, {state.fd, POLLIN, 0}};
         int timeout = -1;
-        if (!input_ended && decoder.Waiting() && !decoder.InPaste()) {
+        const std::uint32_t expiry = decoder.ExpiryMs();
+        if (!input_ended && expiry != InputDecoder::kNoExpiry) {
             const std::uint32_t waited = NowMs() - last_byte;
-            timeout = waited >= InputDecoder::kEscTimeoutMs ? 0 : static_cast<int>(InputDecoder::kEscTimeoutMs - waited);
+            timeout = waited >= expiry ? 0 : static_cast<int>(expiry - waited);
         }
         const int r = poll(fds, input_ended ? 1 : 2, timeout);
         if (r < 0) {
@@ -374,6 +428,10 @@ void* ReaderMain(void*)
             if (n > 0) {
                 last_byte = NowMs();
                 decoder.Feed(buffer, static_cast<std::size_t>(n), last_byte);
+                // A paste's pause is counted from here: the time spent
+                // waiting for room in the queue was no pause of the terminal.
+                if (decoder.InPaste())
+                    last_byte = NowMs();
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 // End of input or hang-up: one close request, and no more
                 // reading (no busy loop on a dead terminal).
@@ -483,6 +541,8 @@ void Undo()
             SetDesktopClipboard(state.previous_clipboard);
         state.clipboard_installed = false;
     }
+    state.early_events.Reset();
+    state.early_bytes.Reset();
     if (state.pipe_read >= 0)
         close(state.pipe_read);
     if (state.pipe_write >= 0)

@@ -84,14 +84,17 @@ bool Toolkit::MakeScreen(Config* config)
     c.force_mono = ReadBoolean(config, nullptr, "ForceMono", false);
     c.three_d = !c.force_mono && ReadBoolean(config, nullptr, "Use3dControls", true);
     c.graphics = ReadBoolean(config, nullptr, "UseGraphicsCharacters", true);
-    c.light = MapColor(scheme, 0x10) == 0xF0;
-    c.title = MapColor(scheme, 0x33);
-    c.face = MapColor(scheme, 0x44);
-    c.hot_key = MapColor(scheme, 0x55);
-    c.focus = MapColor(scheme, 0x77);
-    c.selection = MapColor(scheme, 0x88);
-    c.scroll_bar = MapColor(scheme, 0x99);
-    c.progress = c.force_mono ? MapColor(scheme, 0x77) : static_cast<std::uint16_t>(MapColor(scheme, 0x70) | 0x09);
+    using enum ColorRole;
+    c.light = MapColor(scheme, BackgroundOf(kPlainText)) == 0xF0;
+    c.title = MapColor(scheme, LogicalAttribute(kTitle));
+    c.face = MapColor(scheme, LogicalAttribute(kFace));
+    c.hot_key = MapColor(scheme, LogicalAttribute(kHotKey));
+    c.focus = MapColor(scheme, LogicalAttribute(kFocus));
+    c.selection = MapColor(scheme, LogicalAttribute(kSelection));
+    c.scroll_bar = MapColor(scheme, LogicalAttribute(kScrollBar));
+    // In colour the bar is bright blue (console attribute 9) on the focus background.
+    c.progress = c.force_mono ? MapColor(scheme, LogicalAttribute(kFocus))
+                              : static_cast<std::uint16_t>(MapColor(scheme, BackgroundOf(kFocus)) | 0x09);
     Ref<DirtyRegion> new_region = DirtyRegion::Create();
     TextWindow* window = new (std::nothrow) TextWindow;
     if (!new_region || !window) {

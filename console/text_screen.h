@@ -15,12 +15,12 @@ struct ToolkitColors {
     bool three_d = true;  // raised and sunken frames ("Use3dControls" and not "ForceMono")
     bool graphics = true;  // "UseGraphicsCharacters"
     bool force_mono = false;  // "ForceMono"
-    std::uint16_t title = 0x30;  // 0x33 title bars
-    std::uint16_t face = 0x70;  // 0x44 dialog and menu faces
-    std::uint16_t hot_key = 0x74;  // 0x55 hot-key letters
-    std::uint16_t focus = 0x0F;  // 0x77 fields, list items, focused items
-    std::uint16_t selection = 0x1F;  // 0x88 selected text in fields
-    std::uint16_t scroll_bar = 0x70;  // 0x99 scroll bars
+    std::uint16_t title = 0x30;  // role kTitle: title bars
+    std::uint16_t face = 0x70;  // kFace: dialog and menu faces
+    std::uint16_t hot_key = 0x74;  // kHotKey: hot-key letters
+    std::uint16_t focus = 0x0F;  // kFocus: fields, list items, focused items
+    std::uint16_t selection = 0x1F;  // kSelection: selected text in fields
+    std::uint16_t scroll_bar = 0x70;  // kScrollBar: scroll bars
     std::uint16_t progress = 0x09;  // progress-bar cells
 };
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "config/configuration.h"
+#include "editor/color_roles.h"
 #include "editor/edit_text.h"
 #include "editor/front_end.h"
 #include "editor/text_owner.h"
@@ -34,8 +35,8 @@ protected:
 };
 
 // Attribute bytes of RenderLine cells.
-inline constexpr std::uint8_t kPlainAttribute = 0x11;
-inline constexpr std::uint8_t kSelectedAttribute = 0x22;
+inline constexpr std::uint8_t kPlainAttribute = LogicalAttribute(ColorRole::kPlainText);
+inline constexpr std::uint8_t kSelectedAttribute = LogicalAttribute(ColorRole::kSelected);
 
 class Document final : public Object<Interface>, private TextOwner {
 public:

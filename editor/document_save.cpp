@@ -60,7 +60,7 @@ bool Document::Save(View* view, const char* new_name)
     if (!renaming && ChangedOnDisk(this)) {
         char question[kMessageSize];
         ChangedOnDiskQuestion(target, question, sizeof question);
-        if (view->Ask(kChangedOnDiskTitle, question, kAnswerNo) != kAnswerYes) {
+        if (view->Ask(kChangedOnDiskTitle, question, Answer::kNo) != Answer::kYes) {
             progress::Fail();
             view->Refresh();
             return false;

@@ -504,7 +504,7 @@ void EditView::Run(const CommandRecord* command)
     Ref<EditText> text = QueryAs<EditText>(view_.Get(), kTextStreamName);
     if (text) {
         CursorRecord state;
-        state.mode = static_cast<std::uint8_t>(view_->GetCursor(&state.cursor, &state.anchor));
+        state.mode = static_cast<std::uint8_t>(ModeNumber(view_->GetCursor(&state.cursor, &state.anchor)));
         text->AddCheckpoint(true, state);
     }
     current_edited_ = false;

@@ -73,9 +73,9 @@ public:
     // outlive the EditView. None when the queue or the thread cannot be made.
     static Ref<EditView> Create(View* view, ProgressTracker* tracker);
 
-    // --- Operations in slot order (after AddRef, Release) ------------------
+    // --- Operations, declared in this order (after AddRef, Release) -------
     // The view's selection, normalised (begin before end); returns the mode.
-    std::uint32_t GetSelection(Range* selection);
+    SelectionMode GetSelection(Range* selection);
     // Queues (or, when immediate, runs) the command without arguments.
     void QueueCommand(const CommandRecord* command);
     // True when a command was queued or a character typed.

@@ -253,14 +253,9 @@ bool EditDelete(EditCall& call)
         BeginEdit(call);
         return call.text->DeleteChar(at);
     }
-    // Joining from virtual space joins at the line's end, where the cursor
-    // goes: no blanks are added for the gap.
-    const bool last = at.line + 1 >= call.text->LineCount();
-    if (!call.text->JoinLine({at.line, length}, at.column))
-        return false;
-    if (!last && at.column > length)
-        CursorTo(call, {at.line, length});
-    return true;
+    // From virtual space the line is filled with blanks up to the cursor and
+    // the next line joins there; the cursor stays.
+    return call.text->JoinLine(at, at.column);
 }
 
 bool EditBackspace(EditCall& call)
@@ -541,7 +536,8 @@ bool EditPaste(EditCall& call)
     else if (kind != kClipColumns)
         kind = kClipStream;
     // What was pasted becomes the selection, of the clipboard's kind.
-    call.state = {at, end, kind};
+    call.state = {at, end,
+                  kind == kClipLines ? kSelectLine : kind == kClipColumns ? kSelectColumn : kSelectStream};
     return true;
 }
 

@@ -130,11 +130,11 @@ bool ExistingFile(const char* name, char* path)
 }
 
 // The save question for `name` into `question`; answers as View::Ask.
-int AskSaveChanges(View* view, const char* name)
+Answer AskSaveChanges(View* view, const char* name)
 {
     char question[kMessageSize];
     SaveChangesQuestion(name, question, sizeof question);
-    return view->Ask(kSaveChangesTitle, question, kAnswerYes);
+    return view->Ask(kSaveChangesTitle, question, Answer::kYes);
 }
 
 // "QuerySaveFile" for the current document; true when it was saved.
@@ -162,12 +162,12 @@ void CloseUnlessModified(const CommandContext& context, Document* document)
 // save and close, discard, or cancel.
 void CloseAsking(const CommandContext& context, Document* document, const char* shown_name)
 {
-    int answer = AskSaveChanges(context.view, shown_name);
-    if (answer == kAnswerYes) {
+    const Answer answer = AskSaveChanges(context.view, shown_name);
+    if (answer == Answer::kYes) {
         SaveAsking(context, document);
         if (!progress::IsFailed())
             CloseUnlessModified(context, document);
-    } else if (answer == kAnswerNo) {
+    } else if (answer == Answer::kNo) {
         CloseCurrent(context);
     } else {
         progress::Fail();
@@ -180,23 +180,23 @@ bool SaveAsDialog(const CommandContext& context, Document* document)
     char buffer[kPathSize];
     BoundedCopy(buffer, sizeof buffer, document->GetName());
     for (;;) {
-        int answer = context.view->SaveAsDialog(buffer, sizeof buffer);
-        if (answer != kAnswerYes) {
+        Answer answer = context.view->SaveAsDialog(buffer, sizeof buffer);
+        if (answer != Answer::kYes) {
             progress::Fail();
         } else if (buffer[0]) {
             char path[kPathSize];
             if (ExistingFile(buffer, path)) {
                 char question[kMessageSize];
                 OverwriteQuestion(buffer, question, sizeof question);
-                answer = context.view->Ask(kOverwriteTitle, question, kAnswerNo);
-                if (answer == kAnswerNo)
+                answer = context.view->Ask(kOverwriteTitle, question, Answer::kNo);
+                if (answer == Answer::kNo)
                     buffer[0] = '\0';
-                else if (answer != kAnswerYes)
+                else if (answer != Answer::kYes)
                     progress::Fail();
             }
         }
         context.edit_view->FlushQueue();
-        if (progress::IsFailed() || answer != kAnswerNo)
+        if (progress::IsFailed() || answer != Answer::kNo)
             break;
     }
     if (!buffer[0] || progress::IsFailed())

@@ -23,7 +23,7 @@ public:
     }
     bool BriefKeys() override { return edit_.BriefKeys(); }
     bool IsIdle() override { return !edit_.IsRunning() && edit_.PendingCount() == 0; }
-    bool HasSelection() override { return edit_.GetSelection(nullptr) != 0; }
+    bool HasSelection() override { return edit_.GetSelection(nullptr) != SelectionMode::kNone; }
     bool IsStickySelectionPending() override { return edit_.StickySelectionPending(); }
     bool IsOverwriting() override { return edit_.GetView()->GetCaretShape() == kCaretOverwrite; }
     bool IsMenuBarShown() override { return edit_.GetView()->IsMenuBarShown(); }

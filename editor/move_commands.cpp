@@ -51,7 +51,7 @@ void FormatDifference(std::uint64_t a, std::uint64_t b, char* buffer, std::size_
     }
 }
 
-void SelectMode(const CommandContext& context, std::uint32_t mode)
+void SelectMode(const CommandContext& context, SelectionMode mode)
 {
     const CursorState s = ReadCursor(context.view);
     context.view->SetCursor(s.cursor, s.cursor, mode, false);
@@ -118,8 +118,8 @@ void ScrollUp(const CommandContext& context) { context.view->Scroll(-1, 0); }
 void ScrollDown(const CommandContext& context) { context.view->Scroll(1, 0); }
 void ScrollLeft(const CommandContext& context) { context.view->Scroll(0, -10); }
 void ScrollRight(const CommandContext& context) { context.view->Scroll(0, 10); }
-void ScrollHome(const CommandContext& context) { context.view->Scroll(kRuleMin, 0); }
-void ScrollEnd(const CommandContext& context) { context.view->Scroll(kRuleMax, 0); }
+void ScrollHome(const CommandContext& context) { context.view->Scroll(kScrollToStart, 0); }
+void ScrollEnd(const CommandContext& context) { context.view->Scroll(kScrollToEnd, 0); }
 void ScrollPageUp(const CommandContext& context) { context.view->Scroll(-Page(context.view), 0); }
 void ScrollPageDown(const CommandContext& context) { context.view->Scroll(Page(context.view), 0); }
 void ScrollCursorTop(const CommandContext& context) { context.view->ScrollCursorToTop(); }
@@ -133,7 +133,7 @@ void QueryGoto(const CommandContext& context)
 
 }  // namespace commands
 
-std::uint32_t EditView::GetSelection(Range* selection)
+SelectionMode EditView::GetSelection(Range* selection)
 {
     Ref<EditText> text = QueryAs<EditText>(view_.Get(), kTextStreamName);
     const Selection s = tsl::GetSelection(text.Get(), ReadCursor(view_.Get()));

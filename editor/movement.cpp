@@ -3,8 +3,10 @@
 #include "editor/movement.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
+#include "editor/command_table.h"
 #include "editor/edit_text.h"
 #include "foundation/strings.h"
 #include "text/unicode.h"
@@ -131,92 +133,121 @@ MoveResult MoveTo(EditText* text, const CursorState& from, const ViewFrame& fram
     return Place(from, {std::min(to.line, last), std::min(to.column, frame.column_limit)}, flags);
 }
 
-const Movement kMovements[] = {
-    // Move
-    {"MoveUp", -1, 0, 0, 0x8},
-    {"MoveDown", 1, 0, 0, 0x8},
-    {"MoveLeft", 0, 0, -1, 0x8},
-    {"MoveRight", 0, 0, 1, 0x8},
-    {"MoveWordLeft", 0, 0, kColumnWordLeft, 0x8},
-    {"MoveWordRight", 0, 0, kColumnWordRight, 0x8},
-    {"MoveHome", 0, 0, kColumnStart, 0x8},
-    {"MoveEnd", 0, 0, kColumnEnd, 0x8},
-    {"MovePageUp", 0, -1, 0, 0x9},
-    {"MovePageDown", 0, 1, 0, 0x9},
-    {"MoveTop", kRowTop, 0, 0, 0x8},
-    {"MoveBottom", kRowBottom, 0, 0, 0x8},
-    {"MoveColumnUp", kRowColumnRunUp, 0, 0, 0x9},
-    {"MoveColumnDown", kRowColumnRunDown, 0, 0, 0x9},
-    {"MovePageLeft", 0, 0, kColumnFirstVisible, 0x8},
-    {"MovePageRight", 0, 0, kColumnLastVisible, 0x8},
-    {"MovePageTop", kRowFirstVisible, 0, 0, 0x8},
-    {"MovePageBottom", kRowLastVisible, 0, 0, 0x8},
-    {"MovePageHome", kRowFirstVisible, 0, kColumnStart, 0x8},
-    {"MovePageEnd", kRowLastVisible, 0, kColumnEnd, 0x8},
-    {"MoveTopHome", kRowTop, 0, kColumnStart, 0x8},
-    {"MoveBottomEnd", kRowBottom, 0, kColumnEnd, 0x8},
-    // MoveSelect
-    {"MoveSelectUp", -1, 0, 0, 0x2},
-    {"MoveSelectDown", 1, 0, 0, 0x2},
-    {"MoveSelectLeft", 0, 0, -1, 0x2},
-    {"MoveSelectRight", 0, 0, 1, 0x2},
-    {"MoveSelectWordLeft", 0, 0, kColumnWordLeft, 0x2},
-    {"MoveSelectWordRight", 0, 0, kColumnWordRight, 0x2},
-    {"MoveSelectHome", 0, 0, kColumnStart, 0x2},
-    {"MoveSelectEnd", 0, 0, kColumnEnd, 0x2},
-    {"MoveSelectPageUp", 0, -1, 0, 0x3},
-    {"MoveSelectPageDown", 0, 1, 0, 0x3},
-    {"MoveSelectTop", kRowTop, 0, 0, 0x2},
-    {"MoveSelectBottom", kRowBottom, 0, 0, 0x2},
-    {"MoveSelectColumnUp", kRowColumnRunUp, 0, 0, 0x3},
-    {"MoveSelectColumnDown", kRowColumnRunDown, 0, 0, 0x3},
-    {"MoveSelectPageLeft", 0, 0, kColumnFirstVisible, 0x2},
-    {"MoveSelectPageRight", 0, 0, kColumnLastVisible, 0x2},
-    {"MoveSelectPageTop", kRowFirstVisible, 0, 0, 0x2},
-    {"MoveSelectPageBottom", kRowLastVisible, 0, 0, 0x2},
-    {"MoveSelectPageHome", kRowFirstVisible, 0, kColumnStart, 0x2},
-    {"MoveSelectPageEnd", kRowLastVisible, 0, kColumnEnd, 0x2},
-    {"MoveSelectTopHome", kRowTop, 0, kColumnStart, 0x2},
-    {"MoveSelectBottomEnd", kRowBottom, 0, kColumnEnd, 0x2},
-    // MoveAltSelect
-    {"MoveAltSelectUp", -1, 0, 0, 0x4},
-    {"MoveAltSelectDown", 1, 0, 0, 0x4},
-    {"MoveAltSelectLeft", 0, 0, -1, 0x4},
-    {"MoveAltSelectRight", 0, 0, 1, 0x4},
-    {"MoveAltSelectWordLeft", 0, 0, kColumnWordLeft, 0x4},
-    {"MoveAltSelectWordRight", 0, 0, kColumnWordRight, 0x4},
-    {"MoveAltSelectHome", 0, 0, kColumnStart, 0x4},
-    {"MoveAltSelectEnd", 0, 0, kColumnEnd, 0x4},
-    {"MoveAltSelectPageUp", 0, -1, 0, 0x5},
-    {"MoveAltSelectPageDown", 0, 1, 0, 0x5},
-    {"MoveAltSelectTop", kRowTop, 0, 0, 0x4},
-    {"MoveAltSelectBottom", kRowBottom, 0, 0, 0x4},
-    {"MoveAltSelectColumnUp", kRowColumnRunUp, 0, 0, 0x5},
-    {"MoveAltSelectColumnDown", kRowColumnRunDown, 0, 0, 0x5},
-    {"MoveAltSelectPageLeft", 0, 0, kColumnFirstVisible, 0x4},
-    {"MoveAltSelectPageRight", 0, 0, kColumnLastVisible, 0x4},
-    {"MoveAltSelectPageTop", kRowFirstVisible, 0, 0, 0x4},
-    {"MoveAltSelectPageBottom", kRowLastVisible, 0, 0, 0x4},
-    {"MoveAltSelectPageHome", kRowFirstVisible, 0, kColumnStart, 0x4},
-    {"MoveAltSelectPageEnd", kRowLastVisible, 0, kColumnEnd, 0x4},
-    {"MoveAltSelectTopHome", kRowTop, 0, kColumnStart, 0x4},
-    {"MoveAltSelectBottomEnd", kRowBottom, 0, kColumnEnd, 0x4},
+namespace {
+
+// One movement before its selection family is applied: the command name
+// after the family's prefix, its rules and whether the view follows.
+struct BaseMovement {
+    const char* suffix;
+    std::int64_t row;
+    std::int8_t page;
+    std::int64_t column;
+    bool lock;
 };
-const std::size_t kMovementCount = sizeof kMovements / sizeof kMovements[0];
+
+constexpr BaseMovement kBaseMovements[] = {
+    {"Up", -1, 0, 0, false},
+    {"Down", 1, 0, 0, false},
+    {"Left", 0, 0, -1, false},
+    {"Right", 0, 0, 1, false},
+    {"WordLeft", 0, 0, kColumnWordLeft, false},
+    {"WordRight", 0, 0, kColumnWordRight, false},
+    {"Home", 0, 0, kColumnStart, false},
+    {"End", 0, 0, kColumnEnd, false},
+    {"PageUp", 0, -1, 0, true},
+    {"PageDown", 0, 1, 0, true},
+    {"Top", kRowTop, 0, 0, false},
+    {"Bottom", kRowBottom, 0, 0, false},
+    {"ColumnUp", kRowColumnRunUp, 0, 0, true},
+    {"ColumnDown", kRowColumnRunDown, 0, 0, true},
+    {"PageLeft", 0, 0, kColumnFirstVisible, false},
+    {"PageRight", 0, 0, kColumnLastVisible, false},
+    {"PageTop", kRowFirstVisible, 0, 0, false},
+    {"PageBottom", kRowLastVisible, 0, 0, false},
+    {"PageHome", kRowFirstVisible, 0, kColumnStart, false},
+    {"PageEnd", kRowLastVisible, 0, kColumnEnd, false},
+    {"TopHome", kRowTop, 0, kColumnStart, false},
+    {"BottomEnd", kRowBottom, 0, kColumnEnd, false},
+};
+
+// The selection families: the command name's prefix and the flags it adds.
+struct SelectionFamily {
+    const char* prefix;
+    std::uint32_t flags;
+};
+
+constexpr SelectionFamily kFamilies[] = {
+    {"Move", kMovePlain},
+    {"MoveSelect", kMoveSelect},
+    {"MoveAltSelect", kMoveColumnSelect},
+};
+
+constexpr std::size_t kBaseCount = sizeof kBaseMovements / sizeof kBaseMovements[0];
+constexpr std::size_t kFamilyCount = sizeof kFamilies / sizeof kFamilies[0];
+
+// Whether `name` is `prefix` followed by `suffix`, letter case kept.
+constexpr bool IsJoined(const char* name, const char* prefix, const char* suffix)
+{
+    for (; *prefix; ++prefix, ++name)
+        if (*name != *prefix)
+            return false;
+    for (; *suffix; ++suffix, ++name)
+        if (*name != *suffix)
+            return false;
+    return *name == 0;
+}
+
+// The command table's name for prefix + suffix, or null when it has none.
+constexpr const char* CommandName(const char* prefix, const char* suffix)
+{
+    for (const char* name : kCommandNames)
+        if (IsJoined(name, prefix, suffix))
+            return name;
+    return nullptr;
+}
+
+constexpr std::array<Movement, kBaseCount * kFamilyCount> Generate()
+{
+    std::array<Movement, kBaseCount * kFamilyCount> movements{};
+    std::size_t i = 0;
+    for (const SelectionFamily& family : kFamilies) {
+        for (const BaseMovement& base : kBaseMovements) {
+            movements[i++] = {CommandName(family.prefix, base.suffix), base.row, base.page, base.column,
+                              family.flags | (base.lock ? kMoveLock : 0u)};
+        }
+    }
+    return movements;
+}
+
+constexpr std::array<Movement, kBaseCount * kFamilyCount> kGenerated = Generate();
+
+constexpr bool EveryMovementIsACommand()
+{
+    for (const Movement& m : kGenerated)
+        if (m.name == nullptr)
+            return false;
+    return true;
+}
+static_assert(EveryMovementIsACommand(), "each movement in each family is a command of the table");
+
+}  // namespace
+
+const Movement* const kMovements = kGenerated.data();
+const std::size_t kMovementCount = kGenerated.size();
 
 const ArgumentMove kArgumentMoves[] = {
-    {"MoveRel", false, 0x8},
-    {"MoveRelLock", false, 0x9},
-    {"MoveAbs", true, 0x8},
-    {"MoveAbsLock", true, 0x9},
-    {"MoveSelectRel", false, 0x2},
-    {"MoveSelectRelLock", false, 0x3},
-    {"MoveSelectAbs", true, 0x2},
-    {"MoveSelectAbsLock", true, 0x3},
-    {"MoveAltSelectRel", false, 0x4},
-    {"MoveAltSelectRelLock", false, 0x5},
-    {"MoveAltSelectAbs", true, 0x4},
-    {"MoveAltSelectAbsLock", true, 0x5},
+    {"MoveRel", false, kMovePlain},
+    {"MoveRelLock", false, kMovePlain | kMoveLock},
+    {"MoveAbs", true, kMovePlain},
+    {"MoveAbsLock", true, kMovePlain | kMoveLock},
+    {"MoveSelectRel", false, kMoveSelect},
+    {"MoveSelectRelLock", false, kMoveSelect | kMoveLock},
+    {"MoveSelectAbs", true, kMoveSelect},
+    {"MoveSelectAbsLock", true, kMoveSelect | kMoveLock},
+    {"MoveAltSelectRel", false, kMoveColumnSelect},
+    {"MoveAltSelectRelLock", false, kMoveColumnSelect | kMoveLock},
+    {"MoveAltSelectAbs", true, kMoveColumnSelect},
+    {"MoveAltSelectAbsLock", true, kMoveColumnSelect | kMoveLock},
 };
 const std::size_t kArgumentMoveCount = sizeof kArgumentMoves / sizeof kArgumentMoves[0];
 
@@ -224,7 +255,7 @@ const Movement* FindMovement(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    for (const Movement& m : kMovements)
+    for (const Movement& m : kGenerated)
         if (CompareNoCase(m.name, name) == 0)
             return &m;
     return nullptr;

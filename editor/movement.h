@@ -89,8 +89,10 @@ struct Movement {
 };
 
 // The movement commands without arguments: each movement in its plain form,
-// its MoveSelect form and its MoveAltSelect form.
-extern const Movement kMovements[];
+// its MoveSelect form and its MoveAltSelect form, generated at compile time
+// from the movements and the selection families and checked against the
+// command table's names.
+extern const Movement* const kMovements;
 extern const std::size_t kMovementCount;
 
 // The movement called `name` (letter case ignored), or null.

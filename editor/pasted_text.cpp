@@ -16,7 +16,7 @@ PasteWriter::PasteWriter(EditView* edit_view) : edit_view_(edit_view)
     const std::uint8_t* new_line = text->NewLine(&new_line_length_);
     new_line_length_ = std::min(new_line_length_, sizeof new_line_);
     std::copy(new_line, new_line + new_line_length_, new_line_);
-    const std::uint32_t mode = edit_view->GetSelection(nullptr);
+    const SelectionMode mode = edit_view->GetSelection(nullptr);
     first_line_only_ = mode == kSelectLine || mode == kSelectColumn;
     // The paste is an undo step of its own (its Inserts merge with each
     // other): without a selection, an Unselect (which then does nothing)

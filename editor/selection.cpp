@@ -11,7 +11,7 @@ Selection GetSelection(EditText* text, const CursorState& state)
 {
     Selection s;
     s.first = s.last = state.cursor;
-    std::uint32_t mode = state.mode;
+    SelectionMode mode = state.mode;
     Position anchor = state.anchor;
     if (mode == kSelectStream && state.cursor == anchor)
         mode = kSelectNone;
@@ -19,7 +19,7 @@ Selection GetSelection(EditText* text, const CursorState& state)
         mode = kSelectLine;
     if (mode == kSelectLine)
         anchor.column = state.cursor.column;
-    if (mode == kSelectNone || mode > kSelectColumn)
+    if (mode == kSelectNone || ModeNumber(mode) > ModeNumber(kSelectColumn))
         return s;
     s.mode = mode;
 

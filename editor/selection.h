@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "editor/selection_mode.h"
 #include "editor/undo_layer.h"
 #include "foundation/units.h"
 
@@ -15,27 +16,27 @@ namespace tsl {
 
 class EditText;
 
-// Selection modes, as GetCursor returns and SetCursor takes them.
-inline constexpr std::uint32_t kSelectNone = 0;    // the anchor follows the cursor
-inline constexpr std::uint32_t kSelectStream = 1;  // anchor to cursor, end excluded
-inline constexpr std::uint32_t kSelectWord = 2;    // a stream widened to whole words
-inline constexpr std::uint32_t kSelectLine = 3;    // whole lines, anchor line to cursor line
-inline constexpr std::uint32_t kSelectColumn = 4;  // a rectangle, right column excluded
+// Short names of the selection modes (editor/selection_mode.h).
+inline constexpr SelectionMode kSelectNone = SelectionMode::kNone;
+inline constexpr SelectionMode kSelectStream = SelectionMode::kStream;
+inline constexpr SelectionMode kSelectWord = SelectionMode::kWord;
+inline constexpr SelectionMode kSelectLine = SelectionMode::kLine;
+inline constexpr SelectionMode kSelectColumn = SelectionMode::kColumn;
 
 struct CursorState {
     Position cursor;
     Position anchor;
-    std::uint32_t mode = kSelectNone;
+    SelectionMode mode = kSelectNone;
 
     // The cursor at `at` with no selection.
     static constexpr CursorState At(Position at) { return {at, at, kSelectNone}; }
     static CursorState FromRecord(const CursorRecord& record)
     {
-        return {record.cursor, record.anchor, record.mode};
+        return {record.cursor, record.anchor, ModeOfNumber(record.mode)};
     }
     CursorRecord Record() const
     {
-        return {static_cast<std::uint8_t>(mode), cursor, anchor};
+        return {static_cast<std::uint8_t>(ModeNumber(mode)), cursor, anchor};
     }
     friend constexpr bool operator==(const CursorState&, const CursorState&) = default;
 };
@@ -43,7 +44,7 @@ struct CursorState {
 // A normalised selection: first is never after last. For a column selection
 // the two are the top-left and bottom-right corners.
 struct Selection {
-    std::uint32_t mode = kSelectNone;  // never kSelectWord
+    SelectionMode mode = kSelectNone;  // never kSelectWord
     Position first;
     Position last;
 

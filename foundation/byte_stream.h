@@ -12,7 +12,7 @@ namespace tsl {
 
 class ByteStream : public Interface {
 public:
-    // Operations after AddRef, Release, in their slot order (Query is slot 3).
+    // Operations after AddRef, Release, declared in this order (Query is the fourth).
     virtual void Clear() = 0;
     virtual std::uint64_t Size() = 0;
     // Copies [offset, offset + count); callers read only within Size.

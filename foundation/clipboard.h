@@ -25,7 +25,7 @@ inline constexpr std::uint64_t kClipboardStep = 131072;
 
 class ClipboardRecord : public Interface {
 public:
-    // Operations after AddRef, Release, in their slot order.
+    // Operations after AddRef, Release, declared in this order.
 
     // The content so far: bytes reserved by CreateClipboardForWriting or
     // Resize count only once committed.

@@ -239,6 +239,22 @@ bool SetPathLastWriteTime(const char* path, std::uint64_t time);
 // another process holds it. The lock lasts until the handle is closed.
 bool TryLockExclusive(FileHandle handle);
 
+// Names below a trusted folder, reached without following any symbolic link
+// below it: every part of `relative` but the last must be a real folder (a
+// link fails with kDenied). `base` itself may be reached through links.
+// The file for reading (a regular file only).
+FileHandle OpenBeneath(const char* base, const char* relative);
+// What the last part is, itself (a link reports itself).
+bool IdentityBeneath(const char* base, const char* relative, FileIdentity* identity);
+// Deletes the file (or, with `folder`, the empty folder) named by the last part.
+bool RemoveBeneath(const char* base, const char* relative, bool folder);
+// The running program's own file, for reading, whatever its path names now.
+FileHandle OpenOwnProgram();
+// Opens the folder and takes an exclusive lock on it without waiting: 0 when
+// another process holds it (kBusy) or it cannot be opened. Closing the handle
+// ends the lock; the folder is not changed.
+FileHandle LockFolder(const char* path);
+
 }  // namespace file
 
 namespace process {
@@ -254,6 +270,10 @@ std::uint32_t RealUser();
 // the exit status in `status` (-1 when the program did not end normally);
 // without, it returns at once. False when the program could not be started.
 bool Spawn(const char* const* argv, const char* directory, bool wait, int* status);
+// Runs `probe` in a forked copy of this process (call it before any thread
+// is started) and says whether it returned true there. Nothing the probe
+// does, an abort included, reaches this process.
+bool ProbeInChild(bool (*probe)());
 
 }  // namespace process
 

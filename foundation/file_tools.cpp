@@ -1,6 +1,7 @@
-// Installer support on POSIX: removing files and folders, modes and times,
-// an exclusive lock, the process's users, and starting a program with an
-// argument vector (never through a shell).
+// Installer support on POSIX: removing files and folders, names below a
+// trusted folder reached without links, modes and times, exclusive locks,
+// the process's users, and starting a program with an argument vector
+// (never through a shell).
 #include "foundation/file_system.h"
 
 #include <fcntl.h>
@@ -24,6 +25,7 @@ namespace tsl {
 
 using descriptors::Failed;
 using descriptors::ToFd;
+using descriptors::ToHandle;
 
 namespace file {
 
@@ -78,6 +80,140 @@ bool TryLockExclusive(FileHandle handle)
     return result == 0 || Failed(errno);
 }
 
+namespace {
+
+int OpenRetrying(int at, const char* name, int flags)
+{
+    int fd;
+    do
+        fd = openat(at, name, flags | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens the folder that holds the last part of `relative` below `base`,
+// following no link below `base`; `last` gets the last part. -1 on failure
+// (a link on the way fails with EACCES).
+int OpenParentBeneath(const char* base, const char* relative, char* last, std::size_t size)
+{
+    if (!base || !base[0] || !relative || !relative[0] || relative[0] == '/') {
+        Failed(ENOENT);
+        return -1;
+    }
+    int fd = OpenRetrying(AT_FDCWD, base, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        Failed(errno);
+        return -1;
+    }
+    const char* part = relative;
+    for (;;) {
+        const char* slash = std::strchr(part, '/');
+        std::size_t n = slash ? static_cast<std::size_t>(slash - part) : std::strlen(part);
+        if (n == 0 || n >= size || (n == 1 && part[0] == '.') || (n == 2 && part[0] == '.' && part[1] == '.')) {
+            close(fd);
+            Failed(n >= size ? ENAMETOOLONG : ENOENT);
+            return -1;
+        }
+        std::memcpy(last, part, n);
+        last[n] = '\0';
+        if (!slash)
+            return fd;
+        int next = OpenRetrying(fd, last, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        int error = errno;
+        close(fd);
+        if (next < 0) {
+            // ELOOP or ENOTDIR for a link (or a file): refused, not missing.
+            Failed(error == ELOOP || error == ENOTDIR ? EACCES : error);
+            return -1;
+        }
+        fd = next;
+        part = slash + 1;
+    }
+}
+
+}  // namespace
+
+FileHandle OpenBeneath(const char* base, const char* relative)
+{
+    char last[kPathSize];
+    BlockingCall blocking;
+    int folder = OpenParentBeneath(base, relative, last, sizeof last);
+    if (folder < 0)
+        return 0;
+    int fd = OpenRetrying(folder, last, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    int error = errno;
+    close(folder);
+    if (fd < 0) {
+        Failed(error == ELOOP ? EACCES : error);
+        return 0;
+    }
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        Failed(EACCES);
+        return 0;
+    }
+    return ToHandle(fd);
+}
+
+bool IdentityBeneath(const char* base, const char* relative, FileIdentity* identity)
+{
+    char last[kPathSize];
+    BlockingCall blocking;
+    int folder = OpenParentBeneath(base, relative, last, sizeof last);
+    if (folder < 0)
+        return false;
+    int fd = OpenRetrying(folder, last, O_PATH | O_NOFOLLOW);
+    int error = errno;
+    close(folder);
+    if (fd < 0)
+        return Failed(error);
+    FileHandle handle = ToHandle(fd);
+    bool ok = handle && IdentityOf(handle, identity);
+    Close(handle);
+    return ok;
+}
+
+bool RemoveBeneath(const char* base, const char* relative, bool folder)
+{
+    char last[kPathSize];
+    BlockingCall blocking;
+    int parent = OpenParentBeneath(base, relative, last, sizeof last);
+    if (parent < 0)
+        return false;
+    bool ok = unlinkat(parent, last, folder ? AT_REMOVEDIR : 0) == 0;
+    int error = errno;
+    close(parent);
+    return ok || Failed(error);
+}
+
+FileHandle OpenOwnProgram() { return OpenRead("/proc/self/exe"); }
+
+FileHandle LockFolder(const char* path)
+{
+    if (!path || !path[0]) {
+        Failed(ENOENT);
+        return 0;
+    }
+    BlockingCall blocking;
+    int fd = OpenRetrying(AT_FDCWD, path, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        Failed(errno);
+        return 0;
+    }
+    int result;
+    do
+        result = flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        close(fd);
+        Failed(EBUSY);
+        return 0;
+    }
+    return ToHandle(fd);
+}
+
 }  // namespace file
 
 namespace process {
@@ -130,6 +266,29 @@ bool Spawn(const char* const* argv, const char* directory, bool wait, int* statu
     if (status)
         *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return true;
+}
+
+bool ProbeInChild(bool (*probe)())
+{
+    BlockingCall blocking;
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        // The child's output would mix with the parent's.
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        _exit(probe() ? 0 : 1);
+    }
+    int raw = 0;
+    pid_t waited;
+    do
+        waited = waitpid(pid, &raw, 0);
+    while (waited < 0 && errno == EINTR);
+    return waited == pid && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
 }
 
 }  // namespace process

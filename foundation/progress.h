@@ -14,7 +14,7 @@ namespace tsl {
 
 class ProgressTracker {
 public:
-    // Operations in their slot order.
+    // Operations, declared in this order.
     virtual void Fail() = 0;  // cancelled, no message
     virtual void ClearFailure() = 0;
     virtual bool IsFailed() = 0;

@@ -30,7 +30,7 @@ struct DirectoryEntry {
 // gives it up when it ends.
 class DirectorySource : public Interface {
 public:
-    // Operations after AddRef, Release, Query, in their slot order.
+    // Operations after AddRef, Release, Query, declared in this order.
     virtual bool MakeAbsolute(const char* path, char* output, std::size_t size) = 0;
     // Starts listing `directory` and reports its first entry; returns the
     // listing (never 0), or 0 when the directory is empty or cannot be read.

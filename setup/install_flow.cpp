@@ -107,17 +107,22 @@ bool CollectEntries(Configuration* config, const char* section, SectionEntries* 
 
 const SectionEntries& List(const SetupConfig& setup, ListKind kind) { return setup.lists[static_cast<int>(kind)]; }
 
-// A file inside the setup folder: a regular file whose real path lies below
-// the folder's real path.
-bool SourceInside(const char* setup_folder, const char* real_folder, const char* name, char* source)
+// A regular file below the setup folder, reached without following a link
+// inside it; the file stays open for the caller.
+FileHandle OpenSource(const char* setup_folder, const char* name, FileIdentity* identity)
 {
-    char real_source[kPathSize];
-    FileIdentity identity;
-    if (!Join(setup_folder, name, source) || !file::ResolveLinks(source, real_source, sizeof real_source) ||
-        !file::PathIdentity(real_source, true, &identity) || !identity.regular)
-        return false;
-    std::size_t n = std::strlen(real_folder);
-    return std::strncmp(real_source, real_folder, n) == 0 && (real_source[n] == '/' || n == 1);
+    FileHandle handle = file::OpenBeneath(setup_folder, name);
+    if (handle && (!file::IdentityOf(handle, identity) || !identity->regular)) {
+        file::Close(handle);
+        return 0;
+    }
+    return handle;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.regular == b.regular && a.size == b.size &&
+           a.time == b.time;
 }
 
 const char* ProblemText(NameProblem problem)
@@ -137,14 +142,16 @@ const char* ProblemText(NameProblem problem)
 }
 
 // Checks every name the configuration gives before anything is touched.
-bool ValidateConfig(const SetupConfig& setup, Outcome* outcome)
+bool ValidateConfig(SetupConfig* checked, Outcome* outcome)
 {
+    const SetupConfig& setup = *checked;
     char line[3 * kPathSize];
-    char real_folder[kPathSize];
-    if (!file::ResolveLinks(setup.setup_folder, real_folder, sizeof real_folder)) {
-        AddMessage(outcome, "the setup folder cannot be read");
+    std::size_t files = List(setup, ListKind::kProgramFiles).count;
+    if (!checked->sources.Allocate(files ? files : 1)) {
+        SetMessage(outcome, "Unable to complete operation due to low memory.");
         return false;
     }
+    std::size_t file_index = 0;
     for (const ListRow& row : kLists) {
         const SectionEntries& entries = List(setup, row.kind);
         const char* at = nullptr;
@@ -153,17 +160,27 @@ bool ValidateConfig(const SetupConfig& setup, Outcome* outcome)
         while (entries.Next(&at, &key, &value)) {
             NameProblem problem = CheckName(key, row.key_kind);
             const char* bad = key;
+            // The uninstaller and its configuration are setup's own files.
+            if (row.kind == ListKind::kProgramFiles &&
+                (std::strcmp(key, kUninstallConfig) == 0 || std::strcmp(key, kUninstaller) == 0)) {
+                std::snprintf(line, sizeof line, "[%s] %s: reserved for setup's own files", row.section, key);
+                AddMessage(outcome, line);
+                return false;
+            }
             if (problem == NameProblem::kNone && (value[0] || row.kind != ListKind::kProgramFiles)) {
                 problem = CheckName(value, NameKind::kRelativePath);
                 bad = value;
             }
-            char source[kPathSize];
-            if (problem == NameProblem::kNone && row.kind == ListKind::kProgramFiles &&
-                !SourceInside(setup.setup_folder, real_folder, value[0] ? value : key, source)) {
-                std::snprintf(line, sizeof line, "[%s] %s: no such file in the setup folder", row.section,
-                              value[0] ? value : key);
-                AddMessage(outcome, line);
-                return false;
+            if (problem == NameProblem::kNone && row.kind == ListKind::kProgramFiles) {
+                FileHandle source = OpenSource(setup.setup_folder, value[0] ? value : key,
+                                               &checked->sources[file_index++]);
+                if (!source) {
+                    std::snprintf(line, sizeof line, "[%s] %s: no such file in the setup folder (links are not followed)",
+                                  row.section, value[0] ? value : key);
+                    AddMessage(outcome, line);
+                    return false;
+                }
+                file::Close(source);
             }
             if (problem != NameProblem::kNone) {
                 std::snprintf(line, sizeof line, "[%s] %s: %s", row.section, bad, ProblemText(problem));
@@ -181,7 +198,9 @@ bool ValidateConfig(const SetupConfig& setup, Outcome* outcome)
         return false;
     }
     char id[kPathSize];
-    if (!MakeIdPart(setup.menu_folder, id, sizeof id)) {
+    // The group's folder is named after it: "." or ".." would name the menu
+    // folder itself or its parent.
+    if (!MakeIdPart(setup.menu_folder, id, sizeof id) || std::strspn(id, ".") == std::strlen(id)) {
         AddMessage(outcome, "MenuFolder: bad name");
         return false;
     }
@@ -203,12 +222,27 @@ struct Installation {
     char record_path[kPathSize];
     char config_path[kPathSize];
     bool new_folder = false;
+    bool new_record = false;  // the record was written by this run
     GrowBuffer menu_ids;  // desktop-file IDs of the group, NUL-ended
     std::size_t menu_count = 0;
-    bool path_changed = false;
+    char changed_profile[kPathSize] = {};  // the login file the search path went into
+    std::size_t launchers = 0;  // launchers made
 };
 
 void Failed(Installation* in, const char* name) { Failed(in->flow, name); }
+
+// Saves the uninstall configuration whole, through a staging name, a flush
+// and a rename, so that a kill or a full disk leaves the old one or the new.
+bool SaveRecord(Installation* in)
+{
+    // With the folders made so far: removal takes away only those.
+    const GrowBuffer& made = in->disk->CreatedFolders();
+    for (const char* f = made.Chars(); f && f < made.Chars() + made.Size(); f += std::strlen(f) + 1)
+        if (!in->record->SetString("CreatedFolders", f, nullptr, ""))
+            return false;
+    return in->disk->DryRun() ||
+           in->disk->WriteFile(in->config_path, in->record->Text(), in->record->TextSize(), false);
+}
 
 // Notes the name in the uninstall configuration and saves it, before the
 // name is created.
@@ -216,7 +250,7 @@ bool Record(Installation* in, const char* section, const char* name)
 {
     if (!in->record->SetString(section, name, nullptr, ""))
         return false;
-    return in->disk->DryRun() || in->record->Save();
+    return SaveRecord(in);
 }
 
 bool LinkOption(const SetupConfig& setup, const char* section, const char* link, char* value, std::size_t size)
@@ -278,6 +312,8 @@ void MakeLauncher(Installation* in, const char* section, const char* folder_path
         !FormatLauncher(target, in->uninstaller, text, sizeof text) ||
         PlaceOwnedFile(in->disk, path, text, true, in->uninstaller) != Placed::kWritten)
         Failed(in, path);
+    else
+        ++in->launchers;
 }
 
 // Links of one section: desktop entries in `folder_path`, or launchers.
@@ -314,17 +350,30 @@ void InstallProgramFiles(Installation* in)
         const char* at = batch;
         const char* key = nullptr;
         const char* value = nullptr;
-        for (std::size_t i = first; i < end && entries.Next(&at, &key, &value);)
-            recorded = in->record->SetString("ProgramFiles", key, nullptr, "") && recorded, ++i;
-        recorded = recorded && (in->disk->DryRun() || in->record->Save());
+        // Each name with the size and time its copy will have, so that
+        // removal takes only files that are still as setup wrote them.
+        for (std::size_t i = first; i < end && entries.Next(&at, &key, &value); ++i) {
+            char stamp[64];
+            recorded = FormatStamp(in->setup->sources[i], stamp, sizeof stamp) &&
+                       in->record->SetString("ProgramFiles", key, nullptr, stamp) && recorded;
+        }
+        recorded = recorded && SaveRecord(in);
         at = batch;
         for (std::size_t i = first; i < end && entries.Next(&at, &key, &value); ++i) {
             char source[kPathSize];
             char destination[kPathSize];
             bool pending = false;
             bool joined = Join(in->folder, key, destination);
-            if (!recorded || !joined || !Join(in->setup->setup_folder, value[0] ? value : key, source) ||
-                !in->disk->InstallFile(source, destination, &pending)) {
+            // The source is opened again as it is now, and must still be the
+            // file that was checked (its owner may have swapped it since).
+            FileIdentity identity;
+            FileHandle from = OpenSource(in->setup->setup_folder, value[0] ? value : key, &identity);
+            bool same = from && SameFile(identity, in->setup->sources[i]);
+            bool ok = recorded && joined && same && Join(in->setup->setup_folder, value[0] ? value : key, source) &&
+                      in->disk->InstallFrom(from, source, destination, &pending);
+            if (from)
+                file::Close(from);
+            if (!ok) {
                 Failed(in, joined ? destination : key);
                 continue;
             }
@@ -334,35 +383,75 @@ void InstallProgramFiles(Installation* in)
     }
 }
 
-// Puts the user's path folder on PATH for login shells; `changed` when the
-// block was added.
-void EnsureOnSearchPath(Installation* in, const char* path_folder, bool* changed)
+// A failure with the system's reason, when it gave one.
+void FailedBecause(Installation* in, const char* name)
 {
-    *changed = false;
+    const char* reason = file::ErrorText(file::LastErrorCode());
+    char line[2 * kPathSize];
+    BoundedCopy(line, sizeof line, name);
+    if (reason) {
+        BoundedAppend(line, sizeof line, ": ");
+        BoundedAppend(line, sizeof line, reason);
+    }
+    Failed(in, line);
+}
+
+// Puts the user's path folder on PATH for login shells, in the file the
+// login shell reads (bash reads ~/.bash_profile instead of ~/.profile when
+// it exists); `changed` names the file when the block was added. A block a
+// failed write left unfinished is taken out first.
+void EnsureOnSearchPath(Installation* in, const char* path_folder, char* changed, std::size_t size)
+{
+    changed[0] = '\0';
     char home[kPathSize];
     char profile[kPathSize];
     if (OnSearchPath(path_folder) || !FindFolder(FolderKind::kHome, Scope::kUser, home, sizeof home) ||
-        !Join(home, ".profile", profile))
+        !Join(home, ".bash_profile", profile))
         return;
-    char text[kFileTextSize];
+    if (!in->disk->Exists(profile) && !Join(home, ".profile", profile))
+        return;
+    char block[kFileTextSize];
+    if (!FormatProfileBlock(path_folder, block, sizeof block)) {
+        Failed(in, profile);
+        return;
+    }
+    GrowBuffer text;
+    std::size_t kept = 0;
     if (in->disk->Exists(profile)) {
         HeapArray<char> whole;
         FileIdentity identity;
         char real[kPathSize];
-        if (!in->disk->OnDisk(profile, real, sizeof real) || !file::PathIdentity(real, true, &identity) ||
-            !whole.Allocate(static_cast<std::size_t>(identity.size) + 1) ||
-            !in->disk->ReadStart(profile, whole.Get(), whole.Count())) {
+        // A linked login file is read (and later replaced) at its target.
+        FileHandle handle = 0;
+        std::uint32_t read = 0;
+        bool ok = in->disk->OnDisk(profile, real, sizeof real) && file::PathIdentity(real, true, &identity) &&
+                  identity.regular && whole.Allocate(static_cast<std::size_t>(identity.size) + 1) &&
+                  (handle = file::OpenRead(real)) != 0 &&
+                  file::Read(handle, whole.Get(), static_cast<std::uint32_t>(identity.size), &read);
+        if (handle)
+            file::Close(handle);
+        if (!ok) {
+            FailedBecause(in, profile);
+            return;
+        }
+        whole[read] = '\0';
+        kept = LengthWithoutHalfBlock(whole.Get());
+        if (kept == std::strlen(whole.Get()) && HasProfileBlock(whole.Get(), path_folder))
+            return;
+        if (!text.Append(whole.Get(), kept)) {
             Failed(in, profile);
             return;
         }
-        if (HasProfileBlock(whole.Get(), path_folder))
-            return;
     }
-    if (!FormatProfileBlock(path_folder, text, sizeof text) || !in->disk->AppendToFile(profile, text)) {
+    if (!text.Append(block, std::strlen(block))) {
         Failed(in, profile);
         return;
     }
-    *changed = true;
+    if (!in->disk->ReplaceFile(profile, text.Chars(), text.Size(), "append to")) {
+        FailedBecause(in, profile);
+        return;
+    }
+    BoundedCopy(changed, size, profile);
 }
 
 // The install folder may be new, empty, or one that this setup installed
@@ -378,10 +467,34 @@ bool CheckFolder(Installation* in, Ref<ConfigStore>* previous)
     char record[kPathSize];
     char real[kPathSize];
     if (!disk.IsFolder(in->folder) || !Join(in->folder, kUninstallConfig, config_path) ||
-        !RecordPath(records, in->uninstaller, record, sizeof record) || !RecordNames(disk, record, in->uninstaller) ||
-        !disk.OnDisk(config_path, real, sizeof real))
+        !RecordPath(records, in->uninstaller, record, sizeof record) || !disk.OnDisk(config_path, real, sizeof real))
         return false;
-    *previous = ConfigStore::Open(real, disk.DryRun() ? StoreOpen::kReadOnly : StoreOpen::kReadWrite);
+    // The record, or without it (deleted, another XDG_DATA_HOME) the
+    // uninstall configuration's own mark, says the folder is ours.
+    if (!RecordNames(disk, record, in->uninstaller) && !ConfigMarksFolder(disk, config_path, in->folder))
+        return false;
+    // NUL bytes (a kill during an earlier save in place pads the file with
+    // them) are taken out first, so that the saves below repair it.
+    FileIdentity identity;
+    HeapArray<char> bytes;
+    std::uint32_t read = 0;
+    FileHandle handle = file::PathIdentity(real, false, &identity) && identity.regular &&
+                                identity.size < kConfigSizeLimit && bytes.Allocate(identity.size + 1)
+                            ? file::OpenRead(real)
+                            : 0;
+    bool ok = handle && file::Read(handle, bytes.Get(), static_cast<std::uint32_t>(identity.size), &read);
+    if (handle)
+        file::Close(handle);
+    if (!ok)
+        return false;
+    std::size_t kept = 0;
+    for (std::uint32_t i = 0; i < read; ++i)
+        if (bytes[i] != '\0')
+            bytes[kept++] = bytes[i];
+    if (kept != read && !disk.WriteFile(config_path, bytes.Get(), kept, false))
+        return false;
+    // Changed in memory only, and saved whole through the disk layer.
+    *previous = ConfigStore::Open(real, StoreOpen::kReadWrite);
     return *previous != nullptr;
 }
 
@@ -465,8 +578,9 @@ bool ReadSetupConfig(Configuration* config, const char* config_path, SetupConfig
     std::memcpy(setup->setup_folder, config_path, n);
     setup->setup_folder[n] = '\0';
     SetMessage(outcome, "Error in setup config file.\n");
-    std::int32_t version = 0;
-    config->GetNumber(nullptr, "SetupConfigVersion", kWidthS32, &version);
+    // Read wide, so that a value past 32 bits cannot wrap round to 3.
+    std::int64_t version = 0;
+    config->GetNumber(nullptr, "SetupConfigVersion", kWidthS64, &version);
     if (version != 3 || !GetText(config, nullptr, "Description", setup->description, sizeof setup->description) ||
         !setup->description[0] || !IsUtf8(setup->description) ||
         CheckName(setup->description, NameKind::kRelativePath) == NameProblem::kControl)
@@ -497,7 +611,7 @@ bool ReadSetupConfig(Configuration* config, const char* config_path, SetupConfig
                 return false;
             }
         }
-        if (!ValidateConfig(*setup, outcome))
+        if (!ValidateConfig(setup, outcome))
             return false;
     }
     outcome->message[0] = '\0';
@@ -595,9 +709,10 @@ bool PrepareInstallation(Installation* in)
 void UndoOpening(Installation* in)
 {
     Disk& disk = *in->disk;
+    if (in->new_record && !disk.DryRun())
+        (void)disk.RemoveFile(in->record_path);  // ours, just made
     if (in->previous || disk.DryRun())
         return;
-    (void)disk.RemoveFile(in->record_path);  // ours, just made
     char real_config[kPathSize];
     if (disk.OnDisk(in->config_path, real_config, sizeof real_config))
         (void)file::Remove(real_config);  // ours, just made
@@ -615,40 +730,36 @@ bool OpenInstallation(Installation* in)
     const RunOptions& run = *in->flow->run;
     Disk& disk = *in->disk;
     char text[kFileTextSize];
-    if (!in->previous && (!FormatRecord(setup.description, in->uninstaller, in->folder, text, sizeof text) ||
-                          !disk.WriteFile(in->record_path, text, std::strlen(text), false)))
+    in->new_record = !RecordNames(disk, in->record_path, in->uninstaller);
+    if (in->new_record && (!FormatRecord(setup.description, in->uninstaller, in->folder, text, sizeof text) ||
+                           !disk.WriteFile(in->record_path, text, std::strlen(text), false)))
         return false;
     in->new_folder = !disk.Exists(in->folder);
-    char real_config[kPathSize];
-    if (!disk.MakeFolders(in->folder) || !disk.OnDisk(in->config_path, real_config, sizeof real_config)) {
+    if (!disk.MakeFolders(in->folder)) {
         UndoOpening(in);
         return false;
     }
-    if (in->previous)
-        in->record = in->previous;
-    else if (disk.DryRun())
-        in->record = ConfigStore::MakeMemory();
-    else
-        in->record = ConfigStore::Open(real_config, StoreOpen::kCreate);
+    // Kept in memory and saved whole by SaveRecord.
+    in->record = in->previous ? in->previous : ConfigStore::MakeMemory();
     if (!in->record || !in->record->SetNumber(nullptr, "SetupConfigVersion", kWidthU32, 3) ||
         !in->record->SetString(nullptr, "Uninstall", nullptr, "1") ||
         !in->record->SetString(nullptr, "Description", nullptr, setup.description) ||
         !in->record->SetString(nullptr, "MenuFolder", nullptr, setup.menu_folder) ||
         !in->record->SetString(nullptr, "CurrentUserOnly", nullptr, in->choices->current_user ? "1" : "0") ||
+        !in->record->SetString(nullptr, "InstallFolder", nullptr, in->folder) ||
         // Until the run ends, removal must look for staging copies too.
-        !in->record->SetString(nullptr, "InstallState", nullptr, "running") || (!disk.DryRun() && !in->record->Save())) {
+        !in->record->SetString(nullptr, "InstallState", nullptr, "running") || !SaveRecord(in)) {
         UndoOpening(in);
         return false;
     }
-    // The uninstaller: this program's own file, from the setup folder.
-    char program_name[kPathSize];
-    char program_source[kPathSize];
-    const char* base = std::strrchr(run.program_path, '/');
-    BoundedCopy(program_name, sizeof program_name, base ? base + 1 : run.program_path);
+    // The uninstaller: this program's own file, as it runs (whatever its
+    // path names by now).
     bool pending = false;
-    if (!Join(setup.setup_folder, program_name, program_source) || !disk.IsRegularFile(program_source))
-        BoundedCopy(program_source, sizeof program_source, run.program_path);
-    if (!disk.InstallFile(program_source, in->uninstaller, &pending)) {
+    FileHandle self = file::OpenOwnProgram();
+    bool copied = self && disk.InstallFrom(self, run.program_path, in->uninstaller, &pending);
+    if (self)
+        file::Close(self);
+    if (!copied) {
         UndoOpening(in);
         return false;
     }
@@ -706,8 +817,9 @@ void InstallProducts(Installation* in)
     if (choices.path && FindFolder(FolderKind::kPath, scope, path_folder, sizeof path_folder)) {
         MakeLinks(in, ListKind::kRunLinks, "RunLinks", path_folder, true);
         MakeLinks(in, ListKind::kCmdLinks, "CmdLinks", path_folder, true);
-        if (scope == Scope::kUser && !in->disk->HasRoot())
-            EnsureOnSearchPath(in, path_folder, &in->path_changed);
+        // The login file changes only for a launcher that is there.
+        if (scope == Scope::kUser && !in->disk->HasRoot() && in->launchers > 0)
+            EnsureOnSearchPath(in, path_folder, in->changed_profile, sizeof in->changed_profile);
     }
     MakeMenuGroup(in);
 }
@@ -719,7 +831,7 @@ void FinishInstallation(Installation* in)
     const RunOptions& run = *in->flow->run;
     Disk& disk = *in->disk;
     Outcome& outcome = *in->outcome;
-    if (!in->record->SetString(nullptr, "InstallState", nullptr, "complete") || (!disk.DryRun() && !in->record->Save()))
+    if (!in->record->SetString(nullptr, "InstallState", nullptr, "complete") || !SaveRecord(in))
         Failed(in, in->config_path);
     UpdateDesktopDatabase(in->flow, in->menu);
     if (!ClosePending(in->flow))
@@ -739,8 +851,13 @@ void FinishInstallation(Installation* in)
         outcome.exit_code = kExitPending;
         return;
     }
-    SetMessage(&outcome, in->path_changed ? "Install complete.\nPath links won't be accessible until nextlogon."
-                                          : "Install complete.");
+    if (in->changed_profile[0]) {
+        SetMessage(&outcome, "Install complete.\nPath links won't be accessible until nextlogon.\nThe search path was added to ");
+        AddMessage(&outcome, in->changed_profile);
+        AddMessage(&outcome, ".");
+    } else {
+        SetMessage(&outcome, "Install complete.");
+    }
     outcome.exit_code = kExitDone;
     if (setup.readme_file[0] && !run.unattended && !disk.HasRoot() && !disk.DryRun() && !run.privileged &&
         Join(in->folder, setup.readme_file, outcome.readme_path) && disk.IsRegularFile(outcome.readme_path)) {

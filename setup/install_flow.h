@@ -33,6 +33,9 @@ struct SectionEntries {
 // What the setup configuration says, read once.
 struct SetupConfig {
     SectionEntries lists[static_cast<int>(ListKind::kCount)];
+    // The source of each ProgramFiles entry as it was checked, in the same
+    // order: the file copied later must be this one.
+    HeapArray<FileIdentity> sources;
     Ref<Configuration> config;
     char config_path[kPathSize] = {};
     char setup_folder[kPathSize] = {};

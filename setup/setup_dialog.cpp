@@ -177,10 +177,27 @@ bool HaveDisplay()
     return (x && x[0]) || (wayland && wayland[0]);
 }
 
+namespace {
+
+// Whether Qt can open the display at all: a stale DISPLAY or a Wayland
+// socket without Qt's plugin for it ends a Qt program at its start.
+bool DisplayOpens()
+{
+    static int argc = 1;
+    static char name[] = "setup";
+    static char* argv[] = {name, nullptr};
+    QApplication* app = new (std::nothrow) QApplication(argc, argv);
+    return app != nullptr;
+}
+
+}  // namespace
+
 bool StartDialogs(char* program)
 {
     if (QApplication::instance())
         return true;
+    if (!process::ProbeInChild(DisplayOpens))
+        return false;
     // Qt keeps references to its arguments for the application's life.
     static int argc = 1;
     static char* argv[] = {program, nullptr};

@@ -45,6 +45,20 @@ bool ParentOf(const char* path, char* output, std::size_t size)
 
 }  // namespace
 
+bool FormatStamp(const FileIdentity& identity, char* output, std::size_t size)
+{
+    int n = std::snprintf(output, size, "%llu:%llu", static_cast<unsigned long long>(identity.size),
+                          static_cast<unsigned long long>(identity.time));
+    return n > 0 && static_cast<std::size_t>(n) < size;
+}
+
+bool MatchesStamp(const FileIdentity& identity, const char* text)
+{
+    char expected[64];
+    return identity.regular && text && text[0] && FormatStamp(identity, expected, sizeof expected) &&
+           std::strcmp(expected, text) == 0;
+}
+
 Disk::Disk(const Options& options)
 {
     BoundedCopy(root_, sizeof root_, options.root ? options.root : "");
@@ -134,16 +148,11 @@ bool Disk::FixMode(const char* disk_path, bool executable)
     return file::SetPathMode(disk_path, executable ? 0755 : 0644);
 }
 
-bool Disk::CopyStaged(const char* source, const char* staged)
+bool Disk::CopyStaged(FileHandle from, const char* staged)
 {
-    FileHandle from = file::OpenRead(source);
-    if (!from)
-        return false;
     FileIdentity identity;
-    if (!file::IdentityOf(from, &identity) || !identity.regular) {
-        file::Close(from);
+    if (!file::IdentityOf(from, &identity) || !identity.regular)
         return false;
-    }
     bool executable = (identity.mode & 0111) != 0;
     // The bits are given exactly, whatever the umask.
     std::uint32_t mode = machine_modes_ ? (executable ? 0755 : 0644) : (identity.mode & 0777);
@@ -153,15 +162,13 @@ bool Disk::CopyStaged(const char* source, const char* staged)
         (void)file::Remove(staged);  // the create below says whether it went
         to = file::CreateExclusive(staged, mode);
     }
-    if (!to) {
-        file::Close(from);
+    if (!to)
         return false;
-    }
     // In the kernel where it can: the copy's memory does not grow with the
     // file.
     std::uint64_t copied = 0;
     bool ok = identity.size == 0 || (file::CopyContents(from, to, 0, identity.size, &copied) && copied == identity.size);
-    file::Close(from);
+    ok = ok && file::Flush(to);
     ok = file::CloseChecked(to) && ok;
     return ok && file::SetPathLastWriteTime(staged, identity.time);
 }
@@ -170,7 +177,12 @@ bool Disk::MakeFolders(const char* path)
 {
     if (!IsCleanAbsolutePath(path))
         return false;
-    if (IsFolder(path))
+    // A link to a folder is a folder here (a linked HOME or ~/.local); what
+    // may not be a link, the install folder itself, is checked by its caller.
+    char real_path[kPathSize];
+    FileIdentity identity;
+    if (IsFolder(path) || (OnDisk(path, real_path, sizeof real_path) && file::PathIdentity(real_path, true, &identity) &&
+                           identity.directory))
         return true;
     if (Exists(path))
         return false;
@@ -184,12 +196,26 @@ bool Disk::MakeFolders(const char* path)
     char real[kPathSize];
     if (!OnDisk(path, real, sizeof real))
         return false;
-    if (!file::CreateDirectory(real) && !IsFolder(path))
-        return false;
+    if (!file::CreateDirectory(real))
+        return IsFolder(path) && FixMode(real, true);
+    // Noted so that removal takes away only the folders setup made.
+    (void)created_.Append(path, std::strlen(path) + 1);  // unnoted, the folder is kept
     return FixMode(real, true);
 }
 
 bool Disk::InstallFile(const char* source, const char* destination, bool* pending)
+{
+    *pending = false;
+    FileHandle from = dry_run_ ? 0 : file::OpenRead(source);
+    if (!dry_run_ && !from)
+        return false;
+    bool ok = InstallFrom(from, source, destination, pending);
+    if (from)
+        file::Close(from);
+    return ok;
+}
+
+bool Disk::InstallFrom(FileHandle source, const char* shown, const char* destination, bool* pending)
 {
     *pending = false;
     if (!IsCleanAbsolutePath(destination))
@@ -198,7 +224,7 @@ bool Disk::InstallFile(const char* source, const char* destination, bool* pendin
     if (!ParentOf(destination, parent, sizeof parent) || !MakeFolders(parent))
         return false;
     if (dry_run_) {
-        Say("install", destination, source);
+        Say("install", destination, shown);
         return true;
     }
     char real[kPathSize];
@@ -239,6 +265,8 @@ bool Disk::WriteFile(const char* path, const char* text, std::size_t length, boo
     if (!handle)
         return false;
     bool ok = length == 0 || file::WriteAt(handle, 0, text, static_cast<std::uint32_t>(length));
+    // Flushed before the rename: a crash leaves the old file or the new one.
+    ok = ok && file::Flush(handle);
     ok = file::CloseChecked(handle) && ok;
     if (ok && executable && !machine_modes_) {
         // The umask decides, as for any file the user makes; execute bits
@@ -252,24 +280,42 @@ bool Disk::WriteFile(const char* path, const char* text, std::size_t length, boo
     return ok;
 }
 
-bool Disk::AppendToFile(const char* path, const char* text)
+bool Disk::ReplaceFile(const char* path, const char* text, std::size_t length, const char* verb)
 {
     if (dry_run_) {
-        Say("append to", path);
+        Say(verb, path);
         return true;
     }
     char real[kPathSize];
+    char target[kPathSize];
+    char staged[kPathSize];
     if (!OnDisk(path, real, sizeof real))
         return false;
-    FileHandle handle = file::OpenReadWrite(real);
-    if (!handle)
-        handle = file::CreateExclusive(real, file::kDefaultMode);
+    FileIdentity identity;
+    bool exists = file::PathIdentity(real, false, &identity);
+    if (exists && identity.symbolic_link && !file::ResolveLinks(real, target, sizeof target))
+        return false;  // a link to nothing: not ours to make up
+    if (!exists || !identity.symbolic_link)
+        BoundedCopy(target, sizeof target, real);
+    exists = file::PathIdentity(target, true, &identity);
+    if (exists && !identity.regular)
+        return false;
+    if (!WithSuffix(target, kNewSuffix, staged, sizeof staged))
+        return false;
+    (void)file::Remove(staged);  // a staging file is always ours
+    FileHandle handle = file::CreateExclusive(staged, exists ? identity.mode : file::kDefaultMode);
     if (!handle)
         return false;
-    std::uint64_t end = file::Size(handle);
-    bool ok = file::WriteAt(handle, end, text, static_cast<std::uint32_t>(std::strlen(text)));
+    bool ok = length == 0 || file::WriteAt(handle, 0, text, static_cast<std::uint32_t>(length));
+    ok = ok && file::Flush(handle);
     ok = file::CloseChecked(handle) && ok;
-    return ok;
+    ok = ok && file::RenameReplacing(staged, target);
+    if (!ok) {
+        (void)file::Remove(staged);  // the old file stays whole (and the error is kept)
+        return false;
+    }
+    (void)file::FlushDirectoryOf(target);  // the new file is whole either way
+    return true;
 }
 
 Removal Disk::RemoveFile(const char* path)
@@ -302,6 +348,124 @@ Removal Disk::RemoveFile(const char* path)
         AddPending("", aside))
         return Removal::kGone;
     return AddPending("", real) ? Removal::kPending : Removal::kFailed;
+}
+
+Removal Disk::RemoveBelow(const char* base, const char* relative, const char* stamp, const char** why)
+{
+    *why = "";
+    char real_base[kPathSize];
+    char path[kPathSize];
+    if (!IsCleanAbsolutePath(base) || !OnDisk(base, real_base, sizeof real_base) ||
+        !JoinPath(base, relative, path, sizeof path))
+        return Removal::kFailed;
+    FileIdentity identity;
+    if (!file::IdentityBeneath(real_base, relative, &identity)) {
+        if (file::LastError() == FileError::kMissing)
+            return Removal::kGone;
+        if (file::LastError() == FileError::kDenied) {
+            *why = " (reached through a link; the link and what it points to are kept)";
+            return Removal::kLeft;
+        }
+        return Removal::kFailed;
+    }
+    if (identity.symbolic_link) {
+        *why = " (a link put in place of an installed file; kept)";
+        return Removal::kLeft;
+    }
+    if (stamp && !stamp[0]) {
+        *why = " (not known to be setup's; kept)";
+        return Removal::kLeft;
+    }
+    if (!identity.regular || (stamp && !MatchesStamp(identity, stamp))) {
+        *why = " (changed since setup installed it; kept)";
+        return Removal::kLeft;
+    }
+    if (dry_run_) {
+        Say("remove", path);
+        return Removal::kGone;
+    }
+    CancelPendingFor(path);
+    if (file::RemoveBeneath(real_base, relative, false) || file::LastError() == FileError::kMissing)
+        return Removal::kGone;
+    // In use: the ordinary removal moves it aside or leaves it for later.
+    return file::LastError() == FileError::kBusy ? RemoveFile(path) : Removal::kFailed;
+}
+
+void Disk::RemoveEmptyFoldersBelow(const char* base, const char* relative)
+{
+    char real_base[kPathSize];
+    char current[kPathSize];
+    if (!OnDisk(base, real_base, sizeof real_base))
+        return;
+    BoundedCopy(current, sizeof current, relative);
+    while (current[0]) {
+        FileIdentity identity;
+        if (!file::IdentityBeneath(real_base, current, &identity) || !identity.directory)
+            return;
+        if (dry_run_) {
+            char path[kPathSize];
+            if (!JoinPath(base, current, path, sizeof path) || !IsEmptyFolder(path))
+                return;
+            Say("remove folder", path);
+        } else if (!file::RemoveBeneath(real_base, current, true)) {
+            return;
+        }
+        char* slash = std::strrchr(current, '/');
+        if (!slash)
+            return;
+        *slash = '\0';
+    }
+}
+
+bool Disk::RemoveStagingBelow(const char* base, const char* relative)
+{
+    char real_base[kPathSize];
+    char folder[kPathSize];
+    FileIdentity identity;
+    // An empty `relative` is the base folder itself.
+    bool top = !relative[0];
+    if (top)
+        BoundedCopy(folder, sizeof folder, base);
+    if (!OnDisk(base, real_base, sizeof real_base) || (!top && !JoinPath(base, relative, folder, sizeof folder)))
+        return false;
+    if (!top && !file::IdentityBeneath(real_base, relative, &identity))
+        return file::LastError() == FileError::kMissing;  // a folder that is gone holds nothing
+    if (!top && !identity.directory)
+        return true;  // not ours to look into
+    char real[kPathSize];
+    if (!OnDisk(folder, real, sizeof real))
+        return false;
+    SearchHandle search = file::BeginSearch(real);
+    if (!search)
+        return true;
+    GrowBuffer names;
+    bool ok = true;
+    FileEntry entry;
+    std::size_t s = sizeof kNewSuffix - 1;
+    while (file::NextEntry(search, &entry)) {
+        std::size_t n = std::strlen(entry.name);
+        if (!entry.directory && n > s && std::strcmp(entry.name + n - s, kNewSuffix) == 0)
+            ok = names.Append(entry.name, n + 1) && ok;
+    }
+    file::EndSearch(search);
+    const char* end = names.Chars() + names.Size();
+    for (const char* name = names.Chars(); name && name < end; name += std::strlen(name) + 1) {
+        char inner[kPathSize];
+        if (top)
+            BoundedCopy(inner, sizeof inner, name);
+        if (!top && !JoinPath(relative, name, inner, sizeof inner)) {
+            ok = false;
+            continue;
+        }
+        if (dry_run_) {
+            char path[kPathSize];
+            if (JoinPath(folder, name, path, sizeof path))
+                Say("remove", path);
+            continue;
+        }
+        ok = (file::RemoveBeneath(real_base, inner, false) || file::LastError() == FileError::kMissing) && ok;
+    }
+    return ok;
 }
 
 bool Disk::RemoveFolderIfEmpty(const char* path)

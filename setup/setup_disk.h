@@ -20,7 +20,15 @@ struct PendingOperation {
     char path[kPathSize];
 };
 
-enum class Removal { kGone, kPending, kFailed };
+// kLeft: not setup's to remove (reached through a link, or changed since
+// setup wrote it); it stays.
+enum class Removal { kGone, kPending, kFailed, kLeft };
+
+// What setup notes of a file it installs (size and last-write time), as the
+// text "size:time" kept beside its name in the uninstall configuration.
+bool FormatStamp(const FileIdentity& identity, char* output, std::size_t size);
+// Whether `identity` is that of a regular file with the stamp `text`.
+bool MatchesStamp(const FileIdentity& identity, const char* text);
 
 class Disk {
 public:
@@ -48,16 +56,35 @@ public:
 
     // Creates the folder and every missing folder above it.
     bool MakeFolders(const char* path);
+    // The folders this Disk created (paths without the staging root),
+    // NUL-ended end to end, parents before their children.
+    const GrowBuffer& CreatedFolders() const { return created_; }
     // Copies `source` (a real path, not under the root) to `destination`
     // through its staging name and renames it over the old file, which
     // survives every failure. A destination that is in use is left to the
     // pending operations (then `*pending` is set).
     bool InstallFile(const char* source, const char* destination, bool* pending);
+    // The same from an open source (kept open; `shown` names it in a dry
+    // run's plan).
+    bool InstallFrom(FileHandle source, const char* shown, const char* destination, bool* pending);
     // Writes a small file whole through a staging name and a rename.
     bool WriteFile(const char* path, const char* text, std::size_t length, bool executable);
-    // Appends to a file (made when missing) without touching its bytes.
-    bool AppendToFile(const char* path, const char* text);
+    // Replaces the user's file at `path` (a link is followed, and its target
+    // replaced) by `text` through a staging file beside it, with the old
+    // file's permission bits; the old file stays whole on every failure.
+    // `verb` says what the dry run's plan shows.
+    bool ReplaceFile(const char* path, const char* text, std::size_t length, const char* verb);
     Removal RemoveFile(const char* path);
+    // Removes the file `relative` below the folder `base`, reached without
+    // following a link below `base`, and only while it still has the stamp
+    // (`stamp` null: any regular file). kLeft (with `why`) otherwise.
+    Removal RemoveBelow(const char* base, const char* relative, const char* stamp, const char** why);
+    // Removes the folder `relative` below `base` and then its parents while
+    // they are empty, never `base`, following no link.
+    void RemoveEmptyFoldersBelow(const char* base, const char* relative);
+    // Removes the staging files in the folder `relative` below `base`
+    // (which must be a real folder reached without links).
+    bool RemoveStagingBelow(const char* base, const char* relative);
     // Removes `folder` and then its parents while they are empty, never
     // `stop` or a folder above it (`stop` is removed only when it is
     // `folder` itself and `remove_stop` is set).
@@ -86,11 +113,12 @@ private:
     bool FixMode(const char* disk_path, bool executable);
     // Copies a regular file to a new staging file with its permission bits
     // (fixed ones machine-wide) and last-write time.
-    bool CopyStaged(const char* source, const char* staged);
+    bool CopyStaged(FileHandle from, const char* staged);
 
     char root_[kPathSize] = {};
     bool dry_run_ = false;
     bool machine_modes_ = false;
+    GrowBuffer created_;
     HeapArray<PendingOperation> pending_;  // pending_count_ in use
     std::size_t pending_count_ = 0;
     bool pending_changed_ = false;

@@ -36,6 +36,35 @@ Flow::Flow(const RunOptions& run_options, Scope flow_scope)
 {
 }
 
+Flow::~Flow()
+{
+    if (lock)
+        file::Close(lock);
+}
+
+// The lock is on a folder that belongs to the user of the scope and is
+// never written, so no lock file is left behind and root never makes
+// anything in a user's HOME: HOME for a user, /run for all users, the
+// staging root itself for a staging tree (made when missing, as the
+// installation would make it).
+bool LockScope(Flow* flow)
+{
+    const RunOptions& run = *flow->run;
+    char folder[kPathSize];
+    FileIdentity identity;
+    if (run.root[0]) {
+        BoundedCopy(folder, sizeof folder, run.root);
+        if (!file::CreateDirectory(folder) && !(file::PathIdentity(folder, true, &identity) && identity.directory))
+            return false;
+    } else if (flow->scope == Scope::kMachine) {
+        BoundedCopy(folder, sizeof folder, "/run");
+    } else if (!FindFolder(FolderKind::kHome, Scope::kUser, folder, sizeof folder)) {
+        return false;
+    }
+    flow->lock = file::LockFolder(folder);
+    return flow->lock != 0;
+}
+
 bool PendingFile(Scope scope, char* output, std::size_t size)
 {
     char state[kPathSize];
@@ -51,6 +80,12 @@ bool OpenFlow(Flow* flow, const char* needs_root)
         BoundedCopy(outcome.message, sizeof outcome.message, needs_root);
         return false;
     }
+    char usable[kPathSize];
+    if (flow->scope == Scope::kUser && !FindFolder(FolderKind::kHome, Scope::kUser, usable, sizeof usable)) {
+        BoundedCopy(outcome.message, sizeof outcome.message,
+                    "Error initializing install folder.\nHOME must name a folder by its full path, without control characters.");
+        return false;
+    }
     if (flow->scope == Scope::kUser && run.privileged) {
         // Root working in a HOME it does not own would leave files the
         // user cannot remove.
@@ -62,6 +97,10 @@ bool OpenFlow(Flow* flow, const char* needs_root)
                         "Working for the current user as root in another user's home is refused.");
             return false;
         }
+    }
+    if (!run.dry_run && !LockScope(flow)) {
+        BoundedCopy(outcome.message, sizeof outcome.message, "Another setup is running (or its lock cannot be taken).");
+        return false;
     }
     if (!FindFolder(FolderKind::kRecords, flow->scope, flow->records, sizeof flow->records)) {
         BoundedCopy(outcome.message, sizeof outcome.message, "Error initializing install folder.");
@@ -127,8 +166,12 @@ bool ClosePending(Flow* flow)
     }
     char text[4096];
     DesktopEntry entry{"Pending setup operations", kept, false, "-p", false, nullptr, nullptr};
-    if (std::strcmp(flow->run->program_path, kept) != 0)
-        (void)disk->InstallFile(flow->run->program_path, kept, &pending);  // an old copy still serves
+    if (std::strcmp(flow->run->program_path, kept) != 0) {
+        FileHandle self = file::OpenOwnProgram();
+        if (self)
+            (void)disk->InstallFrom(self, flow->run->program_path, kept, &pending);  // an old copy still serves
+        file::Close(self);
+    }
     if (FormatDesktopEntry(entry, kept, text, sizeof text))
         (void)PlaceOwnedFile(disk, entry_path, text, false, kept);  // without it, the next setup run carries them out
     return true;

@@ -15,6 +15,7 @@ namespace tsl::setup {
 
 struct Flow {
     Flow(const RunOptions& run, Scope scope);
+    ~Flow();
     Flow(const Flow&) = delete;
     Flow& operator=(const Flow&) = delete;
 
@@ -28,11 +29,12 @@ struct Flow {
     GrowBuffer failures;  // names not done, each with a line feed
     GrowBuffer left;  // names left in place on purpose, each with its reason and a line feed
     bool pending = false;  // something was left for the next login
+    FileHandle lock = 0;  // held from the opening to the end (0 in a dry run)
 };
 
 // The opening: the scope must be usable by this user (else the message says
-// why: `needs_root` for all users without root), then the pending list of
-// the scope is loaded.
+// why: `needs_root` for all users without root); then the lock of the scope
+// is taken and its pending list loaded.
 bool OpenFlow(Flow* flow, const char* needs_root);
 // Notes a name that was not done / left in place with its reason.
 void Failed(Flow* flow, const char* name);
@@ -47,5 +49,7 @@ void UpdateDesktopDatabase(Flow* flow, const char* menu);
 bool ClosePending(Flow* flow);
 
 bool PendingFile(Scope scope, char* output, std::size_t size);
+// One setup at a time per scope: takes the lock of the scope (see OpenFlow).
+bool LockScope(Flow* flow);
 
 }  // namespace tsl::setup

@@ -34,6 +34,17 @@ constexpr KindRow kKinds[] = {
     {FolderKind::kAutostart, "XDG_CONFIG_HOME", ".config", "autostart", nullptr},
 };
 
+// HOME, when it is an absolute folder name without control characters
+// (its name goes into login files and desktop entries).
+bool UsableHome(char* output, std::size_t size)
+{
+    if (!HomeDirectory(output, size))
+        return false;
+    for (std::size_t n = std::strlen(output); n > 1 && output[n - 1] == '/'; --n)
+        output[n - 1] = '\0';  // "/home/me/" is only a way of writing the folder
+    return IsCleanAbsolutePath(output);
+}
+
 // The XDG base folder of `variable` (only an absolute value counts), else
 // HOME joined with `home_default`.
 bool BaseFolder(const char* variable, const char* home_default, char* output, std::size_t size)
@@ -42,7 +53,7 @@ bool BaseFolder(const char* variable, const char* home_default, char* output, st
     if (value && value[0] == '/' && IsCleanAbsolutePath(value) && NormalisePath(value, output, size))
         return true;
     char home[kPathSize];
-    return HomeDirectory(home, sizeof home) && home[0] == '/' && JoinPath(home, home_default, output, size);
+    return UsableHome(home, sizeof home) && JoinPath(home, home_default, output, size);
 }
 
 // XDG_DESKTOP_DIR from user-dirs.dirs: a line XDG_DESKTOP_DIR="$HOME/..." or
@@ -99,9 +110,9 @@ bool FindFolder(FolderKind kind, Scope scope, char* output, std::size_t size)
 {
     char home[kPathSize];
     if (kind == FolderKind::kHome)
-        return scope == Scope::kUser && HomeDirectory(output, size) && output[0] == '/';
+        return scope == Scope::kUser && UsableHome(output, size);
     if (kind == FolderKind::kDesktop) {
-        if (scope == Scope::kMachine || !HomeDirectory(home, sizeof home) || home[0] != '/')
+        if (scope == Scope::kMachine || !UsableHome(home, sizeof home))
             return false;
         const char* value = std::getenv("XDG_DESKTOP_DIR");
         if (value && IsCleanAbsolutePath(value) && NormalisePath(value, output, size))

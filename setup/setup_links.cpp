@@ -168,6 +168,44 @@ bool FormatProfileBlock(const char* folder, char* output, std::size_t size)
            Append(output, size, "\":$PATH\"; export PATH ;;\nesac\n") && Append(output, size, kProfileEnd);
 }
 
+std::size_t LengthWithoutHalfBlock(const char* text)
+{
+    std::size_t length = std::strlen(text);
+    // The block is always the last thing written: its begin line, or the
+    // start of one, without an end line after it.
+    const char* last_begin = nullptr;
+    for (const char* p = std::strstr(text, kProfileBegin); p; p = std::strstr(p + 1, kProfileBegin))
+        if (p == text || p[-1] == '\n')
+            last_begin = p;
+    const char* cut = nullptr;
+    if (last_begin) {
+        const char* end = std::strstr(last_begin, kProfileEnd);
+        std::size_t end_length = sizeof kProfileEnd - 2;  // without its line feed
+        bool ended = false;
+        for (; end; end = std::strstr(end + 1, kProfileEnd))
+            ended = ended || (end[-1] == '\n');
+        // A last line holding the end marker without its line feed ends it too.
+        const char* tail = std::strrchr(text, '\n');
+        tail = tail ? tail + 1 : text;
+        ended = ended || (tail > last_begin && std::strncmp(tail, kProfileEnd, end_length) == 0 && !tail[end_length]);
+        if (!ended)
+            cut = last_begin;
+    } else {
+        const char* tail = std::strrchr(text, '\n');
+        tail = tail ? tail + 1 : text;
+        std::size_t n = std::strlen(tail);
+        if (n > 0 && n < sizeof kProfileBegin - 1 && std::strncmp(tail, kProfileBegin, n) == 0)
+            cut = tail;
+    }
+    if (!cut)
+        return length;
+    std::size_t kept = static_cast<std::size_t>(cut - text);
+    // The block's own blank line before it goes too.
+    if (kept >= 2 && text[kept - 1] == '\n' && text[kept - 2] == '\n')
+        --kept;
+    return kept;
+}
+
 bool HasProfileBlock(const char* profile_text, const char* folder)
 {
     char begin[2 * kPathSize];
@@ -225,6 +263,15 @@ bool RecordNames(const Disk& disk, const char* path, const char* uninstaller)
     line[0] = '\0';
     return disk.ReadStart(path, text, sizeof text) && Append(line, sizeof line, "Uninstaller=") &&
            Append(line, sizeof line, uninstaller) && HasLine(text, line);
+}
+
+bool ConfigMarksFolder(const Disk& disk, const char* config_path, const char* folder)
+{
+    char text[4096];
+    char line[2 * kPathSize];
+    if (!disk.ReadStart(config_path, text, sizeof text) || !Concat(line, sizeof line, "\nInstallFolder=", folder, "\n"))
+        return false;
+    return std::strstr(text, line) != nullptr && std::strncmp(text, "SetupConfigVersion=3\n", 21) == 0;
 }
 
 }  // namespace tsl::setup

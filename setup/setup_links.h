@@ -50,6 +50,9 @@ bool FormatDirectoryEntry(const char* group_name, const char* uninstaller, char*
 bool FormatProfileBlock(const char* folder, char* output, std::size_t size);
 // Whether the block for `folder` is already in the profile text.
 bool HasProfileBlock(const char* profile_text, const char* folder);
+// The length of the profile text without a block that a failed write left
+// unfinished at its end (the text's own length when there is none).
+std::size_t LengthWithoutHalfBlock(const char* profile_text);
 // Whether `folder` is one of the entries of PATH (the same folder on disk).
 bool OnSearchPath(const char* folder);
 
@@ -59,5 +62,9 @@ bool FormatRecord(const char* display_name, const char* uninstaller, const char*
                   std::size_t size);
 // Whether the record at `path` names `uninstaller` exactly.
 bool RecordNames(const Disk& disk, const char* path, const char* uninstaller);
+// Whether the uninstall configuration at `config_path` is one setup wrote
+// for `folder` (its own line naming the folder): without the record, it
+// marks the folder as setup's.
+bool ConfigMarksFolder(const Disk& disk, const char* config_path, const char* folder);
 
 }  // namespace tsl::setup

@@ -1,4 +1,4 @@
-// Switch handling, configuration loading, the lock file and the text mode.
+// Switch handling, configuration loading and the choice of front end.
 #include "setup/setup_program.h"
 
 #include <cstdio>
@@ -90,36 +90,6 @@ void Print(const char* text)
     (void)WriteStdout(text);
 }
 
-bool LockRun(const RunOptions& run, FileHandle* lock)
-{
-    *lock = 0;
-    // One lock per user (root's own under sudo); a packager's tree has its own.
-    Scope scope = run.root[0] ? Scope::kMachine : Scope::kUser;
-    char state[kPathSize];
-    char path[kPathSize];
-    if (!FindFolder(FolderKind::kState, scope, state, sizeof state))
-        return false;
-    Disk::Options options;
-    options.root = run.root;
-    Disk disk(options);
-    char real[kPathSize];
-    if (!disk.MakeFolders(state) || !JoinPath(state, "lock", path, sizeof path) || !disk.OnDisk(path, real, sizeof real))
-        return false;
-    FileHandle handle = file::OpenReadWrite(real);
-    if (!handle)
-        handle = file::CreateExclusive(real, 0600);
-    if (!handle)
-        handle = file::OpenReadWrite(real);
-    if (!handle)
-        return false;
-    if (!file::TryLockExclusive(handle)) {
-        file::Close(handle);
-        return false;
-    }
-    *lock = handle;
-    return true;
-}
-
 // Set once the dialogs are in use: messages go to a message box then.
 bool use_dialogs = false;
 const char* caption = "Setup";
@@ -161,20 +131,8 @@ int RunSetup(int argc, char** argv)
         return kExitDone;
     }
     use_dialogs = !run.unattended && !run.dry_run && !args.pending && HaveDisplay() && StartDialogs(argv[0]);
-    FileHandle lock = 0;
-    if (!run.dry_run && !LockRun(run, &lock)) {
-        if (use_dialogs) {
-            ShowMessage(caption, "Another setup is running (or its lock file cannot be made).", false);
-            return kExitError;
-        }
-        Print("Another setup is running (or its lock file cannot be made).\n");
-        return kExitError;
-    }
-    if (args.pending) {
-        int code = Finish(RunPending(run));
-        file::Close(lock);
-        return code;
-    }
+    if (args.pending)
+        return Finish(RunPending(run));
     // Operations left by an earlier run are carried out first.
     if (!run.dry_run && !run.root[0])
         (void)RunPending(run);  // what fails stays pending for the next run
@@ -201,11 +159,8 @@ int RunSetup(int argc, char** argv)
     Ref<ConfigStore> store = have_path ? ConfigStore::Open(config_path, StoreOpen::kReadOnly) : nullptr;
     Ref<Config> config = store ? Config::FromLayers(args.definitions.Get(), nullptr, store.Get(), nullptr, config_path)
                                : nullptr;
-    if (!config) {
-        int code = Finish(outcome);
-        file::Close(lock);
-        return code;
-    }
+    if (!config)
+        return Finish(outcome);
     SetupConfig setup;
     int code = kExitError;
     bool read = ReadSetupConfig(config.Get(), config_path, &setup, &outcome);
@@ -216,7 +171,12 @@ int RunSetup(int argc, char** argv)
     } else if (setup.install) {
         Choices choices;
         if (!ProposeChoices(setup, run, &choices)) {
-            code = kExitCancelled;
+            char home[kPathSize];
+            BoundedCopy(outcome.message, sizeof outcome.message,
+                        choices.current_user && !FindFolder(FolderKind::kHome, Scope::kUser, home, sizeof home)
+                            ? "Error initializing install folder.\nHOME must name a folder by its full path, without control characters."
+                            : "Error in setup config file.\nTargetFolder is not a usable folder name.");
+            code = Finish(outcome);
         } else if (run.unattended || run.dry_run) {
             code = Finish(Install(setup, choices, run));
         } else if (use_dialogs) {
@@ -226,17 +186,13 @@ int RunSetup(int argc, char** argv)
                                                                   : kExitCancelled;
         }
     } else {
-        if (use_dialogs) {
-            code = ShowUninstallDialog(setup) == 1 ? Finish(Remove(setup, run)) : kExitCancelled;
-            file::Close(lock);
-            return code;
-        }
+        if (use_dialogs)
+            return ShowUninstallDialog(setup) == 1 ? Finish(Remove(setup, run)) : kExitCancelled;
         if (run.unattended || run.dry_run || AskUninstallQuestion(setup, stdin) == 1)
             code = Finish(Remove(setup, run));
         else
             code = kExitCancelled;
     }
-    file::Close(lock);
     return code;
 }
 

@@ -113,7 +113,7 @@ TEST_F(StartupTest, HandsTheFileNamesToTheDisplay)
         {{}, {""}, ""},
         {{"-v", "-i4"}, {""}, "4"},
         {{"b.txt", "-t", "a.txt"}, {"b.txt", "a.txt"}, ""},
-        {{"-q", "x"}, {"-q", "x"}, ""},
+        {{"--", "-q", "x"}, {"-q", "x"}, ""},
     };
     for (const Case& c : cases) {
         front_end_.display = MakeRef<RecordingDisplay>();

@@ -74,6 +74,8 @@ TEST(SwitchesTest, ProcessesArguments)
         const char* definitions;
         std::vector<std::string> files;
         char missing = 0;  // a parameter switch that ended the line
+        const char* refused = "";  // the first switch refused
+        bool version = false;
     } cases[] = {
         {{"-?"}, "ShowHelp=1\n", {}},
         {{"-h"}, "ShowHelp=1\n", {}},
@@ -96,16 +98,23 @@ TEST(SwitchesTest, ProcessesArguments)
         {{"-m"}, "ForceMono=1\n", {}},
         {{"-x"}, "Which=second\n", {}},
         {{"-k"}, "Flag=taken\n", {}},  // the refusing entry comes first, the next one takes it
-        {{"-kk"}, "", {"-kk"}},
-        {{"-vv"}, "", {"-vv"}},
-        {{"-q"}, "", {"-q"}},
+        {{"-kk"}, "", {}, 0, "-kk"},
+        {{"-vv"}, "", {}, 0, "-vv"},
+        {{"-q", "f", "-z"}, "", {"f"}, 0, "-q"},  // unknown: refused, not a name
         {{"-"}, "", {"-"}},
         {{"/d", "x=1"}, "", {"/d", "x=1"}},  // "/" begins a path, not a switch
         {{"/tmp/file"}, "", {"/tmp/file"}},
         {{"-d"}, "", {}, 'd'},
-        {{"-d", "=v", "f"}, "", {"-d", "f"}},  // the consumed parameter is lost
-        {{"-ds:", "g"}, "", {"-ds:", "g"}},
-        {{"-d", "#k=1"}, "", {"-d"}},  // a key that would read back as a comment
+        {{"-d", "=v", "f"}, "", {"f"}, 0, "-d"},
+        {{"-ds:", "g"}, "", {"g"}, 0, "-ds:"},
+        {{"-d", "doc.txt"}, "", {}, 0, "-d"},  // a definition has its "="
+        {{"-dTabSize", "doc.txt"}, "", {"doc.txt"}, 0, "-dTabSize"},
+        {{"-d", "#k=1"}, "", {}, 0, "-d"},  // a key that would read back as a comment
+        {{"--help"}, "ShowHelp=1\n", {}},
+        {{"--version", "f"}, "", {"f"}, 0, "", true},
+        {{"--", "--help", "-v", "--"}, "", {"--help", "-v", "--"}},  // the switches end
+        {{"-t", "--", "-s"}, "UseHardTabs=1\n", {"-s"}},
+        {{"--helpme"}, "", {}, 0, "--helpme"},
         {{"b", "a", "-?", "c"}, "ShowHelp=1\n", {"b", "a", "c"}},
     };
     for (const Case& c : cases) {
@@ -116,6 +125,8 @@ TEST(SwitchesTest, ProcessesArguments)
         EXPECT_EQ(p.definitions, c.definitions) << line;
         EXPECT_EQ(p.files, c.files) << line;
         EXPECT_EQ(p.problems.missing_parameter, c.missing) << line;
+        EXPECT_STREQ(p.problems.refused ? p.problems.refused : "", c.refused) << line;
+        EXPECT_EQ(p.problems.version, c.version) << line;
     }
 }
 

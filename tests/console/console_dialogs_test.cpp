@@ -214,7 +214,7 @@ TEST_F(ConsoleDialogsTest, SaveAsProposesTheDocumentsNameAndEndsOnShutdown)
         std::snprintf(buffer, sizeof buffer, "%s", (dir / "sub/doc.txt").c_str());
         int result = 99;
         test::Worker worker;
-        worker.body = [&] { result = view_->SaveAsDialog(buffer, sizeof buffer); };
+        worker.body = [&] { result = static_cast<int>(view_->SaveAsDialog(buffer, sizeof buffer)); };
         ASSERT_TRUE(test::Start(&worker));
         ASSERT_TRUE(AwaitFocusTitle("Save As")) << FocusTitle();
         TextWindow* dialog = FocusDialog();

@@ -158,7 +158,7 @@ TEST_F(ConsoleViewLayout, SetCursorKeepsTheCursorInViewAndFollowMovesTheView)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start_top) + " -> " + std::to_string(c.line));
         Show(40, 12, 100);
-        view_->SetCursor(Position{Line{0}, Column{0}}, Position{Line{0}, Column{0}}, 0, false);
+        view_->SetCursor(Position{Line{0}, Column{0}}, Position{Line{0}, Column{0}}, SelectionMode::kNone, false);
         view_->Scroll(static_cast<std::int64_t>(c.start_top), 0);
         ASSERT_EQ(view_->TopLine(), static_cast<std::int64_t>(c.start_top));
         view_->SetCursor(Position{Line{c.line}, Column{0}}, kKeepPosition, kKeepMode, c.follow);
@@ -202,7 +202,7 @@ TEST_F(ConsoleViewLayout, OnlyRowsWhoseLookChangedAreRepainted)
     for (const Step& step : steps) {
         SCOPED_TRACE(std::to_string(step.cursor.line.Get()) + "," + std::to_string(step.cursor.column.Get()) +
                      " mode " + std::to_string(step.mode));
-        view_->SetCursor(step.cursor, step.anchor, step.mode, false);
+        view_->SetCursor(step.cursor, step.anchor, ModeOfNumber(step.mode), false);
         const std::uint64_t now = view_->InvalidatedRows();
         EXPECT_EQ(now - before, step.rows);
         before = now;

@@ -312,6 +312,52 @@ TEST(InputDecoder, PasteIsOnePieceOfText)
     EXPECT_FALSE(decoder.InPaste());
 }
 
+TEST(InputDecoder, APasteWithoutItsEndEndsByTimeOrSize)
+{
+    struct OpenCase {
+        const char* bytes;
+        std::uint64_t max_paste;
+        const char* pasted;
+        const char* events;  // after the pause, then "x" typed
+    };
+    static const OpenCase cases[] = {
+        {"\x1b[200~ab", InputDecoder::kMaxPaste, "ab", "P 2 11 | K 58/0/78"},
+        {"\x1b[200;5~ab", InputDecoder::kMaxPaste, "ab", "P 2 11 | K 58/0/78"},
+        {"\x1b[200~", InputDecoder::kMaxPaste, "", "P 0 11 | K 58/0/78"},
+        // The start of an end bracket held back is text after all.
+        {"\x1b[200~a\x1b[20", InputDecoder::kMaxPaste, "a\x1b[20", "P 5 11 | K 58/0/78"},
+        // Past the limit the paste ends there and the rest are keys.
+        {"\x1b[200~abcd\x03", 3, "abc", "P 3 11 | K 44/0/64 | K 43/2/00 | K 58/0/78"},
+        {"\x1b[200~ab\x1b[201~", 3, "ab\x1b", "P 3 11 | K DB/0/5B | K 32/0/32 | K 30/0/30 | K 31/0/31 | K C0/1/7E | K 58/0/78"},
+    };
+    for (const OpenCase& c : cases) {
+        for (int split = 0; split < 2; ++split) {
+            Recorder recorder;
+            InputDecoder decoder(&recorder);
+            InputDecoder::Options options;
+            options.max_paste = c.max_paste;
+            decoder.SetOptions(options);
+            decoder.SetReleasesReported(true);
+            const std::string bytes = c.bytes;
+            if (split == 0)
+                decoder.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 1000);
+            else
+                for (char ch : bytes)
+                    decoder.Feed(reinterpret_cast<const std::uint8_t*>(&ch), 1, 1000);
+            if (decoder.ExpiryMs() != InputDecoder::kNoExpiry)
+                decoder.Expire(1000 + decoder.ExpiryMs());
+            EXPECT_FALSE(decoder.InPaste()) << c.bytes;
+            decoder.Feed(reinterpret_cast<const std::uint8_t*>("x"), 1, 3000);
+            EXPECT_EQ(recorder.pasted, c.pasted) << c.bytes << (split ? " byte by byte" : " whole");
+            EXPECT_EQ(recorder.Joined(), c.events) << c.bytes << (split ? " byte by byte" : " whole");
+        }
+    }
+    Recorder recorder;
+    InputDecoder decoder(&recorder);
+    decoder.Feed(reinterpret_cast<const std::uint8_t*>("\x1b[200~a"), 7, 0);
+    EXPECT_EQ(decoder.ExpiryMs(), InputDecoder::kPasteTimeoutMs);  // the reader waits this long, no more
+}
+
 TEST(InputDecoder, LargePasteComesInBoundedPieces)
 {
     std::string big = "\x1b[200~";

@@ -198,6 +198,8 @@ public:
     }
     // Makes the terminal answer the kitty keyboard query (libvterm does not).
     void AnswerKittyQuery() { kitty_ = true; }
+    // Makes the terminal answer no query at all (as some terminals do).
+    void AnswerNoQueries() { silent_ = true; }
     // Makes the terminal say it supports synchronized output (libvterm
     // answers "not recognised"), so the program brackets its frames.
     void AnswerSynchronizedQuery() { synchronized_ = true; }
@@ -323,7 +325,7 @@ private:
                 if (at != std::string::npos)
                     replies.replace(at, unknown.size(), "\x1b[?2026;2$y");  // supported, reset
             }
-            if (!replies.empty())
+            if (!replies.empty() && !silent_)
                 Send(replies);  // the terminal answers the queries
         }
     }
@@ -372,6 +374,7 @@ private:
     std::size_t bytes_seen_ = 0;
     std::string raw_;
     std::atomic<bool> kitty_{false};
+    std::atomic<bool> silent_{false};
     std::atomic<bool> synchronized_{false};
     std::string unfed_;      // bytes not yet given to the screen
     bool in_frame_ = false;  // unfed_ is inside a frame's bracket

@@ -224,11 +224,14 @@ TEST_F(TextControlTest, PushButtonKeysAndMouse)
 TEST_F(TextControlTest, ButtonPaintsItsFrameAndCentredText)
 {
     Ref<PushButton> button;
+    Ref<PushButton> other;  // holds the focus, which would colour "Yes" otherwise
     Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) {
         button = CreatePushButton(w, nullptr, "&Yes", 2, 3, 2, 10, 0);
-        return bool(button);
+        other = CreatePushButton(w, nullptr, "&No", 1, 15, 2, 10, 0);
+        return button && other;
     });
     Ref<TextDialog> dialog = Dialog(content.Get());
+    other->Activate();
     test::Pump();
     // Dialog at (2, 1): the button's cells start at column 5, row 3.
     EXPECT_EQ(test::Cells(5, 4, 10), std::string("\xB3") + "  Yes   " + "\xB3");
@@ -237,6 +240,38 @@ TEST_F(TextControlTest, ButtonPaintsItsFrameAndCentredText)
     EXPECT_EQ(test::AttributeAt(5, 3), kFrameLight);
     EXPECT_EQ(test::AttributeAt(14, 5), kFrameDark);
     dialog->Close();
+}
+
+TEST_F(TextControlTest, TheFocusedButtonIsDrawnInTheFocusColour)
+{
+    for (const bool mono : {false, true}) {
+        SCOPED_TRACE(mono ? "monochrome" : "colour");
+        // The colours are fixed when the screen is made: start it again.
+        anchor_ = nullptr;
+        test::CloseAllWindows();
+        Set("ForceMono", mono ? "1" : "0");
+        anchor_ = TextWindow::Create(nullptr, nullptr, -1000, -1000, 1, 1, 0, config_.Get());
+        ASSERT_TRUE(anchor_);
+        const ToolkitColors& colors = GetToolkitColors();
+        ASSERT_NE(colors.focus, colors.face);
+        Form form;
+        Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) { return form.Build(w); });
+        Ref<TextDialog> dialog = Dialog(content.Get());
+        ASSERT_TRUE(dialog);
+        // Dialog at (2, 1): "OK" starts at screen column 8 and "Cancel" at 18, row 7.
+        form.ok->Activate();
+        test::Pump();
+        EXPECT_EQ(test::Cells(8, 7, 2), "OK");
+        EXPECT_EQ(test::AttributeAt(8, 7), colors.focus);
+        EXPECT_EQ(test::AttributeAt(18, 7), colors.face);
+        test::Type(vk::kTab);
+        test::Pump();
+        EXPECT_EQ(test::AttributeAt(8, 7), colors.face);
+        EXPECT_EQ(test::AttributeAt(18, 7), colors.focus);
+        EXPECT_EQ(test::AttributeAt(23, 7), colors.focus);
+        dialog->Close();
+        test::Pump();
+    }
 }
 
 TEST_F(TextControlTest, DoubleClickOnTheCloseBoxEndsTheDialogWithCancel)

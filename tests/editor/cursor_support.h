@@ -31,11 +31,17 @@ constexpr Position P(std::uint64_t line, std::uint64_t column)
 constexpr CursorState Caret(std::uint64_t l, std::uint64_t c) { return CursorState::At(P(l, c)); }
 // The cursor at (l, c), the anchor at (al, ac).
 constexpr CursorState Sel(std::uint64_t l, std::uint64_t c, std::uint64_t al, std::uint64_t ac,
-                          std::uint32_t mode)
+                          SelectionMode mode)
 {
     return {P(l, c), P(al, ac), mode};
 }
-constexpr Selection Sn(std::uint32_t mode, std::uint64_t l1, std::uint64_t c1, std::uint64_t l2,
+// The same with the mode's stored number.
+constexpr CursorState Sel(std::uint64_t l, std::uint64_t c, std::uint64_t al, std::uint64_t ac,
+                          std::uint32_t mode)
+{
+    return Sel(l, c, al, ac, ModeOfNumber(mode));
+}
+constexpr Selection Sn(SelectionMode mode, std::uint64_t l1, std::uint64_t c1, std::uint64_t l2,
                        std::uint64_t c2)
 {
     return {mode, P(l1, c1), P(l2, c2)};

@@ -28,7 +28,29 @@ TEST(DefaultConfigTest, LiesBesideEachEditor)
     std::string source = Slurp(TSL_SOURCE_DIR "/programs/tsl.cfg");
     ASSERT_FALSE(source.empty());
     EXPECT_EQ(Slurp(TSL_BUILD_DIR "/programs/tsl.cfg"), source);
-    EXPECT_EQ(Slurp(TSL_BUILD_DIR "/programs/tslw.cfg"), source);
+    // Each program names itself: tsl by its file, tslw by the built-in title;
+    // only tsl takes the terminal's colours.
+    struct Case {
+        const char* file;
+        const char* title;  // "" for none
+        const char* scheme;
+    } cases[] = {{"tsl.cfg", "tsl", "system"}, {"tslw.cfg", "", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(TSL_BUILD_DIR "/programs/") + c.file;
+        Ref<ConfigStore> store = ConfigStore::Open(path.c_str(), StoreOpen::kReadOnly);
+        ASSERT_TRUE(store);
+        char title[50] = "";
+        char scheme[20] = "";
+        (void)store->GetString(nullptr, "Title", nullptr, title, sizeof title);
+        (void)store->GetString(nullptr, "ColorScheme", nullptr, scheme, sizeof scheme);
+        EXPECT_STREQ(title, c.title);
+        EXPECT_STREQ(scheme, c.scheme);
+        // The rest is the same file.
+        char feed[10] = "";
+        EXPECT_TRUE(store->GetString(nullptr, "LineFeed", nullptr, feed, sizeof feed));
+        EXPECT_STREQ(feed, "lf");
+    }
 }
 
 TEST(DefaultConfigTest, GivesLinuxDefaultsAndTypes)

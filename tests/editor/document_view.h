@@ -104,7 +104,7 @@ public:
     DocumentRing ring;
     Position cursor;
     Position anchor;
-    std::uint32_t mode = 0;
+    SelectionMode mode = SelectionMode::kNone;
 
     std::size_t CountCalls(const std::string& call) const
     {
@@ -154,7 +154,7 @@ public:
     std::uint64_t PageLines() override { return 20; }
     void SetCaretShape(int) override {}
     int GetCaretShape() override { return kCaretInsert; }
-    void SetCursor(Position c, Position a, std::uint32_t m, bool) override
+    void SetCursor(Position c, Position a, SelectionMode m, bool) override
     {
         if (c.line != Line::Max())
             cursor.line = c.line;
@@ -167,7 +167,7 @@ public:
         if (m != kKeepMode)
             mode = m;
     }
-    std::uint32_t GetCursor(Position* c, Position* a) override
+    SelectionMode GetCursor(Position* c, Position* a) override
     {
         if (c)
             *c = cursor;
@@ -185,25 +185,25 @@ public:
     {
         errors.push_back(std::string(title ? title : "") + ": " + message);
     }
-    int Ask(const char* title, const char* question, int default_answer) override
+    Answer Ask(const char* title, const char* question, Answer default_answer) override
     {
-        questions.push_back({title, question, default_answer});
+        questions.push_back({title, question, static_cast<int>(default_answer)});
         if (answers.empty())
             return default_answer;
-        int answer = answers.front();
+        const int answer = answers.front();
         answers.pop_front();
-        return answer;
+        return AnswerOfNumber(answer);
     }
     void OpenFileDialog() override { calls.push_back("OpenFileDialog"); }
-    int SaveAsDialog(char* buffer, std::size_t size) override
+    Answer SaveAsDialog(char* buffer, std::size_t size) override
     {
         dialogs.push_back(buffer);
         if (save_as_answers.empty())
-            return kAnswerCancel;
+            return Answer::kCancel;
         SaveAsAnswer a = save_as_answers.front();
         save_as_answers.pop_front();
         std::snprintf(buffer, size, "%s", a.name.c_str());
-        return a.answer;
+        return AnswerOfNumber(a.answer);
     }
     void FindDialog(const char*, const char*, std::uint32_t) override {}
     void GotoLineDialog(Line) override {}

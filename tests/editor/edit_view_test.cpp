@@ -407,17 +407,17 @@ TEST_F(EditViewTest, AReferenceOutsideTheTableIsNeverCalled)
 
 TEST_F(EditViewTest, DestroyingWhileACommandWaitsInAQuestionEnds)
 {
-    int answer = -1;
+    Answer answer = Answer::kNone;
     view->block_in_ask = true;
     view->ScriptCommand("CloseFile", [&](const CommandContext& context) {
-        answer = context.view->Ask(nullptr, "Save Changes?", kAnswerYes);
+        answer = context.view->Ask(nullptr, "Save Changes?", Answer::kYes);
     });
     ASSERT_TRUE(edit->Queue(Named("CloseFile")));
     ASSERT_TRUE(edit->Queue(Named("Insert"), "never"));
     ASSERT_TRUE(Await([&] { return view->waiting_in_ask; }));
     view->Shutdown();
-    EXPECT_NE(answer, kAnswerYes);
-    EXPECT_NE(answer, kAnswerNo);
+    EXPECT_NE(answer, Answer::kYes);
+    EXPECT_NE(answer, Answer::kNo);
     EXPECT_EQ(Ran(), Strings{"CloseFile"});
     EXPECT_EQ(view->tracker.WaitCount(), 0u);
 }

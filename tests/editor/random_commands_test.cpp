@@ -123,13 +123,9 @@ struct Model {
             return;
         const std::string next = lines[line + 1];
         const std::uint64_t drop = std::min<std::uint64_t>(column, Indentation(next));
-        const std::uint64_t end = Length(line);
         lines.erase(lines.begin() + static_cast<long>(line) + 1);
+        lines[line].resize(column, ' ');  // from virtual space: blanks up to the cursor
         lines[line] += next.substr(drop);
-        if (column > end) {
-            column = end;
-            Plain();
-        }
     }
     void Backspace()
     {

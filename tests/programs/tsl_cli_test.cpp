@@ -173,6 +173,34 @@ TEST_F(CliTest, ASwitchMissingItsParameterIsReported)
     }
 }
 
+TEST_F(CliTest, LongSwitchesAndRefusedSwitches)
+{
+    const std::string syntax = "syntax:  tsl [switches] [<filename> ...]\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // "" for the help, checked by its syntax line
+    } cases[] = {
+        {{"--help"}, 0, ""},
+        {{"--version"}, 0, "tsl " TSL_VERSION " - programmer's text editor for the terminal\n"},
+        {{"-q", "a.txt"}, 2, "ERROR:  invalid switch -q\n" + syntax},
+        {{"--bogus"}, 2, "ERROR:  invalid switch --bogus\n" + syntax},
+        {{"-d", "doc.txt"}, 2, "ERROR:  invalid switch -d\n" + syntax},
+        {{"-dTabSize", "doc.txt"}, 2, "ERROR:  invalid switch -dTabSize\n" + syntax},
+        // After "--" a name that looks like a switch is a name.
+        {{"--", "--help"}, 1, "ERROR:  unable to initialize display\n"},
+    };
+    for (const Case& c : cases) {
+        Result run = Start("tsl", c.args);
+        SCOPED_TRACE(c.args[0]);
+        EXPECT_EQ(run.status, c.status);
+        if (c.out.empty())
+            EXPECT_NE(run.out.find(syntax + "valid switches:\n"), std::string::npos) << run.out;
+        else
+            EXPECT_EQ(run.out, c.out);
+    }
+}
+
 // On Linux "..." is a name like any other: it must not climb two levels.
 TEST_F(CliTest, ADotsOnlyNameInTheConfigFileIsAFolderName)
 {

@@ -50,8 +50,18 @@ protected:
     void Start(const std::vector<std::string>& args, int cols = kCols, int rows = kRows,
                const char* ready = "  1,1 ")
     {
+        Launch(args, cols, rows);
+        ASSERT_TRUE(WaitRow(rows - 1, ready)) << Screen();
+    }
+    // Starts tsl without waiting for it; `silent`: the terminal answers none
+    // of its queries.
+    void Launch(const std::vector<std::string>& args, int cols = kCols, int rows = kRows, bool silent = false)
+    {
         pty_ = std::make_unique<tsl::test::PtyTerminal>(cols, rows);
-        pty_->AnswerSynchronizedQuery();
+        if (silent)
+            pty_->AnswerNoQueries();
+        else
+            pty_->AnswerSynchronizedQuery();
         const std::string home = dir_.Path();
         const std::string program = TSL_BUILD_DIR "/programs/tsl";
         std::vector<std::string> argv = {program};
@@ -70,7 +80,6 @@ protected:
             execv(program.c_str(), v.data());
             _exit(127);
         }));
-        ASSERT_TRUE(WaitRow(rows - 1, ready)) << Screen();
     }
 
     bool WaitRow(int row, const std::string& text, int ms = 5000)
@@ -148,7 +157,7 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
     WriteFile(Path("a.c"), "int x;\n");
     Start({"a.c"});
     const std::string name = "\"" + Path("a.c") + "\"";
-    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] Tslw  1,1 " + name)) << Screen();
+    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] tsl  1,1 " + name)) << Screen();
     EXPECT_TRUE(WaitRowIs(0, "int x;")) << Screen();
     Send("ab");
     ASSERT_TRUE(WaitStatus("1,3 " + name + "*")) << Screen();
@@ -156,7 +165,7 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
     Send("\x1b[C\x1b[C");  // Right, Right
     ASSERT_TRUE(WaitStatus("1,5 " + name + "*")) << Screen();
     // The terminal's title follows the status text once it settles.
-    EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "Tslw  1,5 " + name + "*"; }))
+    EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "tsl  1,5 " + name + "*"; }))
         << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
 }
 
@@ -169,10 +178,10 @@ TEST_F(TslScreen, StatusLineFormats)
         std::string keys;
         std::string status;  // the whole status line
     } cases[] = {
-        {{"-dShowLineFeed=1", "dos.txt"}, "", "[] Tslw  1,1 rn " + dos},
-        {{"-dShowLineFeed=1", "dos.txt"}, "\x1b[B", "[] Tslw  2,1 n " + dos},
-        {{"dos.txt"}, "\x1b[B", "[] Tslw  2,1 " + dos},
-        {{"dos.txt"}, "\x1b[18~", "[] Tslw  1,1 REC " + dos},  // F7: record a quick macro
+        {{"-dShowLineFeed=1", "dos.txt"}, "", "[] tsl  1,1 rn " + dos},
+        {{"-dShowLineFeed=1", "dos.txt"}, "\x1b[B", "[] tsl  2,1 n " + dos},
+        {{"dos.txt"}, "\x1b[B", "[] tsl  2,1 " + dos},
+        {{"dos.txt"}, "\x1b[18~", "[] tsl  1,1 REC " + dos},  // F7: record a quick macro
         {{"-dTitle=Mine", "dos.txt"}, "", "[] Mine  1,1 " + dos},
     };
     for (const Case& c : cases) {
@@ -190,7 +199,27 @@ TEST_F(TslScreen, StatusLineFormats)
 TEST_F(TslScreen, NoFileOpensOneUnnamedDocument)
 {
     Start({});
-    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] Tslw  1,1 (unnamed)")) << Screen();
+    EXPECT_TRUE(WaitRowIs(kRows - 1, "[] tsl  1,1 (unnamed)")) << Screen();
+}
+
+// The first screen says how to reach the menu and quit, unless told not to;
+// the first key is typed while the hint is still up.
+TEST_F(TslScreen, TheStartHintShowsOnceUnlessTurnedOff)
+{
+    const std::string hint = "F1 or Ctrl+]: menu   Alt+X: quit";
+    WriteFile(Path("h.txt"), "hint\n");
+    struct Case {
+        std::vector<std::string> args;
+        bool shown;
+    } cases[] = {{{"h.txt"}, true}, {{"-dStartHint=0", "h.txt"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Start(c.args);
+        Send("x");
+        ASSERT_TRUE(WaitRow(0, "xhint")) << Screen();
+        EXPECT_EQ(Screen().find(hint) != std::string::npos, c.shown) << Screen();
+        pty_.reset();
+    }
 }
 
 TEST_F(TslScreen, TypedTextIsSavedByteForByte)
@@ -213,7 +242,7 @@ TEST_F(TslScreen, ACursorMoveWithoutSelectionRewritesNoTextRow)
     for (int i = 1; i <= 10; ++i)
         text += "text row " + std::to_string(i) + "\n";
     WriteFile(Path("c.txt"), text);
-    Start({"c.txt"});
+    Start({"-dColorScheme=black", "c.txt"});
     struct Case {
         const char* keys;
         const char* status;
@@ -391,7 +420,7 @@ TEST_F(TslScreen, ResizeMovesTheStatusLine)
     WriteFile(Path("r.txt"), "resize\n");
     Start({"r.txt"});
     pty_->Resize(60, 12);
-    ASSERT_TRUE(WaitRow(11, "[] Tslw  1,1")) << Screen();
+    ASSERT_TRUE(WaitRow(11, "[] tsl  1,1")) << Screen();
     EXPECT_EQ(Row(0), "resize");
     Send("ab");
     ASSERT_TRUE(WaitRow(11, "1,3")) << Screen();
@@ -473,8 +502,8 @@ TEST_F(TslScreen, ColourSchemesColourTheTextAndTheSelection)
         int text_fg, text_bg;  // vterm colour indexes, -1 the terminal's default
         int selected_fg, selected_bg;
     } cases[] = {
-        {{}, 7, 0, 15, 4},
-        {{"-dColorScheme=system"}, -1, -1, 15, 4},
+        {{}, -1, -1, 15, 4},  // the terminal's own colours
+        {{"-dColorScheme=black"}, 7, 0, 15, 4},
         {{"-dColorScheme=BLUE"}, 15, 4, 15, 2},
         {{"-dColorScheme=white"}, 0, 15, 15, 4},
         {{"-dColorScheme=white", "-m"}, 0, 7, 7, 0},  // "inverse": black on grey, selection grey on black
@@ -713,6 +742,38 @@ TEST_F(TslScreen, APasteIsOneInsertionAndOneUndoStep)
     ASSERT_TRUE(WaitRow(0, "end")) << Screen();
     EXPECT_EQ(Row(1), "");
     EXPECT_TRUE(WaitFileIs(Path("p.txt"), "end\n")) << ReadFile(Path("p.txt"));
+}
+
+TEST_F(TslScreen, ALargePasteIntoATerminalThatAnswersNothingArrivesWhole)
+{
+    WriteFile(Path("big.txt"), "");
+    Launch({"big.txt"}, kCols, kRows, true);
+    std::string text;
+    for (int i = 0; text.size() < 10u * 1000 * 1000; ++i)
+        text += "line " + std::to_string(i) + " of a large paste, every byte of it kept\n";
+    const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+    // At once, while tsl still waits for the replies that never come.
+    for (std::size_t at = 0; at < bytes.size(); at += 65536)
+        Send(bytes.substr(at, 65536));
+    Send("\x13");  // Ctrl+S
+    EXPECT_TRUE(WaitScreenHas("file saved", 60000)) << Screen();
+    EXPECT_TRUE(WaitFileIs(Path("big.txt"), text)) << ReadFile(Path("big.txt")).size() << " of " << text.size() << Screen();
+}
+
+TEST_F(TslScreen, APasteWithoutItsEndEndsAfterAPauseAndKeysAreKeysAgain)
+{
+    for (const char* start : {"\x1b[200~", "\x1b[200;5~"}) {
+        WriteFile(Path("open.txt"), "");
+        Start({"open.txt"});
+        Send(std::string(start) + "ab\tc");
+        ASSERT_TRUE(WaitRow(0, "ab")) << Screen();  // the paste ended and was inserted
+        Send("d\x13");  // a key, then Ctrl+S, are keys again
+        EXPECT_TRUE(WaitScreenHas("file saved")) << Screen();
+        EXPECT_TRUE(WaitFileIs(Path("open.txt"), "ab\tcd")) << ReadFile(Path("open.txt"));
+        Send("\x11");  // Ctrl+Q
+        EXPECT_EQ(pty_->Wait(5000), 0) << start;
+        pty_.reset();
+    }
 }
 
 TEST_F(TslScreen, TinyTerminalsAndShortDocumentsKeepWorking)

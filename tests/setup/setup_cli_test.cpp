@@ -16,99 +16,21 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
+#include "tests/setup/setup_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    std::string out;
-    int status;
-};
-
-const char kConfig[] =
-    "SetupConfigVersion=3\n"
-    "Description=Hello Tools\n"
-    "Install=1\n"
-    "LicenseFile=LICENSE\n"
-    "TargetFolder=hello\n"
-    "[ProgramFiles]\n"
-    "hello=\n"
-    "doc/guide.txt=guide.txt\n"
-    "[MenuLinks]\n"
-    "Hello World=hello\n"
-    "[DesktopLinks]\n"
-    "Hello=hello\n"
-    "[CmdLinks]\n"
-    "hello=hello\n"
-    "[Terminal]\n"
-    "Hello World=1\n"
-    "[MimeType]\n"
-    "Hello World=text/plain\n";
-
-class SetupCliTest : public ::testing::Test {
-protected:
-    SetupCliTest()
-    {
-        fs::create_directories(dir_ / "home");
-        fs::create_directories(dir_ / "medium");
-        fs::copy_file(TSL_BUILD_DIR "/programs/setup", dir_ / "medium/setup");
-        dir_.WriteFile("medium/hello", "#!/bin/sh\necho \"hello $*\"\n");
-        fs::permissions(dir_ / "medium/hello", fs::perms(0755));
-        dir_.WriteFile("medium/guide.txt", "read me\n");
-        dir_.WriteFile("medium/LICENSE", "the licence\n");
-        dir_.WriteFile("medium/setup.cfg", kConfig);
-    }
-
-    std::string Env() const
-    {
-        return "env -i HOME='" + dir_ / "home" + "' PATH=/usr/bin:/bin XDG_DATA_HOME='" + dir_ / "home/data" +
-               "' XDG_CONFIG_HOME='" + dir_ / "home/config" + "' XDG_STATE_HOME='" + dir_ / "home/state" +
-               "' XDG_DESKTOP_DIR='" + dir_ / "home/Desktop" + "' ";
-    }
-
-    // Runs `program` (a path) with arguments; as root the tests keep to the
-    // current user or a staging root, never the machine's folders.
-    Result Run(const std::string& program, const std::string& args, const std::string& input = "")
-    {
-        dir_.WriteFile("in", input);
-        std::string command = Env() + "'" + program + "' " + args + " <'" + dir_ / "in" + "' >'" + dir_ / "out" + "' 2>&1";
-        int raw = std::system(command.c_str());
-        return {dir_.ReadFile("out"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
-    }
-    Result Setup(const std::string& args = "") { return Run(dir_ / "medium/setup", "-y -dCurrentUserOnly=1 " + args); }
-    std::string Installed(const std::string& name) const { return dir_ / ("home/.local/opt/hello/" + name); }
-    Result Uninstall(const std::string& args = "") { return Run(Installed("uninstal"), "-y " + args); }
-
-    // Every path below `relative`, with file contents, so that a run that
-    // should change nothing can be compared.
-    std::set<std::string> Snapshot(const std::string& relative) const
-    {
-        std::set<std::string> all;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_ / relative)) {
-            std::string name = entry.path().string();
-            if (entry.is_regular_file())
-                name += "=" + dir_.ReadFile(name.substr(dir_.Path().size() + 1));
-            all.insert(name);
-        }
-        return all;
-    }
-
-    int Mode(const std::string& path) const
-    {
-        struct stat st;
-        return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-    }
-
-    tsl::test::TempDir dir_;
-};
+using tsl::test::kConfig;
+using tsl::test::Result;
+using SetupCliTest = tsl::test::SetupFixture;
 
 TEST_F(SetupCliTest, InstallsFilesLinksLauncherProfileAndRecord)
 {
     Result r = Setup();
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "Install complete.\nPath links won't be accessible until nextlogon.\n");
+    EXPECT_EQ(r.out, "Install complete.\nPath links won't be accessible until nextlogon.\nThe search path was added to " +
+                         dir_ / "home/.profile" + ".\n");
     EXPECT_EQ(dir_.ReadFile("home/.local/opt/hello/doc/guide.txt"), "read me\n");
     EXPECT_EQ(Mode(Installed("hello")) & 0111, 0111);
     EXPECT_EQ(Mode(Installed("uninstal")) & 0100, 0100);
@@ -147,7 +69,7 @@ TEST_F(SetupCliTest, InstallsFilesLinksLauncherProfileAndRecord)
     EXPECT_NE(record.find("DisplayName=Hello Tools\n"), std::string::npos);
 
     std::string config = dir_.ReadFile("home/.local/opt/hello/uninstal.cfg");
-    for (const char* listed : {"[MenuLinks]\nUninstall.desktop\nHello_World.desktop\n", "[ProgramFiles]\nhello\ndoc/guide.txt\n",
+    for (const char* listed : {"[MenuLinks]\nUninstall.desktop\nHello_World.desktop\n", "[ProgramFiles]\nhello=", "\ndoc/guide.txt=",
                                "[DesktopLinks]\nHello.desktop\n", "[CmdLinks]\nhello\n", "Uninstall=1\n"})
         EXPECT_NE(config.find(listed), std::string::npos) << listed << " in\n" << config;
 }
@@ -175,8 +97,7 @@ TEST_F(SetupCliTest, ReinstallKeepsOneProfileBlockAndRemovalLeavesOnlyTheUsersFi
     // update-desktop-database's cache of the whole folder, where it is installed.
     left.erase("data/applications/mimeinfo.cache");
     EXPECT_EQ(left, (std::set<std::string>{".local/opt/hello/notes.txt", ".local/bin/mytool",
-                                           "data/applications/Hello_Tools/mine.desktop", ".profile",
-                                           "state/setup/lock"}));
+                                           "data/applications/Hello_Tools/mine.desktop", ".profile"}));
     EXPECT_FALSE(fs::exists(dir_ / "home/data/setup"));
 }
 
@@ -217,6 +138,11 @@ TEST_F(SetupCliTest, BadConfigurationsTouchNothing)
         {"link target above", head + "[ProgramFiles]\nhello=\n[MenuLinks]\nx=../../bin/sh\n"},
         {"control byte", head + "[ProgramFiles]\nhel\001lo=hello\n"},
         {"wrong version", "SetupConfigVersion=2\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=bad\n"},
+        {"version past 32 bits", "SetupConfigVersion=4294967299\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=bad\n"},
+        {"setup's own configuration", head + "[ProgramFiles]\nuninstal.cfg=hello\n"},
+        {"setup's own uninstaller", head + "[ProgramFiles]\nuninstal=hello\n"},
+        {"menu folder of dots", head + "MenuFolder=..\n[ProgramFiles]\nhello=\n"},
+        {"menu folder of one dot", head + "MenuFolder=.\n[ProgramFiles]\nhello=\n"},
         {"no description", "SetupConfigVersion=3\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=bad\n"},
         {"no mode", "SetupConfigVersion=3\nDescription=Bad\nLicenseFile=LICENSE\nTargetFolder=bad\n"},
     };
@@ -305,18 +231,20 @@ TEST_F(SetupCliTest, StagingRootGetsTheMachineLayoutWithUnprefixedPathsInside)
     EXPECT_EQ(removed.status, 0) << removed.out;
     EXPECT_FALSE(fs::exists(root + "/opt/hello"));
     EXPECT_FALSE(fs::exists(root + "/usr/local/bin/hello"));
-    EXPECT_TRUE(fs::exists(root + "/usr/local/bin"));
+    // The folders setup made in the tree go with their last entries.
+    EXPECT_TRUE(fs::is_empty(root));
 }
 
 TEST_F(SetupCliTest, SecondSetupAtOnceIsRefused)
 {
-    fs::create_directories(dir_ / "home/state/setup");
-    int fd = ::open((dir_ / "home/state/setup/lock").c_str(), O_RDWR | O_CREAT, 0600);
+    // The lock of a user's setup is on their HOME folder.
+    int fd = ::open((dir_ / "home").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     Result r = Setup();
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(Installed("hello")));
+    EXPECT_FALSE(fs::exists(dir_ / "home/.local"));
     ::close(fd);
     EXPECT_EQ(Setup().status, 0);
 }

@@ -106,7 +106,7 @@ public:
     Ref<EditText> text;  // the current text, or none
     Position cursor;
     Position anchor;
-    std::uint32_t mode = 0;
+    SelectionMode mode = SelectionMode::kNone;
     std::uint64_t page_lines = 20;
     std::uint64_t width = 80;
     Line top;
@@ -158,7 +158,7 @@ public:
     std::uint64_t PageLines() override { return page_lines; }
     void SetCaretShape(int shape) override { caret = shape; }
     int GetCaretShape() override { return caret; }
-    void SetCursor(Position c, Position a, std::uint32_t m, bool follow) override
+    void SetCursor(Position c, Position a, SelectionMode m, bool follow) override
     {
         calls.push_back("SetCursor");
         if (c.line != Line::Max())
@@ -176,7 +176,7 @@ public:
         if (cursor.line < top)
             top = cursor.line;
     }
-    std::uint32_t GetCursor(Position* c, Position* a) override
+    SelectionMode GetCursor(Position* c, Position* a) override
     {
         if (c)
             *c = cursor;
@@ -203,7 +203,7 @@ public:
     {
         calls.push_back(std::string("ShowError(") + (title ? title : "") + "," + message + ")");
     }
-    int Ask(const char*, const char* question, int default_answer) override
+    Answer Ask(const char*, const char* question, Answer default_answer) override
     {
         calls.push_back(std::string("Ask(") + question + ")");
         if (block_in_ask) {
@@ -214,24 +214,24 @@ public:
                 Wait(1);
             waiting_in_ask = false;
             progress::EndWait();
-            return kAnswerCancel;
+            return Answer::kCancel;
         }
         if (answers.empty())
             return default_answer;
-        int answer = answers.front();
+        const int answer = answers.front();
         answers.pop_front();
-        return answer;
+        return AnswerOfNumber(answer);
     }
     void OpenFileDialog() override { calls.push_back("OpenFileDialog"); }
-    int SaveAsDialog(char* buffer, std::size_t size) override
+    Answer SaveAsDialog(char* buffer, std::size_t size) override
     {
         calls.push_back(std::string("SaveAsDialog(") + buffer + ")");
         if (save_as_answers.empty())
-            return kAnswerCancel;
+            return Answer::kCancel;
         SaveAsAnswer a = save_as_answers.front();
         save_as_answers.pop_front();
         std::snprintf(buffer, size, "%s", a.name.c_str());
-        return a.answer;
+        return AnswerOfNumber(a.answer);
     }
     void FindDialog(const char* search, const char* replace, std::uint32_t options) override
     {

@@ -1,0 +1,59 @@
+// Display characters of 8-bit cells and runs of equal attribute.
+#include "windowed/cell_text.h"
+
+#include <array>
+
+namespace tsl {
+namespace {
+
+// Shown for a code that 1252 leaves undefined.
+constexpr char32_t kUndefined = U'\uFFFD';
+
+// 0x80-0x9F of Windows-1252; 0 marks the five undefined codes.
+constexpr char32_t kHigh1252[32] = {
+    U'\u20AC', 0,         U'\u201A', U'\u0192', U'\u201E', U'\u2026', U'\u2020', U'\u2021',
+    U'\u02C6', U'\u2030', U'\u0160', U'\u2039', U'\u0152', 0,         U'\u017D', 0,
+    0,         U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2013', U'\u2014',
+    U'\u02DC', U'\u2122', U'\u0161', U'\u203A', U'\u0153', 0,         U'\u017E', U'\u0178',
+};
+
+constexpr std::array<char32_t, 256> MakeTable()
+{
+    std::array<char32_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        if (b < 0x20)
+            table[b] = U'\u2400' + b;  // the control pictures
+        else if (b == 0x7F)
+            table[b] = U'\u2421';
+        else if (b >= 0x80 && b < 0xA0)
+            table[b] = kHigh1252[b - 0x80] ? kHigh1252[b - 0x80] : kUndefined;
+        else
+            table[b] = b;  // ASCII, and 0xA0-0xFF are Latin-1 in 1252
+    }
+    return table;
+}
+
+constexpr std::array<char32_t, 256> kTable = MakeTable();
+
+static_assert(kTable[0x41] == U'A' && kTable[0x80] == U'\u20AC' && kTable[0xFF] == U'\u00FF');
+static_assert(kTable[0x00] == U'\u2400' && kTable[0x1B] == U'\u241B' && kTable[0x9D] == kUndefined);
+
+}  // namespace
+
+char32_t DisplayCharacter(std::uint8_t byte) { return kTable[byte]; }
+
+void DisplayCharacters(const char* bytes, std::size_t count, char32_t* characters)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        characters[i] = kTable[static_cast<unsigned char>(bytes[i])];
+}
+
+std::size_t RunEnd(const std::uint8_t* attributes, std::size_t start, std::size_t count)
+{
+    std::size_t end = start + 1;
+    while (end < count && attributes[end] == attributes[start])
+        ++end;
+    return end;
+}
+
+}  // namespace tsl
