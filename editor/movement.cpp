@@ -148,8 +148,8 @@ struct BaseMovement {
 constexpr BaseMovement kBaseMovements[] = {
     {"Up", -1, 0, 0, false},
     {"Down", 1, 0, 0, false},
-    {"Left", 0, 0, -1, false},
-    {"Right", 0, 0, 1, false},
+    {"Left", 0, 0, kColumnCharLeft, false},
+    {"Right", 0, 0, kColumnCharRight, false},
     {"WordLeft", 0, 0, kColumnWordLeft, false},
     {"WordRight", 0, 0, kColumnWordRight, false},
     {"Home", 0, 0, kColumnStart, false},

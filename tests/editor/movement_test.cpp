@@ -190,6 +190,14 @@ TEST(Movement, Utf8Units)
             }
         }
     }
+    // The commands use the character rules; in 8-bit mode they are -1 and +1.
+    for (const bool utf8 : {true, false}) {
+        Ref<EditText> line = MakeText(zhong_wen, utf8 ? test::kUtf8 : test::kHard);
+        const MoveResult right = RunMovement(line.Get(), Caret(0, 0), kFrame, *FindMovement("MoveSelectRight"));
+        EXPECT_EQ(right.state, Sel(0, utf8 ? 2 : 1, 0, 0, kSelectStream));
+        const MoveResult left = RunMovement(line.Get(), Caret(0, 4), kFrame, *FindMovement("MoveLeft"));
+        EXPECT_EQ(left.state, Caret(0, utf8 ? 2 : 3));
+    }
     // The cursor stored inside a wide character is drawn at its start.
     Ref<EditText> text = MakeText("ab\n" + zhong_wen, test::kUtf8);
     EXPECT_EQ(text->CharStart(test::P(1, 1)), test::P(1, 0));
