@@ -140,9 +140,35 @@ void EditText::Forget()
     start_hint_line_ = kNoLine;
 }
 
+namespace {
+
+// The bytes of one line read straight from a stream, for laying it out
+// again without the caches and for patching column indexes.
+class StreamLine final : public LineSource {
+public:
+    StreamLine(ByteStream* stream, std::uint64_t start) : stream_(stream), start_(start) {}
+    void ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t count) override
+    {
+        if (count > 0)
+            stream_->Read(start_ + index, buffer, count);
+    }
+
+private:
+    ByteStream* stream_;
+    std::uint64_t start_;
+};
+
+}  // namespace
+
 void EditText::Inserted(std::uint64_t offset, std::uint64_t count, std::uint64_t line,
                         std::uint64_t line_feeds)
 {
+    for (ColumnIndex& index : indexes_) {
+        if (!index.Valid())
+            continue;
+        StreamLine bytes(stream_.Get(), offset < index.Start() ? index.Start() + count : index.Start());
+        index.Inserted(offset, count, line_feeds > 0, bytes, &index_decoded_);
+    }
     Forget();
     ++changes_;
     if (owner_)
@@ -152,6 +178,12 @@ void EditText::Inserted(std::uint64_t offset, std::uint64_t count, std::uint64_t
 void EditText::Deleted(std::uint64_t offset, std::uint64_t count, std::uint64_t line,
                        std::uint64_t line_feeds)
 {
+    for (ColumnIndex& index : indexes_) {
+        if (!index.Valid())
+            continue;
+        StreamLine bytes(stream_.Get(), index.Start());
+        index.Deleted(offset, count, line_feeds > 0, bytes, &index_decoded_);
+    }
     Forget();
     ++changes_;
     if (owner_)
@@ -321,8 +353,28 @@ bool EditText::LoadLine(std::uint64_t line, bool create)
     // ReadLine takes bytes from the layout's head once they are there.
     layout_.Reset();
     ReadLine(0, layout_.HeadBuffer(), std::min<std::uint64_t>(length_, LineLayout::kColumns));
-    layout_.Lay(length_, tab_size_, hard_tabs_, utf8_, *this);
+    const ColumnIndex* index =
+        utf8_ && length_ > ColumnIndex::kLongLine ? IndexFor(start_, length_) : nullptr;
+    layout_.Lay(length_, tab_size_, hard_tabs_, utf8_, *this, index);
     return true;
+}
+
+const ColumnIndex* EditText::IndexFor(std::uint64_t start, std::uint64_t length)
+{
+    ColumnIndex* oldest = &indexes_[0];
+    for (ColumnIndex& index : indexes_) {
+        if (index.Covers(start, length)) {
+            index.last_use = ++index_uses_;
+            return &index;
+        }
+        if (!index.Valid() || (oldest->Valid() && index.last_use < oldest->last_use))
+            oldest = &index;
+    }
+    // ReadLine reads the line at start_ through the window and the stream.
+    if (!oldest->Build(start, length, *this, &index_decoded_))
+        return nullptr;
+    oldest->last_use = ++index_uses_;
+    return oldest;
 }
 
 EditText::Span EditText::MapColumn(std::uint64_t column)
@@ -372,21 +424,6 @@ void EditText::PositionAt(std::uint64_t offset, std::uint64_t* line, std::uint64
 
 namespace {
 
-// The bytes of one line read straight from a stream, for laying it out
-// again without the caches.
-class StreamLine final : public LineSource {
-public:
-    StreamLine(ByteStream* stream, std::uint64_t start) : stream_(stream), start_(start) {}
-    void ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t count) override
-    {
-        if (count > 0)
-            stream_->Read(start_ + index, buffer, count);
-    }
-
-private:
-    ByteStream* stream_;
-    std::uint64_t start_;
-};
 
 bool SameBytes(ByteStream* stream, std::uint64_t offset, const std::uint8_t* bytes,
                std::uint64_t count)
@@ -442,6 +479,8 @@ bool EditText::CachesConsistent()
         fresh.Reset();
         bytes.ReadLine(0, fresh.HeadBuffer(), std::min<std::uint64_t>(length_, LineLayout::kColumns));
         fresh.Lay(length_, tab_size_, hard_tabs_, utf8_, bytes);
+        if (fresh.Width() != layout_.Width())
+            return false;
         LineLayout cached = layout_;
         if (fresh.Width() != cached.Width() || fresh.PrefixBytes() != cached.PrefixBytes() ||
             fresh.PrefixColumns() != cached.PrefixColumns() ||
@@ -449,6 +488,22 @@ bool EditText::CachesConsistent()
             fresh.TrailingColumns() != cached.TrailingColumns() ||
             fresh.IsUtf8() != cached.IsUtf8() ||
             fresh.Indentation(bytes) != cached.Indentation(bytes))
+            return false;
+    }
+    for (const ColumnIndex& index : indexes_) {
+        if (!index.Valid())
+            continue;
+        // Each index describes a line of the text as it stands.
+        const std::uint64_t start = index.Start();
+        const std::uint64_t line = start > total ? lines : index_->LineOf(start, nullptr);
+        if (line >= lines || true_start(line) != start)
+            return false;
+        const std::uint64_t feed = index_->LineEnd(line);
+        std::uint64_t length = feed - start;
+        if (feed < total && length > 0 && undo_->ByteAt(feed - 1) == kCarriageReturn)
+            --length;
+        StreamLine bytes(undo_.Get(), start);
+        if (length != index.Length() || !index.Consistent(bytes))
             return false;
     }
     return undo_->Consistent() && stream_->Tree()->Verify();

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/column_index.h"
 #include "editor/line_layout.h"
 #include "editor/text_owner.h"
 #include "editor/undo_layer.h"
@@ -342,6 +343,10 @@ public:
     // Word characters are letters, digits, "_" and bytes 128 and up.
     static bool IsWordChar(std::uint8_t c);
 
+    // Bytes of long UTF-8 lines decoded so far (by layouts and column
+    // indexes): what an edit costs on such a line.
+    std::uint64_t DecodedBytes() const { return index_decoded_ + layout_.DecodedBytes(); }
+
 private:
     static constexpr std::uint64_t kNoLine = ~std::uint64_t{0};
     static constexpr std::size_t kWindowSize = 16384;
@@ -492,6 +497,9 @@ private:
     TextOwner* owner_ = nullptr;
     std::uint64_t changes_ = 0;  // reports heard from the line-feed index
 
+    // The column index of the line at `start` of `length` bytes, built when
+    // there is none (null when it cannot be).
+    const ColumnIndex* IndexFor(std::uint64_t start, std::uint64_t length);
     // UTF-8 helpers.
     bool WordLeftUtf8(std::uint64_t line, std::uint64_t column, std::uint64_t* result);
     std::uint64_t WordRightUtf8(std::uint64_t line, std::uint64_t column);
@@ -499,6 +507,14 @@ private:
                        std::uint64_t* start, std::uint64_t* end);
     bool ColumnRow(std::uint64_t line, std::uint64_t first_column, std::uint64_t width,
                    GrowBuffer* row);
+
+    // Column indexes of long UTF-8 lines: each valid one describes a line
+    // of the text as it stands (patched by every change, or dropped); the
+    // least recently used is rebuilt for another line.
+    static constexpr std::size_t kIndexSlots = 8;
+    ColumnIndex indexes_[kIndexSlots];
+    std::uint64_t index_uses_ = 0;
+    std::uint64_t index_decoded_ = 0;
 
     // Settings.
     bool utf8_ = false;

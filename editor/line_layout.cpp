@@ -23,7 +23,7 @@ void LineLayout::Lay(std::uint64_t length, std::uint32_t tab_size, bool hard_tab
 }
 
 void LineLayout::Lay(std::uint64_t length, std::uint32_t tab_size, bool hard_tabs, bool utf8,
-                     LineSource& rest)
+                     LineSource& rest, const ColumnIndex* index)
 {
     utf8_ = utf8;
     if (utf8) {
@@ -31,7 +31,7 @@ void LineLayout::Lay(std::uint64_t length, std::uint32_t tab_size, bool hard_tab
         hard_tabs_ = hard_tabs;
         length_ = length;
         head_length_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kColumns));
-        LayUtf8(rest);
+        LayUtf8(rest, index);
         indentation_known_ = false;
         return;
     }

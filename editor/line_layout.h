@@ -29,6 +29,8 @@
 
 namespace tsl {
 
+class ColumnIndex;
+
 // The bytes of the line a layout describes, counted from the line's start.
 class LineSource {
 public:
@@ -101,8 +103,12 @@ public:
     // blank columns of the prefix.
     void Lay(std::uint64_t length, std::uint32_t tab_size, bool hard_tabs, LineSource& rest);
     // The same, with `utf8` choosing the UTF-8 layout.
+    // `index` (may be null; not referenced) covers the line when given and
+    // must stay unchanged while the layout is used.
     void Lay(std::uint64_t length, std::uint32_t tab_size, bool hard_tabs, bool utf8,
-             LineSource& rest);
+             LineSource& rest, const ColumnIndex* index = nullptr);
+    // Bytes of units decoded by walks, since the layout was made.
+    std::uint64_t DecodedBytes() const { return decoded_; }
     bool IsUtf8() const { return utf8_; }
 
     std::uint64_t Length() const { return length_; }
@@ -148,7 +154,7 @@ private:
     void ExpandPrefix();
     void CountTrailingBlanks(LineSource& rest);
     // The UTF-8 forms.
-    void LayUtf8(LineSource& rest);
+    void LayUtf8(LineSource& rest, const ColumnIndex* index);
     void CountTrailingBlanksUtf8(LineSource& rest);
     std::uint64_t IndentationUtf8(LineSource& rest);
     std::uint64_t RenderUtf8(std::uint64_t first, std::uint8_t* out, std::uint64_t count,
@@ -201,6 +207,11 @@ private:
     // width_ = head_columns_ + the tail's cells.
     bool utf8_ = false;
     bool tail_ascii_ = true;
+    // The long line's checkpoints (not referenced), or null: the first lies
+    // at column tail_base_.
+    const ColumnIndex* index_ = nullptr;
+    std::uint64_t tail_base_ = 0;
+    mutable std::uint64_t decoded_ = 0;
     std::uint32_t head_end_ = 0;
     std::uint32_t head_columns_ = 0;
     std::uint32_t unit_count_ = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editor/line_layout.h"
+#include "editor/column_index.h"
 #include "foundation/bytes.h"
 
 namespace tsl {
@@ -41,8 +42,9 @@ std::uint8_t ByteShown(const LineLayout::Unit& unit)
 
 }  // namespace
 
-void LineLayout::LayUtf8(LineSource& rest)
+void LineLayout::LayUtf8(LineSource& rest, const ColumnIndex* checkpoints)
 {
+    index_ = nullptr;
     // The head's bytes and what follows them, so that a unit at the head's
     // end sees the marks after it.
     std::uint8_t look[kColumns + unicode::kUnitLookahead];
@@ -101,6 +103,29 @@ void LineLayout::LayUtf8(LineSource& rest)
     std::uint64_t width = column + (length_ - head_end_);
     if (head_end_ < head_length_ && !AllAscii(head_ + head_end_, head_length_ - head_end_))
         tail_ascii_ = false;
+    if (checkpoints && checkpoints->Valid() && checkpoints->Length() == length_ && checkpoints->At(0).index >= head_end_) {
+        // A long line: the checkpoints know the tail.
+        if (tail_ascii_ && checkpoints->Ascii()) {
+            width_ = width;
+            CountTrailingBlanksUtf8(rest);
+            return;
+        }
+        tail_ascii_ = false;
+        std::uint64_t base = column;
+        UnitWalk walk(*this, rest, column);
+        Unit unit;
+        const std::uint64_t first = checkpoints->At(0).index;
+        while (walk.Next(&unit) && unit.index < first)
+            base += unit.cells;
+        if (unit.index == first) {
+            tail_base_ = base;
+            index_ = checkpoints;
+            const ColumnIndex::Checkpoint& last = checkpoints->At(checkpoints->Count() - 1);
+            width_ = base + last.cells + checkpoints->EndCells();
+            CountTrailingBlanksUtf8(rest);
+            return;
+        }
+    }
     for (std::uint64_t at = head_length_; tail_ascii_ && at < length_;) {
         std::uint8_t block[kAsciiScan];
         const std::uint64_t n = std::min<std::uint64_t>(kAsciiScan, length_ - at);
@@ -216,6 +241,12 @@ LineLayout::UnitWalk::UnitWalk(const LineLayout& layout, LineSource& rest,
         column_ += skip;
         return;
     }
+    std::uint32_t k;
+    if (layout.index_ && first_column >= layout.tail_base_ &&
+        layout.index_->FindByCells(first_column - layout.tail_base_, &k)) {
+        index_ = layout.index_->At(k).index;
+        column_ = layout.tail_base_ + layout.index_->At(k).cells;
+    }
     // Decode up to the unit that holds the column.
     for (;;) {
         const std::uint64_t index = index_, column = column_;
@@ -267,6 +298,7 @@ bool LineLayout::UnitWalk::Next(Unit* unit)
     unit->code = decoded.code;
     index_ += decoded.bytes;
     column_ += decoded.cells;
+    layout_.decoded_ += decoded.bytes;
     return true;
 }
 
@@ -306,7 +338,11 @@ std::uint64_t LineLayout::ColumnOf(std::uint64_t index, LineSource& rest) const
     }
     if (tail_ascii_)
         return head_columns_ + (index - head_end_);
-    UnitWalk walk(*this, rest, head_columns_);
+    std::uint64_t from = head_columns_;
+    std::uint32_t k;
+    if (index_ && index_->FindByIndex(index, &k))
+        from = tail_base_ + index_->At(k).cells;
+    UnitWalk walk(*this, rest, from);
     Unit unit;
     while (walk.Next(&unit))
         if (unit.index + unit.bytes > index)

@@ -140,7 +140,7 @@ std::string MixedLine(std::mt19937& random, std::size_t bytes)
 TEST(EditTextUtf8, LongLinesMapLikeAPlainDecoder)
 {
     std::mt19937 random(7);
-    for (const std::size_t size : {std::size_t{70} << 10}) {
+    for (const std::size_t size : {std::size_t{70} << 10, std::size_t{20} << 20}) {
         SCOPED_TRACE(size);
         const std::string line = MixedLine(random, size);
         Ref<EditText> text = MakeText(line + "\nend", test::kUtf8Keep);
@@ -157,6 +157,36 @@ TEST(EditTextUtf8, LongLinesMapLikeAPlainDecoder)
     }
 }
 
+// A keystroke on a long CJK line decodes a few steps of bytes, not the line:
+// the column index is patched, not rebuilt.
+TEST(EditTextUtf8, TypingOnALongLineDecodesLittle)
+{
+    std::string line;
+    line.reserve(std::size_t{64} << 20);
+    while (line.size() < (std::size_t{64} << 20))
+        line += "\xE4\xB8\xAD\xE6\x96\x87";
+    Ref<EditText> text = MakeText(line, test::kUtf8Keep);
+    const Column end = text->LineLength(Line{0});  // the first measure
+    EXPECT_EQ(end.Get(), (line.size() / 3) * 2);
+    // The checkpoints' step: doubled until they are few enough.
+    std::uint64_t step = ColumnIndex::kFirstStep;
+    while (line.size() / step > ColumnIndex::kMaxCheckpoints)
+        step *= 2;
+    const std::uint64_t limit = 4 * step;
+    for (const bool at_end : {false, true}) {
+        Position at = At(0, at_end ? text->LineLength(Line{0}).Get() : 10);
+        for (int i = 0; i < 100; ++i) {
+            const std::uint64_t before = text->DecodedBytes();
+            Position after;
+            ASSERT_TRUE(text->InsertText(at, "\xC3\xA9", 2, &after));
+            EXPECT_EQ(after, At(0, at.column.Get() + 1));
+            at = after;
+            ASSERT_LT(text->DecodedBytes() - before, limit) << (at_end ? "end " : "column 10 ") << i;
+        }
+    }
+    EXPECT_EQ(text->LineLength(Line{0}), end + 200);
+}
+
 TEST(EditTextUtf8, EditsOnALongLineKeepTheCachesTrue)
 {
     std::mt19937 random(11);
@@ -167,7 +197,7 @@ TEST(EditTextUtf8, EditsOnALongLineKeepTheCachesTrue)
         ASSERT_TRUE(text->AddCheckpoint(false, test::Cursor(0, 0)));
         const U width = text->LineLength(Line{0}).Get();
         const U column = random() % (width + 2);
-        switch (random() % 4) {
+        switch (random() % 6) {
         case 0: {
             const std::string& s = inserts[random() % inserts.size()];
             ASSERT_TRUE(text->InsertText(At(0, column), s.c_str()));
@@ -176,6 +206,16 @@ TEST(EditTextUtf8, EditsOnALongLineKeepTheCachesTrue)
         case 1:
             ASSERT_TRUE(text->DeleteChar(At(0, column)));
             break;
+        case 4:
+            // Across several checkpoints.
+            ASSERT_TRUE(text->DeleteRange(Between(0, column, 0, column + random() % 3000)));
+            break;
+        case 5: {
+            // More than a patch adds: the index is built again.
+            const std::string big = MixedLine(random, 100000);
+            ASSERT_TRUE(text->InsertText(At(0, column), big.c_str()));
+            break;
+        }
         case 2: {
             bool applied;
             CursorRecord state;
