@@ -43,6 +43,7 @@ void StatusPopup::SetText(const char* text)
     text_->SetText(text);
     text_->Fit();
     window->Centre();
+    window->Raise();  // over a dialog opened since, without taking its focus
     hidden_ = false;
     const std::uint32_t now = ConTickCount();
     earliest_hide_ = now + 300;

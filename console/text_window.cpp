@@ -380,6 +380,15 @@ void TextWindow::Activate()
     Toolkit::Focus(this);
 }
 
+void TextWindow::Raise()
+{
+    ToolkitLock lock;
+    if (closed_ || !parent_)
+        return;
+    PlaceInFront();
+    InvalidateAll();
+}
+
 void TextWindow::Hide()
 {
     ToolkitLock lock;

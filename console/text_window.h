@@ -90,6 +90,8 @@ public:
     void Suspend();
     void Resume();
     void Activate();
+    // Puts the window in front of its siblings without the focus.
+    void Raise();
     void Hide();
     bool IsActive() const { return active_; }
     void SetCapture();

@@ -37,6 +37,7 @@ inline constexpr std::uint64_t kLoadProgressUnit = 256;
 // Texts reported by loading.
 inline constexpr char kInvalidFileName[] = "Invalid file name.";
 inline constexpr char kCannotReadFile[] = "Cannot read file.";
+inline constexpr char kNotARegularFile[] = "It is not a regular file (a FIFO, device or socket).";
 inline constexpr char kErrorReadingFile[] = "Error reading file.";
 inline constexpr char kNoTextLocation[] = "editor\\textfile 569";
 
@@ -46,10 +47,14 @@ inline constexpr char kNoTextLocation[] = "editor\\textfile 569";
 // is never cut).
 bool AbsoluteFileName(const char* name, char* output, std::size_t size);
 
+// "Cannot read file." and why on a second line: "<name> is a folder." for
+// EISDIR, kNotARegularFile for error 0, else the system's words for `error`.
+void CannotReadMessage(const char* path, int error, char* buffer, std::size_t size);
+
 // Creates a document for `name` (null or empty: an unnamed document) under
 // `config`: makes the name absolute, and loads the file when it exists. An
 // existing name that is not a regular file, or cannot be read, is reported
-// as "Cannot read file."; a file whose size changes while it loads as
+// as "Cannot read file." with the reason (CannotReadMessage); a file whose size changes while it loads as
 // "Error reading file.". When loading failed or was cancelled the document has
 // no text and must not be shown. Null only when memory runs out.
 Ref<Document> CreateDocument(Configuration* config, const char* name);

@@ -1,4 +1,5 @@
 // Loading a file into a new document, and the file-type settings.
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -16,6 +17,28 @@ namespace {
 
 constexpr std::size_t kTypeNameSize = 100;  // keys and type names: at most 99 characters
 
+}  // namespace
+
+void CannotReadMessage(const char* path, int error, char* buffer, std::size_t size)
+{
+    BoundedCopy(buffer, size, kCannotReadFile);
+    BoundedAppend(buffer, size, "\n");
+    if (error == EISDIR) {
+        PathParts parts;
+        BoundedAppend(buffer, size, SplitPath(path, &parts) ? path + parts.directory_end : path);
+        BoundedAppend(buffer, size, " is a folder.");
+    } else if (error == 0) {
+        BoundedAppend(buffer, size, kNotARegularFile);
+    } else if (const char* reason = file::ErrorText(error)) {
+        BoundedAppend(buffer, size, reason);
+        BoundedAppend(buffer, size, ".");
+    } else {
+        BoundedCopy(buffer, size, kCannotReadFile);  // no words for it
+    }
+}
+
+namespace {
+
 // Reads the file into the document's text. Reports and returns false on
 // failure; a cancel returns false without a report.
 bool LoadFile(Document* document, const char* path)
@@ -24,9 +47,12 @@ bool LoadFile(Document* document, const char* path)
     FileIdentity identity;
     // Only regular files: a FIFO would hang the read, a device never end.
     if (handle == 0 || !file::IdentityOf(handle, &identity) || !identity.regular) {
+        const int error = handle == 0 ? file::LastErrorCode() : 0;
         if (handle != 0)
             file::Close(handle);
-        progress::ReportError(path, kCannotReadFile);
+        char message[kPathSize + 100];
+        CannotReadMessage(path, error, message, sizeof message);
+        progress::ReportError(path, message);
         return false;
     }
     document->read_only = !file::CanWrite(path);
@@ -201,7 +227,9 @@ Ref<Document> CreateDocument(Configuration* config, const char* name)
             if (file::PathIdentity(path, true, &identity)) {
                 read = true;
             } else if (file::LastError() != FileError::kMissing) {
-                progress::ReportError(path, kCannotReadFile);
+                char message[kPathSize + 100];
+                CannotReadMessage(path, file::LastErrorCode(), message, sizeof message);
+                progress::ReportError(path, message);
                 failed = true;
             }
         }

@@ -223,13 +223,18 @@ FileHandle OpenRead(const char* path)
         // Without O_NONBLOCK, opening a FIFO waits for a writer forever.
         fd = open(OrCurrent(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    if (fd < 0) {
+        descriptors::Failed(errno);
         return 0;
+    }
     struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    const bool folder = known && S_ISDIR(st.st_mode);
     int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (!known || folder || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = folder ? EISDIR : errno;
         close(fd);
+        descriptors::Failed(error);
         return 0;
     }
     return ToHandle(fd);
@@ -456,7 +461,7 @@ bool CreateDirectory(const char* path)
     if (!path || !path[0])
         return false;
     BlockingCall blocking;
-    return mkdir(path, 0777) == 0;
+    return mkdir(path, 0777) == 0 || descriptors::Failed(errno);
 }
 
 bool Rename(const char* from, const char* to)

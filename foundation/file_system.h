@@ -39,7 +39,8 @@ enum class SeekOrigin { kStart, kCurrent, kEnd };
 
 namespace file {
 
-// An empty path means ".". Opening a directory fails. At most 4096 files are
+// An empty path means ".". Opening a directory fails (LastErrorCode gives
+// EISDIR). At most 4096 files are
 // open at a time; a closed handle fails every operation.
 [[nodiscard]] FileHandle OpenRead(const char* path);
 [[nodiscard]] FileHandle OpenReadWrite(const char* path);

@@ -78,7 +78,7 @@ TEST_F(FileCommandsTest, APatternOpensItsFilesInOrderBeforeLaterCommands)
                                      "ShowDocument(" + Path("c.txt") + ")"}));
     // The file that cannot be read is shown as an error; the others open
     // and the command queued after the pattern still runs.
-    EXPECT_EQ(view_->errors, Strings{Path("bad.txt") + ": " + kCannotReadFile});
+    EXPECT_EQ(view_->errors, Strings{Path("bad.txt") + ": " + kCannotReadFile + "\n" + kNotARegularFile});
     EXPECT_STREQ(view_->Shown()->GetName(), Path("a.txt").c_str());
 }
 
@@ -135,7 +135,7 @@ TEST_F(FileCommandsTest, ACommandLineOfUnreadableFilesLeavesADocument)
         ASSERT_NE(view_->Shown(), nullptr);
         EXPECT_EQ(view_->Shown()->GetName(), c.shown);
         EXPECT_EQ(view_->Names().size(), c.documents);
-        EXPECT_EQ(view_->errors, Strings{Path("folder") + ": " + kCannotReadFile});
+        EXPECT_EQ(view_->errors, Strings{Path("folder") + ": " + kCannotReadFile + "\nfolder is a folder."});
     }
 }
 

@@ -130,13 +130,25 @@ TEST_F(TextFileTest, OnlyRegularFilesLoad)
 {
     mkdir((dir_ / "folder").c_str(), 0777);
     ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0666), 0);
-    const std::string names[] = {dir_ / "folder", dir_ / "fifo", "/dev/zero", "/dev/null"};
-    for (const std::string& name : names) {
+    ASSERT_EQ(symlink("loop", (dir_ / "loop").c_str()), 0);
+    // Each refusal says why.
+    const std::string other = std::string(kCannotReadFile) + "\n" + kNotARegularFile;
+    const struct {
+        std::string name;
+        std::string error;
+    } cases[] = {
+        {dir_ / "folder", std::string(kCannotReadFile) + "\nfolder is a folder."},
+        {dir_ / "fifo", other},
+        {"/dev/zero", other},
+        {"/dev/null", other},
+        {dir_ / "loop", std::string(kCannotReadFile) + "\nToo many levels of symbolic links."},  // the system's words
+    };
+    for (const auto& c : cases) {
         RecordingTracker tracker;
         ScopedTracker scoped(&tracker);
-        Ref<Document> document = Load(name);
-        EXPECT_FALSE(document->Text()) << name;
-        EXPECT_EQ(tracker.errors, std::vector<std::string>{kCannotReadFile}) << name;
+        Ref<Document> document = Load(c.name);
+        EXPECT_FALSE(document->Text()) << c.name;
+        EXPECT_EQ(tracker.errors, std::vector<std::string>{c.error}) << c.name;
     }
     // A regular file that reports size 0 is read to its end.
     Ref<Document> status = Load("/proc/self/status");

@@ -915,18 +915,36 @@ TEST_F(TslScreen, UndoOfReplaceAllLeavesTheDocumentUnmodified)
     EXPECT_TRUE(WaitStatusEnd(name)) << Screen();
 }
 
-// A folder named on the command line cannot be opened: after the error the
-// editor holds an unnamed document that takes typing, as with no names.
-TEST_F(TslScreen, AFolderOnTheCommandLineLeavesAnUnnamedDocument)
+// A folder named alone on the command line opens the Open File dialog in it,
+// over an unnamed document that takes typing once the dialog goes; beside
+// other names it cannot be opened and the message says it is a folder.
+TEST_F(TslScreen, AFolderOnTheCommandLineSaysItIsAFolder)
 {
     ASSERT_EQ(mkdir(Path("folder").c_str(), 0777), 0);
+    WriteFile(Path("folder/in.txt"), "in\n");
     Start({"folder"}, kCols, kRows, "[] ");
-    ASSERT_TRUE(WaitScreenHas("Cannot read file.")) << Screen();
-    Send("\r");
+    ASSERT_TRUE(WaitScreenHas("Folder: " + Path("folder"))) << Screen();
+    EXPECT_TRUE(WaitScreenHas("in.txt")) << Screen();
+    EXPECT_TRUE(WaitScreenHas("folder is a folder")) << Screen();
+    Send("\x1b");
+    ASSERT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) {
+        for (int r = 0; r < kRows; ++r)
+            if (s.Row(r).find("Open File") != std::string::npos)
+                return false;
+        return true;
+    })) << Screen();
     ASSERT_TRUE(WaitStatusEnd("(unnamed)")) << Screen();
     Send("typed");
     EXPECT_TRUE(pty_->WaitScreen([](tsl::test::VtermScreen& s) { return s.Row(0).rfind("typed", 0) == 0; }))
         << Screen();
+    pty_.reset();
+
+    WriteFile(Path("a.txt"), "a\n");
+    Start({"a.txt", "folder"}, kCols, kRows, "[] ");
+    ASSERT_TRUE(WaitScreenHas("Cannot read file.")) << Screen();
+    EXPECT_TRUE(WaitScreenHas("folder is a folder.")) << Screen();
+    Send("\r");
+    EXPECT_TRUE(WaitStatusEnd("\"" + Path("a.txt") + "\"")) << Screen();
 }
 
 }  // namespace
