@@ -1,6 +1,5 @@
 // Entry of tslw, the desktop editor.
 #include "config/startup.h"
-#include "foundation/text_encoding.h"
 #include "windowed/desktop_front_end.h"
 
 namespace {
@@ -20,8 +19,6 @@ int main(int argc, char** argv)
 {
     const tsl::EditorProgram program{kBanner, tsl::MakeSwitchTable(kDesktopSwitches), 2000, tsl::ConsoleFaultSink};
     tsl::DesktopFrontEnd front_end(argc, argv, kBanner);
-    // The desktop draws UTF-8 text whatever the locale.
-    tsl::SetFrontEndUsesUtf8(true);
     const int status = tsl::RunEditor(program, &front_end, argc, argv);
     // The help shown in a window stays until the user closes it.
     front_end.RunLeftOver();
