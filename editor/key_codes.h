@@ -23,6 +23,9 @@ inline constexpr std::uint32_t kKeyCapsLock = 0x0040;
 inline constexpr std::uint32_t kKeyNumLock = 0x0080;
 // AltGr: the front end reports it instead of Control and Alt together.
 inline constexpr std::uint32_t kKeyAltGr = 0x4000;
+// The character is a Unicode code point, typed as its UTF-8 bytes in one
+// command; without it the character is one byte.
+inline constexpr std::uint32_t kKeyUnicode = 0x8000;
 
 // State bits added by the core.
 inline constexpr std::uint32_t kKeyColumnToggle = 0x0100;  // "Dbl": Shift tapped twice

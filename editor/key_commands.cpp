@@ -60,9 +60,8 @@ bool EditView::KeyEvent(std::uint32_t virtual_key, std::uint32_t state, std::uin
                         std::uint64_t time_ms)
 {
     EditViewKeys host(*this);
-    // Texts are 8-bit: a character code beyond a byte cannot be typed.
-    std::uint8_t byte = character <= 0xFF ? static_cast<std::uint8_t>(character) : 0;
-    return keys_.KeyEvent(host, virtual_key, state, byte, static_cast<std::uint32_t>(time_ms));
+    // Without kKeyUnicode a character code beyond a byte cannot be typed.
+    return keys_.KeyEvent(host, virtual_key, state, character, static_cast<std::uint32_t>(time_ms));
 }
 
 const MenuItem* EditView::MainMenu()

@@ -61,7 +61,8 @@ public:
     // (a tick count: only differences modulo 2^32 are used, so a 32-bit
     // tick that wraps works as well as a 64-bit clock). True when a command was queued or the character typed; the front end
     // then drops the character messages of the key.
-    bool KeyEvent(KeyHost& host, std::uint32_t key, std::uint32_t state, std::uint8_t character,
+    // With kKeyUnicode in `state` the character is a code point.
+    bool KeyEvent(KeyHost& host, std::uint32_t key, std::uint32_t state, std::uint32_t character,
                   std::uint32_t time);
 
 private:
