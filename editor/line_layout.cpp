@@ -25,8 +25,9 @@ void LineLayout::Lay(std::uint64_t length, std::uint32_t tab_size, bool hard_tab
 void LineLayout::Lay(std::uint64_t length, std::uint32_t tab_size, bool hard_tabs, bool utf8,
                      LineSource& rest, const ColumnIndex* index)
 {
-    utf8_ = utf8;
-    if (utf8) {
+    // An ASCII line lies out the same either way: the byte layout is quicker.
+    utf8_ = utf8 && !IsAsciiLine(length, rest, index);
+    if (utf8_) {
         tab_size_ = tab_size;
         hard_tabs_ = hard_tabs;
         length_ = length;

@@ -81,6 +81,8 @@ public:
         bool Next(Unit* unit);
 
     private:
+        bool NextByte(Unit* unit);
+        const std::uint8_t* Bytes(std::uint64_t index);
         static constexpr std::uint32_t kBlock = 4096;
         const LineLayout& layout_;
         LineSource& rest_;
@@ -109,6 +111,8 @@ public:
              LineSource& rest, const ColumnIndex* index = nullptr);
     // Bytes of units decoded by walks, since the layout was made.
     std::uint64_t DecodedBytes() const { return decoded_; }
+    // Whether the line was laid out as UTF-8 units (an ASCII line of a
+    // UTF-8 text is laid out as bytes, which gives the same columns).
     bool IsUtf8() const { return utf8_; }
 
     std::uint64_t Length() const { return length_; }
@@ -155,6 +159,7 @@ private:
     void CountTrailingBlanks(LineSource& rest);
     // The UTF-8 forms.
     void LayUtf8(LineSource& rest, const ColumnIndex* index);
+    bool IsAsciiLine(std::uint64_t length, LineSource& rest, const ColumnIndex* index) const;
     void CountTrailingBlanksUtf8(LineSource& rest);
     std::uint64_t IndentationUtf8(LineSource& rest);
     std::uint64_t RenderUtf8(std::uint64_t first, std::uint8_t* out, std::uint64_t count,

@@ -42,6 +42,28 @@ std::uint8_t ByteShown(const LineLayout::Unit& unit)
 
 }  // namespace
 
+// The head is in head_ already (HeadBuffer was filled before Lay).
+bool LineLayout::IsAsciiLine(std::uint64_t length, LineSource& rest,
+                             const ColumnIndex* index) const
+{
+    const std::uint64_t head = std::min<std::uint64_t>(length, kColumns);
+    if (!AllAscii(head_, static_cast<std::size_t>(head)))
+        return false;
+    if (length <= kColumns)
+        return true;
+    if (index && index->Valid() && index->Length() == length)
+        return index->Ascii();
+    for (std::uint64_t at = kColumns; at < length;) {
+        std::uint8_t block[kAsciiScan];
+        const std::uint64_t n = std::min<std::uint64_t>(kAsciiScan, length - at);
+        rest.ReadLine(at, block, n);
+        if (!AllAscii(block, static_cast<std::size_t>(n)))
+            return false;
+        at += n;
+    }
+    return true;
+}
+
 void LineLayout::LayUtf8(LineSource& rest, const ColumnIndex* checkpoints)
 {
     index_ = nullptr;
@@ -225,6 +247,15 @@ LineLayout::UnitWalk::UnitWalk(const LineLayout& layout, LineSource& rest,
                                std::uint64_t first_column)
     : layout_(layout), rest_(rest)
 {
+    if (!layout.utf8_) {
+        // A line laid out as bytes: one unit per byte, a prefix tab with
+        // its columns.
+        head_unit_ = 0;
+        const Span span = layout.Map(first_column);
+        index_ = span.index;
+        column_ = span.start;
+        return;
+    }
     head_unit_ = layout.unit_count_;
     index_ = layout.head_end_;
     column_ = layout.head_columns_;
@@ -261,8 +292,42 @@ LineLayout::UnitWalk::UnitWalk(const LineLayout& layout, LineSource& rest,
     }
 }
 
+const std::uint8_t* LineLayout::UnitWalk::Bytes(std::uint64_t index)
+{
+    const std::uint64_t have = buffer_start_ + buffer_length_;
+    if (index < buffer_start_ || index >= have) {
+        buffer_start_ = index;
+        buffer_length_ = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(sizeof buffer_, layout_.length_ - index));
+        rest_.ReadLine(buffer_start_, buffer_, buffer_length_);
+    }
+    return buffer_ + (index - buffer_start_);
+}
+
+bool LineLayout::UnitWalk::NextByte(Unit* unit)
+{
+    if (index_ >= layout_.length_)
+        return false;
+    const std::uint8_t byte = index_ < layout_.head_length_ ? layout_.head_[index_] : *Bytes(index_);
+    unit->index = index_;
+    unit->column = column_;
+    unit->bytes = 1;
+    unit->cells = 1;
+    unit->code = byte;
+    unit->kind = byte < 0x20 || byte == 0x7F ? UnitKind::kControl : UnitKind::kNarrow;
+    unit->tab = byte == kTab;
+    unit->expanded = unit->tab && index_ < layout_.prefix_bytes_;
+    if (unit->expanded)
+        unit->cells = static_cast<std::uint32_t>(layout_.Map(column_).width);
+    ++index_;
+    column_ += unit->cells;
+    return true;
+}
+
 bool LineLayout::UnitWalk::Next(Unit* unit)
 {
+    if (!layout_.utf8_)
+        return NextByte(unit);
     if (head_unit_ < layout_.unit_count_) {
         *unit = layout_.HeadUnit(head_unit_++);
         return true;

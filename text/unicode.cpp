@@ -151,6 +151,14 @@ bool IsWordUnit(const Unit& unit)
 Unit DecodeUnit(const std::uint8_t* p, std::size_t n)
 {
     Unit unit;
+    // An ASCII byte before another (or at the end) is a unit of its own:
+    // marks start with a byte above 0x7F.
+    if (p[0] < 0x80 && (n == 1 || p[1] < 0x80)) {
+        unit.code = p[0];
+        if (p[0] < 0x20 || p[0] == 0x7F)
+            unit.kind = UnitKind::kControl;
+        return unit;
+    }
     std::uint32_t code = 0;
     const std::uint32_t length = Decode(p, n, &code);
     if (length == 0) {
@@ -241,10 +249,24 @@ constexpr std::uint16_t kCodePage437High[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The bytes of the code points below U+0100, for a direct look-up.
+struct Latin1Bytes {
+    std::uint8_t byte[256] = {};
+    constexpr Latin1Bytes()
+    {
+        for (std::uint32_t i = 0; i < 0x80; ++i)
+            byte[i] = static_cast<std::uint8_t>(i);
+        for (std::uint32_t i = 0; i < 128; ++i)
+            if (kCodePage437High[i] < 0x100)
+                byte[kCodePage437High[i]] = static_cast<std::uint8_t>(0x80 + i);
+    }
+};
+constexpr Latin1Bytes kLatin1Bytes;
+
 std::uint8_t CodePage437Byte(std::uint32_t code)
 {
-    if (code < 0x80)
-        return static_cast<std::uint8_t>(code);
+    if (code < 0x100)
+        return kLatin1Bytes.byte[code];
     for (std::uint32_t i = 0; i < 128; ++i)
         if (kCodePage437High[i] == code)
             return static_cast<std::uint8_t>(0x80 + i);
