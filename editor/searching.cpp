@@ -8,14 +8,32 @@
 #include "editor/editing.h"
 #include "foundation/progress.h"
 #include "foundation/strings.h"
+#include "foundation/text_encoding.h"
+#include "text/unicode.h"
 
 namespace tsl {
+
+namespace {
+
+// The text cut to the buffer; for a UTF-8 front end the cut goes back to
+// the start of a character it would split.
+void CopyPattern(char* buffer, std::size_t size, const char* text)
+{
+    BoundedCopy(buffer, size, text ? text : "");
+    const std::size_t kept = std::strlen(buffer);
+    if (!FrontEndUsesUtf8() || text == nullptr || text[kept] == '\0')
+        return;
+    const std::size_t total = kept + strnlen(text + kept, 4);
+    buffer[unicode::CutBack(reinterpret_cast<const std::uint8_t*>(text), total, kept)] = '\0';
+}
+
+}  // namespace
 
 int FindRequests(SearchState& state, const char* search, const char* replace,
                  std::uint32_t bits, SearchRequest requests[2])
 {
-    BoundedCopy(state.search, sizeof state.search, search ? search : "");
-    BoundedCopy(state.replace, sizeof state.replace, replace ? replace : "");
+    CopyPattern(state.search, sizeof state.search, search);
+    CopyPattern(state.replace, sizeof state.replace, replace);
     state.SetOptions(bits & kSearchOptionBits);
     const char* options = state.option_text;
     if ((bits & kFindReplace) && (bits & kFindReplaceAll)) {
