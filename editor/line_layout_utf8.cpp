@@ -424,9 +424,37 @@ std::uint64_t LineLayout::RenderUtf8(std::uint64_t first, std::uint8_t* out,
         return 0;
     count = std::min(count, extent - first);
     const std::uint64_t blanks_from = width_ - trailing_columns_;
-    UnitWalk walk(*this, rest, first);
-    Unit unit;
     std::uint64_t done = 0;
+    auto put = [&](std::uint64_t column, std::uint8_t shown, bool tab) {
+        if (glyphs && !tab && shown == ' ' && column >= blanks_from)
+            shown = static_cast<std::uint8_t>(glyphs[2]);
+        out[done++] = shown;
+    };
+    // The head straight from its tables.
+    std::uint64_t from = first;
+    if (first < head_columns_) {
+        for (std::uint32_t k = HeadUnitOfColumn(first); k < unit_count_ && done < count; ++k) {
+            const std::uint32_t start = unit_column_[k];
+            const std::uint32_t cells = unit_column_[k + 1] - start;
+            const bool tab = unit_tab_[k] != kNotTab;
+            const std::uint8_t byte = head_[unit_index_[k]];
+            std::uint8_t shown = byte;
+            if (!tab && (byte >= 0x80 || unit_kind_[k] == UnitKind::kInvalid))
+                shown = ByteShown(HeadUnit(k));
+            for (std::uint32_t c = 0; c < cells && done < count; ++c) {
+                if (start + c < first)
+                    continue;
+                if (tab)
+                    shown = glyphs ? static_cast<std::uint8_t>(c == 0 ? glyphs[0] : glyphs[1]) : ' ';
+                put(start + c, shown, tab);
+            }
+        }
+        from = head_columns_;
+    }
+    if (done >= count)
+        return done;
+    UnitWalk walk(*this, rest, from);
+    Unit unit;
     while (done < count && walk.Next(&unit)) {
         for (std::uint32_t c = 0; c < unit.cells && done < count; ++c) {
             const std::uint64_t column = unit.column + c;

@@ -148,17 +148,9 @@ bool IsWordUnit(const Unit& unit)
     }
 }
 
-Unit DecodeUnit(const std::uint8_t* p, std::size_t n)
+Unit DecodeUnitBeyondAscii(const std::uint8_t* p, std::size_t n)
 {
     Unit unit;
-    // An ASCII byte before another (or at the end) is a unit of its own:
-    // marks start with a byte above 0x7F.
-    if (p[0] < 0x80 && (n == 1 || p[1] < 0x80)) {
-        unit.code = p[0];
-        if (p[0] < 0x20 || p[0] == 0x7F)
-            unit.kind = UnitKind::kControl;
-        return unit;
-    }
     std::uint32_t code = 0;
     const std::uint32_t length = Decode(p, n, &code);
     if (length == 0) {
@@ -168,18 +160,29 @@ Unit DecodeUnit(const std::uint8_t* p, std::size_t n)
     }
     unit.bytes = length;
     unit.code = code;
-    if (code < 0x20 || code == 0x7F)
+    if (code < 0x20 || code == 0x7F) {
         unit.kind = UnitKind::kControl;
-    else if (IsJoining(code))
-        unit.kind = UnitKind::kOrphan;
-    else if (IsNonPrintable(code))
+    } else if (code >= 0x300) {
+        // One look at the character's properties for all three questions.
+        const utf8proc_property_t* p = utf8proc_get_property(static_cast<utf8proc_int32_t>(code));
+        const auto category = static_cast<utf8proc_category_t>(p->category);
+        if (code == 0x200C || code == 0x200D || category == UTF8PROC_CATEGORY_MN ||
+            category == UTF8PROC_CATEGORY_ME)
+            unit.kind = UnitKind::kOrphan;
+        else if (code == 0x2028 || code == 0x2029 || category == UTF8PROC_CATEGORY_CF)
+            unit.kind = UnitKind::kNonPrintable;
+        else if (code >= 0x1100 && p->charwidth == 2) {
+            unit.kind = UnitKind::kWide;
+            unit.cells = 2;
+        }
+    } else if (IsNonPrintable(code)) {
         unit.kind = UnitKind::kNonPrintable;
-    else if ((unit.cells = CellsOf(code)) == 2)
-        unit.kind = UnitKind::kWide;
+    }
     if (!JoinsPrevious(unit.kind))
         return unit;
-    // Marks that follow join the unit, up to its byte limit.
-    while (unit.bytes < n) {
+    // Marks that follow join the unit, up to its byte limit; they start
+    // with a byte of 0xCC or more (U+0300 on).
+    while (unit.bytes < n && p[unit.bytes] >= 0xCC) {
         std::uint32_t mark;
         const std::uint32_t m = Decode(p + unit.bytes, n - unit.bytes, &mark);
         if (m == 0 || !IsJoining(mark) || unit.bytes + m > kMaxUnitBytes)

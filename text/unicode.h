@@ -61,7 +61,20 @@ bool IsWordUnit(const Unit& unit);
 
 // The unit at `p` of the `n` bytes (n >= 1) up to the line's end or, when
 // the line goes on, at least kUnitLookahead of them.
-Unit DecodeUnit(const std::uint8_t* p, std::size_t n);
+Unit DecodeUnitBeyondAscii(const std::uint8_t* p, std::size_t n);
+inline Unit DecodeUnit(const std::uint8_t* p, std::size_t n)
+{
+    // An ASCII byte before another (or at the end) is a unit of its own:
+    // marks start with a byte above 0x7F.
+    if (p[0] < 0x80 && (n == 1 || p[1] < 0x80)) {
+        Unit unit;
+        unit.code = p[0];
+        if (p[0] < 0x20 || p[0] == 0x7F)
+            unit.kind = UnitKind::kControl;
+        return unit;
+    }
+    return DecodeUnitBeyondAscii(p, n);
+}
 
 // Lower case for ignore-case matching: ASCII letters, and code points
 // U+0080 to U+058F whose lower case has a UTF-8 form of the same length;
