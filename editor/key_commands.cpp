@@ -56,12 +56,10 @@ void StickyShift(const CommandContext& context) { AddSticky(context); }
 
 }  // namespace commands
 
-bool EditView::KeyEvent(std::uint32_t virtual_key, std::uint32_t state, std::uint32_t character,
-                        std::uint64_t time_ms)
+bool EditView::KeyEvent(const KeyStroke& stroke)
 {
     EditViewKeys host(*this);
-    // Without kKeyUnicode a character code beyond a byte cannot be typed.
-    return keys_.KeyEvent(host, virtual_key, state, character, static_cast<std::uint32_t>(time_ms));
+    return keys_.KeyEvent(host, stroke);
 }
 
 const MenuItem* EditView::MainMenu()

@@ -1,4 +1,5 @@
 // Entry of tsl, the full-screen terminal editor.
+#include "config/fault_handler.h"
 #include "config/startup.h"
 #include "console/console_driver.h"
 #include "console/console_view.h"
@@ -72,5 +73,7 @@ int main(int argc, char** argv)
     ConsoleFrontEnd front_end;
     // Texts whose "TextEncoding" is "auto" are UTF-8 in a UTF-8 locale.
     tsl::SetFrontEndUsesUtf8(tsl::LocaleIsUtf8());
+    // The terminal goes back to the user before the text of a fatal fault.
+    tsl::SetFaultScreenRestore(tsl::ConFaultRestore);
     return tsl::RunEditor(program, &front_end, argc, argv);
 }
