@@ -264,7 +264,7 @@ public:
     {
         const std::uint32_t key = stroke.virtual_key;
         const std::uint32_t flags = stroke.state;
-        const std::uint8_t character = stroke.character;
+        const std::uint8_t character = StrokeByte(stroke);
         if (flags & kKeyReleased)
             return;
         Ref<MenuLevel> self = Ref<MenuLevel>::Share(this);

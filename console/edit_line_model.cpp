@@ -7,6 +7,8 @@
 #include "config/config_value.h"
 #include "console/console_driver.h"
 #include "foundation/clipboard.h"
+#include "foundation/text_encoding.h"
+#include "text/unicode.h"
 
 namespace tsl {
 namespace {
@@ -55,6 +57,30 @@ void EditLineModel::Move(std::size_t to, bool extend)
     cursor_ = to;
     if (!extend)
         anchor_ = to;
+}
+
+// With a UTF-8 front end the cursor steps over whole characters (a
+// character with its marks, or one invalid byte); else over bytes.
+std::size_t EditLineModel::UnitAfter(std::size_t at) const
+{
+    if (at >= length_)
+        return length_;
+    if (!FrontEndUsesUtf8())
+        return at + 1;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text_);
+    return at + unicode::DecodeUnit(p + at, length_ - at).bytes;
+}
+
+std::size_t EditLineModel::UnitBefore(std::size_t at) const
+{
+    if (at == 0)
+        return 0;
+    if (!FrontEndUsesUtf8())
+        return at - 1;
+    std::size_t start = 0;
+    for (std::size_t next = 0; (next = UnitAfter(start)) < at;)
+        start = next;
+    return start;
 }
 
 bool EditLineModel::ReplaceSelection(const char* text, std::size_t length)
@@ -108,7 +134,7 @@ EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
 {
     const std::uint32_t key = stroke.virtual_key;
     const std::uint32_t flags = stroke.state;
-    const std::uint8_t character = stroke.character;
+    const std::uint8_t character = StrokeByte(stroke);
     EditKeyResult result;
     if ((flags & kKeyReleased) || key == kVkControl || key == kVkAlt)
         return result;
@@ -121,13 +147,13 @@ EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
         if (HasSelection() && !extend)
             Move(SelectionStart(), false);
         else
-            Move(cursor_ > 0 ? cursor_ - 1 : 0, extend);
+            Move(UnitBefore(cursor_), extend);
         return result;
     case kVkRight:
         if (HasSelection() && !extend)
             Move(SelectionEnd(), false);
         else
-            Move(cursor_ < length_ ? cursor_ + 1 : length_, extend);
+            Move(UnitAfter(cursor_), extend);
         return result;
     case kVkHome:
         Move(0, extend);
@@ -137,12 +163,12 @@ EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
         return result;
     case kVkBackspace:
         if (!HasSelection() && cursor_ > 0)
-            anchor_ = cursor_ - 1;
+            anchor_ = UnitBefore(cursor_);
         result.text_changed = HasSelection() && ReplaceSelection("", 0);
         return result;
     case kVkDelete:
         if (!HasSelection() && cursor_ < length_)
-            anchor_ = cursor_ + 1;
+            anchor_ = UnitAfter(cursor_);
         result.text_changed = HasSelection() && ReplaceSelection("", 0);
         return result;
     default:
@@ -182,6 +208,20 @@ EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
         default:
             break;
         }
+    }
+    if ((flags & kKeyUnicode) && stroke.character >= 0x80) {
+        // A character typed as a code point goes in as its UTF-8, whole or
+        // not at all.
+        std::uint8_t bytes[4];
+        const std::uint32_t n = stroke.character >= 0xA0 && !control && !alt && !number_
+                                    ? unicode::Encode(stroke.character, bytes)
+                                    : 0;
+        if (n == 0) {
+            result.used = false;
+            return result;
+        }
+        result.text_changed = ReplaceSelection(reinterpret_cast<const char*>(bytes), n);
+        return result;
     }
     if (character >= 32 && !control && !alt) {
         if (number_ && !IsDigit(character))

@@ -156,7 +156,7 @@ void ListBox::Key(const KeyStroke& stroke)
 {
     const std::uint32_t key = stroke.virtual_key;
     const std::uint32_t flags = stroke.state;
-    const std::uint8_t character = stroke.character;
+    const std::uint8_t character = StrokeByte(stroke);
     Ref<ListBox> self = Ref<ListBox>::Share(this);
     if (!(flags & (kKeyReleased | kKeyControl | kKeyAlt | kKeyShift))) {
         const std::int64_t page = Rows() > 1 ? Rows() - 1 : 1;

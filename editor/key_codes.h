@@ -141,6 +141,16 @@ constexpr std::uint8_t KeyCharacter(std::uint32_t code)
     return code <= 0xFF ? static_cast<std::uint8_t>(code) : 0;
 }
 
+// The byte of a stroke's character for hot keys and type-ahead: a code
+// point beyond ASCII (kKeyUnicode) has none, so it never reads as another
+// letter.
+constexpr std::uint8_t StrokeByte(const KeyStroke& stroke)
+{
+    if (stroke.state & kKeyUnicode)
+        return stroke.character < 0x80 ? static_cast<std::uint8_t>(stroke.character) : 0;
+    return KeyCharacter(stroke.character);
+}
+
 // A pointer event on a front end's grid of character cells, in the
 // coordinates of the window that receives it.
 struct PointerEvent {
