@@ -42,6 +42,22 @@ void Painter::Text(std::int32_t x, std::int32_t y, const char* text, std::int32_
             static_cast<std::int32_t>(end - start), attribute);
 }
 
+void Painter::Cells(std::int32_t x, std::int32_t y, const ConsoleCell* cells, std::int32_t count)
+{
+    const std::int64_t sy = static_cast<std::int64_t>(origin_y_) + y;
+    if (!cells || count <= 0 || sy < clip_top_ || sy >= clip_bottom_)
+        return;
+    const std::int64_t sx = static_cast<std::int64_t>(origin_x_) + x;
+    const std::int64_t skip = sx < clip_left_ ? clip_left_ - sx : 0;
+    const std::int64_t end = sx + count < clip_right_ ? sx + count : clip_right_;
+    const std::int64_t start = sx + skip;
+    if (skip >= count || end <= start)
+        return;
+    // ConCells blanks the halves the clip leaves alone.
+    ConCells(static_cast<std::int32_t>(start), static_cast<std::int32_t>(sy), cells + skip,
+             static_cast<std::int32_t>(end - start));
+}
+
 void Painter::Fill(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, int code,
                    std::uint16_t attribute)
 {

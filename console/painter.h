@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "console/console_event.h"
+
 namespace tsl {
 
 class Painter {
@@ -15,6 +17,9 @@ public:
 
     // `length` 0x7FFFFFFF or more: up to the NUL; at most 0x3FFFFFFF.
     void Text(std::int32_t x, std::int32_t y, const char* text, std::int32_t length, std::uint16_t attribute);
+    // A row of cells (text or byte cells with their attributes), clipped:
+    // a wide character cut by the clip is left out whole, its half blank.
+    void Cells(std::int32_t x, std::int32_t y, const ConsoleCell* cells, std::int32_t count);
     // Nothing unless width and height are positive; codes 256-279 are
     // graphics characters.
     void Fill(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, int code,
