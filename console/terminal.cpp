@@ -22,6 +22,7 @@
 #include "foundation/clipboard_store.h"
 #include "foundation/heap.h"
 #include "foundation/text_encoding.h"
+#include "text/unicode.h"
 
 namespace tsl {
 namespace terminal {
@@ -558,6 +559,22 @@ std::size_t SanitiseTitle(const char* text, bool utf8, char* out, std::size_t si
             if (n + 1 > cap)
                 break;
             out[n++] = c;
+            continue;
+        }
+        // Printable UTF-8 goes as it is, non-printables (C1, format and
+        // bidi controls) not at all; an invalid byte shows its glyph.
+        std::uint32_t code;
+        const std::uint32_t m = unicode::Decode(p, strnlen(reinterpret_cast<const char*>(p), 4), &code);
+        if (m > 0) {
+            if (unicode::IsNonPrintable(code)) {
+                p += m - 1;
+                continue;
+            }
+            if (n + m > cap)
+                break;
+            std::memcpy(out + n, p, m);
+            n += m;
+            p += m - 1;
             continue;
         }
         const Cp437Glyph& g = kCp437Utf8[*p];
