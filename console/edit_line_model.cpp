@@ -236,6 +236,23 @@ EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
 
 void EditLineModel::Click(std::int32_t column, bool extend)
 {
+    if (FrontEndUsesUtf8()) {
+        // Columns are characters' cells: the click lands on the start of
+        // the character shown there.
+        std::size_t at = scroll_;
+        std::int32_t cells = 0;
+        const auto* p = reinterpret_cast<const std::uint8_t*>(text_);
+        while (at < length_) {
+            const unicode::Unit unit = unicode::DecodeUnit(p + at, length_ - at);
+            const std::int32_t wide = unit.kind == unicode::UnitKind::kWide ? 2 : 1;
+            if (cells + wide > column)
+                break;
+            cells += wide;
+            at += unit.bytes;
+        }
+        Move(at, extend);
+        return;
+    }
     std::int64_t at = static_cast<std::int64_t>(scroll_) + (column < 0 ? 0 : column);
     Move(at > static_cast<std::int64_t>(length_) ? length_ : static_cast<std::size_t>(at), extend);
 }
@@ -247,6 +264,12 @@ void EditLineModel::KeepCursorInView(std::int32_t width)
         scroll_ = cursor_;
     else if (cursor_ >= scroll_ + w)
         scroll_ = cursor_ - w + 1;
+    // The field starts at a character, never inside one.
+    if (FrontEndUsesUtf8() && scroll_ > 0 && scroll_ < length_) {
+        const std::size_t start = UnitBefore(scroll_ + 1);
+        if (start != scroll_)
+            scroll_ = UnitAfter(start);
+    }
 }
 
 std::uint64_t EditLineModel::Number() const

@@ -134,6 +134,18 @@ TEST(EditLineModelTest, TypedCharactersAreWholeUnits)
         EXPECT_EQ(std::string(model.Text()), std::string(kEditLineCapacity - 1, 'a'));
         // A C1 code point is not typed, nor a code point as a hot letter.
         EXPECT_FALSE(model.Key(KeyStroke{kVkPacket, kKeyUnicode, 0x85}).text_changed);
+
+        // A click lands on the character shown in its column.
+        model.SetText("\xE4\xB8\xAD\xE4\xB8\xAD" "abc");
+        model.SetState(0, 0, false);
+        model.Click(3, false);
+        EXPECT_EQ(model.Cursor(), utf8 ? 3u : 3u);
+        model.Click(4, false);
+        EXPECT_EQ(model.Cursor(), utf8 ? 6u : 4u);
+        // A narrow field scrolls to a character's start.
+        model.SetState(9, 9, false);
+        model.KeepCursorInView(5);
+        EXPECT_EQ(model.Scroll(), utf8 ? 6u : 5u);
     }
     SetFrontEndUsesUtf8(false);
 }
