@@ -234,7 +234,7 @@ void BM_Utf8SearchAbsentWord(benchmark::State& state)
 }
 BENCHMARK(BM_Utf8SearchAbsentWord)
     ->Arg(0)
-    ->Arg(EditText::kIgnoreCase)
+    ->Arg(kSearchIgnoreCase)
     ->ArgName("options")
     ->UseManualTime()
     ->Iterations(2)

@@ -186,7 +186,7 @@ std::uint8_t StoredByte(int code)
 // two loses its other half too: never half a character on the grid.
 void FixPairs(std::int64_t y, std::int64_t x0, std::int64_t x1)
 {
-    ConsoleCell* row = driver.grid + y * driver.width;
+    ConsoleCell* row = driver.grid.Get() + y * driver.width;
     if (x0 > 0 && row[x0 - 1].kind == kConCellWide && row[x0].kind != kConCellWideRest) {
         row[x0 - 1] = ByteCell(' ', row[x0 - 1].attribute);
         driver.dirty->AddRect(static_cast<std::int32_t>(x0 - 1), static_cast<std::int32_t>(y),
@@ -342,7 +342,7 @@ void ConCells(std::int32_t x, std::int32_t y, const ConsoleCell* cells, std::int
         n = driver.width - start;
     if (n <= 0)
         return;
-    ConsoleCell* row = driver.grid + static_cast<std::int64_t>(y) * driver.width;
+    ConsoleCell* row = driver.grid.Get() + static_cast<std::int64_t>(y) * driver.width;
     for (std::int64_t i = 0; i < n; ++i) {
         ConsoleCell cell = cells[skip + i];
         // A half whose other half is cut off by the grid's edges, or does
