@@ -354,9 +354,19 @@ void ConsoleView::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::i
     char characters[kMaxCells];
     std::uint8_t attributes[kMaxCells];
     bool grew = false;
+    // A UTF-8 row is drawn whole: a part of it could cut a wide character
+    // that the screen shows whole.
+    EditText* utf8_text = document->Text() && document->Text()->IsUtf8() ? document->Text() : nullptr;
+    const std::int32_t part_x = x, part_w = w;
     for (std::int32_t row = y; row < y + h; ++row) {
+        x = part_x;
+        w = part_w;
         if (outside(row) || row < 0)
             continue;
+        if (utf8_text) {
+            x = 0;
+            w = width;
+        }
         const std::int32_t right = x + w > width ? width : x + w;
         if (right <= x)
             continue;
@@ -372,8 +382,8 @@ void ConsoleView::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::i
             if (produced == want && Mutable().SeeLineLength(document->LineLength(line)))
                 grew = true;
         }
-        EditText* text = document->Text();
-        if (text && text->IsUtf8() && produced > 0) {
+        EditText* text = utf8_text;
+        if (text && produced > 0) {
             ConsoleCell cells[kMaxCells];
             std::uint16_t colors[kMaxCells];
             for (std::size_t i = 0; i < produced; ++i)
@@ -382,7 +392,7 @@ void ConsoleView::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::i
             painter->Cells(x, row, cells, static_cast<std::int32_t>(produced));
         }
         std::size_t start = 0;
-        while (start < produced && !(text && text->IsUtf8())) {
+        while (start < produced && !text) {
             std::size_t end = start + 1;
             while (end < produced && attributes[end] == attributes[start])
                 ++end;
