@@ -309,20 +309,26 @@ bool FindSafetyCopy(Document* document, char* output)
 {
     // Beside the file itself, where the in-place save made it.
     char file_name[kPathSize];
-    if (!document->disk_known || !document->GetName()[0] ||
-        !file::ResolveLinks(document->GetName(), file_name, sizeof file_name))
+    FileIdentity named;
+    if (!document->disk_known || !document->GetName()[0] || !file::PathIdentity(document->GetName(), false, &named))
+        return false;
+    if (!named.symbolic_link)
+        BoundedCopy(file_name, sizeof file_name, document->GetName());
+    else if (!file::ResolveLinks(document->GetName(), file_name, sizeof file_name))
         return false;
     std::uint64_t newest = 0;
     output[0] = '\0';
     for (unsigned n = 0; n < kSafetyCopyNames; ++n) {
         char name[kPathSize];
         FileIdentity copy;
-        if (!SiblingName(file_name, ".sav", n, name, sizeof name))
+        // Saves take the lowest free number: past the first free one there
+        // are none of theirs.
+        if (!SiblingName(file_name, ".sav", n, name, sizeof name) || !file::PathIdentity(name, false, &copy))
             break;
         // A copy takes its file's time and a mode only once it is complete;
         // one in the making, or a temporary of the other road, has no mode
         // (and is newer than the file until the file is saved again).
-        if (std::strcmp(name, file_name) == 0 || !file::PathIdentity(name, false, &copy) || !copy.regular ||
+        if (std::strcmp(name, file_name) == 0 || !copy.regular ||
             (copy.mode & 0777) == 0 || copy.time == 0 || copy.time >= document->disk.time || copy.time < newest)
             continue;
         newest = copy.time;

@@ -273,6 +273,7 @@ TEST_F(FileCommandsTest, OpeningAFileWithASafetyCopyOffersToOpenTheCopy)
         bool copy_opened;
     } cases[] = {
         {"a.sav", 60, 0640, kAnswerYes, true, true},
+        // a.sav is there too, left by a save that never finished it.
         {"a~1.sav", 60, 0400, kAnswerNo, true, false},
         {"a.sav", -60, 0640, kAnswerYes, false, false},
         {"a.sav", 60, 0, kAnswerYes, false, false},
@@ -289,6 +290,10 @@ TEST_F(FileCommandsTest, OpeningAFileWithASafetyCopyOffersToOpenTheCopy)
         if (c.copy) {
             dir.WriteFile(c.copy, "old");
             ASSERT_EQ(chmod((dir / c.copy).c_str(), c.mode), 0);
+            if (std::string(c.copy) == "a~1.sav") {
+                dir.WriteFile("a.sav", "half");
+                ASSERT_EQ(chmod((dir / "a.sav").c_str(), 0), 0);
+            }
             struct timespec times[2] = {{st.st_mtim.tv_sec - c.copy_age, 0}, {st.st_mtim.tv_sec - c.copy_age, 0}};
             ASSERT_EQ(utimensat(AT_FDCWD, (dir / c.copy).c_str(), times, 0), 0);
         }
