@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QMenuBar>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -35,9 +34,8 @@ public:
             return nullptr;
         const CellSize cell = view_->Cell();
         const int bar = view_->Window()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        const int menu = view_->IsMenuBarShown() ? view_->Window()->menuBar()->sizeHint().height() : 0;
         view_->Window()->resize(static_cast<int>(test::kContractColumns * cell.width + 2 * kGutter) + bar,
-                                static_cast<int>(test::kContractRows * cell.height + 2 * kGutter) + bar + menu);
+                                static_cast<int>(test::kContractRows * cell.height + 2 * kGutter) + bar);
         return view_.Get();
     }
     // The window paints (which finds the width of the lines, so the
