@@ -364,8 +364,10 @@ bool ConPostEvent(const ConsoleEvent* event) { return queue.Post(event); }
 bool ConWaitEvent(std::uint32_t timeout_ms, ConsoleEvent* event)
 {
     ConsoleEvent taken;
-    bool got;
-    {
+    // An event already queued is taken without giving the token up: giving
+    // it up would only hand it to the worker to be asked back at once.
+    bool got = queue.Take(0, &taken);
+    if (!got) {
         BlockingCall unlocked;
         got = queue.Take(timeout_ms, &taken);
     }
