@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
@@ -196,11 +197,18 @@ bool QtView::MakeWindow()
     edit_view_ = EditView::Create(this, &tracker_);
     if (!edit_view_)
         return false;
+    RouteKeysToEditor(window_, window_->Area());
+    if (!menus_.Build(window_, this, edit_view_.Get(), ReadBoolean(config_.Get(), nullptr, "WindowMenu", true),
+                      EndTrackingCall, this))
+        return false;
 
     // 80 columns by 40 lines of text and the gutters, as the client area
     // (the window has no frame of its own around the text area).
     TextArea* area = window_->Area();
-    window_->resize(static_cast<int>(80 * cell_.width + 2 * kGutter), static_cast<int>(40 * cell_.height + 2 * kGutter));
+    // The menu bar is outside the client area.
+    const int bar = menus_.BarShown() ? window_->menuBar()->sizeHint().height() : 0;
+    window_->resize(static_cast<int>(80 * cell_.width + 2 * kGutter),
+                    static_cast<int>(40 * cell_.height + 2 * kGutter) + bar);
     window_->move(50, 0);
     (void)LayOut();
     UpdateStatus();
@@ -244,6 +252,7 @@ void QtView::Cleanup()
     if (file_dialog_)
         file_dialog_->deleteLater();
     DetachShown();
+    menus_.Detach();
     if (window_) {
         window_->Detach();
         DestroyWindow(window_.data());
@@ -822,8 +831,10 @@ void QtView::FocusChanged(bool focused)
     }
     if (window_ && !caret_rect_.isEmpty())
         window_->Area()->viewport()->update(caret_rect_);
-    if (!focused)
-        selecting_ = false;
+    if (!focused) {
+        EndTracking();
+        keys_.Reset();
+    }
 }
 
 void QtView::CloseRequested()

@@ -39,6 +39,9 @@
 #include "windowed/cell_painter.h"
 #include "windowed/color_table.h"
 #include "windowed/dirty_lines.h"
+#include "windowed/mouse_tracking.h"
+#include "windowed/qt_keys.h"
+#include "windowed/qt_menus.h"
 #include "windowed/scroll_geometry.h"
 #include "windowed/text_area.h"
 
@@ -122,6 +125,9 @@ public:
     std::uint64_t TitleChanges() const { return window_ ? window_->TitleChanges() : 0; }
     const DirtyLines& PendingLines() const { return dirty_; }
     bool BoxOpen() const { return box_ != nullptr; }
+    WindowMenus& Menus() { return menus_; }
+    // Key events as the key handlers take them (tests).
+    void KeyInput(const QtKeyInput& input);
 
 private:
     explicit QtView(Config* config);
@@ -221,8 +227,21 @@ private:
     BoxFrame* box_frame_ = nullptr;  // the caller waiting for box_, or none
     QPointer<QFileDialog> file_dialog_;
 
-    // Mouse: the button held since a press on the text.
-    bool selecting_ = false;
+    // Mouse (qt_view_input.cpp): the tracked button and its timer.
+    MouseTrack mouse_;
+    QPointer<QTimer> mouse_timer_;
+    void EndTracking();
+    void TrackingTick();
+    // The last point to the core as a press or drag (flags: kMouse bits).
+    void SendPointer(std::uint32_t flags);
+    // Scrolls whole lines and columns out of pixel accumulators (units of
+    // `scale` per pixel); true when something moved.
+    bool ScrollAccumulated(std::int64_t* vertical, std::int64_t* horizontal, std::int64_t scale);
+
+    // Keys and menus (qt_view_input.cpp, qt_view_menus.cpp).
+    KeyReader keys_;
+    WindowMenus menus_;
+    static void EndTrackingCall(void* view);
 
     char last_directory_[kPathSize] = {};
 };

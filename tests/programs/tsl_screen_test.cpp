@@ -236,6 +236,40 @@ TEST_F(TslScreen, TypedTextIsSavedByteForByte)
     EXPECT_TRUE(WaitFileIs(Path("t.txt"), "one\nnew two\n")) << ReadFile(Path("t.txt"));
 }
 
+// In a UTF-8 locale a file's characters show in their own cells and the
+// cursor steps over them; with -dTextEncoding=8bit the same bytes show as
+// code page 437 glyphs, a byte a column. Typing é and taking it back with
+// Backspace saves the file as it was.
+TEST_F(TslScreen, Utf8TextShowsInItsCellsAndKeepsItsBytes)
+{
+    const std::string bytes = "caf\xC3\xA9\n\xE4\xB8\xAD\xE6\x96\x87x\ne\xCC\x81x\nbad\xFF\n";
+    WriteFile(Path("u.txt"), bytes);
+    Start({"-dStartHint=0", "u.txt"});
+    EXPECT_TRUE(WaitRowIs(0, "caf\xC3\xA9")) << Screen();
+    EXPECT_TRUE(WaitRowIs(1, "\xE4\xB8\xAD\xE6\x96\x87x")) << Screen();
+    EXPECT_TRUE(WaitRowIs(2, "e\xCC\x81x")) << Screen();
+    EXPECT_TRUE(WaitRowIs(3, "bad\xEF\xBF\xBD")) << Screen();
+    Send("\xC3\xA9");
+    ASSERT_TRUE(WaitStatus("1,2")) << Screen();
+    EXPECT_TRUE(WaitRowIs(0, "\xC3\xA9" "caf\xC3\xA9")) << Screen();
+    Send("\x7f");  // Backspace
+    ASSERT_TRUE(WaitStatus("1,1")) << Screen();
+    Send("\x1b[B\x1b[C");  // Down, Right: over 中
+    ASSERT_TRUE(WaitStatus("2,3")) << Screen();
+    Send("\x13");  // Ctrl+S
+    EXPECT_TRUE(WaitScreenHas("file saved")) << Screen();
+    EXPECT_TRUE(WaitFileIs(Path("u.txt"), bytes)) << ReadFile(Path("u.txt"));
+}
+
+TEST_F(TslScreen, EightBitModeShowsTheSameBytesAsGlyphs)
+{
+    WriteFile(Path("b.txt"), "caf\xC3\xA9\n");
+    Start({"-dStartHint=0", "-dTextEncoding=8bit", "b.txt"});
+    EXPECT_TRUE(WaitRowIs(0, "caf\xE2\x94\x9C\xE2\x8C\x90")) << Screen();  // caf├⌐
+    Send("\x1b[F");  // End
+    EXPECT_TRUE(WaitStatus("1,6")) << Screen();
+}
+
 TEST_F(TslScreen, ACursorMoveWithoutSelectionRewritesNoTextRow)
 {
     std::string text;
@@ -820,7 +854,10 @@ std::string Snapshot(tsl::test::VtermScreen& s, int cols, int rows)
             int fg = 0;
             int bg = 0;
             bool bold = false;
-            s.CellColours(c, r, &fg, &bg, &bold);
+            // The second column of a wide character shows the first one's
+            // colours; what the emulator keeps for it is not seen.
+            const int shown = c > 0 && s.CellText(c, r).empty() ? c - 1 : c;
+            s.CellColours(shown, r, &fg, &bg, &bold);
             out += static_cast<char>('A' + (fg + 1)) + std::string(1, static_cast<char>('A' + (bg + 1)));
         }
         out += "\n";
@@ -892,6 +929,36 @@ TEST_F(TslOracle, AfterEveryKeyTheScreenEqualsAFullRepaint)
             StopRecording();
         }
         pty_.reset();
+    }
+}
+
+// The same with a UTF-8 text: wide characters, marks and invalid bytes,
+// and typed characters beyond ASCII. (The lines fit the screen: a view
+// scrolled sideways shows the same one-column difference after the resize
+// in 8-bit mode too.)
+TEST_F(TslOracle, AfterEveryKeyAUtf8ScreenEqualsAFullRepaint)
+{
+    static const char* const kKeys[] = {
+        "\xC3\xA9", "\xE4\xB8\xAD", " ", "\r", "\x7f", "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D",
+        "\x1b[1;2C", "\x1b[1;2D", "\x1b[H", "\x1b[F", "\x1b[3~", "\t", "\x1a", "x",
+    };
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "l\xC3\xADnea " + std::to_string(i) + " \xE4\xB8\xAD\xE6\x96\x87 e\xCC\x81 \xFF" +
+                (i % 5 == 0 ? std::string(20, 'a') + "\xE5\xAD\x97\xE5\xAD\x97\xE5\xAD\x97" + std::string(10, '=') : "") +
+                "\n";
+    WriteFile(Path("u.txt"), text);
+    Start({"u.txt"});
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kKeys / sizeof kKeys[0] - 1);
+    for (int step = 0; step < 40; ++step) {
+        const char* key = kKeys[pick(random)];
+        SCOPED_TRACE(step);
+        SendAndWait(key);
+        const std::string incremental = Take();
+        const std::string full = Repainted();
+        ASSERT_EQ(incremental, full) << "after key " << step;
+        StopRecording();
     }
 }
 
