@@ -227,4 +227,46 @@ TEST_F(TslwInputTest, WithoutTheBarAltFStillOpensFileAndTheBarShowsOnlyMeanwhile
     EXPECT_EQ(Ended(), 0);
 }
 
+TEST_F(TslwInputTest, TheNextStartOpensWhereTheWindowWasAndInSight)
+{
+    if (!StartX())
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    const std::string geometry = "  Position: 120,80 (screen: 0)\n  Geometry: 500x400";
+    Start({});
+    std::string w = Editor();
+    ASSERT_FALSE(w.empty()) << dir_.ReadFile("err");
+    XDo("windowsize " + w + " 500 400 windowmove " + w + " 120 80");
+    ASSERT_TRUE(WaitFor([&] { return XDo("getwindowgeometry " + w).find(geometry) != std::string::npos; }))
+        << XDo("getwindowgeometry " + w);
+    XDo("key alt+f");
+    ASSERT_TRUE(WaitFor([&] { return MenuOpen(w); }));
+    XDo("key x");
+    ASSERT_EQ(Ended(), 0);
+    const std::string stored = dir_.ReadFile("xdg/tslw.cfg");
+    EXPECT_NE(stored.find("[Window.1]\nWindowState=1\nWindowX=120\nWindowY=80\nWindowWidth=500\nWindowHeight=400\n"
+                          "WindowMenu=1\n"),
+              std::string::npos)
+        << stored;
+
+    Start({});
+    w = Editor();
+    ASSERT_FALSE(w.empty());
+    EXPECT_TRUE(WaitFor([&] { return XDo("getwindowgeometry " + w).find(geometry) != std::string::npos; }))
+        << XDo("getwindowgeometry " + w);
+    kill(tslw_, SIGKILL);
+    waitpid(tslw_, nullptr, 0);
+    tslw_ = -1;
+
+    // Closed minimised on a monitor that has gone: it opens normal, in sight.
+    dir_.WriteFile("xdg/tslw.cfg", "[Window.1]\r\nWindowState=2\r\nWindowX=3000\r\nWindowY=2000\r\n"
+                                   "WindowWidth=500\r\nWindowHeight=400\r\n");
+    Start({});
+    w = Editor();
+    ASSERT_FALSE(w.empty()) << "a visible window";
+    EXPECT_TRUE(WaitFor([&] {
+        return XDo("getwindowgeometry " + w).find("  Position: 524,368 (screen: 0)\n  Geometry: 500x400") !=
+               std::string::npos;
+    })) << XDo("getwindowgeometry " + w);
+}
+
 }  // namespace
