@@ -30,6 +30,7 @@
 #include "foundation/run_token.h"
 #include "foundation/strings.h"
 #include "windowed/cell_text.h"
+#include "windowed/font_choice.h"
 #include "windowed/window_thread.h"
 
 namespace tsl {
@@ -159,14 +160,15 @@ Ref<QtView> QtView::Create(Config* config)
 
 bool QtView::MakeWindow()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setKerning(false);
-    painter_.reset(new (std::nothrow) CellPainter(font));
+    const FontChoice font = ChooseEditorFont(config_.Get());
+    painter_.reset(new (std::nothrow) CellPainter(font.font));
     if (!painter_)
         return false;
     cell_ = painter_->Cell();
+    // A fallback font is written with its measured metrics, so that every
+    // later window finds it.
+    if (!font.from_settings && WriteFontSettings(config_.Get(), font.font, cell_.width, cell_.height))
+        (void)config_->Save();
 
     char scheme[20] = {};
     if (!config_->GetString(nullptr, "ColorScheme", nullptr, scheme, sizeof scheme))

@@ -1,7 +1,8 @@
-// tslw's keys and menus end to end under Xvfb, driven by xdotool: a lone
-// Alt leaves the keys with the editor, Alt+F opens File and X exits, and a
-// window started without its menu bar still opens File on Alt+F, showing
-// the bar only while the menu is open.
+// tslw's keys, menus and placement end to end under Xvfb, driven by
+// xdotool: a lone Alt leaves the keys with the editor, Alt+F opens File and
+// X exits, a window started without its menu bar still opens File on Alt+F
+// (showing the bar only while the menu is open), and a window opens where
+// it was closed, in sight, with the font settings a fresh home got.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -247,6 +248,9 @@ TEST_F(TslwInputTest, TheNextStartOpensWhereTheWindowWasAndInSight)
                           "WindowMenu=1\n"),
               std::string::npos)
         << stored;
+    // A fresh home gets the font it used, measured.
+    for (const char* key : {"\nFontName=", "\nFontHeight=", "\nFontWidth=", "\nFontType=1\n", "\nFontCharSet=0\n"})
+        EXPECT_NE(("\n" + stored).find(key), std::string::npos) << key << " in " << stored;
 
     Start({});
     w = Editor();
