@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "config/settings_table.h"
 #include "config/startup.h"
 #include "console/console_driver.h"
 #include "console/file_dialog.h"
@@ -584,7 +585,10 @@ void ConsoleView::OpenFiles(const char* const* names, std::size_t count)
         return;
     // The way to the menu and out, once per start; what the opening has to
     // say comes after it and takes its place.
-    if (ReadBoolean(config_.Get(), nullptr, "StartHint", true))
+    char said[200];
+    if (FirstBadSetting(config_.Get(), said, sizeof said))
+        SetStatusText(said);
+    else if (ReadBoolean(config_.Get(), nullptr, "StartHint", true))
         SetStatusText("F1 or Ctrl+]: menu   Alt+X: quit");
     // A folder alone on the command line: the user looks for a file in it.
     FileIdentity identity;

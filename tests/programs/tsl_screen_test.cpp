@@ -222,6 +222,44 @@ TEST_F(TslScreen, TheStartHintShowsOnceUnlessTurnedOff)
     }
 }
 
+// A bad value is said at start, in the hint's place, and the default is used.
+TEST_F(TslScreen, ABadSettingIsSaidAtStart)
+{
+    WriteFile(Path("b.txt"), "bad\n");
+    struct Case {
+        const char* definition;
+        const char* said;  // wrapped over the popup's lines
+    } cases[] = {
+        {"-dColorScheme=bogus", "ColorScheme: unknown value bogus, using black"},
+        {"-dTabSize=0", "TabSize: unknown value 0, using 4"},
+    };
+    // The screen's words in order: frames and runs of blanks read as one blank.
+    auto words = [](tsl::test::VtermScreen& s) {
+        std::string all;
+        for (int r = 0; r < kRows; ++r) {
+            for (char ch : s.Row(r) + " ") {
+                const char c = (ch & 0x80) ? ' ' : ch;
+                if (c != ' ' || (!all.empty() && all.back() != ' '))
+                    all += c;
+            }
+        }
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition);
+        Start({c.definition, "b.txt"});
+        EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return words(s).find(c.said) != std::string::npos; }))
+            << Screen();
+        EXPECT_EQ(Screen().find("Alt+X: quit"), std::string::npos) << Screen();
+        pty_.reset();
+    }
+    // The default is in force: a tab goes to column 5.
+    Start({"-dTabSize=0", "-dColorScheme=bogus", "b.txt"});
+    Send("\t");
+    EXPECT_TRUE(WaitStatus("  1,5 ")) << Screen();
+    EXPECT_TRUE(WaitCellColours(5, 0, 7, 0)) << "black: grey on black";
+}
+
 TEST_F(TslScreen, TypedTextIsSavedByteForByte)
 {
     WriteFile(Path("t.txt"), "one\ntwo\n");
