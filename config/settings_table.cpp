@@ -235,6 +235,28 @@ bool FirstBadSetting(Configuration* config, char* message, std::size_t size)
     return false;
 }
 
+void AppendUserFileHeader(char* buffer, std::size_t size)
+{
+    static const char* const kMostUsed[] = {"TabSize", "UseHardTabs", "StripTrailingSpace", "ColorScheme",
+                                            "ShowLineFeed", "SaveBackups", "StartHint"};
+    BoundedAppend(buffer, size,
+                  "# Your own tsl settings, one \"key=value\" a line; they win over the default\n"
+                  "# file tsl.cfg beside the program. docs/settings.md (in the source and\n"
+                  "# beside the README) describes every setting. The most used, with their\n"
+                  "# defaults; take the \"# \" away to change one:\n"
+                  "#\n");
+    for (const char* key : kMostUsed) {
+        const SettingRecord* r = FindSetting(key);
+        if (!r)
+            continue;
+        BoundedAppend(buffer, size, "# ");
+        BoundedAppend(buffer, size, r->key);
+        BoundedAppend(buffer, size, "=");
+        BoundedAppend(buffer, size, r->shipped ? r->shipped : r->fallback);
+        BoundedAppend(buffer, size, "\n");
+    }
+}
+
 bool WriteSettingsReference(SettingsSink sink, void* context)
 {
     static const char kHead[] =

@@ -51,6 +51,10 @@ bool IsValidSetting(const SettingRecord& record, const char* value);
 // boolean. False (and an empty message) when every value is valid.
 bool FirstBadSetting(Configuration* config, char* message, std::size_t size);
 
+// The comment header of a new user file: where the settings are described,
+// and the most used keys with the values in force by default, commented out.
+void AppendUserFileHeader(char* buffer, std::size_t size);
+
 // Receives the document piece by piece; returning false stops the writing.
 using SettingsSink = bool (*)(void* context, const char* text);
 // Writes the settings reference (Markdown); false when the sink stopped it.

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/settings_table.h"
 #include "editor/document.h"
 #include "editor/edit_view.h"
 #include "editor/file_messages.h"
 #include "editor/text_file.h"
+#include "foundation/file_system.h"
 #include "foundation/progress.h"
 #include "foundation/strings.h"
 #include "foundation/wildcard_iterator.h"
@@ -214,6 +216,26 @@ bool SaveAsking(const CommandContext& context, Document* document)
     return true;
 }
 
+// A user file that is still empty gets the comment header before the user
+// first sees it; the store takes the new text in, so that its own later
+// writes keep it. A store with changes of its own is left as it is.
+void StartUserFile(ConfigStore* store)
+{
+    if (store->TextSize() != 0 || store->IsModified() || store->IsReadOnly())
+        return;
+    FileIdentity identity;
+    if (!file::PathIdentity(store->FilePath(), true, &identity) || !identity.regular || identity.size != 0)
+        return;
+    char header[1000] = "";
+    AppendUserFileHeader(header, sizeof header);
+    FileHandle handle = file::OpenReadWrite(store->FilePath());
+    if (handle == 0)
+        return;
+    const bool written = file::WriteAt(handle, 0, header, static_cast<std::uint32_t>(std::strlen(header)));
+    if (file::CloseChecked(handle) && written)
+        store->Reload();
+}
+
 void OpenConfigFile(const CommandContext& context, bool user)
 {
     Ref<Configuration> configuration = context.view->GetConfiguration();
@@ -223,6 +245,8 @@ void OpenConfigFile(const CommandContext& context, bool user)
     if (auto* config = dynamic_cast<Config*>(configuration.Get())) {
         ConfigStore* writable = config->WritableLayer();
         path = user ? (writable ? writable->FilePath() : nullptr) : config->DefaultPath();
+        if (user && path && path[0])
+            StartUserFile(writable);
     } else if (user) {
         path = configuration->FilePath();
     }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/settings_table.h"
+
 #include <cerrno>
 
 #include <string>
@@ -321,6 +323,39 @@ TEST_F(FileCommandsTest, ExitSavesWhatTheUserSaysAndStopsAtCancel)
     EXPECT_EQ(view_->questions.size(), 3u);
     EXPECT_EQ(view_->Names().size(), 0u);
     EXPECT_EQ(view_->closes, 1);
+}
+
+// An empty user file opened from the menu starts with the comment header,
+// which the user layer then holds too; a file with text is left alone.
+TEST_F(FileCommandsTest, AnEmptyUserFileGetsItsHeaderWhenOpened)
+{
+    char header[1000] = "";
+    AppendUserFileHeader(header, sizeof header);
+    ASSERT_NE(std::string(header).find("docs/settings.md"), std::string::npos);
+    ASSERT_NE(std::string(header).find("\n# TabSize=4\n"), std::string::npos);
+    struct Case {
+        const char* before;
+        std::string after;
+    } cases[] = {{"", header}, {"TabSize=8\n", "TabSize=8\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        view_->Shutdown();  // before the file is written: the old view may write its own
+        dir_.WriteFile("user.cfg", c.before);
+        Ref<ConfigStore> user = ConfigStore::Open(Path("user.cfg").c_str(), StoreOpen::kReadWrite);
+        ASSERT_TRUE(user);
+        Ref<Config> config = Config::FromLayers(ConfigStore::MakeMemory().Get(), user.Get(), nullptr,
+                                                Path("user.cfg").c_str(), nullptr);
+        view_ = DocumentView::Create(config.Get());
+        view_->Run("OpenUserConfig");
+        EXPECT_EQ(view_->Names(), Strings{Path("user.cfg")});
+        EXPECT_EQ(dir_.ReadFile("user.cfg"), c.after);
+        EXPECT_EQ(test::TextOf(view_->Shown()), c.after);
+        EXPECT_EQ(std::string(user->Text(), user->TextSize()), c.after);
+        // A setting written afterwards keeps the header.
+        ASSERT_TRUE(user->SetString(nullptr, "SearchString", nullptr, "x"));
+        ASSERT_TRUE(user->Save());
+        EXPECT_EQ(dir_.ReadFile("user.cfg").rfind(c.after, 0), 0u);
+    }
 }
 
 TEST_F(FileCommandsTest, TheConfigurationFilesOpenWhenThereAreSome)
