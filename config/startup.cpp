@@ -145,8 +145,11 @@ int RunEditor(const EditorProgram& program, FrontEnd* front_end, int argc, char*
     std::size_t size = program.message_size < sizeof messages ? program.message_size : sizeof messages;
     messages[0] = '\0';
     StartResult result = Startup(argc, argv, &switches, messages, size, front_end);
-    if (result == StartResult::kDisplay)
+    if (result == StartResult::kDisplay) {
+        if (messages[0] && front_end->ShowStartMessages(messages))
+            messages[0] = '\0';
         front_end->RunDisplay();
+    }
     bool written = FlushMessages();
     if (!written)
         return 1;

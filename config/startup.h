@@ -34,6 +34,10 @@ public:
     // Runs the display the start made until it ends (tsl: the toolkit's
     // event loop), before the messages are written.
     virtual void RunDisplay() {}
+    // Shows the start's messages beside the display the start made, before
+    // RunDisplay; true if shown (then they are not written to standard
+    // output). tsl writes them when it ends.
+    virtual bool ShowStartMessages(const char*) { return false; }
 
 protected:
     ~FrontEnd() = default;

@@ -4,7 +4,9 @@
 // area, a horizontal and a vertical scroll bar and the status line on the
 // last row (mirrored into the terminal's title). It paints through the
 // document's RenderLine, passes keys and mouse actions to the EditView, and
-// opens the console menus and dialogs.
+// opens the console menus and dialogs. The view's state (ring, cursor,
+// selection, scrolling, status text) is the core's ViewBase; this class does
+// the terminal's part.
 //
 // Threads: the toolkit's loop calls the window callbacks, the editor's
 // threads call the view interface; both hold the run token.
@@ -24,6 +26,7 @@
 #include "editor/document_ring.h"
 #include "editor/edit_view.h"
 #include "editor/front_end.h"
+#include "editor/view_base.h"
 #include "foundation/heap.h"
 #include "foundation/object.h"
 #include "foundation/path.h"
@@ -53,13 +56,7 @@ void SetConsoleBanner(const char* banner);
 
 inline constexpr char kLowMemoryText[] = "Unable to complete operation due to low memory.";
 
-// Glyphs of "ShowSpaceChars" (three printable characters and a NUL): a
-// shorter value is completed from the default "^~~", control characters are
-// replaced by the default glyph at their place.
-void ReadSpaceGlyphs(Configuration* config, char glyphs[4]);
-
-class ConsoleView final : public Object<View, WindowClient>,
-                          private DocumentObserver,
+class ConsoleView final : public Object<ViewBase, WindowClient>,
                           private TitleBarListener,
                           private ScrollBarListener {
 public:
@@ -70,27 +67,15 @@ public:
     // for the worker, so the program does it after the loop has ended.
     static void ReleaseRetired();
 
-    // --- View interface ------------------------------------------------------
+    // --- View interface (the state half is ViewBase's) -------------------------
     Interface* Query(const char* name) override;
     void OpenFiles(const char* const* names, std::size_t count) override;
     void Close() override;
-    bool ShowDocument(Document* document) override;
-    void CloseDocument() override;
-    void PreviousDocument() override;
-    void NextDocument() override;
-    bool SelectDocumentByName(const char* name) override;
-    void Refresh() override;
-    Document* DocumentAfter(Document* document) override;
-    std::uint64_t PageLines() override;
     void SetCaretShape(int shape) override;
     int GetCaretShape() override { return caret_; }
-    void SetCursor(Position cursor, Position anchor, SelectionMode mode, bool follow) override;
-    SelectionMode GetCursor(Position* cursor, Position* anchor) override;
-    Range GetVisibleRange() override;
+    // While the left button selects, the view does not scroll itself: the
+    // core moves the cursor to where the pointer would be, which scrolls.
     void Scroll(std::int64_t lines, std::int64_t columns) override;
-    void ScrollCursorToTop() override;
-    void ScrollCursorToCenter() override;
-    void ScrollCursorToBottom() override;
     void ShowMessage(const char* title, const char* text) override;
     void ShowError(const char* title, const char* text) override;
     Answer Ask(const char* title, const char* text, Answer default_answer) override;
@@ -120,10 +105,9 @@ public:
     void Paste(const std::uint8_t* bytes, std::uint32_t size, std::uint16_t flags) override;
 
     // --- For the dialogs and menus ---------------------------------------------
-    EditView* Edit() const { return edit_view_.Get(); }
+    EditView* Edit() const override { return edit_view_.Get(); }
     TextWindow* Window() const { return window_.Get(); }
     CommandTracker* Tracker() { return &tracker_; }
-    bool IsClosing() const { return closing_; }
     // Lays the view out again (a dialog that covers rows came or went).
     void LayOut();
     // Brings the view's window to the front and gives it the focus.
@@ -143,11 +127,10 @@ public:
     void OpenFileFinished(FileDialog* dialog);
 
     // State for tests and benchmarks.
-    std::int64_t TopLine() const { return top_; }
-    std::int64_t LeftColumn() const { return left_; }
-    std::int64_t TextRows() const { return rows_; }
-    std::int64_t TextWidth() const { return width_; }
-    const char* StatusText() const { return status_cache_; }
+    std::int64_t TopLine() const { return static_cast<std::int64_t>(State().Top().Get()); }
+    std::int64_t LeftColumn() const { return static_cast<std::int64_t>(State().Left().Get()); }
+    std::int64_t TextRows() const { return static_cast<std::int64_t>(State().Rows().Get()); }
+    std::int64_t TextWidth() const { return static_cast<std::int64_t>(State().Width().Get()); }
     // Text rows invalidated so far (each row of each repaint), for tests
     // and benchmarks of what a change repaints.
     std::uint64_t InvalidatedRows() const { return invalidated_rows_; }
@@ -156,9 +139,13 @@ private:
     explicit ConsoleView(Config* config);
     ~ConsoleView() override;
 
-    // Document observer.
-    void LinesChanged(Document* document, int kind, std::uint64_t offset, std::uint64_t count,
-                      std::uint64_t line, std::uint64_t line_feeds) override;
+    // The view base's hooks.
+    void OnLinesChanged(Line first, Line last) override;
+    void OnScrolled() override;
+    void OnLayoutChanged() override { LayOut(); }
+    void OnDocumentShown() override;
+    void OnCaretMoved() override { PlaceCaret(); }
+    void OnStatusChanged(const char* text) override;
     // Close box of the status line.
     void CloseBox(TitleBar* title) override;
     // Scroll bars.
@@ -170,6 +157,8 @@ private:
     void ToStart(ScrollBar* bar) override;
     void ToEnd(ScrollBar* bar) override;
     void ScrollBy(ScrollBar* bar, std::int64_t amount);
+    // A page of the bar: the text rows (vertical) or the text width.
+    std::int64_t PageAmount(ScrollBar* bar) const;
 
     ConsoleFindDialog* FindBox();
     ConsoleGotoDialog* GotoBox();
@@ -178,28 +167,15 @@ private:
 
     // The console attribute of a text-area colour.
     std::uint16_t TextColor(std::uint8_t logical);
-    void SwitchTo(DocumentEntry* entry);
-    void StoreEntry();
     void PlaceCaret();
-    // Lines a to b (either order; kLastLine for "to the end").
-    void RepaintLines(std::int64_t a, std::int64_t b);
-    void RepaintAll() { RepaintLines(-1000, kLastLine); }
-    void UpdateStatus();
     // Writes the status text into the terminal's title once it is due;
     // true while it is still waiting.
     bool FlushTitle(std::uint32_t time);
     void AfterScroll();
-    std::int64_t MaxTop() const;
-    void SetTop(std::int64_t top);
     void EndTracking();
     void TrackPointer(std::int32_t column, std::int32_t row, std::uint32_t flags);
     void RunMenu(const MenuItem* menu, char hot_key, std::int32_t x, std::int32_t y);
-    void RepaintSelectionChange(std::int64_t old_line, std::int64_t old_column, std::int64_t old_anchor_line,
-                                std::int64_t old_anchor_column, std::uint32_t old_mode);
 
-    static constexpr std::int64_t kLastLine = INT64_MAX;
-
-    bool closing_ = true;  // until the window is made, and again once closing began
     Ref<Config> config_;
     CommandTracker tracker_;
     ColorMapper colors_;
@@ -211,30 +187,9 @@ private:
     Ref<EditView> edit_view_;
     ConsoleMenuProvider menus_;
 
-    // The shown entry of the ring (none when the ring is empty) and copies
-    // of its values while it is shown.
-    DocumentEntry* entry_ = nullptr;
-    std::int64_t cursor_line_ = 0;
-    std::int64_t cursor_column_ = 0;
-    std::int64_t anchor_line_ = 0;
-    std::int64_t anchor_column_ = 0;
-    std::int64_t top_ = 0;  // 0 .. max(0, line count - rows)
-    std::int64_t left_ = 0;
-    std::int64_t line_count_ = 1;  // at least 1
-    std::int64_t extent_ = 1;  // widest line seen, in columns
-    std::uint32_t mode_ = 0;
     int caret_ = kCaretInsert;
 
-    // The text area and the rows the Find dialog hides at its top or bottom.
-    std::int64_t width_ = 0;
-    std::int64_t rows_ = 0;
-    std::int64_t top_margin_ = 0;
-    std::int64_t bottom_margin_ = 0;
-
     std::uint64_t invalidated_rows_ = 0;
-    bool scroll_lock_ = false;
-    char status_cache_[150] = {};
-    bool status_stale_ = false;  // the text changed since the status was made
     static constexpr std::uint32_t kTitleDelayMs = 500;
     bool title_pending_ = false;  // the terminal's title lags the status text
     std::uint32_t title_due_ = 0;  // tick at which it is written
@@ -279,8 +234,6 @@ private:
     Ref<FileDialog> open_file_;
     Ref<FileDialog> save_as_;
 
-    bool show_line_feed_ = false;
-    char glyphs_[4] = "^~~";
     char last_directory_[kPathSize] = {};
 };
 

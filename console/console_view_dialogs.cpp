@@ -176,8 +176,7 @@ void ConsoleView::SetProgressLevel(std::uint64_t value)
     tracker_.SetPendingValue(value);
     // Called after every command: the text it changed may have changed the
     // modified mark.
-    if (status_stale_)
-        UpdateStatus();
+    UpdateStatusIfStale();
 }
 
 }  // namespace tsl

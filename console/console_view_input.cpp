@@ -2,6 +2,7 @@
 // and automatic scrolling, the menus, the scroll bars and the close box.
 #include "console/console_view.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,7 +16,6 @@ namespace tsl {
 namespace {
 
 constexpr std::int64_t kEdgeSpeed = 75;
-constexpr std::int64_t kMaxColumn = (std::int64_t{1} << 62) - 1;
 constexpr std::int32_t kWheelLines = 3;
 
 std::int64_t Clamp(std::int64_t v, std::int64_t low, std::int64_t high)
@@ -23,11 +23,6 @@ std::int64_t Clamp(std::int64_t v, std::int64_t low, std::int64_t high)
     if (high < low)
         high = low;
     return v < low ? low : (v > high ? high : v);
-}
-
-std::int64_t Signed(std::uint64_t v)
-{
-    return v > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(v);
 }
 
 }  // namespace
@@ -50,7 +45,7 @@ void ConsoleView::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t charac
     const bool down = !(flags & kConReleased);
     if (down && Popup())
         Popup()->HideIfExpired();
-    scroll_lock_ = (flags & kConScrollLock) != 0;
+    SetScrollLock((flags & kConScrollLock) != 0);
     if (down && tracking_ != Tracking::kNone) {
         if (flags & kConRepeat)
             return;
@@ -98,7 +93,7 @@ void ConsoleView::Paste(const std::uint8_t* bytes, std::uint32_t size, std::uint
         paste_size_ += size;
     }
     if (flags & kConPasteEnd) {
-        if (paste_size_ && (holding_ || !entry_)) {
+        if (paste_size_ && (holding_ || !State().Entry())) {
             // No document to paste into yet (the files are still opening):
             // the text waits for the first one, and keys after it wait too.
             HeldInput held{};
@@ -140,7 +135,7 @@ void ConsoleView::ReleaseHeld()
         HeldInput input;
         std::memcpy(&input, records.Data() + at, sizeof input);
         if (input.paste_size) {
-            if (holding_ || !entry_ || !edit_view_) {
+            if (holding_ || !State().Entry() || !edit_view_) {
                 // The document went again: what is left waits once more.
                 if (Hold(input, text.Chars() + offset))
                     holding_ = true;
@@ -157,11 +152,13 @@ void ConsoleView::ReleaseHeld()
 void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
                         std::uint16_t flags)
 {
-    if (closing_ || !window_ || rows_ <= 0 || width_ <= 0)
+    const std::int64_t rows = static_cast<std::int64_t>(State().Rows().Get());
+    const std::int64_t width = static_cast<std::int64_t>(State().Width().Get());
+    if (closing_ || !window_ || rows <= 0 || width <= 0)
         return;
-    column = static_cast<std::int32_t>(Clamp(column, 0, width_ - 1));
-    row = static_cast<std::int32_t>(Clamp(row, 0, rows_ - 1));
-    scroll_lock_ = (flags & kConScrollLock) != 0;
+    column = static_cast<std::int32_t>(Clamp(column, 0, width - 1));
+    row = static_cast<std::int32_t>(Clamp(row, 0, rows - 1));
+    SetScrollLock((flags & kConScrollLock) != 0);
     if (flags & (kConWheelUp | kConWheelDown)) {
         const std::int64_t step = (flags & kConWheelUp) ? -kWheelLines : kWheelLines;
         if (flags & kConShift)
@@ -245,19 +242,19 @@ void ConsoleView::TrackPointer(std::int32_t column, std::int32_t row, std::uint3
     speed_x_ = speed_y_ = 0;
     if (row == 0)
         speed_y_ = -kEdgeSpeed;
-    else if (row == rows_ - 1)
+    else if (row == static_cast<std::int64_t>(State().Rows().Get()) - 1)
         speed_y_ = kEdgeSpeed;
     if (column == 0)
         speed_x_ = -kEdgeSpeed;
-    else if (column == width_ - 1)
+    else if (column == static_cast<std::int64_t>(State().Width().Get()) - 1)
         speed_x_ = kEdgeSpeed;
     // Only at the document's edges does the speed stay: a pointer on an
     // edge row of a short document does not scroll.
     press_column_ = column;
     press_row_ = row;
-    if (entry_ && edit_view_)
-        edit_view_->MouseEvent(Position{Line{static_cast<std::uint64_t>(row + top_)},
-                                        Column{static_cast<std::uint64_t>(column + left_)}},
+    if (State().Entry() && edit_view_)
+        edit_view_->MouseEvent(Position{State().Top() + static_cast<std::uint64_t>(row),
+                                        State().Left() + static_cast<std::uint64_t>(column)},
                                flags);
     Timer(ConTickCount());
 }
@@ -282,7 +279,7 @@ void ConsoleView::EndTracking()
 
 void ConsoleView::Timer(std::uint32_t time)
 {
-    if (holding_ && entry_ && !closing_)
+    if (holding_ && State().Entry() && !closing_)
         ReleaseHeld();
     const bool waiting = FlushTitle(time) || holding_;
     if (tracking_ == Tracking::kNone) {
@@ -294,7 +291,7 @@ void ConsoleView::Timer(std::uint32_t time)
     if (elapsed > 10000)
         elapsed = 10000;
     last_tick_ = time;
-    if (elapsed < 1 || !entry_)
+    if (elapsed < 1 || !State().Entry())
         return;
     accumulator_x_ += speed_x_ * elapsed;
     accumulator_y_ += speed_y_ * elapsed;
@@ -351,15 +348,23 @@ void ConsoleView::ThumbMoved(ScrollBar* bar, std::uint64_t position)
 {
     if (closing_)
         return;
+    const ViewState& state = State();
     if (bar == vbar_.Get()) {
-        std::int64_t top = Signed(position) - top_margin_;
-        top_ = Clamp(top, 0, MaxTop());
+        const std::uint64_t margin = state.TopMargin().Get();
+        const Line top{position > margin ? position - margin : 0};
+        Mutable().SetScrollPosition(std::min(top, state.MaxTop()), state.Left());
     } else {
-        left_ = Clamp(Signed(position), 0, kMaxColumn);
+        Mutable().SetScrollPosition(state.Top(), std::min(Column{position}, kMaxLeftColumn));
     }
     PlaceCaret();
     RepaintAll();
     RequestScreenUpdate(window_.Get());
+}
+
+std::int64_t ConsoleView::PageAmount(ScrollBar* bar) const
+{
+    const std::uint64_t page = bar == vbar_.Get() ? State().Rows().Get() : State().Width().Get();
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(page, 0x7FFFFFFF));
 }
 
 void ConsoleView::ScrollBy(ScrollBar* bar, std::int64_t amount)
@@ -372,9 +377,9 @@ void ConsoleView::ScrollBy(ScrollBar* bar, std::int64_t amount)
 
 void ConsoleView::LineBack(ScrollBar* bar) { ScrollBy(bar, -1); }
 void ConsoleView::LineForward(ScrollBar* bar) { ScrollBy(bar, 1); }
-void ConsoleView::PageBack(ScrollBar* bar) { ScrollBy(bar, bar == vbar_.Get() ? -rows_ : -width_); }
-void ConsoleView::PageForward(ScrollBar* bar) { ScrollBy(bar, bar == vbar_.Get() ? rows_ : width_); }
-void ConsoleView::ToStart(ScrollBar* bar) { ScrollBy(bar, INT64_MIN); }
-void ConsoleView::ToEnd(ScrollBar* bar) { ScrollBy(bar, INT64_MAX); }
+void ConsoleView::PageBack(ScrollBar* bar) { ScrollBy(bar, -PageAmount(bar)); }
+void ConsoleView::PageForward(ScrollBar* bar) { ScrollBy(bar, PageAmount(bar)); }
+void ConsoleView::ToStart(ScrollBar* bar) { ScrollBy(bar, kScrollToStart); }
+void ConsoleView::ToEnd(ScrollBar* bar) { ScrollBy(bar, kScrollToEnd); }
 
 }  // namespace tsl

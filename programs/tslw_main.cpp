@@ -1,5 +1,6 @@
 // Entry of tslw, the desktop editor.
 #include "config/startup.h"
+#include "windowed/desktop_front_end.h"
 
 namespace {
 
@@ -10,20 +11,16 @@ constexpr tsl::SwitchEntry kDesktopSwitches[] = {
     {tsl::SwitchKind::kDefinition, 'm', "SingleWindow=0", "-m  open files in new window", nullptr},
 };
 
-class DesktopFrontEnd final : public tsl::FrontEnd {
-public:
-    tsl::Ref<tsl::Display> CreateDisplay(tsl::Config*) override { return nullptr; }
-    // Without the desktop front end there is no window to show text in; the
-    // message buffer goes to standard output instead.
-    bool ShowTextWindow(const char*, const char*) override { return false; }
-};
+constexpr char kBanner[] = "tslw " TSL_VERSION " - programmer's text editor for the desktop";
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const tsl::EditorProgram program{"tslw " TSL_VERSION " - programmer's text editor for the desktop",
-                                     tsl::MakeSwitchTable(kDesktopSwitches), 2000, tsl::ConsoleFaultSink};
-    DesktopFrontEnd front_end;
-    return tsl::RunEditor(program, &front_end, argc, argv);
+    const tsl::EditorProgram program{kBanner, tsl::MakeSwitchTable(kDesktopSwitches), 2000, tsl::ConsoleFaultSink};
+    tsl::DesktopFrontEnd front_end(argc, argv, kBanner);
+    const int status = tsl::RunEditor(program, &front_end, argc, argv);
+    // The help shown in a window stays until the user closes it.
+    front_end.RunLeftOver();
+    return status;
 }

@@ -223,6 +223,7 @@ struct Installation {
     char config_path[kPathSize];
     bool new_folder = false;
     bool new_record = false;  // the record was written by this run
+    bool record_planned = false;  // a dry run showed the uninstall configuration's write
     GrowBuffer menu_ids;  // desktop-file IDs of the group, NUL-ended
     std::size_t menu_count = 0;
     char changed_profile[kPathSize] = {};  // the login file the search path went into
@@ -240,8 +241,13 @@ bool SaveRecord(Installation* in)
     for (const char* f = made.Chars(); f && f < made.Chars() + made.Size(); f += std::strlen(f) + 1)
         if (!in->record->SetString("CreatedFolders", f, nullptr, ""))
             return false;
-    return in->disk->DryRun() ||
-           in->disk->WriteFile(in->config_path, in->record->Text(), in->record->TextSize(), false);
+    if (in->disk->DryRun()) {
+        if (!in->record_planned)
+            in->disk->Plan("write", in->config_path);
+        in->record_planned = true;
+        return true;
+    }
+    return in->disk->WriteFile(in->config_path, in->record->Text(), in->record->TextSize(), false);
 }
 
 // Notes the name in the uninstall configuration and saves it, before the
@@ -581,10 +587,19 @@ bool ReadSetupConfig(Configuration* config, const char* config_path, SetupConfig
     // Read wide, so that a value past 32 bits cannot wrap round to 3.
     std::int64_t version = 0;
     config->GetNumber(nullptr, "SetupConfigVersion", kWidthS64, &version);
-    if (version != 3 || !GetText(config, nullptr, "Description", setup->description, sizeof setup->description) ||
-        !setup->description[0] || !IsUtf8(setup->description) ||
-        CheckName(setup->description, NameKind::kRelativePath) == NameProblem::kControl)
+    if (version != 3) {
+        AddMessage(outcome, "SetupConfigVersion must be 3.");
         return false;
+    }
+    if (!GetText(config, nullptr, "Description", setup->description, sizeof setup->description) ||
+        !setup->description[0]) {
+        AddMessage(outcome, "Description is missing.");
+        return false;
+    }
+    if (!IsUtf8(setup->description) || CheckName(setup->description, NameKind::kRelativePath) == NameProblem::kControl) {
+        AddMessage(outcome, "Description must be UTF-8 text without control characters.");
+        return false;
+    }
     if (!GetText(config, nullptr, "MenuFolder", setup->menu_folder, sizeof setup->menu_folder) ||
         !setup->menu_folder[0])
         BoundedCopy(setup->menu_folder, sizeof setup->menu_folder, setup->description);
@@ -602,8 +617,12 @@ bool ReadSetupConfig(Configuration* config, const char* config_path, SetupConfig
                       setup->target_folder[0];
     setup->install = ReadSetupBoolean(config, nullptr, "Install", false) && has_license && has_target;
     setup->uninstall = !setup->install && ReadSetupBoolean(config, nullptr, "Uninstall", false);
-    if (!setup->install && !setup->uninstall)
+    if (!setup->install && !setup->uninstall) {
+        AddMessage(outcome, ReadSetupBoolean(config, nullptr, "Install", false)
+                                ? "Install=1 needs LicenseFile and TargetFolder."
+                                : "Neither Install=1 (with LicenseFile and TargetFolder) nor Uninstall=1 is given.");
         return false;
+    }
     if (setup->install) {
         for (const ListRow& row : kLists) {
             if (!CollectEntries(config, row.section, &setup->lists[static_cast<int>(row.kind)])) {
@@ -736,6 +755,11 @@ bool OpenInstallation(Installation* in)
         return false;
     in->new_folder = !disk.Exists(in->folder);
     if (!disk.MakeFolders(in->folder)) {
+        const char* reason = file::ErrorText(file::LastErrorCode());
+        AddMessage(in->outcome, "\n");
+        AddMessage(in->outcome, in->folder);
+        AddMessage(in->outcome, ": ");
+        AddMessage(in->outcome, reason ? reason : "the folder cannot be made");
         UndoOpening(in);
         return false;
     }

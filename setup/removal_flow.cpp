@@ -310,7 +310,10 @@ void RemoveCreatedFolders(Removing* r)
     for (std::size_t i = 0; i < count; ++i) {
         if (std::strcmp(order[i], r->menu) == 0)
             RemoveLoneCache(r);
-        (void)disk.RemoveFolderIfEmpty(order[i]);  // one that is not empty stays
+        // One that is not empty stays; with files left for the next login,
+        // it goes after them.
+        if (!disk.RemoveFolderIfEmpty(order[i]) && r->flow->pending && disk.IsFolder(order[i]))
+            disk.NotePendingFolder(order[i]);
     }
 }
 
@@ -377,19 +380,16 @@ Outcome RunPending(const RunOptions& run)
         Flow flow(plain, scope);
         if (!PendingFile(scope, flow.pending_file, sizeof flow.pending_file))
             continue;
-        FileIdentity identity;
-        if (!file::PathIdentity(flow.pending_file, false, &identity))
-            continue;  // nothing pending
-        if (!LockScope(&flow)) {
-            ok = false;
-            continue;
-        }
         flow.use_pending = true;
-        if (!flow.disk.LoadPending(flow.pending_file)) {
-            ok = false;
-            continue;
+        FileIdentity identity;
+        if (file::PathIdentity(flow.pending_file, false, &identity)) {
+            if (!LockScope(&flow) || !flow.disk.LoadPending(flow.pending_file)) {
+                ok = false;
+                continue;
+            }
+            ok = flow.disk.CarryOutPending() && ok;
         }
-        ok = flow.disk.CarryOutPending() && ok;
+        // Without a list, an entry left by a killed run goes too.
         ok = ClosePending(&flow) && ok;
         left += flow.disk.PendingCount();
     }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QApplication>
 #include <QLabel>
@@ -12,6 +13,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -26,6 +31,7 @@ namespace tsl::setup {
 namespace {
 
 constexpr std::size_t kLicenseLimit = 1 << 20;  // the licence is read bounded
+constexpr int kLicenseColumns = 76;
 
 // Texts of the dialog: mnemonics as "&".
 struct ChoiceRow {
@@ -34,7 +40,7 @@ struct ChoiceRow {
     bool Choices::*field;
 };
 constexpr ChoiceRow kChoiceRows[] = {
-    {"menu", "Create program group in &Start Menu", &Choices::menu},
+    {"menu", "Create program group in the applications &menu", &Choices::menu},
     {"desktop", "Create shortcut on &desktop ", &Choices::desktop},
     {"path", "Create shortcut in &path ", &Choices::path},
     {"currentUser", "Install for current &user only", &Choices::current_user},
@@ -69,6 +75,12 @@ SetupDialog::SetupDialog(const SetupConfig& setup, const Choices& choices, QWidg
     HeapArray<char> text;
     if (text.Allocate(kLicenseLimit) && ReadLicense(setup.license_path, text.Get(), text.Count()))
         license->setPlainText(QString::fromLocal8Bit(text.Get()));
+    // Licence texts are laid out in 76 columns: fixed pitch, never re-wrapped.
+    license->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    license->setLineWrapMode(QPlainTextEdit::NoWrap);
+    license->setMinimumWidth(license->fontMetrics().horizontalAdvance(QString(kLicenseColumns, QChar('M'))) +
+                             2 * license->frameWidth() + license->verticalScrollBar()->sizeHint().width() +
+                             static_cast<int>(2 * license->document()->documentMargin()));
     layout->addWidget(license);
 
     QLabel* folder_label = Label(nullptr, "D&estination &Folder", this);
@@ -84,6 +96,11 @@ SetupDialog::SetupDialog(const SetupConfig& setup, const Choices& choices, QWidg
     folder_row->addWidget(browse);
     layout->addLayout(folder_row);
     connect(browse, &QPushButton::clicked, this, [this] {
+        // Qt's folder browser keeps its history in the user's settings:
+        // here it goes to a scratch folder that goes with the dialog.
+        QTemporaryDir scratch;
+        if (scratch.isValid())
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
         QString chosen = QFileDialog::getExistingDirectory(this, "Select Destination Folder", folder_->text(),
                                                            QFileDialog::ShowDirsOnly);
         if (!chosen.isEmpty())
@@ -154,6 +171,8 @@ UninstallDialog::UninstallDialog(const SetupConfig& setup, QWidget* parent) : QD
     QLineEdit* folder = new QLineEdit(QString::fromLocal8Bit(setup.setup_folder), this);
     folder->setObjectName("folder");
     folder->setReadOnly(true);
+    // Wide enough for the whole folder name.
+    folder->setMinimumWidth(folder->fontMetrics().horizontalAdvance(folder->text()) + 4 * folder->fontMetrics().height());
     layout->addWidget(folder);
     layout->addWidget(Label(nullptr, "from this computer.", this));
     QDialogButtonBox* buttons = new QDialogButtonBox(this);

@@ -186,18 +186,23 @@ bool Disk::MakeFolders(const char* path)
         return true;
     if (Exists(path))
         return false;
+    // A dry run plans each folder once.
+    for (const char* f = created_.Chars(); dry_run_ && f && f < created_.Chars() + created_.Size(); f += std::strlen(f) + 1)
+        if (std::strcmp(f, path) == 0)
+            return true;
     char parent[kPathSize];
     if (ParentOf(path, parent, sizeof parent) && std::strcmp(parent, path) != 0 && !MakeFolders(parent))
         return false;
     if (dry_run_) {
         Say("create folder", path);
+        (void)created_.Append(path, std::strlen(path) + 1);  // unnoted, it is planned again
         return true;
     }
     char real[kPathSize];
     if (!OnDisk(path, real, sizeof real))
         return false;
     if (!file::CreateDirectory(real))
-        return IsFolder(path) && FixMode(real, true);
+        return file::LastError() == FileError::kExists && IsFolder(path) && FixMode(real, true);
     // Noted so that removal takes away only the folders setup made.
     (void)created_.Append(path, std::strlen(path) + 1);  // unnoted, the folder is kept
     return FixMode(real, true);
@@ -539,6 +544,16 @@ bool Disk::AddPending(const char* staged, const char* path)
     return true;
 }
 
+void Disk::NotePendingFolder(const char* folder)
+{
+    const char* end = pending_folders_.Chars() + pending_folders_.Size();
+    for (const char* f = pending_folders_.Chars(); f && f < end; f += std::strlen(f) + 1)
+        if (std::strcmp(f, folder) == 0)
+            return;
+    (void)pending_folders_.Append(folder, std::strlen(folder) + 1);  // unnoted, the folder is kept
+    pending_changed_ = true;
+}
+
 void Disk::CancelPendingFor(const char* path)
 {
     char real[kPathSize];
@@ -588,7 +603,10 @@ bool Disk::LoadPending(const char* file)
             *end = '\0';
         char* staged = nullptr;
         char* path = nullptr;
-        if (line[0] == 'D' && line[1] == '\t') {
+        if (line[0] == 'F' && line[1] == '\t') {
+            if (IsCleanAbsolutePath(line + 2))
+                NotePendingFolder(line + 2);
+        } else if (line[0] == 'D' && line[1] == '\t') {
             path = line + 2;
         } else if (line[0] == 'R' && line[1] == '\t') {
             staged = line + 2;
@@ -629,7 +647,9 @@ bool Disk::SavePending(const char* file)
         return file::Remove(file) || file::LastError() == FileError::kMissing;
     }
     char staged[kPathSize];
-    if (!WithSuffix(file, kNewSuffix, staged, sizeof staged))
+    char parent[kPathSize];
+    if (!WithSuffix(file, kNewSuffix, staged, sizeof staged) || !ParentOf(file, parent, sizeof parent) ||
+        !MakeFolders(parent))
         return false;
     (void)file::Remove(staged);  // a staging file is always ours
     FileHandle handle = file::CreateExclusive(staged, 0600);
@@ -642,6 +662,14 @@ bool Disk::SavePending(const char* file)
         char line[2 * kPathSize + 8];
         int n = op.staged[0] ? std::snprintf(line, sizeof line, "R\t%s\t%s\n", op.staged, op.path)
                              : std::snprintf(line, sizeof line, "D\t%s\n", op.path);
+        ok = n > 0 && static_cast<std::size_t>(n) < sizeof line &&
+             file::WriteAt(handle, at, line, static_cast<std::uint32_t>(n));
+        at += static_cast<std::uint64_t>(n);
+    }
+    const char* folders_end = pending_folders_.Chars() + pending_folders_.Size();
+    for (const char* f = pending_folders_.Chars(); ok && f && f < folders_end; f += std::strlen(f) + 1) {
+        char line[kPathSize + 4];
+        int n = std::snprintf(line, sizeof line, "F\t%s\n", f);
         ok = n > 0 && static_cast<std::size_t>(n) < sizeof line &&
              file::WriteAt(handle, at, line, static_cast<std::uint32_t>(n));
         at += static_cast<std::uint64_t>(n);

@@ -42,6 +42,9 @@ public:
     Disk& operator=(const Disk&) = delete;
 
     bool DryRun() const { return dry_run_; }
+    // One line of a dry run's plan: `verb`, the path, and a second path
+    // after "<-" when one is given.
+    void Plan(const char* verb, const char* path, const char* second = nullptr) const { Say(verb, path, second); }
     bool HasRoot() const { return root_[0] != '\0'; }
     // The path as it is on disk (with the staging root); false when too long.
     bool OnDisk(const char* path, char* output, std::size_t size) const;
@@ -103,6 +106,11 @@ public:
     // Carries out what can be done now; what is still in use stays. False
     // when an operation failed for another reason (it is dropped).
     bool CarryOutPending();
+    // Folders made for the pending operations themselves (their list, the
+    // kept copy of setup, the autostart entry), kept in the list so that
+    // they go when it is done; NUL-ended end to end.
+    void NotePendingFolder(const char* folder);
+    const GrowBuffer& PendingFolders() const { return pending_folders_; }
     // Drops every pending operation that would change `path` later, and
     // deletes the staged file of a dropped replacement.
     void CancelPendingFor(const char* path);
@@ -119,6 +127,7 @@ private:
     bool dry_run_ = false;
     bool machine_modes_ = false;
     GrowBuffer created_;
+    GrowBuffer pending_folders_;
     HeapArray<PendingOperation> pending_;  // pending_count_ in use
     std::size_t pending_count_ = 0;
     bool pending_changed_ = false;

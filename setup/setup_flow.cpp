@@ -130,7 +130,13 @@ void AppendNames(Outcome* outcome, const GrowBuffer& names)
 void UpdateDesktopDatabase(Flow* flow, const char* menu)
 {
     Disk& disk = flow->disk;
-    if (disk.HasRoot() || disk.DryRun() || !disk.IsFolder(menu))
+    if (disk.HasRoot())
+        return;
+    if (disk.DryRun()) {
+        disk.Plan("update the desktop database in", menu);
+        return;
+    }
+    if (!disk.IsFolder(menu))
         return;
     char real_menu[kPathSize];
     const char* argv[] = {"update-desktop-database", "-q", real_menu, nullptr};
@@ -139,42 +145,89 @@ void UpdateDesktopDatabase(Flow* flow, const char* menu)
         (void)process::Spawn(argv, nullptr, true, &status);  // optional: absent on many systems
 }
 
+namespace {
+
+// Notes the folders this run made for the pending operations: those on the
+// way to `folder`.
+void NoteFoldersTo(Disk* disk, const char* folder)
+{
+    const GrowBuffer& made = disk->CreatedFolders();
+    std::size_t length = std::strlen(folder);
+    for (const char* f = made.Chars(); f && f < made.Chars() + made.Size(); f += std::strlen(f) + 1) {
+        std::size_t n = std::strlen(f);
+        if (n <= length && std::strncmp(folder, f, n) == 0 && (folder[n] == '/' || folder[n] == '\0'))
+            disk->NotePendingFolder(f);
+    }
+}
+
+// The noted folders, deepest first, each while it is empty.
+void RemovePendingFolders(Disk* disk)
+{
+    const GrowBuffer& noted = disk->PendingFolders();
+    const char* end = noted.Chars() + noted.Size();
+    for (;;) {
+        const char* deepest = nullptr;
+        for (const char* f = noted.Chars(); f && f < end; f += std::strlen(f) + 1)
+            if (disk->IsFolder(f) && (!deepest || std::strlen(f) > std::strlen(deepest)))
+                deepest = f;
+        if (!deepest || !disk->RemoveFolderIfEmpty(deepest))
+            return;
+    }
+}
+
+}  // namespace
+
 bool ClosePending(Flow* flow)
 {
     if (!flow->use_pending)
         return true;
     Disk* disk = &flow->disk;
-    if (!disk->SavePending(flow->pending_file))
-        return false;
     // A user's autostart entry runs a kept copy of setup with -p while
     // operations are pending; both go when none are left.
     char autostart[kPathSize];
     char state[kPathSize];
     char entry_path[kPathSize];
     char kept[kPathSize];
-    if (flow->scope != Scope::kUser ||
-        !FindFolder(FolderKind::kAutostart, flow->scope, autostart, sizeof autostart) ||
-        !FindFolder(FolderKind::kState, flow->scope, state, sizeof state) ||
-        !JoinPath(autostart, "setup-pending.desktop", entry_path, sizeof entry_path) ||
-        !JoinPath(state, "setup-pending", kept, sizeof kept))
-        return true;
+    bool user = flow->scope == Scope::kUser &&
+                FindFolder(FolderKind::kAutostart, flow->scope, autostart, sizeof autostart) &&
+                FindFolder(FolderKind::kState, flow->scope, state, sizeof state) &&
+                JoinPath(autostart, "setup-pending.desktop", entry_path, sizeof entry_path) &&
+                JoinPath(state, "setup-pending", kept, sizeof kept);
     bool pending = false;
     if (disk->PendingCount() == 0) {
-        (void)RemoveOwnedFile(disk, entry_path, kept, &pending);  // best effort: it only runs -p
-        (void)disk->RemoveFile(kept);  // Linux lets a running copy go as well
+        if (!disk->SavePending(flow->pending_file))
+            return false;
+        // Done: the entry, the copy and the folders made for them.
+        if (user) {
+            (void)RemoveOwnedFile(disk, entry_path, kept, &pending);  // best effort: it only runs -p
+            (void)disk->RemoveFile(kept);  // Linux lets a running copy go as well
+        }
+        RemovePendingFolders(disk);
         return true;
     }
-    char text[4096];
-    DesktopEntry entry{"Pending setup operations", kept, false, "-p", false, nullptr, nullptr};
+    char folder[kPathSize];
+    BoundedCopy(folder, sizeof folder, flow->pending_file);
+    if (char* slash = std::strrchr(folder, '/'))
+        *slash = '\0';
+    if (!disk->MakeFolders(folder))
+        return false;
+    NoteFoldersTo(disk, folder);
+    if (!user)
+        return disk->SavePending(flow->pending_file);
+    // The copy first, then the entry that runs it.
     if (std::strcmp(flow->run->program_path, kept) != 0) {
         FileHandle self = file::OpenOwnProgram();
         if (self)
             (void)disk->InstallFrom(self, flow->run->program_path, kept, &pending);  // an old copy still serves
         file::Close(self);
     }
-    if (FormatDesktopEntry(entry, kept, text, sizeof text))
+    char text[4096];
+    DesktopEntry entry{"Pending setup operations", kept, false, "-p", false, nullptr, nullptr};
+    if (disk->IsRegularFile(kept) && FormatDesktopEntry(entry, kept, text, sizeof text))
         (void)PlaceOwnedFile(disk, entry_path, text, false, kept);  // without it, the next setup run carries them out
-    return true;
+    NoteFoldersTo(disk, state);
+    NoteFoldersTo(disk, autostart);
+    return disk->SavePending(flow->pending_file);
 }
 
 }  // namespace tsl::setup

@@ -74,6 +74,27 @@ bool IsCleanAbsolutePath(const char* path)
     return IsValidName(path + 1, NameKind::kRelativePath);
 }
 
+void MakeVisible(const char* text, char* output, std::size_t size)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::size_t n = 0;
+    for (const char* p = text; *p && n + 1 < size; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if ((c >= 0x20 && c != 0x7F) || c == '\n' || c == '\t') {
+            output[n++] = *p;
+            continue;
+        }
+        if (n + 5 >= size)
+            break;
+        output[n++] = '\\';
+        output[n++] = 'x';
+        output[n++] = kHex[c >> 4];
+        output[n++] = kHex[c & 15];
+    }
+    if (size > 0)
+        output[n] = '\0';
+}
+
 bool IsUtf8(const char* text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);

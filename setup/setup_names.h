@@ -40,6 +40,11 @@ inline bool IsValidName(const char* name, NameKind kind) { return CheckName(name
 // An absolute, normalised path without control bytes ("/" alone included).
 bool IsCleanAbsolutePath(const char* path);
 
+// Copies `text` with each control byte but line feed and tab written as
+// "\xNN", so that names from a configuration cannot drive a terminal; cut
+// to fit.
+void MakeVisible(const char* text, char* output, std::size_t size);
+
 // Whether `text` is well-formed UTF-8 (desktop entries must be).
 bool IsUtf8(const char* text);
 

@@ -92,10 +92,19 @@ void Print(const char* text)
 
 // Set once the dialogs are in use: messages go to a message box then.
 bool use_dialogs = false;
+bool dry_run = false;
 const char* caption = "Setup";
 
-int Finish(const Outcome& outcome)
+int Finish(Outcome outcome)
 {
+    // Names from the configuration are in the message: no control byte of
+    // theirs reaches the terminal or the message box.
+    char visible[kMessageSize];
+    MakeVisible(outcome.message, visible, sizeof visible);
+    BoundedCopy(outcome.message, sizeof outcome.message, visible);
+    if (dry_run)
+        BoundedAppend(outcome.message, sizeof outcome.message,
+                      outcome.message[0] ? "\nNothing changed (dry run)." : "Nothing changed (dry run).");
     if (outcome.message[0] && use_dialogs) {
         ShowMessage(caption, outcome.message, outcome.success);
     } else if (outcome.message[0]) {
@@ -130,6 +139,7 @@ int RunSetup(int argc, char** argv)
         Print(kHelp);
         return kExitDone;
     }
+    dry_run = run.dry_run;
     use_dialogs = !run.unattended && !run.dry_run && !args.pending && HaveDisplay() && StartDialogs(argv[0]);
     if (args.pending)
         return Finish(RunPending(run));

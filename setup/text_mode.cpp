@@ -22,8 +22,10 @@ void Print(const char* text)
 // One answer line without its line end; false at the end of the input.
 bool ReadAnswer(std::FILE* input, char* buffer, std::size_t size)
 {
-    if (!std::fgets(buffer, static_cast<int>(size), input))
+    if (!std::fgets(buffer, static_cast<int>(size), input)) {
+        Print("\n");  // the end of the input (Ctrl+D) ends the question's line
         return false;
+    }
     std::size_t n = std::strlen(buffer);
     bool whole = n > 0 && buffer[n - 1] == '\n';
     while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r'))
@@ -63,7 +65,7 @@ struct Question {
     bool Choices::*field;
 };
 constexpr Question kChoiceQuestions[] = {
-    {"Create program group in Start Menu?", &Choices::menu},
+    {"Create program group in the applications menu?", &Choices::menu},
     {"Create shortcut on desktop?", &Choices::desktop},
     {"Create shortcut in path?", &Choices::path},
 };

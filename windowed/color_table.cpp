@@ -1,7 +1,7 @@
 // The window's colour schemes as RGB tables.
 #include "windowed/color_table.h"
 
-#include "foundation/strings.h"
+#include "editor/color_roles.h"
 
 namespace tsl {
 namespace {
@@ -12,15 +12,15 @@ struct ColorEntry {
 };
 
 struct WindowScheme {
-    const char* name;
+    ColorSchemeId id;
     ColorEntry pairs[2];
     std::size_t count;
 };
 
-constexpr std::uint8_t kText = 0x01;
-constexpr std::uint8_t kSelectedText = 0x02;
-constexpr std::uint8_t kBackground = 0x10;
-constexpr std::uint8_t kSelectedBackground = 0x20;
+constexpr std::uint8_t kText = ForegroundOf(ColorRole::kPlainText);
+constexpr std::uint8_t kSelectedText = ForegroundOf(ColorRole::kSelected);
+constexpr std::uint8_t kBackground = BackgroundOf(ColorRole::kPlainText);
+constexpr std::uint8_t kSelectedBackground = BackgroundOf(ColorRole::kSelected);
 
 // Used for a foreground attribute that no list names.
 constexpr Rgb kBeige = 0xDCD296;
@@ -32,44 +32,42 @@ constexpr ColorEntry kDefaults[] = {
     {kSelectedText, 0xFFFFD7},
 };
 
-// "system" is first; its two pairs are filled in from the palette.
+// Indexed by ColorSchemeId. "system" (and no scheme at all) takes its two
+// pairs from the palette.
 constexpr WindowScheme kSchemes[] = {
-    {"system", {{kBackground, 0}, {kText, 0}}, 2},
-    {"black", {}, 0},
-    {"white", {{kBackground, 0xFFFFFF}, {kText, 0x000000}}, 2},
-    {"gray", {{kBackground, kBeige}, {kText, 0x000000}}, 2},
-    {"amber", {{kBackground, kBeige}, {kText, 0x000000}}, 2},
-    {"red", {{kBackground, 0xB43C3C}, {kText, 0x000000}}, 2},
-    {"green", {{kBackground, 0x1E641E}}, 1},
-    {"blue", {{kBackground, 0x1E1E82}, {kSelectedBackground, 0x1E641E}}, 2},
-    {"cyan", {{kBackground, 0x1E7878}, {kText, 0x000000}}, 2},
-    {"mono", {}, 0},
-    {"inverse", {{kBackground, kBeige}, {kText, 0x000000}}, 2},
+    {ColorSchemeId::kDefault, {{kBackground, 0}, {kText, 0}}, 2},
+    {ColorSchemeId::kSystem, {{kBackground, 0}, {kText, 0}}, 2},
+    {ColorSchemeId::kBlack, {}, 0},
+    {ColorSchemeId::kWhite, {{kBackground, 0xFFFFFF}, {kText, 0x000000}}, 2},
+    {ColorSchemeId::kGray, {{kBackground, kBeige}, {kText, 0x000000}}, 2},
+    {ColorSchemeId::kAmber, {{kBackground, kBeige}, {kText, 0x000000}}, 2},
+    {ColorSchemeId::kRed, {{kBackground, 0xB43C3C}, {kText, 0x000000}}, 2},
+    {ColorSchemeId::kGreen, {{kBackground, 0x1E641E}}, 1},
+    {ColorSchemeId::kBlue, {{kBackground, 0x1E1E82}, {kSelectedBackground, 0x1E641E}}, 2},
+    {ColorSchemeId::kCyan, {{kBackground, 0x1E7878}, {kText, 0x000000}}, 2},
+    {ColorSchemeId::kMono, {}, 0},
+    {ColorSchemeId::kInverse, {{kBackground, kBeige}, {kText, 0x000000}}, 2},
 };
 constexpr std::size_t kSchemeCount = sizeof kSchemes / sizeof kSchemes[0];
-static_assert(kSchemeCount == 11, "the eleven scheme names both front ends accept");
+static_assert(kSchemeCount == kColorSchemeIdCount, "one table per scheme of the core");
 
-constexpr const char* kNames[] = {
-    kSchemes[0].name, kSchemes[1].name, kSchemes[2].name, kSchemes[3].name, kSchemes[4].name,  kSchemes[5].name,
-    kSchemes[6].name, kSchemes[7].name, kSchemes[8].name, kSchemes[9].name, kSchemes[10].name,
-};
-
-constexpr bool PairsFit()
+constexpr bool InCoreOrder()
 {
-    for (const WindowScheme& scheme : kSchemes)
-        if (scheme.count > 2)
+    for (std::size_t i = 0; i < kSchemeCount; ++i)
+        if (static_cast<std::size_t>(kSchemes[i].id) != i || kSchemes[i].count > 2)
             return false;
     return true;
 }
-static_assert(PairsFit());
+static_assert(InCoreOrder(), "kSchemes is indexed by ColorSchemeId");
+
+bool FromPalette(ColorSchemeId id) { return id == ColorSchemeId::kDefault || id == ColorSchemeId::kSystem; }
 
 Rgb Lookup(const WindowScheme& scheme, std::uint8_t attribute, Rgb system_background, Rgb system_text)
 {
-    const bool system = &scheme == &kSchemes[0];
     for (std::size_t i = 0; i < scheme.count; ++i) {
         if (scheme.pairs[i].attribute != attribute)
             continue;
-        if (system)
+        if (FromPalette(scheme.id))
             return attribute == kBackground ? system_background : system_text;
         return scheme.pairs[i].color;
     }
@@ -81,24 +79,14 @@ Rgb Lookup(const WindowScheme& scheme, std::uint8_t attribute, Rgb system_backgr
 
 }  // namespace
 
-const char* const* WindowSchemeNames(std::size_t* count)
-{
-    if (count)
-        *count = kSchemeCount;
-    return kNames;
-}
-
 WindowColors ColorsForScheme(const char* name, Rgb system_background, Rgb system_text)
 {
-    const WindowScheme* chosen = &kSchemes[0];
-    for (const WindowScheme& scheme : kSchemes)
-        if (name && CompareNoCase(name, scheme.name) == 0)
-            chosen = &scheme;
+    const WindowScheme& chosen = kSchemes[static_cast<std::size_t>(FindColorSchemeId(name ? name : ""))];
     WindowColors colors;
-    colors.text = Lookup(*chosen, kText, system_background, system_text);
-    colors.selected_text = Lookup(*chosen, kSelectedText, system_background, system_text);
-    colors.background = Lookup(*chosen, kBackground, system_background, system_text);
-    colors.selected_background = Lookup(*chosen, kSelectedBackground, system_background, system_text);
+    colors.text = Lookup(chosen, kText, system_background, system_text);
+    colors.selected_text = Lookup(chosen, kSelectedText, system_background, system_text);
+    colors.background = Lookup(chosen, kBackground, system_background, system_text);
+    colors.selected_background = Lookup(chosen, kSelectedBackground, system_background, system_text);
     return colors;
 }
 

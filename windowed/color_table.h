@@ -4,8 +4,9 @@
 // attribute's low nibble 2 selects the selected text colour, its high
 // nibble 0x20 the selected background.
 //
-// "system" takes the palette's window (Base) and text colours for plain
-// text; a name not in the table, or none, means "system".
+// The schemes are the core's (editor/color_roles.h). "system" takes the
+// palette's window (Base) and text colours for plain text; a name that is
+// no scheme, or none, means "system".
 #pragma once
 
 #include <cstddef>
@@ -25,9 +26,6 @@ struct WindowColors {
     Rgb Background(std::uint8_t attribute) const { return (attribute & 0xF0) == 0x20 ? selected_background : background; }
     friend bool operator==(const WindowColors&, const WindowColors&) = default;
 };
-
-// The schemes' names in their documented order.
-const char* const* WindowSchemeNames(std::size_t* count);
 
 // The colours of the scheme `name` (letter case ignored; unknown or empty
 // selects "system"), with the system's window and text colours for

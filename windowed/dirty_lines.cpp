@@ -21,14 +21,14 @@ void DirtyLines::Add(std::int64_t a, std::int64_t b)
     while (i < count_ && spans_[i].end < a)
         ++i;
     if (i == count_) {
-        spans_[count_++] = LineSpan{a, end};
+        spans_[count_++] = DirtySpan{a, end};
         return;
     }
-    LineSpan& span = spans_[i];
+    DirtySpan& span = spans_[i];
     if (end < span.start) {
         for (std::size_t j = count_; j > i; --j)
             spans_[j] = spans_[j - 1];
-        spans_[i] = LineSpan{a, end};
+        spans_[i] = DirtySpan{a, end};
         ++count_;
         return;
     }

@@ -9,7 +9,7 @@
 
 namespace tsl {
 
-struct LineSpan {
+struct DirtySpan {
     std::int64_t start = 0;
     std::int64_t end = 0;  // exclusive; INT64_MAX for "to the end"
 };
@@ -26,7 +26,7 @@ public:
     bool Whole() const { return whole_; }
     bool Empty() const { return !whole_ && count_ == 0; }
     std::size_t Count() const { return count_; }
-    const LineSpan& At(std::size_t i) const { return spans_[i]; }
+    const DirtySpan& At(std::size_t i) const { return spans_[i]; }
     void Clear()
     {
         count_ = 0;
@@ -34,7 +34,7 @@ public:
     }
 
 private:
-    LineSpan spans_[kCapacity];  // spans_[0 .. count_) sorted, disjoint, not touching
+    DirtySpan spans_[kCapacity];  // spans_[0 .. count_) sorted, disjoint, not touching
     std::size_t count_ = 0;
     bool whole_ = false;  // the whole window, whatever the spans say
 };

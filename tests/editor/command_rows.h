@@ -72,18 +72,12 @@ protected:
         view = TestView::Create();
         ASSERT_TRUE(view);
         edit = view->edit_view.Get();
-        view->text = MakeText(bytes, setup);
-        ASSERT_TRUE(view->text);
+        ASSERT_TRUE(view->SetText(MakeText(bytes, setup)));
         Put(state);
     }
-    void Put(const CursorState& s)
-    {
-        view->cursor = s.cursor;
-        view->anchor = s.anchor;
-        view->mode = s.mode;
-    }
-    CursorState State() const { return {view->cursor, view->anchor, view->mode}; }
-    std::string Bytes() const { return test::Bytes(view->text.Get()); }
+    void Put(const CursorState& s) { view->Place(s.cursor, s.anchor, s.mode); }
+    CursorState State() const { return {view->Cursor(), view->Anchor(), view->Mode()}; }
+    std::string Bytes() const { return test::Bytes(view->Text()); }
 
     PrivateClipboard clipboard;
     Ref<TestView> view;
@@ -97,17 +91,14 @@ inline void CheckCommandRows(const std::vector<CommandRow>& rows)
         SCOPED_TRACE(row.name);
         Ref<TestView> view = TestView::Create();
         ASSERT_TRUE(view);
-        view->text = MakeText(row.text, row.setup);
-        ASSERT_TRUE(view->text);
-        view->cursor = row.from.cursor;
-        view->anchor = row.from.anchor;
-        view->mode = row.from.mode;
+        ASSERT_TRUE(view->SetText(MakeText(row.text, row.setup)));
+        view->Place(row.from.cursor, row.from.anchor, row.from.mode);
         view->caret = row.caret;
         for (const Commands& c : row.commands)
             ASSERT_TRUE(QueueCommand(view->edit_view.Get(), c)) << c.name;
         ASSERT_TRUE(view->RunUntilIdle());
-        EXPECT_EQ(test::Bytes(view->text.Get()), row.after);
-        EXPECT_EQ((CursorState{view->cursor, view->anchor, view->mode}), row.to);
+        EXPECT_EQ(test::Bytes(view->Text()), row.after);
+        EXPECT_EQ((CursorState{view->Cursor(), view->Anchor(), view->Mode()}), row.to);
         EXPECT_EQ(view->errors, std::vector<std::string>{});
         view->Shutdown();
     }

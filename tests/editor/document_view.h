@@ -1,8 +1,9 @@
-// A headless view with a real document ring, for tests of the file
-// commands: it shows, switches and closes documents like a front end,
-// records the calls and the questions it gets, answers them from a script,
-// and owns an EditView with its embedded CommandTracker. Tests hold the run
-// token and let the worker run with RunUntilIdle.
+// A headless view for tests of the file commands, on the core's ViewBase
+// like every front end (so it shows, switches and closes documents as they
+// do): it records the ring calls and the questions it gets, answers them
+// from a script, and owns an EditView with its embedded CommandTracker. Its
+// page is 21 rows by 80 columns. Tests hold the run token and let the worker
+// run with RunUntilIdle.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,14 +17,15 @@
 #include "config/config_store.h"
 #include "editor/command_tracker.h"
 #include "editor/document.h"
-#include "editor/document_ring.h"
 #include "editor/edit_view.h"
 #include "editor/front_end.h"
+#include "editor/view_base.h"
 #include "foundation/run_token.h"
+#include "tests/support/wait_until_idle.h"
 
 namespace tsl::test {
 
-class DocumentView final : public Object<View>, public ProgressSink {
+class DocumentView final : public Object<ViewBase>, public ProgressSink {
 public:
     static Ref<DocumentView> Create(Configuration* config)
     {
@@ -35,6 +37,7 @@ public:
         view->edit_view = EditView::Create(view.Get(), &view->tracker);
         if (!view->edit_view)
             return nullptr;
+        view->SetPage(Line{21}, Column{80});
         return view;
     }
 
@@ -43,20 +46,10 @@ public:
     {
         Ref<EditView> ending = std::move(edit_view);
         ending.Reset();
-        while (ring.Current())
-            ring.CloseCurrent();
+        ReleaseDocuments();
     }
 
-    bool RunUntilIdle(int timeout_ms = 20000)
-    {
-        for (int i = 0; i < timeout_ms; ++i) {
-            if (!edit_view || (edit_view->PendingCount() == 0 && !edit_view->IsRunning() &&
-                               edit_view->IsWorkerIdle()))
-                return true;
-            Wait(1);
-        }
-        return false;
-    }
+    bool RunUntilIdle(int timeout_ms = 20000) { return WaitUntilIdle(edit_view.Get(), timeout_ms); }
 
     // Runs one command with arguments and waits for it.
     void Run(const char* name, const char* arg = nullptr)
@@ -69,7 +62,7 @@ public:
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        DocumentEntry* first = ring.Current();
+        DocumentEntry* first = State().Entry();
         for (DocumentEntry* entry = first; entry;) {
             names.push_back(entry->document->GetName());
             entry = entry->next;
@@ -78,7 +71,7 @@ public:
         }
         return names;
     }
-    Document* Shown() const { return ring.CurrentDocument(); }
+    Document* Shown() const { return State().Shown(); }
 
     // --- Recorded calls and answers --------------------------------------------
     std::vector<std::string> calls;  // "Refresh", "SetStatusText(file saved)", ...
@@ -101,10 +94,6 @@ public:
     Ref<Configuration> config;
     CommandTracker tracker;
     Ref<EditView> edit_view;
-    DocumentRing ring;
-    Position cursor;
-    Position anchor;
-    SelectionMode mode = SelectionMode::kNone;
 
     std::size_t CountCalls(const std::string& call) const
     {
@@ -115,17 +104,7 @@ public:
     }
 
     // --- View -------------------------------------------------------------------
-    Interface* Query(const char* name) override
-    {
-        Document* document = ring.CurrentDocument();
-        if (!document || !name)
-            return nullptr;
-        if (std::strcmp(name, kSourceName) == 0) {
-            document->AddRef();
-            return document;
-        }
-        return document->Query(name);
-    }
+    Interface* Query(const char* name) override { return QueryShown(name); }
     void OpenFiles(const char* const* names, std::size_t count) override
     {
         if (edit_view)
@@ -139,47 +118,20 @@ public:
     bool ShowDocument(Document* document) override
     {
         calls.push_back(std::string("ShowDocument(") + document->GetName() + ")");
-        return ring.Show(document);
+        return ViewBase::ShowDocument(document);
     }
     void CloseDocument() override
     {
         calls.push_back("CloseDocument");
-        ring.CloseCurrent();
+        ViewBase::CloseDocument();
     }
-    void PreviousDocument() override { ring.ShowPrevious(); }
-    void NextDocument() override { ring.ShowNext(); }
-    bool SelectDocumentByName(const char* name) override { return ring.SelectByName(name); }
-    void Refresh() override { calls.push_back("Refresh"); }
-    Document* DocumentAfter(Document* document) override { return ring.After(document); }
-    std::uint64_t PageLines() override { return 20; }
+    void Refresh() override
+    {
+        calls.push_back("Refresh");
+        ViewBase::Refresh();
+    }
     void SetCaretShape(int) override {}
     int GetCaretShape() override { return kCaretInsert; }
-    void SetCursor(Position c, Position a, SelectionMode m, bool) override
-    {
-        if (c.line != Line::Max())
-            cursor.line = c.line;
-        if (c.column != Column::Max())
-            cursor.column = c.column;
-        if (a.line != Line::Max())
-            anchor.line = a.line;
-        if (a.column != Column::Max())
-            anchor.column = a.column;
-        if (m != kKeepMode)
-            mode = m;
-    }
-    SelectionMode GetCursor(Position* c, Position* a) override
-    {
-        if (c)
-            *c = cursor;
-        if (a)
-            *a = anchor;
-        return mode;
-    }
-    Range GetVisibleRange() override { return Range{Position{}, Position{Line{19}, Column{79}}}; }
-    void Scroll(std::int64_t, std::int64_t) override {}
-    void ScrollCursorToTop() override {}
-    void ScrollCursorToCenter() override {}
-    void ScrollCursorToBottom() override {}
     void ShowMessage(const char*, const char*) override {}
     void ShowError(const char* title, const char* message) override
     {
@@ -222,9 +174,18 @@ public:
         errors.push_back(std::string(name ? name : "") + ": " + message);
     }
 
+    EditView* Edit() const override { return edit_view.Get(); }
+
 private:
     DocumentView() = default;
     ~DocumentView() override { Shutdown(); }
+
+    // The base's hooks: nothing to draw.
+    void OnLinesChanged(Line, Line) override {}
+    void OnScrolled() override {}
+    void OnLayoutChanged() override {}
+    void OnCaretMoved() override {}
+    void OnStatusChanged(const char*) override {}
 };
 
 }  // namespace tsl::test

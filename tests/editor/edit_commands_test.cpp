@@ -243,7 +243,7 @@ TEST_F(MouseTest, GotoLineLandsOnTheFirstNonBlank)
 TEST_F(MouseTest, ScrollCommandsNeverMoveTheCursor)
 {
     Start(test::Lines(100), Caret(5, 2));
-    view->page_lines = 7;
+    view->SetPageLines(7);
     for (const char* name : {"ScrollUp", "ScrollDown", "ScrollLeft", "ScrollRight", "ScrollHome",
                              "ScrollEnd", "ScrollPageUp", "ScrollPageDown", "ScrollCursorTop",
                              "ScrollCursorCenter", "ScrollCursorBottom"})
@@ -375,11 +375,11 @@ TEST_F(ModifiedTest, DeletionsInVirtualSpaceLeaveTheTextUnmodified)
         ASSERT_TRUE(view->RunUntilIdle());
         if (std::string(command) == "DeleteStartOfLine") {
             // This one reaches back into the line's text.
-            EXPECT_TRUE(view->text->IsModified());
+            EXPECT_TRUE(view->Text()->IsModified());
             continue;
         }
         EXPECT_EQ(Bytes(), text);
-        EXPECT_FALSE(view->text->IsModified());
+        EXPECT_FALSE(view->Text()->IsModified());
     }
 }
 
@@ -397,7 +397,7 @@ TEST_F(ModifiedTest, AReplayedReplaceAllKeepsItsOptions)
     ASSERT_EQ(edit->QuickMacroCount(), 1u);
 
     // The replay on a fresh text goes backwards as well.
-    view->text = test::MakeText(line + "\n" + line);
+    ASSERT_TRUE(view->SetText(test::MakeText(line + "\n" + line)));
     Put(Caret(1, 300));
     edit->QueueCommand(FindCommand("QuickMacroPlay"));
     ASSERT_TRUE(view->RunUntilIdle());

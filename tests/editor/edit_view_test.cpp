@@ -299,12 +299,11 @@ TEST_F(EditViewTest, AReplayCutShortTakesItsPartialBytesBack)
 
 TEST_F(EditViewTest, EachQueuedCommandGetsAnUndoCheckpointWithTheCursor)
 {
-    view->text = EditText::Create();
-    ASSERT_TRUE(view->text);
+    ASSERT_TRUE(view->SetText(EditText::Create()));
     view->ScriptCommand("Insert", [&](const CommandContext& context) {
-        ASSERT_EQ(context.text, view->text.Get());
-        ASSERT_TRUE(context.text->InsertText(view->cursor, context.Arg(1)));
-        view->cursor.column += 1;
+        ASSERT_EQ(context.text, view->Text());
+        ASSERT_TRUE(context.text->InsertText(view->Cursor(), context.Arg(1)));
+        view->Place(Position{view->Cursor().line, view->Cursor().column + 1}, view->Anchor(), view->Mode());
         context.edit_view->SetCurrentEdited();
     });
     std::vector<bool> previous_edited;
@@ -321,10 +320,10 @@ TEST_F(EditViewTest, EachQueuedCommandGetsAnUndoCheckpointWithTheCursor)
     for (std::uint64_t column : {2u, 1u, 0u}) {
         bool applied = false;
         CursorRecord state;
-        ASSERT_TRUE(view->text->Undo(&applied, &state));
+        ASSERT_TRUE(view->Text()->Undo(&applied, &state));
         ASSERT_TRUE(applied);
         EXPECT_EQ(state.cursor, (Position{Line{0}, Column{column}}));
-        EXPECT_EQ(view->text->LineLength(Line{0}), Column{column});
+        EXPECT_EQ(view->Text()->LineLength(Line{0}), Column{column});
     }
 }
 

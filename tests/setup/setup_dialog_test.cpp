@@ -6,13 +6,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "foundation/strings.h"
@@ -115,6 +118,50 @@ TEST_F(SetupDialogTest, InvalidFolderShowsTheErrorAndStays)
     }
     Find<QPushButton>(&dialog, "cancel")->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(SetupDialogTest, LicenceIsShownInFixedPitchUnwrappedAndSeventySixColumnsWide)
+{
+    SetupDialog dialog(setup_, choices_);
+    QPlainTextEdit* license = Find<QPlainTextEdit>(&dialog, "license");
+    EXPECT_TRUE(QFontInfo(license->font()).fixedPitch());
+    EXPECT_EQ(license->lineWrapMode(), QPlainTextEdit::NoWrap);
+    dialog.show();
+    EXPECT_GE(license->viewport()->width(), license->fontMetrics().horizontalAdvance(QString(76, QChar('M'))));
+    EXPECT_TRUE(Find<QCheckBox>(&dialog, "menu")->text().contains("applications"));
+}
+
+TEST_F(SetupDialogTest, BrowsingLeavesNoSettingsInTheHome)
+{
+    SetupDialog dialog(setup_, choices_);
+    dialog.show();
+    bool closed = false;
+    // The browser runs modally; it is closed as soon as it is up.
+    std::function<void()> close_browser = [&] {
+        if (QWidget* browser = QApplication::activeModalWidget(); browser && browser != &dialog) {
+            browser->close();
+            closed = true;
+            return;
+        }
+        QTimer::singleShot(10, close_browser);
+    };
+    QTimer::singleShot(0, close_browser);
+    Find<QPushButton>(&dialog, "browse")->click();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(dir_.Exists(".config/QtProject.conf"));
+    EXPECT_EQ(Find<QLineEdit>(&dialog, "folder")->text(), "/opt/hello");
+}
+
+TEST_F(SetupDialogTest, UninstallDialogIsWideEnoughForALongFolder)
+{
+    BoundedCopy(setup_.setup_folder, sizeof setup_.setup_folder,
+                "/opt/a folder whose name is longer than the dialog would be for its texts alone/hello");
+    UninstallDialog dialog(setup_);
+    dialog.show();
+    QLineEdit* wide = Find<QLineEdit>(&dialog, "folder");
+    EXPECT_GT(wide->width(), wide->fontMetrics().horizontalAdvance(wide->text()));
+    BoundedCopy(setup_.setup_folder, sizeof setup_.setup_folder, "/opt/hello");
+    dialog.close();
 }
 
 TEST_F(SetupDialogTest, UninstallDialogShowsTheFolder)

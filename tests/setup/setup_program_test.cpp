@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -449,6 +450,118 @@ TEST_F(SetupProgramTest, LinkedHomeOrLocalFoldersAreFolders)
         fs::remove(name);
     }
     fs::create_directories(dir_ / "home");
+}
+
+TEST_F(SetupProgramTest, DryRunPlansEveryWriteOnceWhereTheRunWouldSucceed)
+{
+    for (bool installed : {false, true}) {
+        if (installed) {
+            ASSERT_EQ(Setup().status, 0);
+        }
+        std::set<std::string> before = Snapshot("home");
+        Result r = Run(dir_ / "medium/setup", "-n -dCurrentUserOnly=1");
+        EXPECT_EQ(r.status, 0) << installed << "\n" << r.out;
+        EXPECT_EQ(Snapshot("home"), before) << installed;
+        EXPECT_NE(r.out.find("write " + Installed("uninstal.cfg") + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("update the desktop database in " + dir_ / "home/data/applications\n"),
+                  std::string::npos)
+            << r.out;
+        const std::string end = "Nothing changed (dry run).\n";
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), end.size())), end) << r.out;
+        std::set<std::string> planned;
+        std::size_t at = 0;
+        for (std::size_t next; (next = r.out.find('\n', at)) != std::string::npos; at = next + 1) {
+            std::string line = r.out.substr(at, next - at);
+            if (line.rfind("create folder ", 0) == 0) {
+                EXPECT_TRUE(planned.insert(line).second) << line;
+            }
+        }
+        EXPECT_EQ(planned.empty(), installed) << r.out;
+    }
+}
+
+TEST_F(SetupProgramTest, FilesInUseAreFinishedByTheAutostartEntryAtTheNextLogin)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: a file is kept in use by mounting it on itself";
+    std::set<std::string> before = Snapshot("home");
+    std::string entry = dir_ / "home/config/autostart/setup-pending.desktop";
+    for (bool removal : {false, true}) {
+        ASSERT_EQ(Setup().status, 0);
+        std::string busy = Installed("hello");
+        ASSERT_EQ(::mount(busy.c_str(), busy.c_str(), nullptr, MS_BIND, nullptr), 0);
+        if (!removal)
+            dir_.WriteFile("medium/hello", "#!/bin/sh\necho \"hello again $*\"\n");
+        Result r = removal ? Uninstall() : Setup();
+        ::umount(busy.c_str());
+        EXPECT_EQ(r.status, 3) << removal << "\n" << r.out;
+        // The entry runs a kept copy of setup that is there.
+        std::string text = dir_.ReadFile("home/config/autostart/setup-pending.desktop");
+        std::size_t at = text.find("Exec=\"");
+        ASSERT_NE(at, std::string::npos) << text;
+        std::string kept = text.substr(at + 6, text.find('"', at + 6) - at - 6);
+        EXPECT_EQ(::access(kept.c_str(), X_OK), 0) << kept;
+        Result login = Run(kept, "-p");
+        EXPECT_EQ(login.status, 0) << login.out;
+        EXPECT_FALSE(fs::exists(entry));
+        EXPECT_FALSE(fs::exists(kept));
+        EXPECT_FALSE(fs::exists(dir_ / "home/state"));
+        if (!removal) {
+            EXPECT_EQ(dir_.ReadFile("home/.local/opt/hello/hello"), "#!/bin/sh\necho \"hello again $*\"\n");
+            ASSERT_EQ(Uninstall().status, 0);
+        }
+    }
+    ExpectHomeAsBefore(before, "after both");
+}
+
+TEST_F(SetupProgramTest, ErrorsSayWhyAndShowNamesWithoutControlBytes)
+{
+    std::string head = "SetupConfigVersion=3\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=bad\n";
+    std::string read_only = dir_ / "ro";
+    fs::create_directories(read_only);
+    bool mounted = ::geteuid() == 0 && ::mount("tmpfs", read_only.c_str(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+    if (::geteuid() != 0)
+        ::chmod(read_only.c_str(), 0555);
+    struct Case {
+        std::string config;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"SetupConfigVersion=2\nDescription=Bad\nUninstall=1\n", 1, "SetupConfigVersion must be 3."},
+        {"SetupConfigVersion=3\nUninstall=1\n", 1, "Description is missing."},
+        {"SetupConfigVersion=3\nDescription=Bad\nInstall=1\nTargetFolder=bad\n", 1, "needs LicenseFile"},
+        {head + "[ProgramFiles]\nhel\x1b]0;x\x07lo=hello\n", 1, "hel\\x1B]0;x\\x07lo"},
+        {"SetupConfigVersion=3\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=a/../b\n", 1,
+         "TargetFolder"},
+        {"SetupConfigVersion=3\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=" + read_only +
+             "/x\n[ProgramFiles]\nhello=\n",
+         1, read_only + "/x: " + (mounted ? "Read-only file system" : "Permission denied")},
+    };
+    for (const Case& c : cases) {
+        dir_.WriteFile("medium/setup.cfg", c.config);
+        Result r = Setup();
+        EXPECT_EQ(r.status, c.status) << c.config << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.config << "\n" << r.out;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.config;
+    }
+    if (mounted)
+        ::umount(read_only.c_str());
+}
+
+TEST_F(SetupProgramTest, EndOfInputInTheTextModeEndsTheQuestionsLine)
+{
+    for (const std::string& program : {dir_ / "medium/setup", std::string()}) {
+        std::string run = program;
+        if (run.empty()) {
+            ASSERT_EQ(Setup().status, 0);
+            run = Installed("uninstal");
+        }
+        Result r = Run(run, "-dCurrentUserOnly=1");
+        EXPECT_EQ(r.status, 2) << r.out;
+        ASSERT_FALSE(r.out.empty());
+        EXPECT_EQ(r.out.back(), '\n') << r.out;
+    }
 }
 
 }  // namespace

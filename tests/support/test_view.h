@@ -1,8 +1,14 @@
-// A headless view for tests of the editing core: implements every view
-// operation, records the calls it gets, answers questions and dialogs from a
+// A headless view for tests of the editing core. Its state half is the
+// core's ViewBase, as in every front end, so cursor, selection, scrolling and
+// the document ring behave as in the product; it records the calls it gets
+// and what the base asks it to repaint, answers questions and dialogs from a
 // script, and owns an EditView with its embedded CommandTracker like a real
-// front end. Tests hold the run token (they are the first editor thread)
-// and let the worker run with RunUntilIdle.
+// front end. Its page is 21 rows by 80 columns (20 page lines) unless set.
+// Tests hold the run token (they are the first editor thread) and let the
+// worker run with RunUntilIdle.
+//
+// The text a test works on is shown as an unnamed document (SetText); like
+// a view without documents, Query answers only "TEXTSTREAM".
 //
 // Commands can be scripted: Script(name, function) makes the EditView's
 // command hook run the function instead of the command's handler.
@@ -19,14 +25,17 @@
 
 #include "config/config_store.h"
 #include "editor/command_tracker.h"
+#include "editor/document.h"
 #include "editor/edit_text.h"
 #include "editor/edit_view.h"
 #include "editor/front_end.h"
+#include "editor/view_base.h"
 #include "foundation/run_token.h"
+#include "tests/support/wait_until_idle.h"
 
 namespace tsl::test {
 
-class TestView final : public Object<View>, public ProgressSink {
+class TestView final : public Object<ViewBase>, public ProgressSink {
 public:
     // The view with its EditView; the configuration is an empty in-memory
     // one unless given. Null when the EditView cannot be made.
@@ -41,6 +50,7 @@ public:
         if (!view->edit_view)
             return nullptr;
         view->edit_view->SetCommandHook(&TestView::Hook, view.Get());
+        view->SetPageLines(20);
         return view;
     }
 
@@ -53,16 +63,36 @@ public:
 
     // Gives the worker the token until nothing is queued or running;
     // false after about `timeout_ms`.
-    bool RunUntilIdle(int timeout_ms = 20000)
+    bool RunUntilIdle(int timeout_ms = 20000) { return WaitUntilIdle(edit_view.Get(), timeout_ms); }
+
+    // --- The text and the cursor --------------------------------------------------
+    // Shows `shown` as a new unnamed document (none: shows nothing new); the
+    // cursor starts at (0, 0). False when the document cannot be made.
+    bool SetText(Ref<EditText> shown)
     {
-        for (int i = 0; i < timeout_ms; ++i) {
-            if (!edit_view || (edit_view->PendingCount() == 0 && !edit_view->IsRunning() &&
-                               edit_view->IsWorkerIdle()))
-                return true;
-            Wait(1);
-        }
-        return false;
+        if (!shown)
+            return false;
+        Ref<Document> document = Document::Make(config.Get());
+        if (!document)
+            return false;
+        document->SetText(shown);
+        return ViewBase::ShowDocument(document.Get());
     }
+    // The shown text, or none.
+    EditText* Text() const { return State().Shown() ? State().Shown()->Text() : nullptr; }
+    // Sets the cursor state as it stands, no rule applied.
+    void Place(const Position& cursor, const Position& anchor, SelectionMode mode)
+    {
+        Mutable().Place(cursor, anchor, mode);
+    }
+    Position Cursor() const { return State().Cursor(); }
+    Position Anchor() const { return State().Anchor(); }
+    SelectionMode Mode() const { return State().Mode(); }
+    // A page of `lines` page lines: one row more, 80 columns.
+    void SetPageLines(std::uint64_t lines) { SetPage(Line{lines + 1}, Column{80}); }
+    // Sets the page.
+    void SetPageSize(Line rows, Column width) { SetPage(rows, width); }
+    void SetRowsCovered(Line top, Line bottom) { SetMargins(top, bottom); }
 
     // --- Scripting -------------------------------------------------------------
     using Script = std::function<void(const CommandContext&)>;
@@ -74,6 +104,9 @@ public:
 
     // --- Recorded calls and answers ---------------------------------------------
     std::vector<std::string> calls;  // "Refresh", "SetStatusText(file saved)", ...
+    // What the view base asked to repaint, and how often it scrolled.
+    std::vector<LineSpan> repaints;
+    int scrolls = 0;
     std::vector<std::uint64_t> progress_levels;  // every SetProgressLevel value
     std::vector<std::string> errors;  // ShowCommandError as "name: message"
     std::deque<int> answers;  // answers of Ask; empty: the default answer
@@ -103,14 +136,6 @@ public:
     Ref<Configuration> config;
     CommandTracker tracker;
     Ref<EditView> edit_view;
-    Ref<EditText> text;  // the current text, or none
-    Position cursor;
-    Position anchor;
-    SelectionMode mode = SelectionMode::kNone;
-    std::uint64_t page_lines = 20;
-    std::uint64_t width = 80;
-    Line top;
-    Column left;
     int caret = kCaretInsert;
     bool menu_bar = false;
 
@@ -125,8 +150,8 @@ public:
     // --- Interface ----------------------------------------------------------------
     Interface* Query(const char* name) override
     {
-        if (name && std::strcmp(name, kTextStreamName) == 0 && text)
-            return text->Query(name);
+        if (name && std::strcmp(name, kTextStreamName) == 0)
+            return QueryShown(name);
         return nullptr;
     }
     void OpenFiles(const char* const* names, std::size_t count) override
@@ -140,61 +165,63 @@ public:
         calls.push_back("Close");
         ++closes;
     }
-    bool ShowDocument(Document*) override
+    bool ShowDocument(Document* document) override
     {
         calls.push_back("ShowDocument");
-        return false;
+        return ViewBase::ShowDocument(document);
     }
-    void CloseDocument() override { calls.push_back("CloseDocument"); }
-    void PreviousDocument() override { calls.push_back("PreviousDocument"); }
-    void NextDocument() override { calls.push_back("NextDocument"); }
+    void CloseDocument() override
+    {
+        calls.push_back("CloseDocument");
+        ViewBase::CloseDocument();
+    }
+    void PreviousDocument() override
+    {
+        calls.push_back("PreviousDocument");
+        ViewBase::PreviousDocument();
+    }
+    void NextDocument() override
+    {
+        calls.push_back("NextDocument");
+        ViewBase::NextDocument();
+    }
     bool SelectDocumentByName(const char* name) override
     {
         calls.push_back(std::string("SelectDocumentByName(") + (name ? name : "") + ")");
-        return false;
+        return ViewBase::SelectDocumentByName(name);
     }
-    void Refresh() override { calls.push_back("Refresh"); }
-    Document* DocumentAfter(Document*) override { return nullptr; }
-    std::uint64_t PageLines() override { return page_lines; }
+    void Refresh() override
+    {
+        calls.push_back("Refresh");
+        ViewBase::Refresh();
+    }
     void SetCaretShape(int shape) override { caret = shape; }
     int GetCaretShape() override { return caret; }
     void SetCursor(Position c, Position a, SelectionMode m, bool follow) override
     {
         calls.push_back("SetCursor");
-        if (c.line != Line::Max())
-            cursor.line = c.line;
-        if (c.column != Column::Max())
-            cursor.column = c.column;
-        if (a.line != Line::Max())
-            anchor.line = a.line;
-        if (a.column != Column::Max())
-            anchor.column = a.column;
-        if (m != kKeepMode)
-            mode = m;
-        if (follow && cursor.line >= top + page_lines)
-            top = cursor.line - (page_lines - 1);
-        if (cursor.line < top)
-            top = cursor.line;
-    }
-    SelectionMode GetCursor(Position* c, Position* a) override
-    {
-        if (c)
-            *c = cursor;
-        if (a)
-            *a = anchor;
-        return mode;
-    }
-    Range GetVisibleRange() override
-    {
-        return Range{Position{top, left}, Position{top + (page_lines - 1), left + (width - 1)}};
+        ViewBase::SetCursor(c, a, m, follow);
     }
     void Scroll(std::int64_t lines, std::int64_t columns) override
     {
         calls.push_back("Scroll(" + std::to_string(lines) + "," + std::to_string(columns) + ")");
+        ViewBase::Scroll(lines, columns);
     }
-    void ScrollCursorToTop() override { calls.push_back("ScrollCursorToTop"); }
-    void ScrollCursorToCenter() override { calls.push_back("ScrollCursorToCenter"); }
-    void ScrollCursorToBottom() override { calls.push_back("ScrollCursorToBottom"); }
+    void ScrollCursorToTop() override
+    {
+        calls.push_back("ScrollCursorToTop");
+        ViewBase::ScrollCursorToTop();
+    }
+    void ScrollCursorToCenter() override
+    {
+        calls.push_back("ScrollCursorToCenter");
+        ViewBase::ScrollCursorToCenter();
+    }
+    void ScrollCursorToBottom() override
+    {
+        calls.push_back("ScrollCursorToBottom");
+        ViewBase::ScrollCursorToBottom();
+    }
     void ShowMessage(const char* title, const char* message) override
     {
         calls.push_back(std::string("ShowMessage(") + (title ? title : "") + "," + message + ")");
@@ -266,9 +293,22 @@ public:
         errors.push_back(std::string(name) + ": " + message);
     }
 
+    EditView* Edit() const override { return edit_view.Get(); }
+
 private:
     TestView() = default;
-    ~TestView() override { Shutdown(); }
+    ~TestView() override
+    {
+        Shutdown();
+        ReleaseDocuments();
+    }
+
+    // --- The base's hooks: nothing to draw ---------------------------------------
+    void OnLinesChanged(Line first, Line last) override { repaints.push_back({first, last}); }
+    void OnScrolled() override { ++scrolls; }
+    void OnLayoutChanged() override {}
+    void OnCaretMoved() override {}
+    void OnStatusChanged(const char*) override {}
 
     static bool Hook(void* data, const CommandContext& context)
     {

@@ -46,14 +46,5 @@ TEST(ColorTableTest, CellAttributesPickPlainOrSelectedParts)
     EXPECT_EQ(colors.Background(0x21), 4u);
 }
 
-TEST(ColorTableTest, ElevenNames)
-{
-    std::size_t count = 0;
-    const char* const* names = WindowSchemeNames(&count);
-    ASSERT_EQ(count, 11u);
-    EXPECT_STREQ(names[0], "system");
-    EXPECT_STREQ(names[10], "inverse");
-}
-
 }  // namespace
 }  // namespace tsl

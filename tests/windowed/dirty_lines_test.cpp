@@ -15,7 +15,7 @@ std::string Spans(const DirtyLines& lines)
 {
     std::string text;
     for (std::size_t i = 0; i < lines.Count(); ++i) {
-        const LineSpan& s = lines.At(i);
+        const DirtySpan& s = lines.At(i);
         text += "[" + std::to_string(s.start) + "," + (s.end == INT64_MAX ? std::string("max") : std::to_string(s.end)) + ")";
     }
     return text;

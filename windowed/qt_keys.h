@@ -1,0 +1,27 @@
+// Qt key events as the core's key strokes: the Windows virtual-key code,
+// the state bits of editor/key_codes.h and the typed 8-bit character.
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+#include <cstdint>
+
+namespace tsl {
+
+struct KeyStroke {
+    std::uint32_t virtual_key = 0;  // 0: a key the core has no code for
+    std::uint32_t state = 0;
+    std::uint32_t character = 0;  // the typed byte, 0 for none
+};
+
+// The stroke of a Qt key with its modifiers and text; `keypad` for keys of
+// the numeric keypad, `released` for a key-up, `repeat` for auto-repeat.
+KeyStroke TranslateKey(int qt_key, Qt::KeyboardModifiers modifiers, const QString& text, bool keypad,
+                       bool released, bool repeat);
+
+// The byte a typed character stands for in 8-bit text (Windows-1252), or
+// 0 when it has none.
+std::uint8_t ByteForCharacter(char32_t character);
+
+}  // namespace tsl

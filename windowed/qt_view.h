@@ -1,0 +1,235 @@
+// QtView ("QTVIEW"): one editor window of tslw. It derives from ViewBase,
+// which keeps the view's state (ring, cursor, selection, scrolling, status
+// text), and supplies the platform half: an EditorWindow whose TextArea
+// shows the text on a fixed-pitch cell grid, both scroll bars in 64-bit
+// pixels, the caret, the window title as the status line, the boxes and
+// dialogs, and the input events, which go to the core's EditView.
+//
+// Threads: the core calls the view from its worker and from the window
+// thread, always under the run token. Operations that touch the window run
+// on the window thread: ring, cursor and scroll operations are forwarded
+// with call-and-wait (window_thread.h); ViewBase's hooks called from another
+// thread only note what changed and post one sync call, which repaints,
+// moves the bars, places the caret and sets the title. Boxes are opened on
+// the window thread without a nested loop; the calling thread waits for the
+// answer with the token given up.
+//
+// Lifetime: the creator's reference, one held for the window while it
+// exists, and the EditView's. Close sets closing and destroys the window;
+// the EditView is retired then and released by a thread of its own once
+// its worker has left, so the window thread never waits for a worker.
+#pragma once
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "config/config.h"
+#include "editor/command_tracker.h"
+#include "editor/edit_view.h"
+#include "editor/view_base.h"
+#include "foundation/object.h"
+#include "foundation/path.h"
+#include "windowed/cell_painter.h"
+#include "windowed/color_table.h"
+#include "windowed/dirty_lines.h"
+#include "windowed/scroll_geometry.h"
+#include "windowed/text_area.h"
+
+namespace tsl {
+
+inline constexpr char kQtViewName[] = "QTVIEW";
+
+// The text of About (the program's banner); it must live as long as the
+// process.
+void SetWindowBanner(const char* banner);
+
+class QtView final : public Object<ViewBase>, private WindowEvents, private ProgressSink {
+public:
+    // A new editor window (window thread); none when the window or the
+    // EditView could not be made.
+    static Ref<QtView> Create(Config* config);
+    // The open views, oldest first (the process-wide list).
+    static QtView* First();
+    QtView* Next() const { return next_; }
+    // Closes every view without asking about changes (after a salvage):
+    // session end, SIGTERM, SIGHUP, a lost display.
+    static void CloseAll();
+    // After the loop: waits until every retired EditView has been released
+    // (their workers have left) and releases those no thread took.
+    static void ReleaseRetired();
+
+    // --- View: the platform half ---------------------------------------------
+    Interface* Query(const char* name) override;
+    void OpenFiles(const char* const* names, std::size_t count) override;
+    void Close() override;
+    void SetCaretShape(int shape) override;
+    int GetCaretShape() override { return caret_shape_; }
+    void ShowMessage(const char* title, const char* text) override;
+    void ShowError(const char* title, const char* text) override;
+    Answer Ask(const char* title, const char* text, Answer default_answer) override;
+    void OpenFileDialog() override;
+    Answer SaveAsDialog(char* buffer, std::size_t size) override;
+    void FindDialog(const char* search, const char* replace, std::uint32_t options) override;
+    void GotoLineDialog(Line line) override;
+    void SetStatusText(const char* text) override;
+    void CancelCommands() override;
+    void SetProgressLevel(std::uint64_t value) override;
+    Ref<Configuration> GetConfiguration() override;
+    void ShowMenu() override;
+    bool IsMenuBarShown() override;
+    void ShowAbout() override;
+
+    // --- View: the state half, forwarded to the window thread ---------------
+    bool ShowDocument(Document* document) override;
+    void CloseDocument() override;
+    void PreviousDocument() override;
+    void NextDocument() override;
+    bool SelectDocumentByName(const char* name) override;
+    void Refresh() override;
+    void SetCursor(Position cursor, Position anchor, SelectionMode mode, bool follow) override;
+    void Scroll(std::int64_t lines, std::int64_t columns) override;
+    void ScrollCursorToTop() override;
+    void ScrollCursorToCenter() override;
+    void ScrollCursorToBottom() override;
+
+    // --- For the other parts of the front end ----------------------------------
+    EditView* Edit() const override { return edit_view_.Get(); }
+    EditorWindow* Window() const { return window_.data(); }
+    CommandTracker* Tracker() { return &tracker_; }
+    CellSize Cell() const { return cell_; }
+    const WindowColors& Colors() const { return colors_; }
+    // Pixel scroll states of the two bars.
+    const ScrollState& VerticalScroll() const { return vertical_; }
+    const ScrollState& HorizontalScroll() const { return horizontal_; }
+    // Rows of a dialog over the text (the Find dialog), in client pixels:
+    // the text moves so that no line is hidden under it.
+    void SetDialogMargins(std::int64_t top_pixels, std::int64_t bottom_pixels);
+    // The cell under a client point of the text area (line, column), for
+    // the mouse; the column is at least 0.
+    Position CellAt(std::int64_t x, std::int64_t y) const;
+    // The folder the file dialogs start in.
+    const char* LastDirectory() const { return last_directory_; }
+
+    // --- State for tests --------------------------------------------------------
+    // Text rows invalidated so far by dirty-line flushes.
+    std::uint64_t InvalidatedRows() const { return invalidated_rows_; }
+    // Glyph runs drawn so far.
+    std::uint64_t RunsDrawn() const { return painter_ ? painter_->RunsDrawn() : 0; }
+    // Titles set on the window so far.
+    std::uint64_t TitlesSet() const { return titles_set_; }
+    const DirtyLines& PendingLines() const { return dirty_; }
+    bool BoxOpen() const { return box_ != nullptr; }
+
+private:
+    explicit QtView(Config* config);
+    ~QtView() override;
+
+    // ViewBase hooks.
+    void OnLinesChanged(Line first, Line last) override;
+    void OnScrolled() override;
+    void OnLayoutChanged() override;
+    void OnCaretMoved() override;
+    void OnStatusChanged(const char* text) override;
+
+    // Window events.
+    void PaintText(QPainter& painter, const QRect& rect) override;
+    void TextAreaResized() override;
+    int ScrollBarAction(Qt::Orientation orientation, int action, int bar_value) override;
+    void FocusChanged(bool focused) override;
+    void CloseRequested() override;
+    void KeyPressed(QKeyEvent* event) override;
+    void KeyReleased(QKeyEvent* event) override;
+    void MouseEvent(QMouseEvent* event) override;
+    void WheelTurned(QWheelEvent* event) override;
+    void InputMethod(QInputMethodEvent* event) override;
+    QRect CaretRectangle() const override;
+
+    // Progress sink of the tracker.
+    void ProgressChanged(bool idle, std::uint64_t pending, std::uint64_t total, std::uint64_t position) override;
+    void ShowCommandError(const char* name, const char* message) override;
+
+    bool MakeWindow();
+    // The window went (or never came): dialogs closed, the EditView
+    // retired, the window's reference released. Window thread.
+    void Cleanup();
+    // Work noted by hooks off the window thread, done on it in one call.
+    enum Pending : std::uint32_t {
+        kPendingLayout = 1,
+        kPendingScrolled = 2,
+        kPendingCaret = 4,
+        kPendingStatus = 8,
+        kPendingFlush = 16,
+    };
+    void Note(std::uint32_t work);
+    static void SyncCall(void* view);
+    void Sync();
+    // Page, margins and scroll states from the viewport's size; true when
+    // the top line or left column moved.
+    bool LayOut();
+    void ApplyBars();
+    // Dirty lines into invalidated bands of the viewport.
+    void FlushDirty();
+    void PlaceCaret();
+    std::int64_t VerticalPixels() const;
+    std::int64_t HorizontalPixels() const;
+    TextViewport Viewport() const;
+    // Boxes: one at a time, answered into the frame of the waiting caller.
+    struct BoxFrame;
+    static void OpenBox(void* frame);
+    void EndBox(Answer answer);
+    Answer RunBox(const char* title, const char* text, bool question, Answer default_answer);
+
+    Ref<Config> config_;
+    CommandTracker tracker_;
+    Ref<EditView> edit_view_;
+    QPointer<EditorWindow> window_;
+    std::unique_ptr<CellPainter> painter_;  // made and dropped on the window thread
+    QPointer<QTimer> blink_;
+    QPointer<QLabel> status_popup_;
+    QPointer<QTimer> popup_timer_;
+    CellSize cell_;
+    WindowColors colors_;
+    bool has_window_ = false;  // the window's reference is held
+    bool cleaned_up_ = false;
+
+    QtView* next_ = nullptr;  // process-wide list of views, oldest first
+    QtView* previous_ = nullptr;
+
+    // Pixel scroll states, kept at the ViewState's top line and left column
+    // (positions are whole lines and columns).
+    ScrollState vertical_;
+    ScrollState horizontal_;
+    std::int64_t top_margin_pixels_ = 0;
+    std::int64_t bottom_margin_pixels_ = 0;
+    bool laying_out_ = false;  // a bar's coming or going resizes the viewport inside LayOut
+
+    DirtyLines dirty_;
+    std::uint64_t invalidated_rows_ = 0;
+    std::uint32_t pending_ = 0;  // Pending bits waiting for Sync
+    bool sync_posted_ = false;  // a SyncCall is queued and holds a reference
+    bool suspended_ = false;  // commands are pending: flushes wait for SetProgressLevel(0)
+
+    int caret_shape_ = kCaretInsert;
+    bool focused_ = false;
+    bool caret_on_ = true;  // the blink phase
+    QRect caret_rect_;  // where the caret was last drawn (viewport pixels)
+    std::uint64_t titles_set_ = 0;
+
+    QPointer<QMessageBox> box_;
+    BoxFrame* box_frame_ = nullptr;  // the caller waiting for box_, or none
+    QPointer<QFileDialog> file_dialog_;
+
+    // Mouse: the button held since a press on the text.
+    bool selecting_ = false;
+
+    char last_directory_[kPathSize] = {};
+};
+
+}  // namespace tsl

@@ -1,0 +1,289 @@
+// The Qt view's boxes and dialogs: message and question boxes, the file
+// dialogs, the status popup and About. None runs a nested event loop: each
+// is opened with open() or show() on the window thread, and a core thread
+// that needs the answer waits for it with the run token given up.
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstring>
+#include <new>
+
+#include "config/startup.h"
+#include "foundation/progress.h"
+#include "foundation/run_token.h"
+#include "foundation/strings.h"
+#include "windowed/qt_view.h"
+#include "windowed/window_thread.h"
+
+namespace tsl {
+namespace {
+
+const char* about_text = nullptr;
+
+constexpr int kPopupMs = 4000;
+
+QString Text(const char* text) { return QString::fromUtf8(text ? text : ""); }
+
+}  // namespace
+
+void SetWindowBanner(const char* banner) { about_text = banner; }
+
+// What a caller waits for: the kind of box, its texts, and the answer the
+// window thread stores before it wakes the caller.
+struct QtView::BoxFrame {
+    enum class Kind { kMessage, kQuestion, kSaveAs };
+    QtView* view;
+    Kind kind;
+    const char* title;
+    const char* text;  // the message; the proposed name for kSaveAs
+    Answer default_answer;
+    ThreadRecord* waiter;  // none: nobody waits (a box opened on the window thread)
+    bool done;
+    Answer answer;
+    char* name;  // kSaveAs: the chosen name goes here
+    std::size_t name_size;
+};
+
+void QtView::OpenBox(void* argument)
+{
+    BoxFrame* frame = static_cast<BoxFrame*>(argument);
+    QtView* view = frame->view;
+    if (view->closing_ || !view->window_ || view->box_ || view->file_dialog_) {
+        frame->done = true;
+        frame->answer = Answer::kNone;
+        return;
+    }
+    const QString title = Text(frame->title ? frame->title : Title());
+    if (frame->kind == BoxFrame::Kind::kSaveAs) {
+        QFileDialog* dialog = new (std::nothrow) QFileDialog(view->window_, QStringLiteral("Save As"));
+        if (!dialog) {
+            frame->done = true;
+            frame->answer = Answer::kNone;
+            return;
+        }
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setDirectory(Text(view->last_directory_));
+        if (frame->text && frame->text[0])
+            dialog->selectFile(Text(frame->text));
+        QObject::connect(dialog, &QFileDialog::finished, view->window_, [view, dialog](int result) {
+            if (view->file_dialog_ != dialog)
+                return;
+            BoxFrame* waiting = view->box_frame_;
+            view->box_frame_ = nullptr;
+            view->file_dialog_ = nullptr;
+            if (!waiting)
+                return;
+            waiting->answer = Answer::kCancel;
+            const QStringList chosen = dialog->selectedFiles();
+            if (result == QDialog::Accepted && !chosen.isEmpty()) {
+                const QByteArray name = chosen.first().toUtf8();
+                if (static_cast<std::size_t>(name.size()) < waiting->name_size) {
+                    BoundedCopy(waiting->name, waiting->name_size, name.constData());
+                    waiting->answer = Answer::kYes;
+                }
+            }
+            waiting->done = true;
+            Wake(waiting->waiter);
+        });
+        view->file_dialog_ = dialog;
+        view->box_frame_ = frame->waiter ? frame : nullptr;
+        dialog->open();
+        return;
+    }
+    QMessageBox* box = new (std::nothrow) QMessageBox(view->window_);
+    if (!box) {
+        frame->done = true;
+        frame->answer = Answer::kNone;
+        return;
+    }
+    box->setWindowTitle(title);
+    box->setText(Text(frame->text));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    if (frame->kind == BoxFrame::Kind::kQuestion) {
+        box->setIcon(QMessageBox::Question);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->setDefaultButton(frame->default_answer == Answer::kYes  ? QMessageBox::Yes
+                              : frame->default_answer == Answer::kNo ? QMessageBox::No
+                                                                     : QMessageBox::Cancel);
+        box->setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box->setIcon(QMessageBox::Information);
+        box->setStandardButtons(QMessageBox::Ok);
+    }
+    QObject::connect(box, &QMessageBox::finished, view->window_, [view, box](int) {
+        if (view->box_ != box)
+            return;
+        const QMessageBox::StandardButton button = box->standardButton(box->clickedButton());
+        view->box_ = nullptr;
+        BoxFrame* waiting = view->box_frame_;
+        view->box_frame_ = nullptr;
+        if (!waiting)
+            return;
+        waiting->answer = button == QMessageBox::Yes  ? Answer::kYes
+                          : button == QMessageBox::No ? Answer::kNo
+                          : button == QMessageBox::Ok ? Answer::kYes
+                                                      : Answer::kCancel;
+        waiting->done = true;
+        Wake(waiting->waiter);
+    });
+    view->box_ = box;
+    view->box_frame_ = frame->waiter ? frame : nullptr;
+    box->open();
+}
+
+void QtView::EndBox(Answer answer)
+{
+    if (BoxFrame* waiting = box_frame_) {
+        box_frame_ = nullptr;
+        waiting->answer = answer;
+        waiting->done = true;
+        Wake(waiting->waiter);
+    }
+    if (QMessageBox* box = box_.data()) {
+        box_ = nullptr;
+        box->close();
+    }
+    if (QFileDialog* dialog = file_dialog_.data()) {
+        file_dialog_ = nullptr;
+        dialog->close();
+    }
+}
+
+Answer QtView::RunBox(const char* title, const char* text, bool question, Answer default_answer)
+{
+    if (closing_)
+        return Answer::kNone;
+    BoxFrame frame{this, question ? BoxFrame::Kind::kQuestion : BoxFrame::Kind::kMessage,
+                   title, text, default_answer, nullptr, false, Answer::kCancel, nullptr, 0};
+    if (OnWindowThread()) {
+        // The window thread never waits in a loop of its own: a message is
+        // shown and the call returns; a question cannot be answered here.
+        if (question)
+            return Answer::kNone;
+        OpenBox(&frame);
+        return Answer::kYes;
+    }
+    frame.waiter = CurrentThreadRecord();
+    Ref<QtView> keep = Ref<QtView>::Share(this);
+    if (!frame.waiter || !CallOnWindowThread(OpenBox, &frame))
+        return Answer::kNone;
+    progress::BeginWait();
+    while (!frame.done)
+        (void)Wait(kInfinite);
+    progress::EndWait();
+    return frame.answer;
+}
+
+void QtView::ShowMessage(const char* title, const char* text) { (void)RunBox(title, text, false, Answer::kYes); }
+
+void QtView::ShowError(const char* title, const char* text) { (void)RunBox(title, text, false, Answer::kYes); }
+
+Answer QtView::Ask(const char* title, const char* text, Answer default_answer)
+{
+    return RunBox(title, text, true, default_answer);
+}
+
+Answer QtView::SaveAsDialog(char* buffer, std::size_t size)
+{
+    if (closing_ || !buffer || size == 0 || OnWindowThread())
+        return Answer::kNone;
+    BoxFrame frame{this, BoxFrame::Kind::kSaveAs, nullptr, buffer, Answer::kYes, CurrentThreadRecord(), false,
+                   Answer::kCancel, buffer, size};
+    Ref<QtView> keep = Ref<QtView>::Share(this);
+    if (!frame.waiter || !CallOnWindowThread(OpenBox, &frame))
+        return Answer::kNone;
+    progress::BeginWait();
+    while (!frame.done)
+        (void)Wait(kInfinite);
+    progress::EndWait();
+    return frame.answer;
+}
+
+void QtView::OpenFileDialog()
+{
+    if (closing_)
+        return;
+    auto open = [this] {
+        if (closing_ || !window_ || file_dialog_ || box_)
+            return;
+        QFileDialog* dialog = new (std::nothrow) QFileDialog(window_, QStringLiteral("Open"));
+        if (!dialog)
+            return;
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setDirectory(Text(last_directory_));
+        QObject::connect(dialog, &QFileDialog::finished, window_, [this, dialog](int result) {
+            if (file_dialog_ != dialog)
+                return;
+            file_dialog_ = nullptr;
+            if (result != QDialog::Accepted || closing_ || !edit_view_)
+                return;
+            const QByteArray folder = dialog->directory().absolutePath().toUtf8();
+            BoundedCopy(last_directory_, sizeof last_directory_, folder.constData());
+            for (const QString& file : dialog->selectedFiles())
+                edit_view_->OpenFile(file.toUtf8().constData());
+        });
+        file_dialog_ = dialog;
+        dialog->open();
+    };
+    if (OnWindowThread()) {
+        open();
+        return;
+    }
+    (void)CallOnWindowThread([](void* argument) { (*static_cast<decltype(open)*>(argument))(); }, &open);
+}
+
+void QtView::FindDialog(const char*, const char*, std::uint32_t) {}
+
+void QtView::GotoLineDialog(Line) {}
+
+void QtView::SetStatusText(const char* text)
+{
+    if (closing_)
+        return;
+    const QString message = Text(text);
+    auto show = [this, &message] {
+        if (closing_ || !window_)
+            return;
+        QWidget* viewport = window_->Area()->viewport();
+        if (!status_popup_) {
+            status_popup_ = new (std::nothrow) QLabel(viewport);
+            popup_timer_ = new (std::nothrow) QTimer(viewport);
+            if (!status_popup_ || !popup_timer_)
+                return;
+            status_popup_->setFrameShape(QFrame::Box);
+            status_popup_->setAutoFillBackground(true);
+            status_popup_->setMargin(3);
+            popup_timer_->setSingleShot(true);
+            QObject::connect(popup_timer_, &QTimer::timeout, status_popup_, &QWidget::hide);
+        }
+        status_popup_->setText(message);
+        status_popup_->adjustSize();
+        status_popup_->move(viewport->width() - status_popup_->width() - 2,
+                            viewport->height() - status_popup_->height() - 2);
+        status_popup_->show();
+        status_popup_->raise();
+        popup_timer_->start(kPopupMs);
+    };
+    if (OnWindowThread()) {
+        show();
+        return;
+    }
+    (void)CallOnWindowThread([](void* argument) { (*static_cast<decltype(show)*>(argument))(); }, &show);
+}
+
+void QtView::ShowMenu() {}
+
+bool QtView::IsMenuBarShown() { return false; }
+
+void QtView::ShowAbout() { ShowMessage("About", about_text ? about_text : Title()); }
+
+}  // namespace tsl
