@@ -45,6 +45,7 @@ struct Driver {
     ConsoleCell* grid = nullptr;  // width * height cells, row-major
     Ref<DirtyRegion> dirty;
     bool graphics = true;  // "UseGraphicsCharacters"
+    bool modified_keys = true;  // the terminal reports Ctrl+Shift+letter and the like
     // Requested cursor: position (negative: none) and shape.
     std::int32_t cursor_x = -1;
     std::int32_t cursor_y = -1;
@@ -160,6 +161,7 @@ bool OpenOnTerminal(Configuration* config, int fd, bool owns_fd)
     options.colours16 = info.colours16;
     options.synchronized = info.synchronized;
     encoder.SetOptions(options);
+    driver.modified_keys = info.kitty || info.other_keys;
     encoder.Resize(driver.width, driver.height);
     SetFaultScreenRestore(terminal::FaultRestore);
     if (!exit_hook_registered)
@@ -388,6 +390,8 @@ bool ConWaitEvent(std::uint32_t timeout_ms, ConsoleEvent* event)
         *event = taken;
     return true;
 }
+
+bool ConReportsModifiedKeys() { return driver.headless || driver.modified_keys; }
 
 std::uint32_t ConTickCount() { return static_cast<std::uint32_t>(TickCount()); }
 

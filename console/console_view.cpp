@@ -359,11 +359,20 @@ void ConsoleView::OpenFiles(const char* const* names, std::size_t count)
         return;
     // The way to the menu and out, once per start; what the opening has to
     // say comes after it and takes its place.
-    char said[200];
-    if (FirstBadSetting(config_.Get(), said, sizeof said))
+    // A bad setting first; else the way to the menu and out, and where the
+    // terminal cannot report Ctrl+Shift+letter the sticky way to Redo.
+    char said[300];
+    if (!FirstBadSetting(config_.Get(), said, sizeof said)) {
+        if (ReadBoolean(config_.Get(), nullptr, "StartHint", true))
+            BoundedCopy(said, sizeof said, "F1 or Ctrl+]: menu   Alt+X: quit");
+        if (!ConReportsModifiedKeys()) {
+            if (said[0])
+                BoundedAppend(said, sizeof said, "\n");
+            BoundedAppend(said, sizeof said, "Ctrl+J then Ctrl+Z: redo; see README 'What the terminal needs'");
+        }
+    }
+    if (said[0])
         SetStatusText(said);
-    else if (ReadBoolean(config_.Get(), nullptr, "StartHint", true))
-        SetStatusText("F1 or Ctrl+]: menu   Alt+X: quit");
     // A folder alone on the command line: the user looks for a file in it.
     FileIdentity identity;
     char folder[kPathSize];

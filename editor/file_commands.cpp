@@ -12,6 +12,7 @@
 #include "editor/file_messages.h"
 #include "editor/text_file.h"
 #include "foundation/file_system.h"
+#include "foundation/path.h"
 #include "foundation/progress.h"
 #include "foundation/strings.h"
 #include "foundation/wildcard_iterator.h"
@@ -96,6 +97,31 @@ bool IsModified(Document* document)
 
 bool HasWildcards(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
 
+// A salvage copy newer than the file (a crash or a close request saved
+// edits there) is said in the status popup, so that the user can get it.
+void TellOfSalvage(View* view, Document* document)
+{
+    const char* name = document->GetName();
+    FileIdentity file;
+    if (!name[0] || !file::PathIdentity(name, true, &file) || !file.regular)
+        return;
+    constexpr unsigned kLooked = 10;  // salvage names beside the file: a.chk, a~1.chk, ...
+    for (unsigned n = 0; n < kLooked; ++n) {
+        char salvage[kPathSize];
+        FileIdentity copy;
+        if (!SiblingName(name, ".chk", n, salvage, sizeof salvage) || !file::PathIdentity(salvage, true, &copy))
+            break;
+        if (!copy.regular || copy.time <= file.time)
+            continue;
+        char text[kPathSize + 40];
+        BoundedCopy(text, sizeof text, "a salvage copy exists: ");
+        PathParts parts;
+        BoundedAppend(text, sizeof text, SplitPath(salvage, &parts) ? salvage + parts.directory_end : salvage);
+        view->SetStatusText(text);
+        return;
+    }
+}
+
 // Opens `name` (empty: a new unnamed document) in the view, or shows the
 // document that already holds it.
 void OpenByName(View* view, const char* name)
@@ -119,8 +145,10 @@ void OpenByName(View* view, const char* name)
     }
     if (tracker.Message())
         view->ShowError(tracker.Name(), tracker.Message());
-    if (document->Text())
+    if (document->Text()) {
         view->ShowDocument(document.Get());
+        TellOfSalvage(view, document.Get());
+    }
 }
 
 // The name of a file that exists under exactly this name (wildcard

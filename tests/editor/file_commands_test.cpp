@@ -3,18 +3,20 @@
 // questions, closing and exit.
 #include "editor/file_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "config/settings_table.h"
-
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include <string>
 #include <vector>
 
+#include "config/settings_table.h"
 #include "editor/file_messages.h"
 #include "foundation/file_system.h"
 #include "tests/editor/document_support.h"
@@ -108,6 +110,48 @@ TEST_F(FileCommandsTest, TheCommandLineShowsTheFirstFileNamed)
     ASSERT_TRUE(view_->RunUntilIdle());
     EXPECT_STREQ(view_->Shown()->GetName(), Path("two.txt").c_str());
     EXPECT_EQ(view_->Names().size(), 3u);
+}
+
+// Opening a file whose salvage copy is newer says so; an older copy is old news.
+TEST_F(FileCommandsTest, OpeningAFileWithANewerSalvageCopySaysSo)
+{
+    auto age = [this](const char* name, int seconds_ago) {
+        const timespec now = {time(nullptr) - seconds_ago, 0};
+        const timespec times[2] = {now, now};
+        ASSERT_EQ(utimensat(AT_FDCWD, Path(name).c_str(), times, 0), 0) << name;
+    };
+    struct Case {
+        std::vector<std::pair<const char*, int>> copies;  // name, seconds old (the file: 100)
+        std::string said;  // "" for nothing
+    } cases[] = {
+        {{}, ""},
+        {{{"a.chk", 10}}, "a salvage copy exists: a.chk"},
+        {{{"a.chk", 200}}, ""},
+        {{{"a.chk", 200}, {"a~1.chk", 10}}, "a salvage copy exists: a~1.chk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        view_->Shutdown();
+        for (const char* name : {"a.chk", "a~1.chk"})
+            unlink(Path(name).c_str());
+        dir_.WriteFile("a.txt", "text");
+        age("a.txt", 100);
+        for (const auto& [name, seconds] : c.copies) {
+            dir_.WriteFile(name, "salvaged");
+            age(name, seconds);
+        }
+        view_ = DocumentView::Create(config_.Get());
+        view_->Run("OpenFile", "a.txt");
+        ASSERT_STREQ(view_->Shown()->GetName(), Path("a.txt").c_str());
+        bool said = false;
+        for (const std::string& call : view_->calls)
+            said = said || call.rfind("SetStatusText(a salvage", 0) == 0;
+        const std::string expected = c.said.empty() ? "" : "SetStatusText(" + c.said + ")";
+        if (c.said.empty())
+            EXPECT_FALSE(said);
+        else
+            EXPECT_NE(std::find(view_->calls.begin(), view_->calls.end(), expected), view_->calls.end());
+    }
 }
 
 // A command line whose files cannot be read still leaves a document to

@@ -62,6 +62,8 @@ protected:
             pty_->AnswerNoQueries();
         else
             pty_->AnswerSynchronizedQuery();
+        if (prepare_)
+            prepare_(*pty_);
         const std::string home = dir_.Path();
         const std::string program = TSL_BUILD_DIR "/programs/tsl";
         std::vector<std::string> argv = {program};
@@ -150,6 +152,8 @@ protected:
 
     tsl::test::TempDir dir_;
     std::unique_ptr<tsl::test::PtyTerminal> pty_;
+    // Tells each terminal Launch makes what more to answer.
+    void (*prepare_)(tsl::test::PtyTerminal&) = nullptr;
 };
 
 TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
@@ -218,6 +222,32 @@ TEST_F(TslScreen, TheStartHintShowsOnceUnlessTurnedOff)
         Send("x");
         ASSERT_TRUE(WaitRow(0, "xhint")) << Screen();
         EXPECT_EQ(Screen().find(hint) != std::string::npos, c.shown) << Screen();
+        pty_.reset();
+    }
+}
+
+// A terminal that reports neither through the kitty protocol nor through
+// modifyOtherKeys sends Ctrl+Shift+Z as Ctrl+Z: the start says the sticky way.
+TEST_F(TslScreen, ATerminalWithoutModifiedKeysHearsTheStickyWayToRedo)
+{
+    WriteFile(Path("k.txt"), "keys\n");
+    struct Case {
+        const char* answers;
+        void (*prepare)(tsl::test::PtyTerminal&);
+        bool said;
+    } cases[] = {
+        {"neither", nullptr, true},
+        {"kitty", [](tsl::test::PtyTerminal& t) { t.AnswerKittyQuery(); }, false},
+        {"modifyOtherKeys", [](tsl::test::PtyTerminal& t) { t.AnswerOtherKeysQuery(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        prepare_ = c.prepare;
+        Start({"k.txt"});
+        Send("x");
+        ASSERT_TRUE(WaitRow(0, "xkeys")) << Screen();
+        EXPECT_TRUE(WaitScreenHas("Alt+X: quit")) << Screen();
+        EXPECT_EQ(Screen().find("Ctrl+J then Ctrl+Z: redo;") != std::string::npos, c.said) << Screen();
         pty_.reset();
     }
 }
