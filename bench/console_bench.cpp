@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "console/byte_buffer.h"
+#include "foundation/heap.h"
 #include "console/cp437.h"
 #include "console/input_decoder.h"
 #include "console/screen_encoder.h"
@@ -48,14 +48,14 @@ void TypedCost(int w, int h, std::size_t* full, std::size_t* typed)
     ScreenEncoder encoder;
     encoder.Resize(w, h);
     Ref<DirtyRegion> dirty = DirtyRegion::Create();
-    ByteBuffer out;
-    encoder.Encode(grid.data(), dirty.Get(), 10, 5, 1, &out);
+    GrowBuffer out;
+    (void)encoder.Encode(grid.data(), dirty.Get(), 10, 5, 1, &out);  // a failure shows as a short count
     *full = out.Size();
     // Typing in the middle of a line: the cell and the cursor one further.
     grid[static_cast<std::size_t>(5) * w + 10].character = 'x';
     dirty->AddRect(10, 5, 11, 6);
     out.Clear();
-    encoder.Encode(grid.data(), dirty.Get(), 11, 5, 1, &out);
+    (void)encoder.Encode(grid.data(), dirty.Get(), 11, 5, 1, &out);
     *typed = out.Size();
 }
 
@@ -79,20 +79,20 @@ void BM_FullRedraw200x60(benchmark::State& state)
     ScreenEncoder encoder;
     encoder.Resize(w, h);
     Ref<DirtyRegion> dirty = DirtyRegion::Create();
-    ByteBuffer out;
+    GrowBuffer out;
     double encode = 0, copy = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         out.Clear();
         encoder.Invalidate();
-        encoder.Encode(grid.data(), dirty.Get(), -1, -1, 0, &out);
+        benchmark::DoNotOptimize(encoder.Encode(grid.data(), dirty.Get(), -1, -1, 0, &out));
         benchmark::DoNotOptimize(out.Data());
         encode += Seconds(start);
         start = std::chrono::steady_clock::now();
         out.Clear();
         for (const ConsoleCell& cell : grid) {
             const Cp437Glyph& g = kCp437Utf8[cell.character];
-            out.Append(g.bytes, g.size);
+            benchmark::DoNotOptimize(out.Append(g.bytes, g.size));
         }
         benchmark::DoNotOptimize(out.Data());
         copy += Seconds(start);

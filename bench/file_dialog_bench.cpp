@@ -77,7 +77,7 @@ void BM_OpenFileOnALargeFolder(benchmark::State& state)
 {
     const std::string folder = Folder(static_cast<int>(state.range(0)));
     ConShutdown();
-    ConOpenHeadless(nullptr, 80, 25);
+    ConOpenHeadless({}, 80, 25);
     Ref<TextWindow> main = TextWindow::Create(nullptr, nullptr, 0, 0, -1, -1, kWindowTakesKeys);
     RunPendingEvents();
     double ls_ms = 0, list_ms = 0, frame_ms = 0, esc_ms = 0;
@@ -118,9 +118,9 @@ void BM_OpenFileOnALargeFolder(benchmark::State& state)
             state.SkipWithError("the listing ended before Esc");
         ConsoleEvent esc;
         esc.kind = kConEventKey;
-        esc.key.virtual_key = vk::kEscape;
+        esc.key.virtual_key = kVkEscape;
         ConsoleEvent esc_up = esc;
-        esc_up.flags = kConReleased;
+        esc_up.key.state = kKeyReleased;
         start = Clock::now();
         (void)ConPostEvent(&esc);
         (void)ConPostEvent(&esc_up);

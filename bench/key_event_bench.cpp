@@ -97,7 +97,7 @@ double Batch(EditView& edit, bool through_keys, std::uint64_t* time)
         // Alternating letters, so that no stroke is a repeat of the last.
         std::uint32_t key = (i & 1) ? 'B' : 'A';
         if (through_keys) {
-            benchmark::DoNotOptimize(edit.KeyEvent(key, 0, key + ('a' - 'A'), ++*time));
+            benchmark::DoNotOptimize(edit.KeyEvent(KeyStroke{key, 0, static_cast<std::uint8_t>(key + ('a' - 'A')), static_cast<std::uint32_t>(++*time)}));
         } else {
             text[0] = static_cast<char>(key + ('a' - 'A'));
             benchmark::DoNotOptimize(edit.Queue(insert, text));

@@ -43,14 +43,15 @@ public:
         window_ = nullptr;
         Release();
     }
-    void Key(std::uint8_t, std::uint16_t flags, std::uint8_t, std::uint32_t) override
+    void Key(const KeyStroke& stroke) override
     {
-        if (!(flags & kConReleased) && window_) {
+        const std::uint32_t flags = stroke.state;
+        if (!(flags & kKeyReleased) && window_) {
             window_->Invalidate(column_, 10, 1, 1);
             column_ = (column_ + 1) % 80;
         }
     }
-    void Mouse(std::int32_t, std::int32_t, std::uint8_t, std::uint8_t, std::uint16_t) override {}
+    void Mouse(const PointerEvent&) override {}
     void Resized(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     void Timer(std::uint32_t) override {}
     void Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) override
@@ -69,7 +70,7 @@ public:
 void OpenScreen()
 {
     ConShutdown();
-    ConOpenHeadless(nullptr, 80, 25);
+    ConOpenHeadless({}, 80, 25);
 }
 
 void CloseEverything()

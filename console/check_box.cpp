@@ -45,13 +45,15 @@ void CheckBox::SetChecked(bool checked)
         listener_->Changed(this);
 }
 
-void CheckBox::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time)
+void CheckBox::Key(const KeyStroke& stroke)
 {
-    if (key == vk::kSpace && !(flags & (kConReleased | kConRepeat | kConControl | kConAlt))) {
+    const std::uint32_t key = stroke.virtual_key;
+    const std::uint32_t flags = stroke.state;
+    if (key == kVkSpace && !(flags & (kKeyReleased | kKeyRepeat | kKeyControl | kKeyAlt))) {
         SetChecked(!checked_);
         return;
     }
-    TextControl::Key(key, flags, character, time);
+    TextControl::Key(stroke);
 }
 
 void CheckBox::HotKey(std::uint8_t)
@@ -61,13 +63,16 @@ void CheckBox::HotKey(std::uint8_t)
     SetChecked(!checked_);
 }
 
-void CheckBox::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-                     std::uint16_t)
+void CheckBox::Mouse(const PointerEvent& pointer)
 {
+    const std::int32_t column = pointer.column;
+    const std::int32_t row = pointer.row;
+    const std::uint8_t changed = pointer.changed;
+    const std::uint8_t down = pointer.down;
     Ref<CheckBox> self = Ref<CheckBox>::Share(this);
     if (changed & down)
         ActivateForPress();
-    if ((changed & down & kConButtonLeft) && row == 0 && column >= 0 &&
+    if ((changed & down & kMouseButtonLeft) && row == 0 && column >= 0 &&
         column < 4 + static_cast<std::int32_t>(TextLength()))
         SetChecked(!checked_);
 }

@@ -6,14 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "config/configuration.h"
-#include "config/fault_handler.h"
-#include "console/byte_buffer.h"
 #include "console/dirty_region.h"
 #include "console/event_queue.h"
 #include "console/screen_encoder.h"
 #include "console/terminal.h"
 #include "foundation/file_system.h"
+#include "foundation/heap.h"
 #include "foundation/run_token.h"
 
 namespace tsl {
@@ -56,7 +54,7 @@ struct Driver {
 Driver driver;
 EventQueue queue;
 ScreenEncoder encoder;
-ByteBuffer output;  // bytes of one flush
+GrowBuffer output;  // bytes of one flush
 bool exit_hook_registered = false;
 
 void ShutdownAtExit() { ConShutdown(); }
@@ -109,7 +107,7 @@ bool Resize(std::int32_t width, std::int32_t height)
     return true;
 }
 
-bool OpenCommon(Configuration* config, std::int32_t width, std::int32_t height)
+bool OpenCommon(const ConsoleOptions& options, std::int32_t width, std::int32_t height)
 {
     ClampSize(&width, &height);
     driver.width = width;
@@ -118,7 +116,7 @@ bool OpenCommon(Configuration* config, std::int32_t width, std::int32_t height)
     driver.dirty = DirtyRegion::Create();
     if (!driver.grid || !driver.dirty)
         return false;
-    driver.graphics = config ? ReadBoolean(config, nullptr, "UseGraphicsCharacters", true) : true;
+    driver.graphics = options.graphics;
     driver.cursor_x = -1;
     driver.cursor_y = -1;
     driver.cursor_shape = kConCursorUnderline;
@@ -136,34 +134,33 @@ void Flush()
     if (terminal::TakeRedrawRequest())
         encoder.Invalidate();
     output.Clear();
-    encoder.Encode(driver.grid, driver.dirty.Get(), driver.cursor_x, driver.cursor_y,
-                   driver.drawn ? driver.cursor_shape : kConCursorHidden, &output);
-    if (output.Failed() || !terminal::Write(output.Data(), output.Size()))
+    const bool encoded = encoder.Encode(driver.grid, driver.dirty.Get(), driver.cursor_x, driver.cursor_y,
+                                        driver.drawn ? driver.cursor_shape : kConCursorHidden, &output);
+    if (!encoded || !terminal::Write(output.Data(), output.Size()))
         encoder.Invalidate();
     // A large flush (a full repaint of a big screen) leaves no big buffer.
     if (output.Size() > 1u << 20)
-        output.Release();
+        output.Reset();
 }
 
-bool OpenOnTerminal(Configuration* config, int fd, bool owns_fd)
+bool OpenOnTerminal(const ConsoleOptions& options, int fd, bool owns_fd)
 {
     terminal::Info info;
     queue.Reset();
     driver.headless = false;
     if (!terminal::Open(fd, owns_fd, &queue, &info))
         return false;
-    if (!OpenCommon(config, info.width, info.height)) {
+    if (!OpenCommon(options, info.width, info.height)) {
         ConShutdown();
         return false;
     }
-    ScreenEncoder::Options options;
-    options.utf8 = info.utf8;
-    options.colours16 = info.colours16;
-    options.synchronized = info.synchronized;
-    encoder.SetOptions(options);
+    ScreenEncoder::Options encoding;
+    encoding.utf8 = info.utf8;
+    encoding.colours16 = info.colours16;
+    encoding.synchronized = info.synchronized;
+    encoder.SetOptions(encoding);
     driver.modified_keys = info.kitty || info.other_keys;
     encoder.Resize(driver.width, driver.height);
-    SetFaultScreenRestore(terminal::FaultRestore);
     if (!exit_hook_registered)
         exit_hook_registered = std::atexit(ShutdownAtExit) == 0;
     driver.open = true;
@@ -212,30 +209,30 @@ void FillCells(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, s
 
 }  // namespace
 
-bool ConOpen(Configuration* config)
+bool ConOpen(const ConsoleOptions& options)
 {
     if (driver.open)
         return true;
     const int fd = terminal::OpenControllingTerminal();
     if (fd < 0)
         return false;
-    return OpenOnTerminal(config, fd, true);
+    return OpenOnTerminal(options, fd, true);
 }
 
-bool ConOpenTerminal(Configuration* config, int terminal_fd)
+bool ConOpenTerminal(const ConsoleOptions& options, int terminal_fd)
 {
     if (driver.open)
         return true;
-    return OpenOnTerminal(config, terminal_fd, false);
+    return OpenOnTerminal(options, terminal_fd, false);
 }
 
-bool ConOpenHeadless(Configuration* config, std::int32_t width, std::int32_t height)
+bool ConOpenHeadless(const ConsoleOptions& options, std::int32_t width, std::int32_t height)
 {
     if (driver.open)
         return true;
     queue.Reset();
     driver.headless = true;
-    if (!OpenCommon(config, width, height)) {
+    if (!OpenCommon(options, width, height)) {
         ConShutdown();
         return false;
     }
@@ -245,17 +242,17 @@ bool ConOpenHeadless(Configuration* config, std::int32_t width, std::int32_t hei
 
 bool ConIsOpen() { return driver.open; }
 
+void ConFaultRestore() { terminal::FaultRestore(); }
+
 void ConShutdown()
 {
-    if (terminal::IsOpen()) {
+    if (terminal::IsOpen())
         terminal::Close();
-        SetFaultScreenRestore(nullptr);
-    }
     delete[] driver.grid;
     driver.grid = nullptr;
     driver.dirty = nullptr;
     encoder.Resize(0, 0);
-    output.Release();
+    output.Reset();
     queue.Reset();
     driver.open = false;
     driver.headless = false;
@@ -377,8 +374,8 @@ bool ConWaitEvent(std::uint32_t timeout_ms, ConsoleEvent* event)
     if (taken.kind == kConEventResize && driver.open) {
         // Without memory for the new grid the size stays, and the event
         // says so.
-        Resize(taken.flags, taken.resize.height);
-        taken.flags = static_cast<std::uint16_t>(driver.width);
+        Resize(taken.resize.width, taken.resize.height);
+        taken.resize.width = static_cast<std::uint16_t>(driver.width);
         taken.resize.height = static_cast<std::uint16_t>(driver.height);
     }
     if (driver.open && !driver.headless && terminal::TakeRedrawRequest()) {

@@ -260,17 +260,20 @@ public:
     void Resized(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     void Timer(std::uint32_t) override {}
 
-    void Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t) override
+    void Key(const KeyStroke& stroke) override
     {
-        if (flags & kConReleased)
+        const std::uint32_t key = stroke.virtual_key;
+        const std::uint32_t flags = stroke.state;
+        const std::uint8_t character = stroke.character;
+        if (flags & kKeyReleased)
             return;
         Ref<MenuLevel> self = Ref<MenuLevel>::Share(this);
         switch (key) {
-        case vk::kReturn:
-        case vk::kSpace:
+        case kVkEnter:
+        case kVkSpace:
             Choose(selected_, false);
             return;
-        case vk::kEscape:
+        case kVkEscape:
             if (previous_) {
                 CloseFrom();
                 if (previous_)
@@ -279,19 +282,19 @@ public:
                 CloseAll();
             }
             return;
-        case vk::kLeft:
+        case kVkLeft:
             if (previous_) {
                 CloseFrom();
                 previous_->next_.Reset();
             }
             return;
-        case vk::kRight:
+        case kVkRight:
             Choose(selected_, true);
             return;
-        case vk::kUp:
+        case kVkUp:
             Move(selected_, -1);
             return;
-        case vk::kDown:
+        case kVkDown:
             Move(selected_, 1);
             return;
         default:
@@ -307,9 +310,13 @@ public:
             Choose(static_cast<std::size_t>(index), false);
     }
 
-    void Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down, std::uint16_t) override
+    void Mouse(const PointerEvent& pointer) override
     {
-        if (!(changed & down & (kConButtonLeft | kConButtonRight)) || !window_)
+        const std::int32_t column = pointer.column;
+        const std::int32_t row = pointer.row;
+        const std::uint8_t changed = pointer.changed;
+        const std::uint8_t down = pointer.down;
+        if (!(changed & down & (kMouseButtonLeft | kMouseButtonRight)) || !window_)
             return;
         Ref<MenuLevel> self = Ref<MenuLevel>::Share(this);
         std::int32_t ox = 0;

@@ -430,9 +430,9 @@ void ConsoleView::Scroll(std::int64_t lines, std::int64_t columns)
         return;
     // The core moves the cursor, which scrolls through SetCursor.
     if (State().Entry() && edit_view_)
-        edit_view_->MouseEvent(Position{target.line + static_cast<std::uint64_t>(press_row_),
-                                        target.column + static_cast<std::uint64_t>(press_column_)},
-                               0x200);
+        edit_view_->MouseEvent(TextPointer{Position{target.line + static_cast<std::uint64_t>(press_row_),
+                                                    target.column + static_cast<std::uint64_t>(press_column_)},
+                                           kMouseDrag});
 }
 
 void ConsoleView::OnStatusChanged(const char* text)

@@ -18,6 +18,7 @@
 #include "config/config.h"
 #include "console/color_scheme.h"
 #include "console/console_menu.h"
+#include "console/dialog_host.h"
 #include "console/scroll_bar.h"
 #include "console/text_window.h"
 #include "console/title_bar.h"
@@ -40,8 +41,6 @@ class ModelessDialog;
 class ProgressDialog;
 class StatusPopup;
 
-// The view's slots for its modeless dialogs.
-enum class DialogSlot { kFind, kGoto, kProgress, kPopup, kCount };
 
 inline constexpr char kConsoleViewName[] = "CONVIEW";
 inline constexpr char kGettingStartedText[] =
@@ -56,7 +55,7 @@ void SetConsoleBanner(const char* banner);
 
 inline constexpr char kLowMemoryText[] = "Unable to complete operation due to low memory.";
 
-class ConsoleView final : public Object<ViewBase, WindowClient>,
+class ConsoleView final : public Object<ViewBase, WindowClient, DialogHost>,
                           private TitleBarListener,
                           private ScrollBarListener {
 public:
@@ -94,9 +93,8 @@ public:
     // --- Window client -------------------------------------------------------
     bool Created(TextWindow* window) override;
     void Closed() override;
-    void Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time) override;
-    void Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-               std::uint16_t flags) override;
+    void Key(const KeyStroke& stroke) override;
+    void Mouse(const PointerEvent& pointer) override;
     void Resized(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
     void Timer(std::uint32_t time) override;
     void Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
@@ -108,10 +106,16 @@ public:
     EditView* Edit() const override { return edit_view_.Get(); }
     TextWindow* Window() const { return window_.Get(); }
     CommandTracker* Tracker() { return &tracker_; }
-    // Lays the view out again (a dialog that covers rows came or went).
-    void LayOut();
-    // Brings the view's window to the front and gives it the focus.
-    void ToFront();
+    // --- Dialog host ------------------------------------------------------------
+    ModelessDialog** Slot(DialogSlot slot) override { return &slots_[static_cast<int>(slot)]; }
+    TextWindow* HostWindow() override { return window_.Get(); }
+    View* HostView() override { return this; }
+    EditView* HostEdit() override { return edit_view_.Get(); }
+    std::uint64_t FirstShownLine() override { return State().Top().Get(); }
+    CommandTracker* HostTracker() override { return &tracker_; }
+    void LayOut() override;
+    void ToFront() override;
+    void OpenFileFinished(FileDialog* dialog) override;
     // Acts on a menu result (0 nothing, 1 About, 3 Getting Started, 100 and
     // above a command number).
     void MenuResult(std::uint32_t result);
@@ -120,11 +124,6 @@ public:
     // Takes the folder part of a chosen name (up to the last separator
     // before any wildcard); a name without one leaves it as it is.
     void UpdateLastDirectory(const char* name);
-    // Slots of the modeless dialogs: each enters itself when made and
-    // empties its slot when it goes (not referenced).
-    ModelessDialog** Slot(DialogSlot slot) { return &slots_[static_cast<int>(slot)]; }
-    // The Open File dialog finished; the view reads its result.
-    void OpenFileFinished(FileDialog* dialog);
 
     // State for tests and benchmarks.
     std::int64_t TopLine() const { return static_cast<std::int64_t>(State().Top().Get()); }
@@ -218,10 +217,7 @@ private:
     // is a paste whose bytes are the next paste_size of held_text_.
     struct HeldInput {
         std::size_t paste_size;
-        std::uint32_t time;
-        std::uint16_t flags;
-        std::uint8_t key;
-        std::uint8_t character;
+        KeyStroke key;  // when paste_size is 0
     };
     static constexpr std::uint32_t kHeldInputPollMs = 20;
     [[nodiscard]] bool Hold(const HeldInput& input, const char* paste);

@@ -41,11 +41,13 @@ Answer ConsoleView::Ask(const char* title, const char* text, Answer default_answ
     if (closing_)
         return Answer::kCancel;
     progress::BeginWait();
-    const std::uint32_t answer =
-        QuestionBox(title ? title : Title(), text ? text : "", static_cast<std::uint32_t>(default_answer));
+    const BoxAnswer box_default = default_answer == Answer::kYes  ? BoxAnswer::kYes
+                                  : default_answer == Answer::kNo ? BoxAnswer::kNo
+                                                                  : BoxAnswer::kNone;
+    const BoxAnswer answer = QuestionBox(title ? title : Title(), text ? text : "", box_default);
     progress::EndWait();
     ToFront();
-    return AnswerOfNumber(static_cast<int>(answer));
+    return answer == BoxAnswer::kYes ? Answer::kYes : answer == BoxAnswer::kNo ? Answer::kNo : Answer::kCancel;
 }
 
 void ConsoleView::ToFront()
@@ -75,7 +77,7 @@ void ConsoleView::OpenFileFinished(FileDialog* dialog)
     if (closing_)
         return;
     ToFront();
-    if (done->Result() == kAnswerYes) {
+    if (done->Result() == kFileDialogAccepted) {
         char name[kPathSize];
         done->FullName(name, sizeof name);
         if (name[0])
@@ -104,9 +106,11 @@ Answer ConsoleView::SaveAsDialog(char* buffer, std::size_t size)
     }
     progress::EndWait();
     ToFront();
-    if (result == kAnswerYes && buffer[0])
+    if (result == kFileDialogAccepted && buffer[0])
         UpdateLastDirectory(buffer);
-    return result == 0 ? Answer::kNone : AnswerOfNumber(result);
+    return result == kFileDialogAccepted    ? Answer::kYes
+           : result == kFileDialogCancelled ? Answer::kCancel
+                                            : Answer::kNone;
 }
 
 void ConsoleView::UpdateLastDirectory(const char* name)

@@ -29,41 +29,41 @@ std::int64_t Clamp(std::int64_t v, std::int64_t low, std::int64_t high)
 
 // --- Keys, mouse and paste --------------------------------------------------
 
-void ConsoleView::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time)
+void ConsoleView::Key(const KeyStroke& stroke)
 {
     if (closing_)
         return;
     if (holding_) {
         HeldInput held{};
-        held.key = key;
-        held.flags = flags;
-        held.character = character;
-        held.time = time;
+        held.key = stroke;
         (void)Hold(held, nullptr);  // without memory the key is lost, as a key without a view
         return;
     }
-    const bool down = !(flags & kConReleased);
+    const std::uint32_t key = stroke.virtual_key;
+    const std::uint32_t flags = stroke.state;
+    const bool down = !(flags & kKeyReleased);
     if (down && Popup())
         Popup()->HideIfExpired();
-    SetScrollLock((flags & kConScrollLock) != 0);
+    SetScrollLock((flags & kKeyScrollLock) != 0);
     if (down && tracking_ != Tracking::kNone) {
-        if (flags & kConRepeat)
+        if (flags & kKeyRepeat)
             return;
         EndTracking();
     }
     bool consumed = false;
     if (edit_view_)
-        consumed = edit_view_->KeyEvent(key, flags, character, time);
+        consumed = edit_view_->KeyEvent(stroke);
     if (consumed || !down)
         return;
-    std::uint8_t c = character;
+    std::uint32_t c = stroke.character;
     if (c == 0) {
         if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
             c = key;
         else
             return;
     }
-    if ((flags & 0x0E) == kConAlt && menus_.MainMenu())
+    // Alt alone with a letter or digit opens the menu it is the hot key of.
+    if ((flags & (kKeyControl | kKeyAlt | kKeyReleased)) == kKeyAlt && menus_.MainMenu())
         RunMenu(menus_.MainMenu(), static_cast<char>(c), 0, 0);
 }
 
@@ -144,24 +144,28 @@ void ConsoleView::ReleaseHeld()
             }
             offset += input.paste_size;
         } else {
-            Key(input.key, input.flags, input.character, input.time);
+            Key(input.key);
         }
     }
 }
 
-void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-                        std::uint16_t flags)
+void ConsoleView::Mouse(const PointerEvent& pointer)
 {
+    std::int32_t column = pointer.column;
+    std::int32_t row = pointer.row;
+    const std::uint8_t changed = pointer.changed;
+    const std::uint8_t down = pointer.down;
+    const std::uint32_t flags = pointer.state;
     const std::int64_t rows = static_cast<std::int64_t>(State().Rows().Get());
     const std::int64_t width = static_cast<std::int64_t>(State().Width().Get());
     if (closing_ || !window_ || rows <= 0 || width <= 0)
         return;
     column = static_cast<std::int32_t>(Clamp(column, 0, width - 1));
     row = static_cast<std::int32_t>(Clamp(row, 0, rows - 1));
-    SetScrollLock((flags & kConScrollLock) != 0);
-    if (flags & (kConWheelUp | kConWheelDown)) {
-        const std::int64_t step = (flags & kConWheelUp) ? -kWheelLines : kWheelLines;
-        if (flags & kConShift)
+    SetScrollLock((flags & kKeyScrollLock) != 0);
+    if (flags & (kMouseWheelUp | kMouseWheelDown)) {
+        const std::int64_t step = (flags & kMouseWheelUp) ? -kWheelLines : kWheelLines;
+        if (flags & kKeyShift)
             Scroll(0, step);
         else
             Scroll(step, 0);
@@ -169,21 +173,21 @@ void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t chan
     }
     if ((changed & down) && Popup())
         Popup()->HideIfExpired();
-    if (changed & kConButtonLeft) {
+    if (changed & kMouseButtonLeft) {
         EndTracking();
-        if (down & kConButtonLeft) {
+        if (down & kMouseButtonLeft) {
             tracking_ = Tracking::kSelect;
             window_->Activate();
             window_->SetCapture();
             window_->SetTimer(20);
             last_tick_ = ConTickCount();
             pressed_without_moving_ = true;
-            TrackPointer(column, row, flags & (kConShift | kConControl | kConAlt | kConDoubleClick));
+            TrackPointer(column, row, flags & (kKeyModifiers | kMouseDoubleClick));
         }
         return;
     }
-    if (changed & kConButtonRight) {
-        if (down & kConButtonRight) {
+    if (changed & kMouseButtonRight) {
+        if (down & kMouseButtonRight) {
             window_->Activate();
             EndTracking();
             if (edit_view_) {
@@ -198,8 +202,8 @@ void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t chan
         EndTracking();
         return;
     }
-    if (changed & kConButtonMiddle) {
-        if (tracking_ == Tracking::kNone && (down & kConButtonMiddle)) {
+    if (changed & kMouseButtonMiddle) {
+        if (tracking_ == Tracking::kNone && (down & kMouseButtonMiddle)) {
             tracking_ = Tracking::kAutoScroll;
             pressed_without_moving_ = true;
             window_->Activate();
@@ -211,7 +215,7 @@ void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t chan
             speed_x_ = speed_y_ = 0;
             accumulator_x_ = accumulator_y_ = 0;
             window_->Invalidate(column, row, 1, 1);
-        } else if (!(down & kConButtonMiddle) && tracking_ == Tracking::kAutoScroll && pressed_without_moving_) {
+        } else if (!(down & kMouseButtonMiddle) && tracking_ == Tracking::kAutoScroll && pressed_without_moving_) {
             // A click starts automatic scrolling that the next press ends.
         } else {
             EndTracking();
@@ -224,8 +228,8 @@ void ConsoleView::Mouse(std::int32_t column, std::int32_t row, std::uint8_t chan
         return;
     if (column != press_column_ || row != press_row_)
         pressed_without_moving_ = false;
-    if (tracking_ == Tracking::kSelect && (down & kConButtonLeft)) {
-        TrackPointer(column, row, 0x200);
+    if (tracking_ == Tracking::kSelect && (down & kMouseButtonLeft)) {
+        TrackPointer(column, row, kMouseDrag);
     } else if (tracking_ == Tracking::kAutoScroll) {
         auto speed = [](std::int64_t d) {
             d = Clamp(d, -50, 50);
@@ -253,9 +257,9 @@ void ConsoleView::TrackPointer(std::int32_t column, std::int32_t row, std::uint3
     press_column_ = column;
     press_row_ = row;
     if (State().Entry() && edit_view_)
-        edit_view_->MouseEvent(Position{State().Top() + static_cast<std::uint64_t>(row),
-                                        State().Left() + static_cast<std::uint64_t>(column)},
-                               flags);
+        edit_view_->MouseEvent(TextPointer{Position{State().Top() + static_cast<std::uint64_t>(row),
+                                                    State().Left() + static_cast<std::uint64_t>(column)},
+                                           flags});
     Timer(ConTickCount());
 }
 
@@ -350,11 +354,11 @@ void ConsoleView::ThumbMoved(ScrollBar* bar, std::uint64_t position)
         return;
     const ViewState& state = State();
     if (bar == vbar_.Get()) {
+        // The bar's range holds the margins' rows above and below the text.
         const std::uint64_t margin = state.TopMargin().Get();
-        const Line top{position > margin ? position - margin : 0};
-        Mutable().SetScrollPosition(std::min(top, state.MaxTop()), state.Left());
+        Mutable().SetScrollPositionClamped(Line{position > margin ? position - margin : 0}, state.Left());
     } else {
-        Mutable().SetScrollPosition(state.Top(), std::min(Column{position}, kMaxLeftColumn));
+        Mutable().SetScrollPositionClamped(state.Top(), Column{position});
     }
     PlaceCaret();
     RepaintAll();

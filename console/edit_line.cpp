@@ -10,9 +10,10 @@
 namespace tsl {
 
 Ref<EditLine> CreateEditLine(TextWindow* parent, EditLineListener* listener, const char* text, std::int32_t x,
-                             std::int32_t y, std::int32_t width, std::int32_t height, std::uint32_t style)
+                             std::int32_t y, std::int32_t width, std::int32_t height, std::uint32_t style,
+                             std::uint32_t clipboard_kind)
 {
-    Ref<EditLine> edit = Ref<EditLine>::Adopt(new (std::nothrow) EditLine(style & ~kControlHotKey));
+    Ref<EditLine> edit = Ref<EditLine>::Adopt(new (std::nothrow) EditLine(style & ~kControlHotKey, clipboard_kind));
     if (!edit)
         return nullptr;
     edit->model_.SetText(text);
@@ -84,35 +85,40 @@ void EditLine::Settle(bool text_changed, std::size_t old_start, std::size_t old_
         listener_->Changed(this);
 }
 
-void EditLine::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time)
+void EditLine::Key(const KeyStroke& stroke)
 {
+    const std::uint32_t key = stroke.virtual_key;
+    const std::uint32_t flags = stroke.state;
     Ref<EditLine> self = Ref<EditLine>::Share(this);
     const std::size_t start = model_.SelectionStart(), end = model_.SelectionEnd(), scroll = model_.Scroll();
-    EditKeyResult result = model_.Key(key, flags, character);
+    EditKeyResult result = model_.Key(stroke);
     if (result.used) {
         Settle(result.text_changed, start, end, scroll);
         return;
     }
-    if ((flags & (kConReleased | kConShift | kConControl | kConAlt)) == 0 && listener_) {
-        if (key == vk::kUp && listener_->Up(this))
+    if ((flags & (kKeyReleased | kKeyShift | kKeyControl | kKeyAlt)) == 0 && listener_) {
+        if (key == kVkUp && listener_->Up(this))
             return;
-        if (key == vk::kDown && listener_->Down(this))
+        if (key == kVkDown && listener_->Down(this))
             return;
     }
-    TextControl::Key(key, flags, character, time);
+    TextControl::Key(stroke);
 }
 
-void EditLine::Mouse(std::int32_t column, std::int32_t, std::uint8_t changed, std::uint8_t down,
-                     std::uint16_t flags)
+void EditLine::Mouse(const PointerEvent& pointer)
 {
+    const std::int32_t column = pointer.column;
+    const std::uint8_t changed = pointer.changed;
+    const std::uint8_t down = pointer.down;
+    const std::uint32_t flags = pointer.state;
     Ref<EditLine> self = Ref<EditLine>::Share(this);
     if (changed & down)
         ActivateForPress();
-    if (!(down & kConButtonLeft))
+    if (!(down & kMouseButtonLeft))
         return;
-    const bool press = (changed & kConButtonLeft) != 0;
+    const bool press = (changed & kMouseButtonLeft) != 0;
     const std::size_t start = model_.SelectionStart(), end = model_.SelectionEnd(), scroll = model_.Scroll();
-    model_.Click(column, (flags & kConShift) != 0 || !press);
+    model_.Click(column, (flags & kKeyShift) != 0 || !press);
     Settle(false, start, end, scroll);
 }
 

@@ -41,9 +41,8 @@ public:
     bool IsActive() const { return Window() && Window()->IsActive(); }
     const EditLineModel& Model() const { return model_; }
 
-    void Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time) override;
-    void Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-               std::uint16_t flags) override;
+    void Key(const KeyStroke& stroke) override;
+    void Mouse(const PointerEvent& pointer) override;
     void Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
     void Activated() override;
     void Deactivated() override;
@@ -51,8 +50,11 @@ public:
 
 private:
     friend Ref<EditLine> CreateEditLine(TextWindow*, EditLineListener*, const char*, std::int32_t, std::int32_t,
-                                        std::int32_t, std::int32_t, std::uint32_t);
-    explicit EditLine(std::uint32_t style) : model_((style & kEditNumber) != 0) { SetControlStyle(style); }
+                                        std::int32_t, std::int32_t, std::uint32_t, std::uint32_t);
+    EditLine(std::uint32_t style, std::uint32_t clipboard_kind) : model_((style & kEditNumber) != 0, clipboard_kind)
+    {
+        SetControlStyle(style);
+    }
 
     // After a change: keep the cursor in view, place the window's cursor,
     // repaint what changed and tell the listener.
@@ -62,7 +64,9 @@ private:
     EditLineModel model_;
 };
 
+// `clipboard_kind`: the kind copies and cuts go to the clipboard as.
 Ref<EditLine> CreateEditLine(TextWindow* parent, EditLineListener* listener, const char* text, std::int32_t x,
-                             std::int32_t y, std::int32_t width, std::int32_t height, std::uint32_t style);
+                             std::int32_t y, std::int32_t width, std::int32_t height, std::uint32_t style,
+                             std::uint32_t clipboard_kind);
 
 }  // namespace tsl

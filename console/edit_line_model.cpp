@@ -6,8 +6,6 @@
 
 #include "config/config_value.h"
 #include "console/console_driver.h"
-#include "editor/clipboard_kinds.h"
-#include "editor/clipboard_kinds.h"
 #include "foundation/clipboard.h"
 
 namespace tsl {
@@ -81,7 +79,7 @@ bool EditLineModel::CopySelection()
     std::size_t count = SelectionEnd() - start;
     if (count == 0)
         return false;
-    Ref<ClipboardRecord> record = CreateClipboardForWriting(count, kClipStream, 0);
+    Ref<ClipboardRecord> record = CreateClipboardForWriting(count, clipboard_kind_, 0);
     if (!record || !record->Write(0, text_ + start, count))
         return false;
     return record->Commit();
@@ -106,40 +104,43 @@ bool EditLineModel::Paste(const char* text, std::size_t length)
     return ReplaceSelection(piece, n);
 }
 
-EditKeyResult EditLineModel::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character)
+EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
 {
+    const std::uint32_t key = stroke.virtual_key;
+    const std::uint32_t flags = stroke.state;
+    const std::uint8_t character = stroke.character;
     EditKeyResult result;
-    if ((flags & kConReleased) || key == vk::kControl || key == vk::kMenu)
+    if ((flags & kKeyReleased) || key == kVkControl || key == kVkAlt)
         return result;
-    const bool extend = (flags & kConShift) || sticky_;
-    const bool control = (flags & kConControl) != 0;
-    const bool alt = (flags & kConAlt) != 0;
+    const bool extend = (flags & kKeyShift) || sticky_;
+    const bool control = (flags & kKeyControl) != 0;
+    const bool alt = (flags & kKeyAlt) != 0;
     result.used = true;
     switch (key) {
-    case vk::kLeft:
+    case kVkLeft:
         if (HasSelection() && !extend)
             Move(SelectionStart(), false);
         else
             Move(cursor_ > 0 ? cursor_ - 1 : 0, extend);
         return result;
-    case vk::kRight:
+    case kVkRight:
         if (HasSelection() && !extend)
             Move(SelectionEnd(), false);
         else
             Move(cursor_ < length_ ? cursor_ + 1 : length_, extend);
         return result;
-    case vk::kHome:
+    case kVkHome:
         Move(0, extend);
         return result;
-    case vk::kEnd:
+    case kVkEnd:
         Move(length_, extend);
         return result;
-    case vk::kBack:
+    case kVkBackspace:
         if (!HasSelection() && cursor_ > 0)
             anchor_ = cursor_ - 1;
         result.text_changed = HasSelection() && ReplaceSelection("", 0);
         return result;
-    case vk::kDelete:
+    case kVkDelete:
         if (!HasSelection() && cursor_ < length_)
             anchor_ = cursor_ + 1;
         result.text_changed = HasSelection() && ReplaceSelection("", 0);

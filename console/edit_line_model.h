@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/key_codes.h"
+
 namespace tsl {
 
 inline constexpr std::size_t kEditLineCapacity = 299;
@@ -20,7 +22,12 @@ struct EditKeyResult {
 
 class EditLineModel {
 public:
-    explicit EditLineModel(bool number_field = false) : number_(number_field) {}
+    // Copies go to the clipboard as `clipboard_kind` (the owner's kind of
+    // plain text).
+    EditLineModel(bool number_field, std::uint32_t clipboard_kind)
+        : number_(number_field), clipboard_kind_(clipboard_kind)
+    {
+    }
 
     // Takes at most kEditLineCapacity characters (`length` 0: up to the NUL),
     // cut at the first CR or LF, and selects all with the cursor at 0.
@@ -41,8 +48,8 @@ public:
     void SetState(std::size_t cursor, std::size_t anchor, bool sticky);
     void Deselect() { anchor_ = cursor_; }
 
-    // One key event (virtual key, flags, character); key-ups are not used.
-    EditKeyResult Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character);
+    // One key stroke; key-ups are not used.
+    EditKeyResult Key(const KeyStroke& stroke);
     // A click or drag at `column` of the shown text: places the cursor there
     // (cut to the text); the anchor follows unless `extend`.
     void Click(std::int32_t column, bool extend);
@@ -72,6 +79,7 @@ private:
     std::size_t scroll_ = 0;  // first character shown; <= length_
     bool sticky_ = false;  // movements extend the selection without Shift
     bool number_;  // digits only
+    std::uint32_t clipboard_kind_;
 };
 
 }  // namespace tsl

@@ -82,8 +82,10 @@ void Toolkit::DispatchMouse(const ConsoleEvent& event)
     std::int64_t ox = 0, oy = 0;
     Toolkit::ScreenOrigin(target, &ox, &oy);
     Ref<WindowClient> client_hold = Ref<WindowClient>::Share(client);
-    client->Mouse(Clamp32(event.mouse.column - ox), Clamp32(event.mouse.row - oy), event.mouse.changed,
-                  event.mouse.down, event.flags);
+    PointerEvent local = event.mouse;
+    local.column = Clamp32(event.mouse.column - ox);
+    local.row = Clamp32(event.mouse.row - oy);
+    client->Mouse(local);
 }
 
 void Toolkit::DispatchResize(const ConsoleEvent& event)
@@ -91,7 +93,7 @@ void Toolkit::DispatchResize(const ConsoleEvent& event)
     TextWindow* screen = Toolkit::screen;
     const std::int32_t old_width = screen->Width();
     const std::int32_t old_height = screen->Height();
-    const std::int32_t width = event.flags;
+    const std::int32_t width = event.resize.width;
     const std::int32_t height = event.resize.height;
     if (width < 1 || height < 1)
         return;
@@ -162,9 +164,9 @@ void Toolkit::Dispatch(const ConsoleEvent& event)
             return;
         Ref<WindowClient> hold = Ref<WindowClient>::Share(client);
         if (event.kind == kConEventKey)
-            client->Key(event.key.virtual_key, event.flags, event.key.character, event.time);
+            client->Key(event.key);
         else
-            client->Paste(event.paste.bytes, event.paste.size, event.flags);
+            client->Paste(event.paste.bytes, event.paste.size, event.paste.flags);
         return;
     }
     case kConEventMouse:

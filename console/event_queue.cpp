@@ -2,7 +2,6 @@
 #include "console/event_queue.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 
 namespace tsl {
@@ -12,14 +11,14 @@ namespace {
 bool IsPlainMove(const ConsoleEvent& e)
 {
     return e.kind == kConEventMouse && e.mouse.changed == 0 &&
-           (e.flags & (kConWheelUp | kConWheelDown)) == 0;
+           (e.mouse.state & (kMouseWheelUp | kMouseWheelDown)) == 0;
 }
 
 }  // namespace
 
 EventQueue::~EventQueue() { Reset(); }
 
-bool EventQueue::AppendLocked(const ConsoleEvent& event)
+bool EventQueue::AppendLocked(const ConsoleEvent& event, bool need_bytes)
 {
     if (count_ > 0) {
         ConsoleEvent& last = ring_[(head_ + count_ - 1) % kCapacity];
@@ -31,17 +30,31 @@ bool EventQueue::AppendLocked(const ConsoleEvent& event)
             return true;
         }
         if (event.kind == kConEventResize && last.kind == kConEventResize) {
-            last.flags = event.flags;
             last.resize = event.resize;
             return true;
         }
     }
     if (count_ == kCapacity)
         return false;
-    ring_[(head_ + count_) % kCapacity] = event;
-    ++count_;
-    if (event.kind == kConEventPaste)
+    ConsoleEvent queued = event;
+    if (event.kind == kConEventPaste) {
+        if (pieces_ >= kMaxPastePieces)
+            return false;
+        // Never the buffer of the piece handed out last: it lives until the
+        // next Take.
+        GrowBuffer& bytes = piece_bytes_[(first_piece_ + pieces_) % (kMaxPastePieces + 1)];
+        bytes.Clear();
+        const bool copied = event.paste.size > 0 && event.paste.bytes && bytes.Append(event.paste.bytes, event.paste.size);
+        if (!copied && event.paste.size > 0 && need_bytes)
+            return false;
+        queued.paste.bytes = copied ? bytes.Data() : nullptr;
+        queued.paste.size = copied ? event.paste.size : 0;
         ++pieces_;
+    } else {
+        queued.paste = {};
+    }
+    ring_[(head_ + count_) % kCapacity] = queued;
+    ++count_;
     not_empty_.notify_all();
     return true;
 }
@@ -51,55 +64,24 @@ bool EventQueue::Post(const ConsoleEvent* event)
     ConsoleEvent copy;
     if (event)
         copy = *event;
-    if (copy.kind != kConEventPaste) {
-        copy.paste = {};
-        std::lock_guard<std::mutex> lock(mutex_);
-        return AppendLocked(copy);
-    }
-    std::uint8_t* bytes = nullptr;
-    if (copy.paste.size > 0) {
-        if (!copy.paste.bytes)
-            return false;
-        bytes = static_cast<std::uint8_t*>(std::malloc(copy.paste.size));
-        if (!bytes)
-            return false;
-        std::memcpy(bytes, copy.paste.bytes, copy.paste.size);
-    }
-    copy.paste.bytes = bytes;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (pieces_ >= kMaxPastePieces || !AppendLocked(copy)) {
-        std::free(bytes);
-        return false;
-    }
-    return true;
+    return AppendLocked(copy, true);
 }
 
 bool EventQueue::PostWaiting(const ConsoleEvent& event)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool piece = event.kind == kConEventPaste;
-    for (;;) {
-        if (stopped_)
-            break;
-        if (!(piece && pieces_ >= kMaxPastePieces) && AppendLocked(event))
+    while (!stopped_) {
+        if (AppendLocked(event, false))
             return true;
         room_.wait(lock);
     }
-    if (piece)
-        std::free(const_cast<std::uint8_t*>(event.paste.bytes));
     return false;
-}
-
-void EventQueue::FreeCurrentPiece()
-{
-    std::free(current_piece_);
-    current_piece_ = nullptr;
 }
 
 bool EventQueue::Take(std::uint32_t timeout_ms, ConsoleEvent* event)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    FreeCurrentPiece();
     if (timeout_ms == kConWaitForever) {
         not_empty_.wait(lock, [this] { return count_ > 0; });
     } else if (!not_empty_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
@@ -111,8 +93,10 @@ bool EventQueue::Take(std::uint32_t timeout_ms, ConsoleEvent* event)
     head_ = (head_ + 1) % kCapacity;
     --count_;
     if (taken.kind == kConEventPaste) {
+        // Its buffer stays as it is until the next piece after the four
+        // queued now, which is after the next Take.
         --pieces_;
-        current_piece_ = const_cast<std::uint8_t*>(taken.paste.bytes);
+        first_piece_ = (first_piece_ + 1) % (kMaxPastePieces + 1);
     }
     room_.notify_all();
     if (event)
@@ -130,18 +114,15 @@ void EventQueue::Stop()
 void EventQueue::Reset()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    while (count_ > 0) {
-        ConsoleEvent& e = ring_[head_];
-        if (e.kind == kConEventPaste)
-            std::free(const_cast<std::uint8_t*>(e.paste.bytes));
+    for (ConsoleEvent& e : ring_)
         e = ConsoleEvent{};
-        head_ = (head_ + 1) % kCapacity;
-        --count_;
-    }
     head_ = 0;
+    count_ = 0;
     pieces_ = 0;
+    first_piece_ = 0;
+    for (GrowBuffer& bytes : piece_bytes_)
+        bytes.Reset();
     stopped_ = false;
-    FreeCurrentPiece();
     room_.notify_all();
 }
 

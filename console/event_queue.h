@@ -7,14 +7,16 @@
 // into a full queue fails, but the reader's own events (keys, close requests,
 // paste pieces) wait for room instead, so typed keys are never lost: the
 // terminal buffers meanwhile. At most kMaxPastePieces paste pieces are
-// queued at once, which bounds the memory of a paste of any size.
+// queued at once, which bounds the memory of a paste of any size: their
+// bytes are copied into buffers of the queue's own, kept for the next pieces.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
-#include "console/console_driver.h"
+#include "console/console_event.h"
+#include "foundation/heap.h"
 
 namespace tsl {
 
@@ -29,12 +31,14 @@ public:
     EventQueue& operator=(const EventQueue&) = delete;
 
     // Queues a copy of `event` (null: a wake-up) without waiting; false when
-    // the queue is full. A paste event's bytes are copied.
+    // the queue is full (or without memory for a paste piece's bytes). A
+    // paste event's bytes are copied.
     bool Post(const ConsoleEvent* event);
-    // Queues `event`, waiting for room while the queue is full (or, for a
-    // paste piece, while kMaxPastePieces are queued). A paste event's bytes
-    // must come from std::malloc and pass to the queue, also on failure.
-    // False only when the queue was stopped.
+    // Queues a copy of `event`, waiting for room while the queue is full
+    // (or, for a paste piece, while kMaxPastePieces are queued). A paste
+    // event's bytes are copied; without memory for them the piece goes
+    // without its bytes, so that the paste still ends. False only when the
+    // queue was stopped.
     bool PostWaiting(const ConsoleEvent& event);
     // Waits up to `timeout_ms` (kConWaitForever) for an event and removes it
     // into `event` (may be null). A paste piece handed out stays owned by
@@ -47,8 +51,9 @@ public:
     int Count();
 
 private:
-    bool AppendLocked(const ConsoleEvent& event);
-    void FreeCurrentPiece();
+    // Appends to the ring (a paste piece into the next piece buffer); false
+    // when full, or without memory for a piece when `need_bytes`.
+    bool AppendLocked(const ConsoleEvent& event, bool need_bytes);
 
     std::mutex mutex_;
     std::condition_variable not_empty_;
@@ -56,9 +61,12 @@ private:
     ConsoleEvent ring_[kCapacity];
     int head_ = 0;  // index of the oldest event
     int count_ = 0;  // 0 .. kCapacity
-    int pieces_ = 0;  // paste events among the queued ones
+    int pieces_ = 0;  // paste events among the queued ones, 0 .. kMaxPastePieces
     bool stopped_ = false;
-    std::uint8_t* current_piece_ = nullptr;  // bytes of the paste last taken
+    // Bytes of the paste pieces: the queued ones in pieces_[first_piece_]
+    // and on (circularly), the one Take handed out last just before them.
+    GrowBuffer piece_bytes_[kMaxPastePieces + 1];
+    int first_piece_ = 0;
 };
 
 }  // namespace tsl

@@ -6,7 +6,8 @@
 #include <new>
 
 #include "console/console_driver.h"
-#include "console/console_view.h"
+#include "console/dialog_host.h"
+#include "editor/clipboard_kinds.h"
 #include "foundation/path.h"
 #include "foundation/strings.h"
 #include "foundation/wildcard_iterator.h"
@@ -14,9 +15,15 @@
 namespace tsl {
 
 // What the dialog and its lister thread share. Both hold a reference; the
-// fields are touched only under the run token.
-struct ListerState {
-    std::atomic<int> refs{1};
+// fields (and the count) are touched only under the run token.
+struct ListerState final : Object<Interface> {
+    ~ListerState() override
+    {
+        list.Reset();
+        Clear();
+        std::free(items);
+    }
+
     std::atomic<int> stop{0};
     ThreadRecord* thread = nullptr;
     ThreadRecord* starter = nullptr;
@@ -69,15 +76,6 @@ struct ListerState {
         items[index] = copy;
         ++count;
         return true;
-    }
-    void Drop()
-    {
-        if (--refs == 0) {
-            list.Reset();
-            Clear();
-            std::free(items);
-            delete this;
-        }
     }
 };
 
@@ -243,7 +241,9 @@ void ListOnce(ListerState* state)
 
 void ListerEntry(void* argument)
 {
-    ListerState* state = static_cast<ListerState*>(argument);
+    // The thread's reference, taken for it by the dialog that started it.
+    Ref<ListerState> hold = Ref<ListerState>::Adopt(static_cast<ListerState*>(argument));
+    ListerState* state = hold.Get();
     state->thread = CurrentThreadRecord();
     state->started = true;
     if (state->starter && state->starter_waiting)
@@ -264,7 +264,6 @@ void ListerEntry(void* argument)
         }
     }
     state->thread = nullptr;
-    state->Drop();
 }
 
 // A leading "~" or "~/" stands for the home folder.
@@ -326,10 +325,9 @@ std::int64_t BestItem(const char* const* items, std::size_t count, const char* t
     return best_file;
 }
 
-FileDialog::FileDialog(ConsoleView* listener, std::uint32_t options) : listener_(listener), options_(options)
+FileDialog::FileDialog(DialogHost* listener, std::uint32_t options)
+    : listener_(Ref<DialogHost>::Share(listener)), options_(options)
 {
-    if (listener_)
-        listener_->AddRef();
 }
 
 FileDialog::~FileDialog()
@@ -338,13 +336,10 @@ FileDialog::~FileDialog()
         lister_->stop = 1;
         if (lister_->thread)
             Wake(lister_->thread);
-        lister_->Drop();
     }
-    if (listener_)
-        listener_->Release();
 }
 
-Ref<FileDialog> FileDialog::Create(ConsoleView* listener, const char* title, const char* folder,
+Ref<FileDialog> FileDialog::Create(DialogHost* listener, const char* title, const char* folder,
                                    std::uint32_t options, const char* name)
 {
     Ref<FileDialog> dialog = Ref<FileDialog>::Adopt(new (std::nothrow) FileDialog(listener, options));
@@ -403,7 +398,7 @@ bool FileDialog::Build(TextDialog* dialog, TextWindow* window)
     const std::int32_t field = at_least_one(w - 15);
     if (!CreateStaticText(window, "&File Name", 2, 1, field, 1, kControlHotKey))
         return false;
-    name_ = CreateEditLine(window, this, "", 2, 2, field, 1, 0);
+    name_ = CreateEditLine(window, this, "", 2, 2, field, 1, 0, kClipStream);
     if (!name_ || !CreateStaticText(window, "Fol&der: ", 2, 3, 8, 1, kControlHotKey))
         return false;
     folder_text_ = CreateStaticText(window, "", 10, 3, at_least_one(w - 23), 1, 0);
@@ -413,15 +408,14 @@ bool FileDialog::Build(TextDialog* dialog, TextWindow* window)
     if (!CreatePushButton(window, this, "OK", 2, w - 12, 1, 10, kControlDefault) ||
         !CreatePushButton(window, this, "Cancel", 1, w - 12, 4, 10, kControlCancel))
         return false;
-    ListerState* state = new (std::nothrow) ListerState;
+    Ref<ListerState> state = MakeRef<ListerState>();
     if (!state)
         return false;
     state->list = list_;
-    state->refs = 2;  // the dialog's and the thread's
     state->starter = CurrentThreadRecord();
-    if (!CreateThread(ListerEntry, state)) {
-        state->refs = 1;
-        state->Drop();
+    state->AddRef();  // the thread's
+    if (!CreateThread(ListerEntry, state.Get())) {
+        state->Release();
         return false;
     }
     while (!state->started) {
@@ -444,15 +438,14 @@ void FileDialog::Closed(TextDialog*, std::uint32_t result)
         return;
     closed_ = true;
     if (!finished_)
-        result_ = result == kAnswerCancel ? kAnswerCancel : 0;
+        result_ = result == kFileDialogCancelled ? kFileDialogCancelled : kFileDialogClosed;
     if (lister_) {
         // Told to stop and left to end on its own: a listing hung on a
         // dead mount must not hold up the close.
         lister_->stop = 1;
         if (lister_->thread)
             Wake(lister_->thread);
-        lister_->Drop();
-        lister_ = nullptr;
+        lister_.Reset();
     }
     if (waiter_)
         Wake(waiter_);
@@ -462,15 +455,13 @@ void FileDialog::Closed(TextDialog*, std::uint32_t result)
     window_.Reset();
     dialog_.Reset();
     if (listener_) {
-        ConsoleView* listener = listener_;
-        listener_ = nullptr;
+        Ref<DialogHost> listener = std::move(listener_);
         listener->OpenFileFinished(this);
-        listener->Release();
     }
     Release();
 }
 
-void FileDialog::Cancel(TextDialog*) { Finish(kAnswerCancel); }
+void FileDialog::Cancel(TextDialog*) { Finish(kFileDialogCancelled); }
 
 void FileDialog::Close()
 {
@@ -499,7 +490,7 @@ int FileDialog::RunModal(char* buffer, std::size_t size)
         (void)dialog->RunModal();
         waiter_ = nullptr;
     }
-    if (result_ == kAnswerYes && buffer && size)
+    if (result_ == kFileDialogAccepted && buffer && size)
         FullName(buffer, size);
     return result_;
 }
@@ -627,10 +618,10 @@ void FileDialog::Activated(ListBox* list)
 
 void FileDialog::Clicked(PushButton*, std::uint32_t id)
 {
-    if (id == kAnswerYes)
+    if (id == kFileDialogAccepted)
         Ok();
     else
-        Finish(kAnswerCancel);
+        Finish(kFileDialogCancelled);
 }
 
 void FileDialog::Ok()
@@ -641,7 +632,7 @@ void FileDialog::Ok()
     name_->GetText(typed, sizeof typed);
     if (!typed[0]) {
         if (options_ & kFileDialogEmptyName)
-            Finish(kAnswerYes);
+            Finish(kFileDialogAccepted);
         else
             name_->Activate();  // Enter went through OK: typing goes on in the field
         return;
@@ -672,7 +663,7 @@ void FileDialog::Ok()
             name_->Activate();
             return;
         }
-        Finish(kAnswerYes);
+        Finish(kFileDialogAccepted);
         return;
     }
     if (IsDirectory(full)) {
@@ -684,7 +675,7 @@ void FileDialog::Ok()
         name_->Activate();
         return;
     }
-    Finish(kAnswerYes);
+    Finish(kFileDialogAccepted);
 }
 
 void FileDialog::Finish(int result)
@@ -692,7 +683,7 @@ void FileDialog::Finish(int result)
     if (finished_ || closed_)
         return;
     // The name is read before the dialog closes.
-    if (result == kAnswerYes && name_) {
+    if (result == kFileDialogAccepted && name_) {
         char typed[kPathSize];
         name_->GetText(typed, sizeof typed);
         BoundedCopy(proposed_, sizeof proposed_, typed);

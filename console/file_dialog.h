@@ -28,13 +28,18 @@
 
 namespace tsl {
 
-class ConsoleView;
+class DialogHost;
 struct ListerState;
 
 // Options of Create.
 inline constexpr std::uint32_t kFileDialogModal = 0x02;
 inline constexpr std::uint32_t kFileDialogTopmost = 0x04;
 inline constexpr std::uint32_t kFileDialogEmptyName = 0x200;  // OK with no name finishes (Open File)
+
+// How a file dialog ended (RunModal, Result).
+inline constexpr int kFileDialogClosed = 0;  // closed otherwise (by the program)
+inline constexpr int kFileDialogCancelled = 1;
+inline constexpr int kFileDialogAccepted = 2;
 
 // The dialog's size for a screen: width - 4 cut to 20 .. 60, height - 3
 // cut to 10 .. 30.
@@ -51,16 +56,17 @@ class FileDialog final : public Object<DialogContent>,
                          private ListBoxListener,
                          private PushButtonListener {
 public:
-    // `listener` (none for Save As) hears when the dialog finishes. The
-    // dialog shows `folder` with the proposed `name` (either may be none).
-    static Ref<FileDialog> Create(ConsoleView* listener, const char* title, const char* folder,
+    // `listener` (none for Save As) hears when the dialog finishes
+    // (OpenFileFinished). The dialog shows `folder` with the proposed `name`
+    // (either may be none).
+    static Ref<FileDialog> Create(DialogHost* listener, const char* title, const char* folder,
                                   std::uint32_t options, const char* name = nullptr);
 
     void Close();
     void BringForward();
     // Waits (the run token given up) until the dialog finishes or closes;
-    // with 2 the full name goes to `buffer`. Returns 2 accepted, 1
-    // cancelled, 0 closed otherwise.
+    // when accepted the full name goes to `buffer`. Returns
+    // kFileDialogAccepted, kFileDialogCancelled or kFileDialogClosed.
     int RunModal(char* buffer, std::size_t size);
     int Result() const { return result_; }
     // The folder joined with the typed name; empty without a name.
@@ -76,7 +82,7 @@ public:
     void Cancel(TextDialog* dialog) override;
 
 private:
-    FileDialog(ConsoleView* listener, std::uint32_t options);
+    FileDialog(DialogHost* listener, std::uint32_t options);
     ~FileDialog() override;
 
     void Changed(EditLine* edit) override;
@@ -93,14 +99,14 @@ private:
     void Finish(int result);
     void ItemName(std::int64_t index, char* buffer, std::size_t size);
 
-    ConsoleView* listener_;  // referenced while set
+    Ref<DialogHost> listener_;
     std::uint32_t options_;
     Ref<TextDialog> dialog_;
     Ref<TextWindow> window_;
     Ref<EditLine> name_;
     Ref<StaticText> folder_text_;
     Ref<ListBox> list_;
-    ListerState* lister_ = nullptr;  // shared with the lister thread
+    Ref<ListerState> lister_;  // shared with the lister thread
     char folder_[kPathSize] = {};
     char proposed_[kPathSize] = {};
     char listed_pattern_[kPathSize] = {};  // the last pattern OK listed

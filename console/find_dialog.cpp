@@ -1,6 +1,10 @@
 // The Find and Replace dialog.
 #include "console/find_dialog.h"
 
+#include "editor/clipboard_kinds.h"
+#include "editor/edit_view.h"
+#include "editor/front_end.h"
+
 #include "foundation/strings.h"
 
 namespace tsl {
@@ -39,44 +43,44 @@ constexpr ButtonPlace kButtons[] = {
 
 }  // namespace
 
-ConsoleFindDialog::ConsoleFindDialog(ConsoleView* view, const char* search, const char* replace, std::uint32_t options)
-    : ModelessDialog(view, view->Slot(DialogSlot::kFind)), options_(options)
+ConsoleFindDialog::ConsoleFindDialog(DialogHost* host, const char* search, const char* replace, std::uint32_t options)
+    : ModelessDialog(host, DialogSlot::kFind), options_(options)
 {
     BoundedCopy(search_, sizeof search_, search ? search : "");
     BoundedCopy(replace_, sizeof replace_, replace ? replace : "");
 }
 
-bool ConsoleFindDialog::Open(ConsoleView* view, const char* search, const char* replace, std::uint32_t options)
+bool ConsoleFindDialog::Open(DialogHost* host, const char* search, const char* replace, std::uint32_t options)
 {
     Ref<ConsoleFindDialog> dialog =
-        Ref<ConsoleFindDialog>::Adopt(new (std::nothrow) ConsoleFindDialog(view, search, replace, options));
+        Ref<ConsoleFindDialog>::Adopt(new (std::nothrow) ConsoleFindDialog(host, search, replace, options));
     if (!dialog || !dialog->OpenDialog("Find", 40, 12))
         return false;
     TextWindow* window = dialog->DialogWindow();
-    TextWindow* view_window = view->Window();
+    TextWindow* view_window = host->HostWindow();
     if (window && view_window) {
         std::int32_t vh = 0;
         view_window->GetRect(nullptr, nullptr, nullptr, &vh);
         Position cursor;
-        view->GetCursor(&cursor, nullptr);
-        const bool low = static_cast<std::int64_t>(cursor.line.Get()) > view->TopLine() + vh / 2;
+        host->HostView()->GetCursor(&cursor, nullptr);
+        const bool low = cursor.line.Get() > host->FirstShownLine() + static_cast<std::uint64_t>(vh / 2);
         // On a short terminal the title stays on screen.
         const std::int32_t y = low ? 0 : vh - 13;
         window->Move(0, y < 0 ? 0 : y, 40, 12);
         window->Activate();
     }
-    view->LayOut();
-    return *view->Slot(DialogSlot::kFind) == dialog.Get();
+    host->LayOut();
+    return *host->Slot(DialogSlot::kFind) == dialog.Get();
 }
 
 bool ConsoleFindDialog::BuildControls(TextWindow* window)
 {
     if (!CreateStaticText(window, "Fi&nd", 2, 1, 25, 1, kControlHotKey))
         return false;
-    search_line_ = CreateEditLine(window, nullptr, search_, 2, 2, 25, 1, 0);
+    search_line_ = CreateEditLine(window, nullptr, search_, 2, 2, 25, 1, 0, kClipStream);
     if (!search_line_ || !CreateStaticText(window, "R&eplace with", 2, 3, 25, 1, kControlHotKey))
         return false;
-    replace_line_ = CreateEditLine(window, nullptr, replace_, 2, 4, 25, 1, 0);
+    replace_line_ = CreateEditLine(window, nullptr, replace_, 2, 4, 25, 1, 0, kClipStream);
     if (!replace_line_)
         return false;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -112,8 +116,8 @@ void ConsoleFindDialog::Clicked(PushButton*, std::uint32_t id)
         options_ |= kFindReplace | kFindAll;
     // The dialog may close below: keep the record until the call is done.
     Ref<ConsoleFindDialog> self = Ref<ConsoleFindDialog>::Share(this);
-    Ref<ConsoleView> view = view_;
-    if (EditView* edit = view->Edit())
+    Ref<DialogHost> host = host_;
+    if (EditView* edit = host->HostEdit())
         edit->Find(search_, replace_, options_);
     if (id == 2 || id == kReplaceAllId)
         Close();
@@ -121,8 +125,8 @@ void ConsoleFindDialog::Clicked(PushButton*, std::uint32_t id)
 
 void ConsoleFindDialog::Resized(std::int32_t, std::int32_t, std::int32_t, std::int32_t)
 {
-    if (!IsClosed() && view_)
-        view_->LayOut();
+    if (!IsClosed() && host_)
+        host_->LayOut();
 }
 
 void ConsoleFindDialog::DialogClosed(std::uint32_t)
@@ -131,7 +135,7 @@ void ConsoleFindDialog::DialogClosed(std::uint32_t)
     replace_line_.Reset();
     for (Ref<CheckBox>& box : boxes_)
         box.Reset();
-    view_->ToFront();
+    host_->ToFront();
 }
 
 }  // namespace tsl

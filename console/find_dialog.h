@@ -25,10 +25,10 @@ class ConsoleFindDialog final : public ModelessDialog, private PushButtonListene
 public:
     // Opens the dialog for the view with the texts (each cut to 299
     // characters); false when it could not be made.
-    static bool Open(ConsoleView* view, const char* search, const char* replace, std::uint32_t options);
+    static bool Open(DialogHost* host, const char* search, const char* replace, std::uint32_t options);
 
 private:
-    ConsoleFindDialog(ConsoleView* view, const char* search, const char* replace, std::uint32_t options);
+    ConsoleFindDialog(DialogHost* host, const char* search, const char* replace, std::uint32_t options);
     bool BuildControls(TextWindow* window) override;
     void DialogClosed(std::uint32_t result) override;
     // A move changes the rows the view keeps free of text.

@@ -3,6 +3,7 @@
 
 #include "console/push_button.h"
 #include "console/static_text.h"
+#include "editor/clipboard_kinds.h"
 #include "editor/edit_view.h"
 
 namespace tsl {
@@ -35,28 +36,28 @@ Line GotoLineOf(std::uint64_t number)
     return Line{number ? number - 1 : 0};
 }
 
-ConsoleGotoDialog::ConsoleGotoDialog(ConsoleView* view, Line line)
-    : ModelessDialog(view, view->Slot(DialogSlot::kGoto)), line_(line)
+ConsoleGotoDialog::ConsoleGotoDialog(DialogHost* host, Line line)
+    : ModelessDialog(host, DialogSlot::kGoto), line_(line)
 {
 }
 
-bool ConsoleGotoDialog::Open(ConsoleView* view, Line line)
+bool ConsoleGotoDialog::Open(DialogHost* host, Line line)
 {
-    Ref<ConsoleGotoDialog> dialog = Ref<ConsoleGotoDialog>::Adopt(new (std::nothrow) ConsoleGotoDialog(view, line));
+    Ref<ConsoleGotoDialog> dialog = Ref<ConsoleGotoDialog>::Adopt(new (std::nothrow) ConsoleGotoDialog(host, line));
     if (!dialog || !dialog->OpenDialog("Goto Line", 40, 8))
         return false;
     if (TextWindow* window = dialog->DialogWindow()) {
         window->Centre();
         window->Activate();
     }
-    return *view->Slot(DialogSlot::kGoto) == dialog.Get();
+    return *host->Slot(DialogSlot::kGoto) == dialog.Get();
 }
 
 bool ConsoleGotoDialog::BuildControls(TextWindow* window)
 {
     if (!CreateStaticText(window, "&Line", 2, 2, 25, 1, kControlHotKey))
         return false;
-    field_ = CreateEditLine(window, nullptr, "", 2, 3, 25, 1, kEditNumber);
+    field_ = CreateEditLine(window, nullptr, "", 2, 3, 25, 1, kEditNumber, kClipStream);
     if (!field_)
         return false;
     field_->SetNumber(line_.Get() == ~std::uint64_t{0} ? line_.Get() : line_.Get() + 1);
@@ -69,15 +70,15 @@ bool ConsoleGotoDialog::BuildControls(TextWindow* window)
 
 void ConsoleGotoDialog::DialogClosed(std::uint32_t result)
 {
-    Ref<ConsoleView> view = view_;
+    Ref<DialogHost> host = host_;
     if (result == 2 && field_) {
         char text[64];
         field_->GetText(text, sizeof text);
-        if (EditView* edit = view->Edit())
+        if (EditView* edit = host->HostEdit())
             edit->GotoLine(GotoLineOf(text));
     }
     field_.Reset();
-    view->ToFront();
+    host->ToFront();
 }
 
 }  // namespace tsl

@@ -12,10 +12,10 @@ namespace tsl {
 
 class ConsoleGotoDialog final : public ModelessDialog {
 public:
-    static bool Open(ConsoleView* view, Line line);
+    static bool Open(DialogHost* host, Line line);
 
 private:
-    ConsoleGotoDialog(ConsoleView* view, Line line);
+    ConsoleGotoDialog(DialogHost* host, Line line);
     bool BuildControls(TextWindow* window) override;
     void DialogClosed(std::uint32_t result) override;
 

@@ -18,79 +18,79 @@ struct TypedKey {
     bool shift;
 };
 constexpr TypedKey kPrintable[95] = {
-    {vk::kSpace, false}, {'1', true},  {vk::kOem7, true},  {'3', true},  // space ! " #
-    {'4', true},  {'5', true},  {'7', true},  {vk::kOem7, false},  // $ % & '
-    {'9', true},  {'0', true},  {'8', true},  {vk::kOemPlus, true},  // ( ) * +
-    {vk::kOemComma, false}, {vk::kOemMinus, false}, {vk::kOemPeriod, false}, {vk::kOem2, false},  // , - . /
+    {kVkSpace, false}, {'1', true},  {kVkQuote, true},  {'3', true},  // space ! " #
+    {'4', true},  {'5', true},  {'7', true},  {kVkQuote, false},  // $ % & '
+    {'9', true},  {'0', true},  {'8', true},  {kVkEquals, true},  // ( ) * +
+    {kVkComma, false}, {kVkMinus, false}, {kVkPeriod, false}, {kVkSlash, false},  // , - . /
     {'0', false}, {'1', false}, {'2', false}, {'3', false}, {'4', false},
     {'5', false}, {'6', false}, {'7', false}, {'8', false}, {'9', false},
-    {vk::kOem1, true},  {vk::kOem1, false}, {vk::kOemComma, true}, {vk::kOemPlus, false},  // : ; < =
-    {vk::kOemPeriod, true}, {vk::kOem2, true}, {'2', true},  // > ? @
+    {kVkSemicolon, true},  {kVkSemicolon, false}, {kVkComma, true}, {kVkEquals, false},  // : ; < =
+    {kVkPeriod, true}, {kVkSlash, true}, {'2', true},  // > ? @
     {'A', true}, {'B', true}, {'C', true}, {'D', true}, {'E', true}, {'F', true}, {'G', true},
     {'H', true}, {'I', true}, {'J', true}, {'K', true}, {'L', true}, {'M', true}, {'N', true},
     {'O', true}, {'P', true}, {'Q', true}, {'R', true}, {'S', true}, {'T', true}, {'U', true},
     {'V', true}, {'W', true}, {'X', true}, {'Y', true}, {'Z', true},
-    {vk::kOem4, false}, {vk::kOem5, false}, {vk::kOem6, false}, {'6', true}, {vk::kOemMinus, true},  // [ \ ] ^ _
-    {vk::kOem3, false},  // `
+    {kVkLeftBracket, false}, {kVkBackslash, false}, {kVkRightBracket, false}, {'6', true}, {kVkMinus, true},  // [ \ ] ^ _
+    {kVkBackquote, false},  // `
     {'A', false}, {'B', false}, {'C', false}, {'D', false}, {'E', false}, {'F', false}, {'G', false},
     {'H', false}, {'I', false}, {'J', false}, {'K', false}, {'L', false}, {'M', false}, {'N', false},
     {'O', false}, {'P', false}, {'Q', false}, {'R', false}, {'S', false}, {'T', false}, {'U', false},
     {'V', false}, {'W', false}, {'X', false}, {'Y', false}, {'Z', false},
-    {vk::kOem4, true}, {vk::kOem5, true}, {vk::kOem6, true}, {vk::kOem3, true},  // { | } ~
+    {kVkLeftBracket, true}, {kVkBackslash, true}, {kVkRightBracket, true}, {kVkBackquote, true},  // { | } ~
 };
 
 // Control bytes that are not Ctrl+letter.
 struct ControlByte {
     std::uint8_t byte;
     std::uint8_t vk;
-    std::uint16_t flags;
+    std::uint32_t flags;
 };
 constexpr ControlByte kControlBytes[] = {
-    {0x00, vk::kSpace, kConControl},
-    {0x09, vk::kTab, 0},
-    {0x0D, vk::kReturn, 0},
-    {0x1C, vk::kOem5, kConControl},
-    {0x1D, vk::kOem6, kConControl},
-    {0x1E, '6', kConControl | kConShift},
-    {0x1F, vk::kOemMinus, kConControl | kConShift},
+    {0x00, kVkSpace, kKeyControl},
+    {0x09, kVkTab, 0},
+    {0x0D, kVkEnter, 0},
+    {0x1C, kVkBackslash, kKeyControl},
+    {0x1D, kVkRightBracket, kKeyControl},
+    {0x1E, '6', kKeyControl | kKeyShift},
+    {0x1F, kVkMinus, kKeyControl | kKeyShift},
 };
 
 // Final bytes of CSI and SS3 that name a key.
 struct FinalKey {
     std::uint8_t final_byte;
     std::uint8_t vk;
-    std::uint16_t flags;
+    std::uint32_t flags;
 };
 constexpr FinalKey kCsiFinals[] = {
-    {'A', vk::kUp, 0},   {'B', vk::kDown, 0}, {'C', vk::kRight, 0}, {'D', vk::kLeft, 0},
-    {'H', vk::kHome, 0}, {'F', vk::kEnd, 0},  {'E', vk::kClear, 0}, {'G', vk::kClear, 0},
-    {'P', vk::kF1, 0},   {'Q', vk::kF1 + 1, 0}, {'R', vk::kF1 + 2, 0}, {'S', vk::kF1 + 3, 0},
-    {'Z', vk::kTab, kConShift},
+    {'A', kVkUp, 0},   {'B', kVkDown, 0}, {'C', kVkRight, 0}, {'D', kVkLeft, 0},
+    {'H', kVkHome, 0}, {'F', kVkEnd, 0},  {'E', kVkCenter, 0}, {'G', kVkCenter, 0},
+    {'P', kVkF1, 0},   {'Q', kVkF1 + 1, 0}, {'R', kVkF1 + 2, 0}, {'S', kVkF1 + 3, 0},
+    {'Z', kVkTab, kKeyShift},
     // rxvt: Shift with arrows.
-    {'a', vk::kUp, kConShift}, {'b', vk::kDown, kConShift}, {'c', vk::kRight, kConShift},
-    {'d', vk::kLeft, kConShift},
+    {'a', kVkUp, kKeyShift}, {'b', kVkDown, kKeyShift}, {'c', kVkRight, kKeyShift},
+    {'d', kVkLeft, kKeyShift},
 };
 // SS3 finals: the cursor keys, F1-F4 and the keypad in application mode.
 struct KeypadKey {
     std::uint8_t final_byte;
     std::uint8_t vk;
     std::uint8_t character;
-    std::uint16_t flags;
+    std::uint32_t flags;
 };
 constexpr KeypadKey kSs3Finals[] = {
-    {'A', vk::kUp, 0, 0},   {'B', vk::kDown, 0, 0}, {'C', vk::kRight, 0, 0}, {'D', vk::kLeft, 0, 0},
-    {'H', vk::kHome, 0, 0}, {'F', vk::kEnd, 0, 0},  {'E', vk::kClear, 0, 0},
-    {'P', vk::kF1, 0, 0},   {'Q', vk::kF1 + 1, 0, 0}, {'R', vk::kF1 + 2, 0, 0}, {'S', vk::kF1 + 3, 0, 0},
-    {'M', vk::kReturn, 0, 0}, {'j', vk::kMultiply, '*', 0}, {'k', vk::kAdd, '+', 0},
-    {'l', vk::kAdd, '+', 0}, {'m', vk::kSubtract, '-', 0}, {'n', vk::kDecimal, '.', 0},
-    {'o', vk::kDivide, '/', 0}, {'X', vk::kOemPlus, '=', 0},
-    {'p', vk::kNumpad0, '0', 0}, {'q', vk::kNumpad0 + 1, '1', 0}, {'r', vk::kNumpad0 + 2, '2', 0},
-    {'s', vk::kNumpad0 + 3, '3', 0}, {'t', vk::kNumpad0 + 4, '4', 0}, {'u', vk::kNumpad0 + 5, '5', 0},
-    {'v', vk::kNumpad0 + 6, '6', 0}, {'w', vk::kNumpad0 + 7, '7', 0}, {'x', vk::kNumpad0 + 8, '8', 0},
-    {'y', vk::kNumpad0 + 9, '9', 0},
+    {'A', kVkUp, 0, 0},   {'B', kVkDown, 0, 0}, {'C', kVkRight, 0, 0}, {'D', kVkLeft, 0, 0},
+    {'H', kVkHome, 0, 0}, {'F', kVkEnd, 0, 0},  {'E', kVkCenter, 0, 0},
+    {'P', kVkF1, 0, 0},   {'Q', kVkF1 + 1, 0, 0}, {'R', kVkF1 + 2, 0, 0}, {'S', kVkF1 + 3, 0, 0},
+    {'M', kVkEnter, 0, 0}, {'j', kVkMultiply, '*', 0}, {'k', kVkAdd, '+', 0},
+    {'l', kVkAdd, '+', 0}, {'m', kVkSubtract, '-', 0}, {'n', kVkDecimal, '.', 0},
+    {'o', kVkDivide, '/', 0}, {'X', kVkEquals, '=', 0},
+    {'p', kVkPad0, '0', 0}, {'q', kVkPad0 + 1, '1', 0}, {'r', kVkPad0 + 2, '2', 0},
+    {'s', kVkPad0 + 3, '3', 0}, {'t', kVkPad0 + 4, '4', 0}, {'u', kVkPad0 + 5, '5', 0},
+    {'v', kVkPad0 + 6, '6', 0}, {'w', kVkPad0 + 7, '7', 0}, {'x', kVkPad0 + 8, '8', 0},
+    {'y', kVkPad0 + 9, '9', 0},
     // rxvt: Control with arrows.
-    {'a', vk::kUp, 0, kConControl}, {'b', vk::kDown, 0, kConControl},
-    {'c', vk::kRight, 0, kConControl}, {'d', vk::kLeft, 0, kConControl},
+    {'a', kVkUp, 0, kKeyControl}, {'b', kVkDown, 0, kKeyControl},
+    {'c', kVkRight, 0, kKeyControl}, {'d', kVkLeft, 0, kKeyControl},
 };
 
 // CSI n ~ keys.
@@ -99,13 +99,13 @@ struct TildeKey {
     std::uint8_t vk;
 };
 constexpr TildeKey kTildeKeys[] = {
-    {1, vk::kHome},     {2, vk::kInsert},    {3, vk::kDelete},    {4, vk::kEnd},
-    {5, vk::kPrior},    {6, vk::kNext},      {7, vk::kHome},      {8, vk::kEnd},
-    {11, vk::kF1},      {12, vk::kF1 + 1},   {13, vk::kF1 + 2},   {14, vk::kF1 + 3},
-    {15, vk::kF1 + 4},  {17, vk::kF1 + 5},   {18, vk::kF1 + 6},   {19, vk::kF1 + 7},
-    {20, vk::kF1 + 8},  {21, vk::kF1 + 9},   {23, vk::kF1 + 10},  {24, vk::kF1 + 11},
-    {25, vk::kF1 + 12}, {26, vk::kF1 + 13},  {28, vk::kF1 + 14},  {29, vk::kF1 + 15},
-    {31, vk::kF1 + 16}, {32, vk::kF1 + 17},  {33, vk::kF1 + 18},  {34, vk::kF1 + 19},
+    {1, kVkHome},     {2, kVkInsert},    {3, kVkDelete},    {4, kVkEnd},
+    {5, kVkPageUp},    {6, kVkPageDown},      {7, kVkHome},      {8, kVkEnd},
+    {11, kVkF1},      {12, kVkF1 + 1},   {13, kVkF1 + 2},   {14, kVkF1 + 3},
+    {15, kVkF1 + 4},  {17, kVkF1 + 5},   {18, kVkF1 + 6},   {19, kVkF1 + 7},
+    {20, kVkF1 + 8},  {21, kVkF1 + 9},   {23, kVkF1 + 10},  {24, kVkF1 + 11},
+    {25, kVkF1 + 12}, {26, kVkF1 + 13},  {28, kVkF1 + 14},  {29, kVkF1 + 15},
+    {31, kVkF1 + 16}, {32, kVkF1 + 17},  {33, kVkF1 + 18},  {34, kVkF1 + 19},
 };
 // The Linux console's F1-F5: CSI [ A to CSI [ E.
 constexpr std::uint8_t kLinuxFunctionFirst = 'A';
@@ -119,43 +119,43 @@ struct KittyKeyCode {
     std::uint8_t character;
 };
 constexpr KittyKeyCode kKittyKeys[] = {
-    {9, vk::kTab, 0}, {13, vk::kReturn, 0}, {27, vk::kEscape, 0}, {127, vk::kBack, 0},
-    {8, vk::kBack, 0},
-    {57358, vk::kCapital, 0}, {57359, vk::kScroll, 0}, {57360, vk::kNumLock, 0},
-    {57361, vk::kSnapshot, 0}, {57362, vk::kPause, 0}, {57363, vk::kApps, 0},
-    {57399, vk::kNumpad0, '0'}, {57400, vk::kNumpad0 + 1, '1'}, {57401, vk::kNumpad0 + 2, '2'},
-    {57402, vk::kNumpad0 + 3, '3'}, {57403, vk::kNumpad0 + 4, '4'}, {57404, vk::kNumpad0 + 5, '5'},
-    {57405, vk::kNumpad0 + 6, '6'}, {57406, vk::kNumpad0 + 7, '7'}, {57407, vk::kNumpad0 + 8, '8'},
-    {57408, vk::kNumpad0 + 9, '9'}, {57409, vk::kDecimal, '.'}, {57410, vk::kDivide, '/'},
-    {57411, vk::kMultiply, '*'}, {57412, vk::kSubtract, '-'}, {57413, vk::kAdd, '+'},
-    {57414, vk::kReturn, 0}, {57415, vk::kOemPlus, '='}, {57416, vk::kOemComma, ','},
-    {57417, vk::kLeft, 0}, {57418, vk::kRight, 0}, {57419, vk::kUp, 0}, {57420, vk::kDown, 0},
-    {57421, vk::kPrior, 0}, {57422, vk::kNext, 0}, {57423, vk::kHome, 0}, {57424, vk::kEnd, 0},
-    {57425, vk::kInsert, 0}, {57426, vk::kDelete, 0}, {57427, vk::kClear, 0},
-    {57441, vk::kShift, 0}, {57442, vk::kControl, 0}, {57443, vk::kMenu, 0},
-    {57444, vk::kLWin, 0}, {57447, vk::kShift, 0}, {57448, vk::kControl, 0},
-    {57449, vk::kMenu, 0}, {57450, vk::kRWin, 0},
+    {9, kVkTab, 0}, {13, kVkEnter, 0}, {27, kVkEscape, 0}, {127, kVkBackspace, 0},
+    {8, kVkBackspace, 0},
+    {57358, kVkCapsLock, 0}, {57359, kVkScrollLock, 0}, {57360, kVkNumLock, 0},
+    {57361, kVkPrintScreen, 0}, {57362, kVkPause, 0}, {57363, kVkApplications, 0},
+    {57399, kVkPad0, '0'}, {57400, kVkPad0 + 1, '1'}, {57401, kVkPad0 + 2, '2'},
+    {57402, kVkPad0 + 3, '3'}, {57403, kVkPad0 + 4, '4'}, {57404, kVkPad0 + 5, '5'},
+    {57405, kVkPad0 + 6, '6'}, {57406, kVkPad0 + 7, '7'}, {57407, kVkPad0 + 8, '8'},
+    {57408, kVkPad0 + 9, '9'}, {57409, kVkDecimal, '.'}, {57410, kVkDivide, '/'},
+    {57411, kVkMultiply, '*'}, {57412, kVkSubtract, '-'}, {57413, kVkAdd, '+'},
+    {57414, kVkEnter, 0}, {57415, kVkEquals, '='}, {57416, kVkComma, ','},
+    {57417, kVkLeft, 0}, {57418, kVkRight, 0}, {57419, kVkUp, 0}, {57420, kVkDown, 0},
+    {57421, kVkPageUp, 0}, {57422, kVkPageDown, 0}, {57423, kVkHome, 0}, {57424, kVkEnd, 0},
+    {57425, kVkInsert, 0}, {57426, kVkDelete, 0}, {57427, kVkCenter, 0},
+    {57441, kVkShift, 0}, {57442, kVkControl, 0}, {57443, kVkAlt, 0},
+    {57444, kVkLeftWindows, 0}, {57447, kVkShift, 0}, {57448, kVkControl, 0},
+    {57449, kVkAlt, 0}, {57450, kVkRightWindows, 0},
 };
 // Kitty F13-F35 run from 57376; virtual keys stop at F24.
 constexpr std::uint32_t kKittyF13 = 57376;
 
 // Modifier parameter (value - 1) bits to event flags.
-std::uint16_t ModifierFlags(std::uint32_t param)
+std::uint32_t ModifierFlags(std::uint32_t param)
 {
     if (param < 1)
         return 0;
     const std::uint32_t m = param - 1;
-    std::uint16_t flags = 0;
+    std::uint32_t flags = 0;
     if (m & 1)
-        flags |= kConShift;
+        flags |= kKeyShift;
     if (m & (2 | 32))  // Alt, Meta
-        flags |= kConAlt;
+        flags |= kKeyAlt;
     if (m & 4)
-        flags |= kConControl;
+        flags |= kKeyControl;
     if (m & 64)
-        flags |= kConCapsLock;
+        flags |= kKeyCapsLock;
     if (m & 128)
-        flags |= kConNumLock;
+        flags |= kKeyNumLock;
     return flags;
 }
 
@@ -239,40 +239,40 @@ int EventType(const Params& p, int index) { return static_cast<int>(p.Part(index
 
 }  // namespace
 
-void InputDecoder::Key(std::uint8_t vk, std::uint16_t flags, std::uint8_t character, int event_type)
+void InputDecoder::Key(std::uint8_t vk, std::uint32_t flags, std::uint8_t character, int event_type)
 {
     ConsoleEvent e;
     e.kind = kConEventKey;
-    e.time = now_;
+    e.key.time = now_;
     // Control drops the character; Control with Alt and a character is AltGr
     // on a terminal that reports it so, and the character stays.
-    if ((flags & (kConControl | kConAlt)) == (kConControl | kConAlt) && character >= 32) {
-        flags = static_cast<std::uint16_t>((flags & ~(kConControl | kConAlt)) | kConAltGr);
-    } else if (flags & kConControl) {
+    if ((flags & (kKeyControl | kKeyAlt)) == (kKeyControl | kKeyAlt) && character >= 32) {
+        flags = (flags & ~(kKeyControl | kKeyAlt)) | kKeyAltGr;
+    } else if (flags & kKeyControl) {
         character = 0;
     }
-    if (vk == vk::kBack || character < 32)
+    if (vk == kVkBackspace || character < 32)
         character = 0;
     e.key.virtual_key = vk;
     e.key.character = character;
     if (event_type == 3) {
-        e.flags = static_cast<std::uint16_t>(flags | kConReleased);
+        e.key.state = flags | kKeyReleased;
         e.key.character = 0;
         sink_->Event(e);
         return;
     }
-    e.flags = static_cast<std::uint16_t>(flags | (event_type == 2 ? kConRepeat : 0));
+    e.key.state = flags | (event_type == 2 ? kKeyRepeat : 0);
     sink_->Event(e);
     if (!releases_reported_) {
         // Controls act on release; without reports every key comes back up
         // at once.
-        e.flags = static_cast<std::uint16_t>(flags | kConReleased);
+        e.key.state = flags | kKeyReleased;
         e.key.character = 0;
         sink_->Event(e);
     }
 }
 
-void InputDecoder::Text(std::uint32_t codepoint, std::uint8_t vk, std::uint16_t flags, int event_type)
+void InputDecoder::Text(std::uint32_t codepoint, std::uint8_t vk, std::uint32_t flags, int event_type)
 {
     if (codepoint < 0x80 || (!options_.utf8 && codepoint < 0x100)) {
         Key(vk, flags, static_cast<std::uint8_t>(codepoint), event_type);
@@ -296,55 +296,55 @@ void InputDecoder::Text(std::uint32_t codepoint, std::uint8_t vk, std::uint16_t 
         utf8[i] = static_cast<std::uint8_t>(0x80 | ((codepoint >> (6 * (n - i))) & 0x3F));
     // The first byte carries the key; the rest follow as characters.
     for (int i = 0; i <= n; ++i)
-        Key(i == 0 ? vk : vk::kPacket, flags, utf8[i], event_type);
+        Key(i == 0 ? vk : kVkPacket, flags, utf8[i], event_type);
 }
 
 void InputDecoder::Ground(std::uint8_t byte, bool alt)
 {
-    const std::uint16_t alt_flag = alt ? kConAlt : 0;
+    const std::uint32_t alt_flag = alt ? kKeyAlt : 0;
     if (byte == options_.erase_byte) {
-        Key(vk::kBack, alt_flag, 0, 1);
+        Key(kVkBackspace, alt_flag, 0, 1);
         return;
     }
     if (byte == 0x08 || byte == 0x7F) {
         // The other of the two erase bytes: Ctrl+Backspace on the terminals
         // that send the one for Backspace and the other with Control.
-        Key(vk::kBack, static_cast<std::uint16_t>(alt_flag | kConControl), 0, 1);
+        Key(kVkBackspace, alt_flag | kKeyControl, 0, 1);
         return;
     }
     if (byte < 0x20) {
         for (const ControlByte& c : kControlBytes) {
             if (c.byte == byte) {
-                Key(c.vk, static_cast<std::uint16_t>(c.flags | alt_flag), 0, 1);
+                Key(c.vk, c.flags | alt_flag, 0, 1);
                 return;
             }
         }
         // Ctrl+A .. Ctrl+Z (0x1B, Esc, never gets here).
-        Key(static_cast<std::uint8_t>('A' + byte - 1), static_cast<std::uint16_t>(kConControl | alt_flag), 0, 1);
+        Key(static_cast<std::uint8_t>('A' + byte - 1), kKeyControl | alt_flag, 0, 1);
         return;
     }
     if (byte < 0x7F) {
         const TypedKey& k = kPrintable[byte - 0x20];
-        Key(k.vk, static_cast<std::uint16_t>((k.shift ? kConShift : 0) | alt_flag), byte, 1);
+        Key(k.vk, (k.shift ? kKeyShift : 0) | alt_flag, byte, 1);
         return;
     }
     // Bytes 128-255: in a UTF-8 locale the bytes of one character, else
     // characters of their own; either way each byte is one character.
-    Key(vk::kPacket, alt_flag, byte, 1);
+    Key(kVkPacket, alt_flag, byte, 1);
 }
 
 void InputDecoder::Mouse(std::uint32_t code, std::int32_t column, std::int32_t row, bool release)
 {
     ConsoleEvent e;
     e.kind = kConEventMouse;
-    e.time = now_;
-    std::uint16_t flags = 0;
+    e.mouse.time = now_;
+    std::uint32_t flags = 0;
     if (code & 4)
-        flags |= kConShift;
+        flags |= kKeyShift;
     if (code & 8)
-        flags |= kConAlt;
+        flags |= kKeyAlt;
     if (code & 16)
-        flags |= kConControl;
+        flags |= kKeyControl;
     column -= 1;
     row -= 1;
     if (column < 0)
@@ -355,13 +355,13 @@ void InputDecoder::Mouse(std::uint32_t code, std::int32_t column, std::int32_t r
         column = 32767;
     if (row > 32767)
         row = 32767;
-    e.mouse.column = static_cast<std::int16_t>(column);
-    e.mouse.row = static_cast<std::int16_t>(row);
+    e.mouse.column = column;
+    e.mouse.row = row;
     if (code & 64) {
         // Wheel notches (64 up, 65 down; 66 and 67, sideways, are ignored).
         if (release || (code & 3) > 1)
             return;
-        e.flags = static_cast<std::uint16_t>(flags | ((code & 1) ? kConWheelDown : kConWheelUp));
+        e.mouse.state = flags | ((code & 1) ? kMouseWheelDown : kMouseWheelUp);
         e.mouse.down = buttons_;
         sink_->Event(e);
         return;
@@ -369,7 +369,7 @@ void InputDecoder::Mouse(std::uint32_t code, std::int32_t column, std::int32_t r
     if (code & 128)
         return;  // extra buttons 8-11
     // Terminal buttons 0 left, 1 middle, 2 right; 3 is "none" in motion.
-    static constexpr std::uint8_t kButtonBits[4] = {kConButtonLeft, kConButtonMiddle, kConButtonRight, 0};
+    static constexpr std::uint8_t kButtonBits[4] = {kMouseButtonLeft, kMouseButtonMiddle, kMouseButtonRight, 0};
     const std::uint8_t bit = kButtonBits[code & 3];
     std::uint8_t down = buttons_;
     if (code & 32) {
@@ -382,9 +382,9 @@ void InputDecoder::Mouse(std::uint32_t code, std::int32_t column, std::int32_t r
     const std::uint8_t changed = static_cast<std::uint8_t>(down ^ buttons_);
     const bool moved = column != mouse_column_ || row != mouse_row_;
     if (changed > down)
-        flags |= kConReleased;
+        flags |= kKeyReleased;
     if (moved)
-        flags |= kConMoved;
+        flags |= kMouseMoved;
     buttons_ = down;
     mouse_column_ = column;
     mouse_row_ = row;
@@ -395,7 +395,7 @@ void InputDecoder::Mouse(std::uint32_t code, std::int32_t column, std::int32_t r
         // double-click time is a double click (a third starts over).
         if (!last_press_was_double_ && changed == last_press_button_ && column == last_press_column_ &&
             row == last_press_row_ && now_ - last_press_time_ <= kDoubleClickMs) {
-            flags |= kConDoubleClick;
+            flags |= kMouseDoubleClick;
             last_press_was_double_ = true;
         } else {
             last_press_was_double_ = false;
@@ -405,7 +405,7 @@ void InputDecoder::Mouse(std::uint32_t code, std::int32_t column, std::int32_t r
         last_press_row_ = row;
         last_press_time_ = now_;
     }
-    e.flags = flags;
+    e.mouse.state = flags;
     e.mouse.changed = changed;
     e.mouse.down = down;
     sink_->Event(e);
@@ -418,8 +418,8 @@ void InputDecoder::ReleaseButtons(std::uint32_t now)
         return;
     ConsoleEvent e;
     e.kind = kConEventMouse;
-    e.time = now_;
-    e.flags = kConReleased;
+    e.mouse.time = now_;
+    e.mouse.state = kKeyReleased;
     e.mouse.column = -1;
     e.mouse.row = -1;
     e.mouse.changed = buttons_;
@@ -433,7 +433,7 @@ void InputDecoder::ReleaseButtons(std::uint32_t now)
 void InputDecoder::KittyKey(std::uint32_t code, std::uint32_t base, std::uint32_t shifted, std::uint32_t mods,
                             int event_type, const std::uint32_t* text, int text_count)
 {
-    std::uint16_t flags = ModifierFlags(mods);
+    std::uint32_t flags = ModifierFlags(mods);
     if (event_type < 1 || event_type > 3)
         event_type = 1;
     // The key on the base (US) layout names the virtual key, so Ctrl+C is
@@ -451,7 +451,7 @@ void InputDecoder::KittyKey(std::uint32_t code, std::uint32_t base, std::uint32_
         }
     }
     if (!found && key >= kKittyF13 && key < kKittyF13 + 12) {
-        vk_code = static_cast<std::uint8_t>(vk::kF1 + 12 + (key - kKittyF13));
+        vk_code = static_cast<std::uint8_t>(kVkF1 + 12 + (key - kKittyF13));
         found = true;
     }
     if (!found && key >= 0x20 && key < 0x7F) {
@@ -461,34 +461,34 @@ void InputDecoder::KittyKey(std::uint32_t code, std::uint32_t base, std::uint32_
     if (!found && (key < 0x20 || (key >= 57344 && key <= 63743)))
         return;  // other functional keys (media, level shifts) mean nothing here
     if (!found)
-        vk_code = vk::kPacket;
+        vk_code = kVkPacket;
     if (event_type == 3) {
         Key(vk_code, flags, 0, 3);
         return;
     }
     if (text_count > 0) {
         for (int i = 0; i < text_count; ++i)
-            Text(text[i], i == 0 ? vk_code : vk::kPacket, flags, event_type);
+            Text(text[i], i == 0 ? vk_code : kVkPacket, flags, event_type);
         return;
     }
-    if (!character && !(flags & (kConControl | kConAlt))) {
+    if (!character && !(flags & (kKeyControl | kKeyAlt))) {
         // No associated text: a printable key types itself (shifted when
         // the terminal says what Shift makes).
         std::uint32_t typed = code;
-        if ((flags & kConShift) && shifted)
+        if ((flags & kKeyShift) && shifted)
             typed = shifted;
-        else if ((flags & kConShift) && typed >= 'a' && typed <= 'z')
+        else if ((flags & kKeyShift) && typed >= 'a' && typed <= 'z')
             typed -= 32;
         if (typed >= 0x20 && typed != 0x7F && typed < 57344) {
             Text(typed, vk_code, flags, event_type);
             return;
         }
-    } else if (!character && (flags & kConAlt) && !(flags & kConControl) && code >= 0x20 && code < 0x7F) {
+    } else if (!character && (flags & kKeyAlt) && !(flags & kKeyControl) && code >= 0x20 && code < 0x7F) {
         // Alt+letter keeps its character as the console reports it.
         std::uint32_t typed = code;
-        if ((flags & kConShift) && shifted)
+        if ((flags & kKeyShift) && shifted)
             typed = shifted;
-        else if ((flags & kConShift) && typed >= 'a' && typed <= 'z')
+        else if ((flags & kKeyShift) && typed >= 'a' && typed <= 'z')
             typed -= 32;
         character = typed < 0x80 ? static_cast<std::uint8_t>(typed) : 0;
     }
@@ -504,7 +504,7 @@ void InputDecoder::Sequence()
     if (p.bad)
         return;
     const bool alt = esc_alt_;
-    const std::uint16_t alt_flag = alt ? kConAlt : 0;
+    const std::uint32_t alt_flag = alt ? kKeyAlt : 0;
 
     if (p.marker == '<' && (final_byte == 'M' || final_byte == 'm')) {
         if (p.count >= 3)
@@ -576,7 +576,7 @@ void InputDecoder::Sequence()
         }
         for (const TildeKey& k : kTildeKeys) {
             if (k.number == n) {
-                Key(k.vk, static_cast<std::uint16_t>(ModifierFlags(p.At(1, 1)) | alt_flag), 0, EventType(p, 1));
+                Key(k.vk, ModifierFlags(p.At(1, 1)) | alt_flag, 0, EventType(p, 1));
                 return;
             }
         }
@@ -584,18 +584,18 @@ void InputDecoder::Sequence()
     }
     if (final_byte == '^' || final_byte == '@') {
         // rxvt: Control (^) or Control and Shift (@) with the CSI n ~ keys.
-        const std::uint16_t extra =
-            final_byte == '^' ? kConControl : static_cast<std::uint16_t>(kConControl | kConShift);
+        const std::uint32_t extra =
+            final_byte == '^' ? kKeyControl : kKeyControl | kKeyShift;
         for (const TildeKey& k : kTildeKeys)
             if (k.number == p.At(0))
-                Key(k.vk, static_cast<std::uint16_t>(extra | alt_flag), 0, 1);
+                Key(k.vk, extra | alt_flag, 0, 1);
         return;
     }
     for (const FinalKey& k : kCsiFinals) {
         if (k.final_byte == final_byte) {
             // CSI 1 ; m X carries the modifiers in the second parameter.
-            const std::uint16_t mods = p.count >= 2 ? ModifierFlags(p.At(1, 1)) : 0;
-            Key(k.vk, static_cast<std::uint16_t>(k.flags | mods | alt_flag), 0, EventType(p, 1));
+            const std::uint32_t mods = p.count >= 2 ? ModifierFlags(p.At(1, 1)) : 0;
+            Key(k.vk, k.flags | mods | alt_flag, 0, EventType(p, 1));
             return;
         }
     }
@@ -608,10 +608,10 @@ void InputDecoder::Ss3(std::uint8_t final_byte)
     for (std::size_t i = 0; i < seq_size_; ++i)
         if (seq_[i] >= '0' && seq_[i] <= '9' && modifier < 1000)
             modifier = modifier * 10 + (seq_[i] - '0');
-    const std::uint16_t flags = static_cast<std::uint16_t>((esc_alt_ ? kConAlt : 0) | ModifierFlags(modifier));
+    const std::uint32_t flags = (esc_alt_ ? kKeyAlt : 0) | ModifierFlags(modifier);
     for (const KeypadKey& k : kSs3Finals) {
         if (k.final_byte == final_byte) {
-            Key(k.vk, static_cast<std::uint16_t>(k.flags | flags), (flags & (kConControl | kConAlt)) ? 0 : k.character,
+            Key(k.vk, k.flags | flags, (flags & (kKeyControl | kKeyAlt)) ? 0 : k.character,
                 1);
             return;
         }
@@ -744,120 +744,23 @@ void InputDecoder::Feed(const std::uint8_t* bytes, std::size_t size, std::uint32
         const std::uint8_t b = bytes[i++];
         switch (state_) {
         case State::kGround:
-            if (b == kEsc) {
-                state_ = State::kEsc;
-                esc_alt_ = false;
-            } else if (alt_continuation_ && b >= 0x80 && b < 0xC0) {
-                --alt_continuation_;
-                Ground(b, true);
-            } else {
-                alt_continuation_ = 0;
-                Ground(b, false);
-            }
+            OnGround(b);
             break;
         case State::kEsc:
-            if (b == '[') {
-                state_ = State::kCsi;
-                seq_size_ = 0;
-                seq_overflow_ = false;
-            } else if (b == 'O') {
-                state_ = State::kSs3;
-                seq_size_ = 0;
-            } else if (b == ']') {
-                // Operating system commands are skipped. (DCS, APC, PM and
-                // SOS are never asked for: ESC P, _, ^ and X are Alt keys.)
-                state_ = State::kString;
-                string_size_ = 0;
-            } else if (b == kEsc) {
-                // Esc twice: the first is the Esc key. (An Esc prefix on a
-                // sequence, Alt with a special key, arrives as ESC ESC [ ...:
-                // then the second starts the sequence with Alt.)
-                state_ = State::kEscEsc;
-            } else {
-                state_ = State::kGround;
-                // Alt arrives as an Esc prefix.
-                if (options_.utf8 && b >= 0xC0)
-                    alt_continuation_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-                Ground(b, true);
-            }
+            OnEsc(b);
             break;
         case State::kEscEsc:
-            if (b == '[' || b == 'O') {
-                esc_alt_ = true;
-                state_ = b == '[' ? State::kCsi : State::kSs3;
-                seq_size_ = 0;
-                seq_overflow_ = false;
-            } else {
-                // Not a sequence: the first Esc is the key, the second
-                // starts over with this byte.
-                Key(vk::kEscape, 0, 0, 1);
-                state_ = State::kEsc;
-                --i;
-            }
+            if (!OnEscEsc(b))
+                --i;  // the byte starts over after the Esc key
             break;
         case State::kCsi:
-            if (seq_size_ == 0 && b == '[') {
-                // The Linux console's function keys: CSI [ A .. E.
-                if (i < size && bytes[i] >= kLinuxFunctionFirst && bytes[i] <= kLinuxFunctionLast) {
-                    Key(static_cast<std::uint8_t>(vk::kF1 + bytes[i] - kLinuxFunctionFirst), esc_alt_ ? kConAlt : 0,
-                        0, 1);
-                    ++i;
-                    state_ = State::kGround;
-                    break;
-                }
-                if (i == size) {
-                    seq_[seq_size_++] = b;  // decided by the next byte
-                    break;
-                }
-                state_ = State::kGround;
-                break;
-            }
-            if (seq_size_ == 1 && seq_[0] == '[') {
-                if (b >= kLinuxFunctionFirst && b <= kLinuxFunctionLast)
-                    Key(static_cast<std::uint8_t>(vk::kF1 + b - kLinuxFunctionFirst), esc_alt_ ? kConAlt : 0, 0, 1);
-                state_ = State::kGround;
-                break;
-            }
-            if (b >= 0x40 && b <= 0x7E) {
-                if (seq_size_ < kMaxSequence)
-                    seq_[seq_size_++] = b;
-                else
-                    seq_overflow_ = true;
-                state_ = State::kGround;
-                Sequence();
-            } else if (b >= 0x20 && b <= 0x3F) {
-                if (seq_size_ < kMaxSequence - 1)
-                    seq_[seq_size_++] = b;
-                else
-                    seq_overflow_ = true;
-            } else {
-                // A control byte inside a sequence ends it unfinished; the
-                // byte is taken as typed.
-                state_ = State::kGround;
-                if (b == kEsc) {
-                    state_ = State::kEsc;
-                    esc_alt_ = false;
-                } else {
-                    Ground(b, false);
-                }
-            }
+            OnCsi(b, bytes, size, &i);
             break;
         case State::kSs3:
-            if (((b >= '0' && b <= '9') || b == ';') && seq_size_ < 8) {
-                seq_[seq_size_++] = b;
-                break;
-            }
-            state_ = State::kGround;
-            if (b >= 0x40 && b <= 0x7E)
-                Ss3(b);
+            OnSs3(b);
             break;
         case State::kString:
-            // Skipped up to BEL or ST; one longer than the bound is given up
-            // so that a lost terminator cannot swallow the keyboard.
-            if (b == 0x07 || ++string_size_ > kMaxString)
-                state_ = State::kGround;
-            else if (b == kEsc)
-                state_ = State::kStringEsc;
+            OnString(b);
             break;
         case State::kStringEsc:
             state_ = b == '\\' ? State::kGround : State::kString;
@@ -866,6 +769,133 @@ void InputDecoder::Feed(const std::uint8_t* bytes, std::size_t size, std::uint32
             break;
         }
     }
+}
+
+void InputDecoder::OnGround(std::uint8_t b)
+{
+    if (b == kEsc) {
+        state_ = State::kEsc;
+        esc_alt_ = false;
+    } else if (alt_continuation_ && b >= 0x80 && b < 0xC0) {
+        --alt_continuation_;
+        Ground(b, true);
+    } else {
+        alt_continuation_ = 0;
+        Ground(b, false);
+    }
+}
+
+void InputDecoder::OnEsc(std::uint8_t b)
+{
+    if (b == '[') {
+        state_ = State::kCsi;
+        seq_size_ = 0;
+        seq_overflow_ = false;
+    } else if (b == 'O') {
+        state_ = State::kSs3;
+        seq_size_ = 0;
+    } else if (b == ']') {
+        // Operating system commands are skipped. (DCS, APC, PM and SOS are
+        // never asked for: ESC P, _, ^ and X are Alt keys.)
+        state_ = State::kString;
+        string_size_ = 0;
+    } else if (b == kEsc) {
+        // Esc twice: the first is the Esc key. (An Esc prefix on a sequence,
+        // Alt with a special key, arrives as ESC ESC [ ...: then the second
+        // starts the sequence with Alt.)
+        state_ = State::kEscEsc;
+    } else {
+        state_ = State::kGround;
+        // Alt arrives as an Esc prefix.
+        if (options_.utf8 && b >= 0xC0)
+            alt_continuation_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+        Ground(b, true);
+    }
+}
+
+bool InputDecoder::OnEscEsc(std::uint8_t b)
+{
+    if (b == '[' || b == 'O') {
+        esc_alt_ = true;
+        state_ = b == '[' ? State::kCsi : State::kSs3;
+        seq_size_ = 0;
+        seq_overflow_ = false;
+        return true;
+    }
+    // Not a sequence: the first Esc is the key, the second starts over with
+    // this byte.
+    Key(kVkEscape, 0, 0, 1);
+    state_ = State::kEsc;
+    return false;
+}
+
+void InputDecoder::OnCsi(std::uint8_t b, const std::uint8_t* bytes, std::size_t size, std::size_t* i)
+{
+    if (seq_size_ == 0 && b == '[') {
+        // The Linux console's function keys: CSI [ A .. E.
+        if (*i < size && bytes[*i] >= kLinuxFunctionFirst && bytes[*i] <= kLinuxFunctionLast) {
+            Key(static_cast<std::uint8_t>(kVkF1 + bytes[*i] - kLinuxFunctionFirst), esc_alt_ ? kKeyAlt : 0, 0, 1);
+            ++*i;
+            state_ = State::kGround;
+            return;
+        }
+        if (*i == size) {
+            seq_[seq_size_++] = b;  // decided by the next byte
+            return;
+        }
+        state_ = State::kGround;
+        return;
+    }
+    if (seq_size_ == 1 && seq_[0] == '[') {
+        if (b >= kLinuxFunctionFirst && b <= kLinuxFunctionLast)
+            Key(static_cast<std::uint8_t>(kVkF1 + b - kLinuxFunctionFirst), esc_alt_ ? kKeyAlt : 0, 0, 1);
+        state_ = State::kGround;
+        return;
+    }
+    if (b >= 0x40 && b <= 0x7E) {
+        if (seq_size_ < kMaxSequence)
+            seq_[seq_size_++] = b;
+        else
+            seq_overflow_ = true;
+        state_ = State::kGround;
+        Sequence();
+    } else if (b >= 0x20 && b <= 0x3F) {
+        if (seq_size_ < kMaxSequence - 1)
+            seq_[seq_size_++] = b;
+        else
+            seq_overflow_ = true;
+    } else {
+        // A control byte inside a sequence ends it unfinished; the byte is
+        // taken as typed.
+        state_ = State::kGround;
+        if (b == kEsc) {
+            state_ = State::kEsc;
+            esc_alt_ = false;
+        } else {
+            Ground(b, false);
+        }
+    }
+}
+
+void InputDecoder::OnSs3(std::uint8_t b)
+{
+    if (((b >= '0' && b <= '9') || b == ';') && seq_size_ < 8) {
+        seq_[seq_size_++] = b;
+        return;
+    }
+    state_ = State::kGround;
+    if (b >= 0x40 && b <= 0x7E)
+        Ss3(b);
+}
+
+void InputDecoder::OnString(std::uint8_t b)
+{
+    // Skipped up to BEL or ST; one longer than the bound is given up so that
+    // a lost terminator cannot swallow the keyboard.
+    if (b == 0x07 || ++string_size_ > kMaxString)
+        state_ = State::kGround;
+    else if (b == kEsc)
+        state_ = State::kStringEsc;
 }
 
 void InputDecoder::Reset()
@@ -910,12 +940,12 @@ void InputDecoder::Expire(std::uint32_t now)
     switch (state_) {
     case State::kEsc:
         state_ = State::kGround;
-        Key(vk::kEscape, 0, 0, 1);
+        Key(kVkEscape, 0, 0, 1);
         break;
     case State::kEscEsc:
         state_ = State::kGround;
-        Key(vk::kEscape, 0, 0, 1);
-        Key(vk::kEscape, 0, 0, 1);
+        Key(kVkEscape, 0, 0, 1);
+        Key(kVkEscape, 0, 0, 1);
         break;
     case State::kCsi:
         state_ = State::kGround;

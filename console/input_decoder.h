@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/console_driver.h"
+#include "console/console_event.h"
 
 namespace tsl {
 
@@ -101,11 +101,19 @@ public:
 private:
     enum class State : std::uint8_t { kGround, kEsc, kEscEsc, kCsi, kSs3, kString, kStringEsc, kPaste };
 
+    // One byte in each state but the paste (FeedPaste takes runs of bytes).
+    void OnGround(std::uint8_t byte);
+    void OnEsc(std::uint8_t byte);
+    bool OnEscEsc(std::uint8_t byte);  // false: the byte is to be fed again
+    void OnCsi(std::uint8_t byte, const std::uint8_t* bytes, std::size_t size, std::size_t* next);
+    void OnSs3(std::uint8_t byte);
+    void OnString(std::uint8_t byte);
+
     void Ground(std::uint8_t byte, bool alt);
     void Sequence();  // a complete CSI in seq_
     void Ss3(std::uint8_t final_byte);
-    void Key(std::uint8_t vk, std::uint16_t flags, std::uint8_t character, int event_type);
-    void Text(std::uint32_t codepoint, std::uint8_t vk, std::uint16_t flags, int event_type);
+    void Key(std::uint8_t vk, std::uint32_t flags, std::uint8_t character, int event_type);
+    void Text(std::uint32_t codepoint, std::uint8_t vk, std::uint32_t flags, int event_type);
     void Mouse(std::uint32_t code, std::int32_t column, std::int32_t row, bool release);
     void KittyKey(std::uint32_t code, std::uint32_t base, std::uint32_t shifted, std::uint32_t mods,
                   int event_type, const std::uint32_t* text, int text_count);
@@ -128,7 +136,7 @@ private:
     std::size_t string_size_ = 0;  // bytes of the string being skipped
     std::uint8_t alt_continuation_ = 0;  // UTF-8 bytes that still carry the Alt prefix
 
-    // Mouse: buttons down (console bits), last position, last press for
+    // Mouse: buttons down (kMouseButton bits), last position, last press for
     // double clicks.
     std::uint8_t buttons_ = 0;
     std::int32_t mouse_column_ = -1;

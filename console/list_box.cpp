@@ -152,31 +152,34 @@ std::int64_t ListBox::GetSelected(char* buffer, std::size_t size) const
     return selected_;
 }
 
-void ListBox::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time)
+void ListBox::Key(const KeyStroke& stroke)
 {
+    const std::uint32_t key = stroke.virtual_key;
+    const std::uint32_t flags = stroke.state;
+    const std::uint8_t character = stroke.character;
     Ref<ListBox> self = Ref<ListBox>::Share(this);
-    if (!(flags & (kConReleased | kConControl | kConAlt | kConShift))) {
+    if (!(flags & (kKeyReleased | kKeyControl | kKeyAlt | kKeyShift))) {
         const std::int64_t page = Rows() > 1 ? Rows() - 1 : 1;
         switch (key) {
-        case vk::kUp:
+        case kVkUp:
             Select(selected_ - 1);
             return;
-        case vk::kDown:
+        case kVkDown:
             Select(selected_ + 1);
             return;
-        case vk::kPrior:
+        case kVkPageUp:
             Select(selected_ - page);
             return;
-        case vk::kNext:
+        case kVkPageDown:
             Select(selected_ < 0 ? page : selected_ + page);
             return;
-        case vk::kHome:
+        case kVkHome:
             Select(0);
             return;
-        case vk::kEnd:
+        case kVkEnd:
             Select(static_cast<std::int64_t>(items_.Count()) - 1);
             return;
-        case vk::kReturn:
+        case kVkEnter:
             if (listener_)
                 listener_->Activated(this);
             return;
@@ -184,36 +187,40 @@ void ListBox::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character,
             break;
         }
     }
-    if ((ControlStyle() & kListTypingToEdit) && character >= 32 && !(flags & (kConControl | kConAlt | kConReleased))) {
+    if ((ControlStyle() & kListTypingToEdit) && character >= 32 && !(flags & (kKeyControl | kKeyAlt | kKeyReleased))) {
         for (TextControl* c = PreviousControl(); c != this; c = c->PreviousControl()) {
             Ref<Interface> edit = Ref<Interface>::Adopt(c->Query("_TWIN_EDIT"));
             if (!edit)
                 continue;
             Ref<TextControl> target = Ref<TextControl>::Share(c);
             target->Activate();
-            target->Key(key, flags, character, time);
+            target->Key(stroke);
             return;
         }
     }
-    TextControl::Key(key, flags, character, time);
+    TextControl::Key(stroke);
 }
 
-void ListBox::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-                    std::uint16_t flags)
+void ListBox::Mouse(const PointerEvent& pointer)
 {
+    const std::int32_t column = pointer.column;
+    const std::int32_t row = pointer.row;
+    const std::uint8_t changed = pointer.changed;
+    const std::uint8_t down = pointer.down;
+    const std::uint32_t flags = pointer.state;
     Ref<ListBox> self = Ref<ListBox>::Share(this);
     if (changed & down)
         ActivateForPress();
-    if (flags & kConWheelUp) {
+    if (flags & kMouseWheelUp) {
         ScrollTo(top_ - 3);
         return;
     }
-    if (flags & kConWheelDown) {
+    if (flags & kMouseWheelDown) {
         ScrollTo(top_ + 3);
         return;
     }
     (void)column;
-    if (!(down & kConButtonLeft))
+    if (!(down & kMouseButtonLeft))
         return;
     std::int64_t index = top_ + (row < 0 ? 0 : row);
     if (row >= Rows())
@@ -222,7 +229,7 @@ void ListBox::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed,
         return;
     if (index != selected_)
         Select(index);
-    if ((changed & kConButtonLeft) && (flags & kConDoubleClick) && listener_)
+    if ((changed & kMouseButtonLeft) && (flags & kMouseDoubleClick) && listener_)
         listener_->Activated(this);
 }
 

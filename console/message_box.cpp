@@ -22,16 +22,28 @@ struct ButtonPlace {
     std::int32_t y;
 };
 
-constexpr ButtonPlace kMessageButtons[] = {{"OK", kAnswerYes, 15, 3}};
+constexpr std::uint32_t Id(BoxAnswer answer) { return static_cast<std::uint32_t>(answer); }
+
+constexpr ButtonPlace kMessageButtons[] = {{"OK", Id(BoxAnswer::kYes), 15, 3}};
 constexpr ButtonPlace kQuestionButtons[] = {
-    {"&Yes", kAnswerYes, 28, 1},
-    {"&No", kAnswerNo, 28, 4},
-    {"Cancel", kAnswerCancel, 28, 7},
+    {"&Yes", Id(BoxAnswer::kYes), 28, 1},
+    {"&No", Id(BoxAnswer::kNo), 28, 4},
+    {"Cancel", Id(BoxAnswer::kCancel), 28, 7},
 };
+
+// The answer a dialog's result names: a button's id, anything else (the
+// dialog closed another way) Cancel.
+BoxAnswer AnswerOf(std::uint32_t result)
+{
+    for (const ButtonPlace& place : kQuestionButtons)
+        if (place.id == result)
+            return static_cast<BoxAnswer>(result);
+    return BoxAnswer::kCancel;
+}
 
 class BoxContent final : public Object<DialogContent> {
 public:
-    BoxContent(const char* text, bool question, std::uint32_t default_answer)
+    BoxContent(const char* text, bool question, BoxAnswer default_answer)
         : text_(text), question_(question), default_answer_(default_answer)
     {
     }
@@ -49,16 +61,18 @@ public:
             std::uint32_t style = 0;
             if (!question_)
                 style = kControlDefault | kControlCancel;
-            else if (places[i].id == kAnswerCancel)
+            else if (places[i].id == Id(BoxAnswer::kCancel))
                 style = kControlCancel;
-            else if (places[i].id == default_answer_)
+            else if (places[i].id == Id(default_answer_))
                 style = kControlDefault;
             Ref<PushButton> button =
                 CreatePushButton(window, nullptr, places[i].text, places[i].id, places[i].x, places[i].y, 10, style);
             if (!button)
                 return false;
-            const std::uint32_t focus_id = (default_answer_ == 0 || default_answer_ == kAnswerYes) ? kAnswerYes : kAnswerNo;
-            if (!question_ || places[i].id == focus_id)
+            const BoxAnswer focus_on =
+                (default_answer_ == BoxAnswer::kNone || default_answer_ == BoxAnswer::kYes) ? BoxAnswer::kYes
+                                                                                             : BoxAnswer::kNo;
+            if (!question_ || places[i].id == Id(focus_on))
                 focus = button;
         }
         if (focus)
@@ -72,12 +86,12 @@ public:
 private:
     const char* text_;  // the caller's, for the duration of the box
     bool question_;
-    std::uint32_t default_answer_;
+    BoxAnswer default_answer_;
     Ref<StaticText> label_;
 };
 
 // Runs one box; false when it could not be made.
-bool RunBox(const char* title, const char* text, bool question, std::uint32_t default_answer, std::uint32_t* result)
+bool RunBox(const char* title, const char* text, bool question, BoxAnswer default_answer, BoxAnswer* result)
 {
     Ref<BoxContent> content = MakeRef<BoxContent>(text ? text : "", question, default_answer);
     if (!content)
@@ -90,15 +104,15 @@ bool RunBox(const char* title, const char* text, bool question, std::uint32_t de
         label->Fit();
     if (TextWindow* window = dialog->Window())
         window->Centre();
-    *result = dialog->RunModal();
+    *result = AnswerOf(dialog->RunModal());
     dialog->Close();
     return true;
 }
 
-std::uint32_t ShowBox(const char* title, const char* text, bool question, std::uint32_t default_answer)
+BoxAnswer ShowBox(const char* title, const char* text, bool question, BoxAnswer default_answer)
 {
     Ref<TextWindow> focus = GetFocusWindow();
-    std::uint32_t result = kAnswerCancel;
+    BoxAnswer result = BoxAnswer::kCancel;
     bool shown = RunBox(title, text, question, default_answer, &result);
     bool released = false;
     if (!shown) {
@@ -109,9 +123,9 @@ std::uint32_t ShowBox(const char* title, const char* text, bool question, std::u
     }
     if (!shown) {
         if (question) {
-            result = kAnswerCancel;
+            result = BoxAnswer::kCancel;
         } else {
-            result = 0;
+            result = BoxAnswer::kNone;
             if (message_fallback)
                 message_fallback(title, text, fallback_context);
             else
@@ -127,12 +141,15 @@ std::uint32_t ShowBox(const char* title, const char* text, bool question, std::u
 
 }  // namespace
 
-std::uint32_t MessageBox(const char* title, const char* text) { return ShowBox(title, text, false, 0); }
-
-std::uint32_t QuestionBox(const char* title, const char* text, std::uint32_t default_answer)
+BoxAnswer MessageBox(const char* title, const char* text)
 {
-    std::uint32_t answer = ShowBox(title, text, true, default_answer);
-    return (answer == kAnswerYes || answer == kAnswerNo) ? answer : kAnswerCancel;
+    return ShowBox(title, text, false, BoxAnswer::kNone);
+}
+
+BoxAnswer QuestionBox(const char* title, const char* text, BoxAnswer default_answer)
+{
+    const BoxAnswer answer = ShowBox(title, text, true, default_answer);
+    return (answer == BoxAnswer::kYes || answer == BoxAnswer::kNo) ? answer : BoxAnswer::kCancel;
 }
 
 void SetMessageFallback(void (*fallback)(const char* title, const char* text, void* context), void* context)

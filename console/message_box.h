@@ -7,20 +7,23 @@
 
 #include <cstdint>
 
-#include "editor/front_end.h"
-
 namespace tsl {
 
-// The answers (kAnswerCancel 1, kAnswerYes 2, kAnswerNo 3) are the view
-// interface's, from editor/front_end.h.
+// What a box was answered with (its buttons' ids).
+enum class BoxAnswer : std::uint32_t {
+    kNone = 0,  // a message box that could not be shown; as a default: none
+    kCancel = 1,
+    kYes = 2,  // Yes, or OK
+    kNo = 3,
+};
 
-// Returns 2 when OK ended it, 1 when it was closed otherwise, 0 when it could
-// not be shown (the text went to the fallback).
-std::uint32_t MessageBox(const char* title, const char* text);
-// Returns 2 (Yes), 3 (No) or 1 (Cancel, the close box, or no box). The
-// default button is Yes for default answer 2 and No for 3; the focus starts
-// on Yes for 0 and 2, else on No.
-std::uint32_t QuestionBox(const char* title, const char* text, std::uint32_t default_answer);
+// kYes when OK ended it, kCancel when it was closed otherwise, kNone when
+// it could not be shown (the text went to the fallback).
+BoxAnswer MessageBox(const char* title, const char* text);
+// kYes, kNo or kCancel (Cancel, the close box, or no box). The default
+// button is Yes for a default answer kYes and No for kNo; the focus starts
+// on Yes for kNone and kYes, else on No.
+BoxAnswer QuestionBox(const char* title, const char* text, BoxAnswer default_answer);
 
 // Where a message goes when no box can be shown (the console view shows it
 // as status text); without one it becomes the console title.

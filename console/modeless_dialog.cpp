@@ -3,7 +3,8 @@
 
 namespace tsl {
 
-ModelessDialog::ModelessDialog(ConsoleView* view, ModelessDialog** slot) : view_(Ref<ConsoleView>::Share(view)), slot_(slot)
+ModelessDialog::ModelessDialog(DialogHost* host, DialogSlot slot)
+    : host_(Ref<DialogHost>::Share(host)), slot_(host->Slot(slot))
 {
     *slot_ = this;
 }
@@ -12,8 +13,8 @@ ModelessDialog::~ModelessDialog()
 {
     if (*slot_ == this)
         *slot_ = nullptr;
-    if (view_)
-        view_->LayOut();
+    if (host_)
+        host_->LayOut();
 }
 
 bool ModelessDialog::OpenDialog(const char* title, std::int32_t width, std::int32_t height)

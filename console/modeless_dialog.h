@@ -1,13 +1,13 @@
-// The base of the console view's modeless dialogs (Find, Goto Line, Command
+// The base of the console's modeless dialogs (Find, Goto Line, Command
 // Progress, the status popup): the dialog's content object, kept in one
-// slot of the view. It enters the slot when made and empties it when it
+// slot of its host. It enters the slot when made and empties it when it
 // goes; while its dialog is open the dialog holds it, so closing the dialog
 // ends it.
 #pragma once
 
 #include <cstdint>
 
-#include "console/console_view.h"
+#include "console/dialog_host.h"
 #include "console/text_dialog.h"
 #include "foundation/object.h"
 
@@ -26,8 +26,8 @@ public:
     void Closed(TextDialog* dialog, std::uint32_t result) override;
 
 protected:
-    // `slot` is the view's slot for this kind (not referenced by the view).
-    ModelessDialog(ConsoleView* view, ModelessDialog** slot);
+    // Enters the host's slot for `slot` (not referenced by the host).
+    ModelessDialog(DialogHost* host, DialogSlot slot);
     ~ModelessDialog() override;
     // Makes the dialog off screen (topmost, not modal); false on failure.
     bool OpenDialog(const char* title, std::int32_t width, std::int32_t height);
@@ -35,7 +35,7 @@ protected:
     virtual bool BuildControls(TextWindow* window) = 0;
     virtual void DialogClosed(std::uint32_t result) { (void)result; }
 
-    Ref<ConsoleView> view_;
+    Ref<DialogHost> host_;
 
 private:
     ModelessDialog** slot_;

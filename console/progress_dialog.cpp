@@ -2,6 +2,7 @@
 #include "console/progress_dialog.h"
 
 #include "console/console_driver.h"
+#include "editor/command_tracker.h"
 
 namespace tsl {
 namespace {
@@ -15,20 +16,20 @@ bool Reached(std::uint32_t now, std::uint32_t time) { return static_cast<std::in
 
 }  // namespace
 
-ProgressDialog::ProgressDialog(ConsoleView* view) : ModelessDialog(view, view->Slot(DialogSlot::kProgress))
+ProgressDialog::ProgressDialog(DialogHost* host) : ModelessDialog(host, DialogSlot::kProgress)
 {
 }
 
-bool ProgressDialog::Open(ConsoleView* view)
+bool ProgressDialog::Open(DialogHost* host)
 {
-    Ref<ProgressDialog> dialog = Ref<ProgressDialog>::Adopt(new (std::nothrow) ProgressDialog(view));
+    Ref<ProgressDialog> dialog = Ref<ProgressDialog>::Adopt(new (std::nothrow) ProgressDialog(host));
     if (!dialog || !dialog->OpenDialog("Command Progress", kWidth, kHeight))
         return false;
-    view->Tracker()->SetSink(dialog.Get());
-    view->ToFront();
+    host->HostTracker()->SetSink(dialog.Get());
+    host->ToFront();
     if (TextWindow* window = dialog->DialogWindow())
         window->Hide();
-    return *view->Slot(DialogSlot::kProgress) == dialog.Get();
+    return *host->Slot(DialogSlot::kProgress) == dialog.Get();
 }
 
 bool ProgressDialog::BuildControls(TextWindow* window)
@@ -48,19 +49,19 @@ bool ProgressDialog::BuildControls(TextWindow* window)
 
 void ProgressDialog::DialogClosed(std::uint32_t)
 {
-    if (view_->Tracker())
-        view_->Tracker()->SetSink(nullptr);
+    if (host_->HostTracker())
+        host_->HostTracker()->SetSink(nullptr);
     bar_.Reset();
     count_.Reset();
 }
 
-void ProgressDialog::Clicked(PushButton*, std::uint32_t) { view_->CancelCommands(); }
+void ProgressDialog::Clicked(PushButton*, std::uint32_t) { host_->HostView()->CancelCommands(); }
 
 void ProgressDialog::Cancel(TextDialog*)
 {
     // The close box: cancel the commands and hide; the dialog stays for the
     // next command's progress.
-    view_->CancelCommands();
+    host_->HostView()->CancelCommands();
     Hide();
 }
 
@@ -78,7 +79,7 @@ void ProgressDialog::ProgressChanged(bool idle, std::uint64_t pending, std::uint
 
 void ProgressDialog::ShowCommandError(const char* name, const char* message)
 {
-    view_->ShowError(name && name[0] ? name : nullptr, message);
+    host_->HostView()->ShowError(name && name[0] ? name : nullptr, message);
 }
 
 void ProgressDialog::Timer(std::uint32_t) { Update(); }
@@ -101,7 +102,7 @@ void ProgressDialog::Update()
                 std::int32_t vw = 0;
                 std::int32_t vx = 0;
                 std::int32_t vy = 0;
-                if (TextWindow* view_window = view_->Window())
+                if (TextWindow* view_window = host_->HostWindow())
                     view_window->GetRect(&vx, &vy, &vw, nullptr);
                 // On a narrow terminal the title stays on screen.
                 const std::int32_t x = vx + vw - kWidth;
@@ -129,7 +130,7 @@ void ProgressDialog::Hide()
     if (!window)
         return;
     if (window->IsActive())
-        view_->ToFront();
+        host_->ToFront();
     window->Hide();
     shown_ = false;
     if (idle_ && timer_running_) {

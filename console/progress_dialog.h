@@ -21,14 +21,14 @@ inline constexpr std::uint32_t kProgressShowDelayMs = 2000;
 class ProgressDialog final : public ModelessDialog, private ProgressSink, private PushButtonListener {
 public:
     // Made hidden with the view; false when it could not be made.
-    static bool Open(ConsoleView* view);
+    static bool Open(DialogHost* host);
 
     void Timer(std::uint32_t time) override;
     void Cancel(TextDialog* dialog) override;
     bool IsShown() const { return shown_; }
 
 private:
-    explicit ProgressDialog(ConsoleView* view);
+    explicit ProgressDialog(DialogHost* host);
     bool BuildControls(TextWindow* window) override;
     void DialogClosed(std::uint32_t result) override;
     void ProgressChanged(bool idle, std::uint64_t pending, std::uint64_t total, std::uint64_t position) override;

@@ -71,10 +71,12 @@ void PushButton::Click()
     }
 }
 
-void PushButton::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time)
+void PushButton::Key(const KeyStroke& stroke)
 {
+    const std::uint32_t key = stroke.virtual_key;
+    const std::uint32_t flags = stroke.state;
     Ref<PushButton> self = Ref<PushButton>::Share(this);
-    if (flags & kConReleased) {
+    if (flags & kKeyReleased) {
         if (pressed_ && press_key_ == key)
             Click();
         return;
@@ -86,14 +88,14 @@ void PushButton::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t charact
             Unpress();
         return;
     }
-    const bool plain = (flags & (kConShift | kConControl | kConAlt)) == 0;
-    const bool presses = key == vk::kReturn || key == vk::kSpace ||
-                         (key == vk::kEscape && (ControlStyle() & kControlCancel));
-    if (plain && presses && !(flags & kConRepeat)) {
+    const bool plain = (flags & (kKeyShift | kKeyControl | kKeyAlt)) == 0;
+    const bool presses = key == kVkEnter || key == kVkSpace ||
+                         (key == kVkEscape && (ControlStyle() & kControlCancel));
+    if (plain && presses && !(flags & kKeyRepeat)) {
         Press(key);
         return;
     }
-    TextControl::Key(key, flags, character, time);
+    TextControl::Key(stroke);
 }
 
 void PushButton::HotKey(std::uint8_t key)
@@ -103,15 +105,18 @@ void PushButton::HotKey(std::uint8_t key)
     Press(key);
 }
 
-void PushButton::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-                       std::uint16_t)
+void PushButton::Mouse(const PointerEvent& pointer)
 {
+    const std::int32_t column = pointer.column;
+    const std::int32_t row = pointer.row;
+    const std::uint8_t changed = pointer.changed;
+    const std::uint8_t down = pointer.down;
     Ref<PushButton> self = Ref<PushButton>::Share(this);
     const bool inside = column >= 0 && row >= 0 && column < Width() && row < Height();
     if (changed & down)
         ActivateForPress();
-    if (changed & kConButtonLeft) {
-        if (down & kConButtonLeft) {
+    if (changed & kMouseButtonLeft) {
+        if (down & kMouseButtonLeft) {
             if (inside)
                 Press(0);
         } else if (pressed_ && press_key_ == 0) {
@@ -122,7 +127,7 @@ void PushButton::Mouse(std::int32_t column, std::int32_t row, std::uint8_t chang
         }
         return;
     }
-    if ((down & kConButtonLeft) && !inside && pressed_ && press_key_ == 0)
+    if ((down & kMouseButtonLeft) && !inside && pressed_ && press_key_ == 0)
         Unpress();
 }
 

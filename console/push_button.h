@@ -35,9 +35,8 @@ public:
     std::uint32_t Id() const { return id_; }
     bool IsPressed() const { return pressed_; }
 
-    void Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time) override;
-    void Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-               std::uint16_t flags) override;
+    void Key(const KeyStroke& stroke) override;
+    void Mouse(const PointerEvent& pointer) override;
     void Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
     void Activated() override;
     void Deactivated() override;

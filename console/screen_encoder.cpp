@@ -1,9 +1,11 @@
 // ECMA-48 output of the cell grid.
 #include "console/screen_encoder.h"
 
+#include <cstring>
 #include <new>
 
 #include "console/cp437.h"
+#include "foundation/strings.h"
 
 namespace tsl {
 
@@ -48,61 +50,86 @@ void ScreenEncoder::Invalidate()
     shape_ = -1;
 }
 
-void ScreenEncoder::AppendAttribute(std::uint16_t attribute, ByteBuffer* out) const
+void ScreenEncoder::Put(GrowBuffer* out, const void* bytes, std::size_t size)
+{
+    if (!out_of_memory_ && !out->Append(bytes, size))
+        out_of_memory_ = true;
+}
+
+void ScreenEncoder::Put(GrowBuffer* out, const char* text) { Put(out, text, std::strlen(text)); }
+
+void ScreenEncoder::PutNumber(GrowBuffer* out, std::uint32_t value)
+{
+    char digits[16] = "";
+    AppendNumber(digits, sizeof digits, value);
+    Put(out, digits);
+}
+
+bool ScreenEncoder::AppendAttribute(std::uint16_t attribute, GrowBuffer* out)
+{
+    const std::size_t start = out->Size();
+    out_of_memory_ = false;
+    PutAttribute(attribute, out);
+    if (out_of_memory_)
+        out->SetSize(start);
+    return !out_of_memory_;
+}
+
+void ScreenEncoder::PutAttribute(std::uint16_t attribute, GrowBuffer* out)
 {
     const unsigned fg = attribute & 0x0F;
     const unsigned bg = (attribute >> 4) & 0x0F;
-    out->Append("\x1b[", 2);
+    Put(out, "\x1b[", 2);
     const bool default_fg = (attribute & kConDefaultForeground) != 0;
     const bool default_bg = (attribute & kConDefaultBackground) != 0;
     if (options_.colours16) {
-        out->Number(default_fg ? 39 : (fg & 8 ? 90 : 30) + kAnsiColour[fg & 7]);
-        out->Byte(';');
-        out->Number(default_bg ? 49 : (bg & 8 ? 100 : 40) + kAnsiColour[bg & 7]);
+        PutNumber(out, default_fg ? 39 : (fg & 8 ? 90 : 30) + kAnsiColour[fg & 7]);
+        PutByte(out, ';');
+        PutNumber(out, default_bg ? 49 : (bg & 8 ? 100 : 40) + kAnsiColour[bg & 7]);
     } else {
         // Reset first: bold stays on otherwise.
-        out->Append(fg & 8 ? "0;1;" : "0;", fg & 8 ? 4 : 2);
-        out->Number(default_fg ? 39 : 30 + kAnsiColour[fg & 7]);
-        out->Byte(';');
-        out->Number(default_bg ? 49 : 40 + kAnsiColour[bg & 7]);
+        Put(out, fg & 8 ? "0;1;" : "0;", fg & 8 ? 4 : 2);
+        PutNumber(out, default_fg ? 39 : 30 + kAnsiColour[fg & 7]);
+        PutByte(out, ';');
+        PutNumber(out, default_bg ? 49 : 40 + kAnsiColour[bg & 7]);
     }
-    out->Byte('m');
+    PutByte(out, 'm');
 }
 
-void ScreenEncoder::MoveTo(std::int32_t x, std::int32_t y, ByteBuffer* out)
+void ScreenEncoder::MoveTo(std::int32_t x, std::int32_t y, GrowBuffer* out)
 {
     if (x == at_x_ && y == at_y_)
         return;
     if (y == at_y_ && at_x_ >= 0 && x > at_x_) {
-        out->Append("\x1b[", 2);
+        Put(out, "\x1b[", 2);
         if (x - at_x_ > 1)
-            out->Number(static_cast<std::uint32_t>(x - at_x_));
-        out->Byte('C');
+            PutNumber(out, static_cast<std::uint32_t>(x - at_x_));
+        PutByte(out, 'C');
     } else {
-        out->Append("\x1b[", 2);
+        Put(out, "\x1b[", 2);
         if (y > 0)
-            out->Number(static_cast<std::uint32_t>(y + 1));
+            PutNumber(out, static_cast<std::uint32_t>(y + 1));
         if (x > 0) {
-            out->Byte(';');
-            out->Number(static_cast<std::uint32_t>(x + 1));
+            PutByte(out, ';');
+            PutNumber(out, static_cast<std::uint32_t>(x + 1));
         }
-        out->Byte('H');
+        PutByte(out, 'H');
     }
     at_x_ = x;
     at_y_ = y;
 }
 
-void ScreenEncoder::Glyph(std::uint8_t byte, ByteBuffer* out) const
+void ScreenEncoder::Glyph(std::uint8_t byte, GrowBuffer* out)
 {
     if (options_.utf8) {
         const Cp437Glyph& g = kCp437Utf8[byte];
-        out->Append(g.bytes, g.size);
+        Put(out, g.bytes, g.size);
     } else {
-        out->Byte(static_cast<std::uint8_t>(kCp437Ascii[byte]));
+        PutByte(out, static_cast<std::uint8_t>(kCp437Ascii[byte]));
     }
 }
 
-void ScreenEncoder::EncodeRect(const ConsoleCell* grid, const ConRect& r, ByteBuffer* out)
+void ScreenEncoder::EncodeRect(const ConsoleCell* grid, const ConRect& r, GrowBuffer* out)
 {
     const bool compare = shadow_ && !all_unknown_;
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
@@ -134,7 +161,7 @@ void ScreenEncoder::EncodeRect(const ConsoleCell* grid, const ConRect& r, ByteBu
             for (; x < end; ++x) {
                 const ConsoleCell& cell = row[x];
                 if (cell.attribute != attribute_) {
-                    AppendAttribute(cell.attribute, out);
+                    PutAttribute(cell.attribute, out);
                     attribute_ = cell.attribute;
                 }
                 Glyph(cell.character, out);
@@ -148,12 +175,13 @@ void ScreenEncoder::EncodeRect(const ConsoleCell* grid, const ConRect& r, ByteBu
     }
 }
 
-void ScreenEncoder::Encode(const ConsoleCell* grid, DirtyRegion* dirty, std::int32_t cursor_x,
-                           std::int32_t cursor_y, int cursor_shape, ByteBuffer* out)
+bool ScreenEncoder::Encode(const ConsoleCell* grid, DirtyRegion* dirty, std::int32_t cursor_x,
+                           std::int32_t cursor_y, int cursor_shape, GrowBuffer* out)
 {
     const std::size_t start = out->Size();
+    out_of_memory_ = false;
     if (options_.synchronized)
-        out->Append("\x1b[?2026h");
+        Put(out, "\x1b[?2026h");
     const std::size_t after_begin = out->Size();
     const bool whole = all_unknown_ || !dirty || dirty->IsOverflowed();
     if (whole) {
@@ -180,12 +208,12 @@ void ScreenEncoder::Encode(const ConsoleCell* grid, DirtyRegion* dirty, std::int
     const int shape = on_screen ? cursor_shape : kConCursorHidden;
     if (shape != shape_) {
         if (shape == kConCursorHidden) {
-            out->Append("\x1b[?25l");
+            Put(out, "\x1b[?25l");
         } else {
             // DECSCUSR: 4 steady underline, 2 steady block; then visible.
-            out->Append(shape == kConCursorBlock ? "\x1b[2 q" : "\x1b[4 q");
+            Put(out, shape == kConCursorBlock ? "\x1b[2 q" : "\x1b[4 q");
             if (shape_ <= kConCursorHidden)
-                out->Append("\x1b[?25h");
+                Put(out, "\x1b[?25h");
         }
         shape_ = shape;
     }
@@ -193,10 +221,13 @@ void ScreenEncoder::Encode(const ConsoleCell* grid, DirtyRegion* dirty, std::int
         MoveTo(cursor_x, cursor_y, out);
     if (options_.synchronized) {
         if (out->Size() == after_begin)
-            out->Truncate(start);  // nothing changed: no bracket either
+            out->SetSize(start);  // nothing changed: no bracket either
         else
-            out->Append("\x1b[?2026l");
+            Put(out, "\x1b[?2026l");
     }
+    if (out_of_memory_)
+        out->SetSize(start);
+    return !out_of_memory_;
 }
 
 }  // namespace tsl

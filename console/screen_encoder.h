@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "console/byte_buffer.h"
-#include "console/console_driver.h"
+#include "console/console_event.h"
 #include "console/dirty_region.h"
+#include "foundation/heap.h"
 
 namespace tsl {
 
@@ -43,17 +43,25 @@ public:
     // Appends the bytes that make the terminal show `grid` (width x height
     // of Resize) in the rectangles of `dirty`, which is emptied (an
     // overflowed region means the whole screen), then the cursor: at (x, y)
-    // with `shape` when it lies on the screen, else hidden.
-    void Encode(const ConsoleCell* grid, DirtyRegion* dirty, std::int32_t cursor_x, std::int32_t cursor_y,
-                int cursor_shape, ByteBuffer* out);
+    // with `shape` when it lies on the screen, else hidden. False when
+    // memory ran out: `out` is then back as it was, and the caller treats
+    // the terminal as unknown (Invalidate).
+    [[nodiscard]] bool Encode(const ConsoleCell* grid, DirtyRegion* dirty, std::int32_t cursor_x,
+                              std::int32_t cursor_y, int cursor_shape, GrowBuffer* out);
 
-    // The SGR sequence for a console attribute.
-    void AppendAttribute(std::uint16_t attribute, ByteBuffer* out) const;
+    // Appends the SGR sequence for a console attribute; false without memory.
+    [[nodiscard]] bool AppendAttribute(std::uint16_t attribute, GrowBuffer* out);
 
 private:
-    void EncodeRect(const ConsoleCell* grid, const ConRect& r, ByteBuffer* out);
-    void MoveTo(std::int32_t x, std::int32_t y, ByteBuffer* out);
-    void Glyph(std::uint8_t byte, ByteBuffer* out) const;
+    void EncodeRect(const ConsoleCell* grid, const ConRect& r, GrowBuffer* out);
+    void MoveTo(std::int32_t x, std::int32_t y, GrowBuffer* out);
+    void Glyph(std::uint8_t byte, GrowBuffer* out);
+    void PutAttribute(std::uint16_t attribute, GrowBuffer* out);
+    // Appends unless an append of this encoding failed already.
+    void Put(GrowBuffer* out, const void* bytes, std::size_t size);
+    void Put(GrowBuffer* out, const char* text);
+    void PutByte(GrowBuffer* out, std::uint8_t byte) { Put(out, &byte, 1); }
+    void PutNumber(GrowBuffer* out, std::uint32_t value);
 
     Options options_;
     std::int32_t width_ = 0;
@@ -64,6 +72,7 @@ private:
     std::int32_t at_y_ = -1;
     std::int32_t attribute_ = -1;  // the terminal's colours, -1 unknown
     int shape_ = -1;  // the terminal's cursor shape, -1 unknown
+    bool out_of_memory_ = false;  // an append of the current encoding failed
 };
 
 }  // namespace tsl

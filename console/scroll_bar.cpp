@@ -142,9 +142,13 @@ void ScrollBar::Run(Action action)
     }
 }
 
-void ScrollBar::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-                      std::uint16_t flags)
+void ScrollBar::Mouse(const PointerEvent& pointer)
 {
+    const std::int32_t column = pointer.column;
+    const std::int32_t row = pointer.row;
+    const std::uint8_t changed = pointer.changed;
+    const std::uint8_t down = pointer.down;
+    const std::uint32_t flags = pointer.state;
     TextWindow* window = Window();
     if (!window)
         return;
@@ -156,7 +160,7 @@ void ScrollBar::Mouse(std::int32_t column, std::int32_t row, std::uint8_t change
     if (changed) {
         repeating_ = Action::kNone;
         window->KillTimer();
-        if (dragging_ && !(down & kConButtonLeft)) {
+        if (dragging_ && !(down & kMouseButtonLeft)) {
             dragging_ = false;
             window->InvalidateAll();
         }
@@ -164,7 +168,7 @@ void ScrollBar::Mouse(std::int32_t column, std::int32_t row, std::uint8_t change
     if (changed & down) {
         Action action = Action::kNone;
         const ScrollThumb thumb = model_.Thumb();
-        const bool double_click = (flags & kConDoubleClick) != 0;
+        const bool double_click = (flags & kMouseDoubleClick) != 0;
         if (along <= 0) {
             action = Action::kLineBack;
         } else if (along >= track + 1) {
@@ -175,7 +179,7 @@ void ScrollBar::Mouse(std::int32_t column, std::int32_t row, std::uint8_t change
                 action = double_click ? Action::kToStart : Action::kPageBack;
             } else if (cell >= thumb.offset + thumb.size) {
                 action = double_click ? Action::kToEnd : Action::kPageForward;
-            } else if (changed & kConButtonLeft) {
+            } else if (changed & kMouseButtonLeft) {
                 dragging_ = true;
                 grab_cell_ = along;
                 grab_offset_ = thumb.offset;
@@ -184,14 +188,14 @@ void ScrollBar::Mouse(std::int32_t column, std::int32_t row, std::uint8_t change
             }
         }
         Run(action);
-        if ((changed & kConButtonLeft) && action != Action::kToStart && action != Action::kToEnd && Window()) {
+        if ((changed & kMouseButtonLeft) && action != Action::kToStart && action != Action::kToEnd && Window()) {
             repeating_ = action;
             next_repeat_ = ConTickCount() + kFirstRepeatMs;
             Window()->SetTimer(kRepeatTimerMs);
         }
         return;
     }
-    if (!changed && dragging_ && (down & kConButtonLeft)) {
+    if (!changed && dragging_ && (down & kMouseButtonLeft)) {
         const std::int32_t free = track - model_.Thumb().size;
         std::int64_t offset = static_cast<std::int64_t>(grab_offset_) + (along - grab_cell_);
         if (offset > free)

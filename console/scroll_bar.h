@@ -44,8 +44,7 @@ public:
     const ScrollBarModel& Model() const { return model_; }
     bool Horizontal() const { return width_ > height_; }
 
-    void Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-               std::uint16_t flags) override;
+    void Mouse(const PointerEvent& pointer) override;
     void Timer(std::uint32_t time) override;
     void Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
 

@@ -10,16 +10,16 @@ bool Reached(std::uint32_t now, std::uint32_t time) { return static_cast<std::in
 
 }  // namespace
 
-StatusPopup::StatusPopup(ConsoleView* view) : ModelessDialog(view, view->Slot(DialogSlot::kPopup)) {}
+StatusPopup::StatusPopup(DialogHost* host) : ModelessDialog(host, DialogSlot::kPopup) {}
 
-bool StatusPopup::Open(ConsoleView* view)
+bool StatusPopup::Open(DialogHost* host)
 {
-    Ref<StatusPopup> popup = Ref<StatusPopup>::Adopt(new (std::nothrow) StatusPopup(view));
+    Ref<StatusPopup> popup = Ref<StatusPopup>::Adopt(new (std::nothrow) StatusPopup(host));
     if (!popup || !popup->OpenDialog(nullptr, 34, 3))
         return false;
     if (TextWindow* window = popup->DialogWindow())
         window->Hide();
-    return *view->Slot(DialogSlot::kPopup) == popup.Get();
+    return *host->Slot(DialogSlot::kPopup) == popup.Get();
 }
 
 bool StatusPopup::BuildControls(TextWindow* window)

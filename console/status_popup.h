@@ -13,7 +13,7 @@ namespace tsl {
 
 class StatusPopup final : public ModelessDialog {
 public:
-    static bool Open(ConsoleView* view);
+    static bool Open(DialogHost* host);
 
     void SetText(const char* text);
     // A key or mouse press in the view.
@@ -22,7 +22,7 @@ public:
     bool IsHidden() const { return hidden_; }
 
 private:
-    explicit StatusPopup(ConsoleView* view);
+    explicit StatusPopup(DialogHost* host);
     bool BuildControls(TextWindow* window) override;
     void DialogClosed(std::uint32_t result) override;
     void Hide();

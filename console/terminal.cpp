@@ -17,7 +17,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "console/byte_buffer.h"
 #include "console/cp437.h"
 #include "console/input_decoder.h"
 #include "foundation/clipboard_store.h"
@@ -231,15 +230,9 @@ void PostEarly()
     for (std::size_t i = 0; i < count; ++i) {
         ConsoleEvent e;
         std::memcpy(&e, state.early_events.Data() + i * sizeof e, sizeof e);
-        if (e.kind == kConEventPaste && e.paste.size > 0) {
-            std::uint8_t* copy = static_cast<std::uint8_t*>(std::malloc(e.paste.size));
-            if (copy)
-                std::memcpy(copy, state.early_bytes.Data() + offset, e.paste.size);
+        if (e.kind == kConEventPaste) {
+            e.paste.bytes = state.early_bytes.Data() + offset;  // the queue copies them
             offset += e.paste.size;
-            e.paste.bytes = copy;
-            // Without memory the piece is lost, but the paste still ends.
-            if (!copy)
-                e.paste.size = 0;
         }
         if (!state.queue->PostWaiting(e))
             break;
@@ -267,7 +260,6 @@ void PostClose()
     state.close_posted = true;
     ConsoleEvent e;
     e.kind = kConEventClose;
-    e.time = NowMs();
     // Waits for room: a close request is never dropped.
     state.queue->PostWaiting(e);
 }
@@ -279,7 +271,7 @@ void PostResize()
         return;
     ConsoleEvent e;
     e.kind = kConEventResize;
-    e.flags = static_cast<std::uint16_t>(w);
+    e.resize.width = static_cast<std::uint16_t>(w);
     e.resize.height = static_cast<std::uint16_t>(h);
     Post(e);
 }
@@ -291,8 +283,7 @@ public:
     {
         ConsoleEvent e;
         e.kind = kConEventPaste;
-        e.time = NowMs();
-        e.flags = static_cast<std::uint16_t>((begin ? kConPasteBegin : 0) | (end ? kConPasteEnd : 0));
+        e.paste.flags = static_cast<std::uint16_t>((begin ? kConPasteBegin : 0) | (end ? kConPasteEnd : 0));
         if (state.query_phase) {
             e.paste.size = size;
             if (KeepEarly(e, bytes))
@@ -303,16 +294,7 @@ public:
             (void)KeepEarly(e, nullptr);
             return;
         }
-        std::uint8_t* copy = nullptr;
-        if (size > 0) {
-            copy = static_cast<std::uint8_t*>(std::malloc(size));
-            // Without memory the piece is lost, but the paste still ends.
-            if (copy)
-                std::memcpy(copy, bytes, size);
-            else
-                size = 0;
-        }
-        e.paste.bytes = copy;
+        e.paste.bytes = bytes;  // the queue copies them
         e.paste.size = size;
         state.queue->PostWaiting(e);
     }
@@ -384,7 +366,9 @@ void HandleSignalByte(char byte)
 
 void* ReaderMain(void*)
 {
-    std::uint8_t* buffer = static_cast<std::uint8_t*>(std::malloc(65536));
+    constexpr std::size_t kReadSize = 65536;
+    GrowBuffer read_buffer;
+    std::uint8_t* buffer = read_buffer.Reserve(kReadSize) ? read_buffer.Data() : nullptr;
     PostEarly();
     bool input_ended = buffer == nullptr;
     if (input_ended)
@@ -424,7 +408,7 @@ void* ReaderMain(void*)
                 break;
         }
         if (!input_ended && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t n = read(state.fd, buffer, 65536);
+            const ssize_t n = read(state.fd, buffer, kReadSize);
             if (n > 0) {
                 last_byte = NowMs();
                 decoder.Feed(buffer, static_cast<std::size_t>(n), last_byte);
@@ -443,7 +427,6 @@ void* ReaderMain(void*)
             }
         }
     }
-    std::free(buffer);
     return nullptr;
 }
 
@@ -486,21 +469,24 @@ public:
         if (size > kOsc52Max)
             return ClipboardFailure::kToolFailed;
         static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        ByteBuffer out;
-        out.Append("\x1b]52;c;");
+        static constexpr char kStart[] = "\x1b]52;c;";
+        const std::size_t encoded = (static_cast<std::size_t>(size) + 2) / 3 * 4;
+        GrowBuffer out;
+        if (!out.Reserve(sizeof kStart - 1 + encoded + 1))
+            return ClipboardFailure::kLowMemory;
+        // Within the room reserved: the appends cannot fail.
+        (void)out.Append(kStart, sizeof kStart - 1);
         for (std::uint32_t i = 0; i < size; i += 3) {
             const std::uint32_t a = text[i];
             const std::uint32_t b = i + 1 < size ? text[i + 1] : 0;
             const std::uint32_t c = i + 2 < size ? text[i + 2] : 0;
             const std::uint32_t v = (a << 16) | (b << 8) | c;
-            out.Byte(static_cast<std::uint8_t>(kBase64[(v >> 18) & 63]));
-            out.Byte(static_cast<std::uint8_t>(kBase64[(v >> 12) & 63]));
-            out.Byte(static_cast<std::uint8_t>(i + 1 < size ? kBase64[(v >> 6) & 63] : '='));
-            out.Byte(static_cast<std::uint8_t>(i + 2 < size ? kBase64[v & 63] : '='));
+            const char quad[4] = {kBase64[(v >> 18) & 63], kBase64[(v >> 12) & 63],
+                                  i + 1 < size ? kBase64[(v >> 6) & 63] : '=', i + 2 < size ? kBase64[v & 63] : '='};
+            (void)out.Append(quad, sizeof quad);
         }
-        out.Byte(0x07);
-        if (out.Failed())
-            return ClipboardFailure::kLowMemory;
+        const std::uint8_t bell = 0x07;
+        (void)out.Append(&bell, 1);
         return terminal::Write(out.Data(), out.Size()) ? ClipboardFailure::kNone : ClipboardFailure::kIoError;
     }
 };
@@ -771,11 +757,11 @@ void SetTitle(const char* text)
         return;
     std::memcpy(state.title, title, sizeof title);
     state.title_sent = true;
-    ByteBuffer out;
-    out.Append("\x1b]2;");
-    out.Append(title);
-    out.Append("\x1b\\");
-    if (!out.Failed())
+    GrowBuffer out;
+    static constexpr char kStart[] = "\x1b]2;";
+    static constexpr char kEnd[] = "\x1b\\";
+    if (out.Append(kStart, sizeof kStart - 1) && out.Append(title, std::strlen(title)) &&
+        out.Append(kEnd, sizeof kEnd - 1))
         Write(out.Data(), out.Size());
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 std::uint8_t Upper(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c; }
 
-bool IsAlnum(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool IsAlnum(std::uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
@@ -110,27 +110,28 @@ void TextControl::ActivateForPress()
     }
 }
 
-void TextControl::Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t)
-{
-    Navigate(key, flags, character);
-}
+void TextControl::Key(const KeyStroke& stroke) { Navigate(stroke); }
 
-void TextControl::Mouse(std::int32_t, std::int32_t, std::uint8_t changed, std::uint8_t down, std::uint16_t)
+void TextControl::Mouse(const PointerEvent& pointer)
 {
+    const std::uint8_t changed = pointer.changed;
+    const std::uint8_t down = pointer.down;
     if (changed & down)
         ActivateForPress();
 }
 
-void TextControl::Navigate(std::uint8_t key, std::uint16_t flags, std::uint8_t character)
+void TextControl::Navigate(const KeyStroke& stroke)
 {
-    if (key == vk::kTab)
-        flags &= static_cast<std::uint16_t>(~kConRepeat);
-    if (flags & (kConControl | kConReleased | kConRepeat))
+    const std::uint32_t key = stroke.virtual_key;
+    std::uint32_t flags = stroke.state;
+    if (key == kVkTab)
+        flags &= ~kKeyRepeat;
+    if (flags & (kKeyControl | kKeyReleased | kKeyRepeat))
         return;
     Ref<TextControl> self = Ref<TextControl>::Share(this);
-    if (!(flags & kConAlt)) {
-        if (key == vk::kTab) {
-            const bool back = (flags & kConShift) != 0;
+    if (!(flags & kKeyAlt)) {
+        if (key == kVkTab) {
+            const bool back = (flags & kKeyShift) != 0;
             for (TextControl* c = back ? previous_control_ : next_control_; c != this;
                  c = back ? c->previous_control_ : c->next_control_) {
                 if (c->TakesKeys()) {
@@ -140,24 +141,24 @@ void TextControl::Navigate(std::uint8_t key, std::uint16_t flags, std::uint8_t c
             }
             return;
         }
-        if (key == vk::kReturn || key == vk::kEscape) {
-            const std::uint32_t wanted = key == vk::kReturn ? kControlDefault : kControlCancel;
+        if (key == kVkEnter || key == kVkEscape) {
+            const std::uint32_t wanted = key == kVkEnter ? kControlDefault : kControlCancel;
             if (control_style_ & wanted)
                 return;
             for (TextControl* c = next_control_; c != this; c = c->next_control_) {
                 if (c->TakesKeys() && (c->control_style_ & wanted)) {
                     Ref<TextControl> target = Ref<TextControl>::Share(c);
                     target->Activate();
-                    target->Key(key, flags, character, 0);
+                    target->Key(stroke);
                     return;
                 }
             }
             return;
         }
     }
-    std::uint8_t letter = character;
-    if (!letter && (flags & kConAlt) && IsAlnum(key))
-        letter = key;
+    std::uint8_t letter = stroke.character;
+    if (!letter && (flags & kKeyAlt) && IsAlnum(key))
+        letter = static_cast<std::uint8_t>(key);
     if (!letter)
         return;
     letter = Upper(letter);

@@ -25,9 +25,8 @@ public:
     // Window client operations; controls override what they use.
     bool Created(TextWindow* window) override;
     void Closed() override;
-    void Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time) override;
-    void Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-               std::uint16_t flags) override;
+    void Key(const KeyStroke& stroke) override;
+    void Mouse(const PointerEvent& pointer) override;
     void Resized(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     void Timer(std::uint32_t) override {}
     void Paint(Painter*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
@@ -70,7 +69,7 @@ protected:
     void SetControlStyle(std::uint32_t style) { control_style_ = style; }
 
     // The shared keyboard navigation for keys a control does not use.
-    void Navigate(std::uint8_t key, std::uint16_t flags, std::uint8_t character);
+    void Navigate(const KeyStroke& stroke);
     // Activates this control's window when it takes keys, else the parent's.
     void ActivateForPress();
     std::int32_t HotKeyPosition() const { return hot_position_; }

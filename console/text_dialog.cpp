@@ -122,8 +122,10 @@ void TextDialog::CloseBox(TitleBar*)
     Close();
 }
 
-void TextDialog::Mouse(std::int32_t, std::int32_t, std::uint8_t changed, std::uint8_t down, std::uint16_t)
+void TextDialog::Mouse(const PointerEvent& pointer)
 {
+    const std::uint8_t changed = pointer.changed;
+    const std::uint8_t down = pointer.down;
     if ((changed & down) && window_) {
         Ref<TextWindow> window = window_;
         window->Activate();

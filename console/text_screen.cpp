@@ -77,7 +77,9 @@ ToolkitUnlock::~ToolkitUnlock()
 
 bool Toolkit::MakeScreen(Config* config)
 {
-    if (!ConOpen(config))
+    ConsoleOptions options;
+    options.graphics = ReadBoolean(config, nullptr, "UseGraphicsCharacters", true);
+    if (!ConOpen(options))
         return false;
     const ColorScheme* scheme = ChooseColorScheme(config);
     ToolkitColors c;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "editor/key_codes.h"
 #include "foundation/object.h"
 
 namespace tsl {
@@ -25,15 +26,15 @@ inline constexpr std::uint32_t kWindowModal = 0x02;  // blocks mouse input to wi
 inline constexpr std::uint32_t kWindowTopmost = 0x04;  // stays in front of normal siblings
 
 // The interface the owner of a window implements; Query is the first
-// operation (Interface::Query). Events and flags are those of ConsoleEvent.
+// operation (Interface::Query). Keys and pointer events are the records of
+// editor/key_codes.h.
 class WindowClient : public Interface {
 public:
     virtual bool Created(TextWindow* window) = 0;
     virtual void Closed() = 0;
-    virtual void Key(std::uint8_t key, std::uint16_t flags, std::uint8_t character, std::uint32_t time) = 0;
+    virtual void Key(const KeyStroke& key) = 0;
     // Column and row in window coordinates.
-    virtual void Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-                       std::uint16_t flags) = 0;
+    virtual void Mouse(const PointerEvent& pointer) = 0;
     virtual void Resized(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) = 0;
     virtual void Timer(std::uint32_t time) = 0;
     // The area to draw, in window coordinates.

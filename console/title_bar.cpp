@@ -48,9 +48,13 @@ void TitleBar::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int3
     painter->Text(3, 0, Text(), static_cast<std::int32_t>(TextLength()), colour);
 }
 
-void TitleBar::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-                     std::uint16_t flags)
+void TitleBar::Mouse(const PointerEvent& pointer)
 {
+    const std::int32_t column = pointer.column;
+    const std::int32_t row = pointer.row;
+    const std::uint8_t changed = pointer.changed;
+    const std::uint8_t down = pointer.down;
+    const std::uint32_t flags = pointer.state;
     TextWindow* window = Window();
     if (!window)
         return;
@@ -62,13 +66,13 @@ void TitleBar::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed
     const std::int32_t sy = oy + row;
     if (changed & down) {
         ActivateForPress();
-        if ((changed & kConButtonLeft) && (flags & kConDoubleClick) && row == 0 && column >= 0 && column <= 1) {
+        if ((changed & kMouseButtonLeft) && (flags & kMouseDoubleClick) && row == 0 && column >= 0 && column <= 1) {
             dragging_ = false;
             if (listener_)
                 listener_->CloseBox(this);
             return;
         }
-        if ((changed & kConButtonLeft) && parent && !(ControlStyle() & kTitleNoDrag)) {
+        if ((changed & kMouseButtonLeft) && parent && !(ControlStyle() & kTitleNoDrag)) {
             dragging_ = true;
             grab_x_ = sx;
             grab_y_ = sy;
@@ -76,7 +80,7 @@ void TitleBar::Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed
         }
         return;
     }
-    if (!(down & kConButtonLeft)) {
+    if (!(down & kMouseButtonLeft)) {
         dragging_ = false;
         return;
     }

@@ -1,7 +1,7 @@
 // Title bar ("TWIN_TITLE"): "[] " and a text in the title colour. Dragging
 // it moves its parent window (kept on the screen); a double click on the
 // "[]" calls the listener's CloseBox. Style 0x100: cannot be dragged;
-// 0x200: the text is mirrored into the console title.
+// kTitleMirrored: the text is mirrored into the console title.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +34,7 @@ public:
     }
     bool SetText(const char* text, std::size_t length = 0) override;
 
-    void Mouse(std::int32_t column, std::int32_t row, std::uint8_t changed, std::uint8_t down,
-               std::uint16_t flags) override;
+    void Mouse(const PointerEvent& pointer) override;
     void Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) override;
 
 private:

@@ -26,6 +26,7 @@
 #include "editor/chunk_queue.h"
 #include "editor/command_table.h"
 #include "editor/front_end.h"
+#include "editor/key_codes.h"
 #include "editor/key_event.h"
 #include "foundation/object.h"
 #include "foundation/progress.h"
@@ -79,9 +80,8 @@ public:
     // Queues (or, when immediate, runs) the command without arguments.
     void QueueCommand(const CommandRecord* command);
     // True when a command was queued or a character typed.
-    bool KeyEvent(std::uint32_t virtual_key, std::uint32_t state, std::uint32_t character,
-                  std::uint64_t time_ms);
-    void MouseEvent(Position position, std::uint32_t flags);
+    bool KeyEvent(const KeyStroke& stroke);
+    void MouseEvent(const TextPointer& pointer);
     // Numbers 1 to kCommandCount queue that command; others do nothing.
     void RunCommandNumber(unsigned number);
     void Find(const char* search, const char* replace, std::uint32_t options);

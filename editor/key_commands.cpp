@@ -56,13 +56,10 @@ void StickyShift(const CommandContext& context) { AddSticky(context); }
 
 }  // namespace commands
 
-bool EditView::KeyEvent(std::uint32_t virtual_key, std::uint32_t state, std::uint32_t character,
-                        std::uint64_t time_ms)
+bool EditView::KeyEvent(const KeyStroke& stroke)
 {
     EditViewKeys host(*this);
-    // Texts are 8-bit: a character code beyond a byte cannot be typed.
-    std::uint8_t byte = character <= 0xFF ? static_cast<std::uint8_t>(character) : 0;
-    return keys_.KeyEvent(host, virtual_key, state, byte, static_cast<std::uint32_t>(time_ms));
+    return keys_.KeyEvent(host, stroke);
 }
 
 const MenuItem* EditView::MainMenu()

@@ -70,9 +70,12 @@ void KeyState::ShowMenuHint(KeyHost& host)
     host.SetStatusText(hint);
 }
 
-bool KeyState::KeyEvent(KeyHost& host, std::uint32_t key, std::uint32_t state, std::uint8_t character,
-                        std::uint32_t time)
+bool KeyState::KeyEvent(KeyHost& host, const KeyStroke& stroke)
 {
+    const std::uint32_t key = stroke.virtual_key;
+    std::uint32_t state = stroke.state;
+    std::uint8_t character = stroke.character;
+    const std::uint32_t time = stroke.time;
     state &= ~kCoreBits;
     if (state & kKeyReleased) {
         bool select_column = key == kVkShift && column_toggle_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "editor/command_table.h"
+#include "editor/key_codes.h"
 
 namespace tsl {
 
@@ -56,13 +57,12 @@ public:
     };
     MouseTaken TakeForMouse();
 
-    // One key stroke: key code, state bits as the front end delivers them,
-    // the character it produced (0 for none) and the time in milliseconds
-    // (a tick count: only differences modulo 2^32 are used, so a 32-bit
-    // tick that wraps works as well as a 64-bit clock). True when a command was queued or the character typed; the front end
-    // then drops the character messages of the key.
-    bool KeyEvent(KeyHost& host, std::uint32_t key, std::uint32_t state, std::uint8_t character,
-                  std::uint32_t time);
+    // One key stroke as the front end delivers it (its time is a tick
+    // count: only differences modulo 2^32 are used, so a 32-bit tick that
+    // wraps works as well as a 64-bit clock). True when a command was
+    // queued or the character typed; the front end then drops the
+    // character messages of the key.
+    bool KeyEvent(KeyHost& host, const KeyStroke& stroke);
 
 private:
     void Pressed(std::uint32_t key);

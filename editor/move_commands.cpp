@@ -156,10 +156,10 @@ constexpr MouseAction MoveThen(CommandId selection) { return {false, true, selec
 
 MouseAction Decide(std::uint32_t flags, bool toggle)
 {
-    const bool shift = flags & kMouseShift;
-    const bool control = flags & kMouseControl;
-    const bool alt = flags & kMouseAlt;
-    const bool twice = flags & kMouseDouble;
+    const bool shift = flags & kKeyShift;
+    const bool control = flags & kKeyControl;
+    const bool alt = flags & kKeyAlt;
+    const bool twice = flags & kMouseDoubleClick;
     if (flags & kMouseDrag)
         return kExtend;
     if (toggle)
@@ -180,14 +180,16 @@ MouseAction Decide(std::uint32_t flags, bool toggle)
 
 }  // namespace
 
-void EditView::MouseEvent(Position position, std::uint32_t flags)
+void EditView::MouseEvent(const TextPointer& pointer)
 {
+    const Position position = pointer.position;
+    std::uint32_t flags = pointer.state;
     const KeyState::MouseTaken keys = keys_.TakeForMouse();
     const bool toggle = keys.column_toggle;
     // Terminals keep Shift+click for their own selection: a pending sticky
     // Shift or sticky selection counts as Shift, and the click uses it up.
     if (keys.sticky_shift || sticky_pending_)
-        flags |= kMouseShift;
+        flags |= kKeyShift;
     const MouseAction action = Decide(flags, toggle);
 
     char line[24];

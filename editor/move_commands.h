@@ -9,17 +9,6 @@
 
 #include <cstdint>
 
-namespace tsl {
-
-// Flags of EditView::MouseEvent.
-inline constexpr std::uint32_t kMouseShift = 0x01;
-inline constexpr std::uint32_t kMouseControl = 0x02;
-inline constexpr std::uint32_t kMouseAlt = 0x04;
-inline constexpr std::uint32_t kMouseDouble = 0x100;  // a double click
-inline constexpr std::uint32_t kMouseDrag = 0x200;  // moved with the button held
-
-}  // namespace tsl
-
 namespace tsl::commands {
 
 void Move(const CommandContext& context);

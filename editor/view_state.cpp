@@ -39,12 +39,13 @@ SelectionLook LookOf(SelectionMode mode, Position cursor, Position anchor)
     if (mode == SelectionMode::kLine) {
         look.mode = SelectionMode::kColumn;
         look.top.column = look.bottom.column = Column{0};
-    } else if (mode == SelectionMode::kWord) {
-        look.mode = SelectionMode::kStream;
     }
+    // A word selection is never empty: on the anchor it still covers the
+    // word there (a double click), so it is a look of its own.
     if (look.mode == SelectionMode::kStream && cursor == anchor)
         look.mode = SelectionMode::kNone;
-    if (look.mode != SelectionMode::kStream && look.mode != SelectionMode::kColumn)
+    if (look.mode != SelectionMode::kStream && look.mode != SelectionMode::kWord &&
+        look.mode != SelectionMode::kColumn)
         look.mode = SelectionMode::kNone;
     if (look.top.line > look.bottom.line ||
         (look.top.line == look.bottom.line && look.top.column > look.bottom.column))
@@ -221,6 +222,12 @@ void ViewState::SetScrollPosition(Line top, Column left)
 {
     top_ = top;
     left_ = left;
+}
+
+void ViewState::SetScrollPositionClamped(Line top, Column left)
+{
+    top_ = std::min(top, MaxTop());
+    left_ = std::min(left, kMaxLeftColumn);
 }
 
 Position ViewState::ScrollTarget(std::int64_t lines, std::int64_t columns) const

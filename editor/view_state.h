@@ -54,14 +54,16 @@ struct CursorChange {
 
 // A selection as it looks on screen, for comparing two of them.
 struct SelectionLook {
-    SelectionMode mode = SelectionMode::kNone;  // kNone, kStream or kColumn
+    SelectionMode mode = SelectionMode::kNone;  // kNone, kStream, kWord or kColumn
     Position top;  // top <= bottom
     Position bottom;
 };
 
 // The look of a cursor state: a line selection looks like a column block
-// from column 0, a word selection like a stream, and a stream selection with
-// the cursor on the anchor like nothing.
+// from column 0, and a stream selection with the cursor on the anchor like
+// nothing. A word selection is widened to whole words when read, so it
+// covers the word at the anchor even with the cursor on it: it has a look of
+// its own, compared with other word selections as streams are.
 SelectionLook LookOf(SelectionMode mode, Position cursor, Position anchor);
 
 // The lines to repaint when the look `before` becomes `after` (at most two
@@ -141,6 +143,9 @@ public:
     // Takes a top line and a left column as they are (a front end's scroll
     // bars clamp them).
     void SetScrollPosition(Line top, Column left);
+    // The same from a thumb a user dragged: the top line cut to MaxTop(), the
+    // left column to kMaxLeftColumn.
+    void SetScrollPositionClamped(Line top, Column left);
     // The top line and left column a Scroll by these amounts leads to
     // (Position{top, left}); the same values when nothing would change.
     // Vertical scrolling happens only while the text has more lines than

@@ -298,23 +298,33 @@ void CloseIfOpen(int* fd)
     *fd = -1;
 }
 
+// Waits until the tool's end of `fd` is ready for `events`, at most up to
+// the deadline.
+ClipboardFailure WaitReady(int fd, short events, std::int64_t deadline)
+{
+    for (;;) {
+        struct pollfd p = {fd, events, 0};
+        const int wait = WaitMs(deadline);
+        if (wait == 0)
+            return ClipboardFailure::kToolTimedOut;
+        const int r = poll(&p, 1, wait);
+        if (r < 0 && errno == EINTR)
+            continue;  // the time left is taken again
+        if (r == 0)
+            return ClipboardFailure::kToolTimedOut;
+        return r < 0 ? ClipboardFailure::kToolFailed : ClipboardFailure::kNone;
+    }
+}
+
 // Feeds `input` to the tool's standard input; nonblocking, so a tool that
 // stops reading cannot hold the caller beyond the limits.
 ClipboardFailure FeedInput(int fd, const std::uint8_t* input, std::uint64_t size, std::int64_t deadline)
 {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     while (size > 0) {
-        struct pollfd p = {fd, POLLOUT, 0};
-        int wait = WaitMs(deadline);
-        if (wait == 0)
-            return ClipboardFailure::kToolTimedOut;
-        int r = poll(&p, 1, wait);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r == 0)
-            return ClipboardFailure::kToolTimedOut;
-        if (r < 0)
-            return ClipboardFailure::kToolFailed;
+        const ClipboardFailure ready = WaitReady(fd, POLLOUT, deadline);
+        if (ready != ClipboardFailure::kNone)
+            return ready;
         // A socket, so that a tool that quit early makes this fail instead
         // of raising SIGPIPE.
         ssize_t n = send(fd, input, size, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -331,17 +341,9 @@ ClipboardFailure FeedInput(int fd, const std::uint8_t* input, std::uint64_t size
 ClipboardFailure CollectOutput(int fd, GrowBuffer* output, std::int64_t deadline)
 {
     for (;;) {
-        struct pollfd p = {fd, POLLIN, 0};
-        int wait = WaitMs(deadline);
-        if (wait == 0)
-            return ClipboardFailure::kToolTimedOut;
-        int r = poll(&p, 1, wait);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r == 0)
-            return ClipboardFailure::kToolTimedOut;
-        if (r < 0)
-            return ClipboardFailure::kToolFailed;
+        const ClipboardFailure ready = WaitReady(fd, POLLIN, deadline);
+        if (ready != ClipboardFailure::kNone)
+            return ready;
         if (!ReserveOutput(output, 65536))
             return ClipboardFailure::kLowMemory;
         std::uint64_t room = output->Room();
@@ -412,14 +414,7 @@ ClipboardFailure RunTool(const char* const* argv, const std::uint8_t* input, std
     // A tool that stays behind to serve the selection must not keep the
     // editor's files, pipes or terminal open.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    sigdelset(&signals, SIGKILL);
-    sigdelset(&signals, SIGSTOP);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    io::DefaultChildSignals(&attributes);
 
     pid_t pid = 0;
     int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);

@@ -1,6 +1,7 @@
 // Whole-run reads and writes on POSIX descriptors.
 #include "foundation/descriptor_io.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,18 @@ Transfer WriteAll(int descriptor, const void* data, std::size_t count)
         result.done += static_cast<std::size_t>(n);
     }
     return result;
+}
+
+void DefaultChildSignals(posix_spawnattr_t* attributes)
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(attributes, &signals);
+    sigfillset(&signals);
+    sigdelset(&signals, SIGKILL);
+    sigdelset(&signals, SIGSTOP);
+    posix_spawnattr_setsigdefault(attributes, &signals);
+    posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 }
 
 }  // namespace tsl::io

@@ -3,8 +3,11 @@
 // after short transfers. Both use only calls that are safe inside a signal
 // handler, so the fault handler writes its text with them too. Used by the
 // platform layer and the terminal driver; everything else goes through
-// file handles (foundation/file_system.h).
+// file handles (foundation/file_system.h). Also the signal set-up every
+// child process of the platform layer starts with.
 #pragma once
+
+#include <spawn.h>
 
 #include <cstddef>
 
@@ -23,5 +26,10 @@ struct Transfer {
 // Writes all `count` bytes; a write that takes nothing stops with an error
 // (ENOSPC when the system gave none).
 [[nodiscard]] Transfer WriteAll(int descriptor, const void* data, std::size_t count);
+
+// Sets a child to start with no signal blocked and every signal (but the
+// two that cannot be) at its default action, whatever this process has
+// blocked or ignored: a helper program behaves as from a shell.
+void DefaultChildSignals(posix_spawnattr_t* attributes);
 
 }  // namespace tsl::io

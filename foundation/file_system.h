@@ -271,10 +271,19 @@ std::uint32_t RealUser();
 // the exit status in `status` (-1 when the program did not end normally);
 // without, it returns at once. False when the program could not be started.
 bool Spawn(const char* const* argv, const char* directory, bool wait, int* status);
+// A probe running in a child process (see StartProbe).
+struct HeldProbe {
+    int pid = -1;
+    int release = -1;  // closing it lets the child end
+};
 // Runs `probe` in a forked copy of this process (call it before any thread
 // is started) and says whether it returned true there. Nothing the probe
-// does, an abort included, reaches this process.
-bool ProbeInChild(bool (*probe)());
+// does, an abort included, reaches this process. After a true probe the
+// child stays, holding what the probe opened (a display connection, so
+// that a display server does not reset for losing its last client), until
+// EndProbe.
+bool StartProbe(bool (*probe)(), HeldProbe* held);
+void EndProbe(HeldProbe* held);
 
 }  // namespace process
 

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/descriptor_io.h"
 #include "foundation/file_descriptors.h"
 #include "foundation/run_token.h"
 
@@ -236,14 +237,7 @@ bool Spawn(const char* const* argv, const char* directory, bool wait, int* statu
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (directory && directory[0])
         posix_spawn_file_actions_addchdir_np(&actions, directory);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    sigdelset(&signals, SIGKILL);
-    sigdelset(&signals, SIGSTOP);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    io::DefaultChildSignals(&attributes);
 
     BlockingCall blocking;
     pid_t pid = 0;
@@ -268,12 +262,20 @@ bool Spawn(const char* const* argv, const char* directory, bool wait, int* statu
     return true;
 }
 
-bool ProbeInChild(bool (*probe)())
+bool StartProbe(bool (*probe)(), HeldProbe* held)
 {
+    *held = HeldProbe{};
+    int ready[2];
+    int release[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return false;
+    if (pipe2(release, O_CLOEXEC) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return false;
+    }
     BlockingCall blocking;
     pid_t pid = fork();
-    if (pid < 0)
-        return false;
     if (pid == 0) {
         // The child's output would mix with the parent's.
         int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -281,14 +283,49 @@ bool ProbeInChild(bool (*probe)())
             dup2(null, 1);
             dup2(null, 2);
         }
-        _exit(probe() ? 0 : 1);
+        close(ready[0]);
+        close(release[1]);
+        char answer = probe() ? '1' : '0';
+        (void)!write(ready[1], &answer, 1);
+        // Held until the parent closes its end.
+        for (;;) {
+            char byte;
+            ssize_t got = read(release[0], &byte, 1);
+            if (got == 0 || (got < 0 && errno != EINTR))
+                break;
+        }
+        _exit(0);
     }
-    int raw = 0;
-    pid_t waited;
-    do
-        waited = waitpid(pid, &raw, 0);
-    while (waited < 0 && errno == EINTR);
-    return waited == pid && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+    close(ready[1]);
+    close(release[0]);
+    char answer = '0';
+    ssize_t n = -1;
+    if (pid > 0) {
+        do
+            n = read(ready[0], &answer, 1);
+        while (n < 0 && errno == EINTR);
+    }
+    close(ready[0]);
+    held->pid = pid;
+    held->release = release[1];
+    if (pid > 0 && n == 1 && answer == '1')
+        return true;
+    EndProbe(held);
+    return false;
+}
+
+void EndProbe(HeldProbe* held)
+{
+    if (held->release >= 0)
+        close(held->release);
+    if (held->pid > 0) {
+        BlockingCall blocking;
+        pid_t waited;
+        do
+            waited = waitpid(held->pid, nullptr, 0);
+        while (waited < 0 && errno == EINTR);
+    }
+    *held = HeldProbe{};
 }
 
 }  // namespace process

@@ -1,4 +1,5 @@
 // Entry of tsl, the full-screen terminal editor.
+#include "config/fault_handler.h"
 #include "config/startup.h"
 #include "console/console_driver.h"
 #include "console/console_view.h"
@@ -69,5 +70,7 @@ int main(int argc, char** argv)
 {
     const tsl::EditorProgram program{kBanner, tsl::MakeSwitchTable(kConsoleSwitches), 1200, tsl::ConsoleFaultSink};
     ConsoleFrontEnd front_end;
+    // The terminal goes back to the user before the text of a fatal fault.
+    tsl::SetFaultScreenRestore(tsl::ConFaultRestore);
     return tsl::RunEditor(program, &front_end, argc, argv);
 }

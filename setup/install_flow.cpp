@@ -57,8 +57,10 @@ std::uint32_t HashNoCase(const char* text)
 // Keys of a section once each (the override layer may repeat a key of the
 // file, and the first line of a key wins), in configuration order, with
 // their values.
-bool CollectEntries(Configuration* config, const char* section, SectionEntries* entries)
+bool CollectEntries(Configuration* config, const char* section, SectionEntries* entries, char* clash,
+                    std::size_t clash_size)
 {
+    clash[0] = '\0';
     entries->text = GrowBuffer();
     entries->count = 0;
     Ref<NameList> list = config->ListKeys(section);
@@ -88,7 +90,13 @@ bool CollectEntries(Configuration* config, const char* section, SectionEntries* 
         std::size_t slot = HashNoCase(name) & (slots - 1);
         bool seen = false;
         while (table[slot] && !seen) {
-            seen = CompareNoCase(names + table[slot] - 1, name) == 0;
+            const char* kept = names + table[slot] - 1;
+            seen = CompareNoCase(kept, name) == 0;
+            // Names on disk are case-sensitive, but the configuration's keys
+            // are not: two names that differ only in case cannot both be
+            // read or recorded, so the configuration is refused.
+            if (seen && std::strcmp(kept, name) != 0 && !clash[0])
+                (void)Concat(clash, clash_size, kept, " and ", name);  // cut when too long
             slot = (slot + 1) & (slots - 1);
         }
         if (!seen) {
@@ -625,8 +633,15 @@ bool ReadSetupConfig(Configuration* config, const char* config_path, SetupConfig
     }
     if (setup->install) {
         for (const ListRow& row : kLists) {
-            if (!CollectEntries(config, row.section, &setup->lists[static_cast<int>(row.kind)])) {
+            char clash[2 * kPathSize + 8];
+            if (!CollectEntries(config, row.section, &setup->lists[static_cast<int>(row.kind)], clash, sizeof clash)) {
                 SetMessage(outcome, "Unable to complete operation due to low memory.");
+                return false;
+            }
+            if (clash[0]) {
+                char line[3 * kPathSize];
+                std::snprintf(line, sizeof line, "[%s] %s: names that differ only in letter case", row.section, clash);
+                AddMessage(outcome, line);
                 return false;
             }
         }

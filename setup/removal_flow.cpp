@@ -339,6 +339,10 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
     if (flow.failures.Size() > 0) {
         BoundedCopy(outcome.message, sizeof outcome.message, "Uninstall incomplete: these could not be removed:\n");
         AppendNames(&outcome, flow.failures);
+        if (flow.left.Size() > 0) {
+            BoundedAppend(outcome.message, sizeof outcome.message, "Left in place:\n");
+            AppendNames(&outcome, flow.left);
+        }
         (void)ClosePending(&flow);  // failing, the next run finds the files again
         outcome.exit_code = kExitError;
         return outcome;

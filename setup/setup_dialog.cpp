@@ -215,12 +215,14 @@ bool StartDialogs(char* program)
 {
     if (QApplication::instance())
         return true;
-    if (!process::ProbeInChild(DisplayOpens))
+    process::HeldProbe probe;
+    if (!process::StartProbe(DisplayOpens, &probe))
         return false;
     // Qt keeps references to its arguments for the application's life.
     static int argc = 1;
     static char* argv[] = {program, nullptr};
     QApplication* app = new (std::nothrow) QApplication(argc, argv);
+    process::EndProbe(&probe);
     return app != nullptr;
 }
 

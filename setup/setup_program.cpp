@@ -169,8 +169,17 @@ int RunSetup(int argc, char** argv)
     Ref<ConfigStore> store = have_path ? ConfigStore::Open(config_path, StoreOpen::kReadOnly) : nullptr;
     Ref<Config> config = store ? Config::FromLayers(args.definitions.Get(), nullptr, store.Get(), nullptr, config_path)
                                : nullptr;
-    if (!config)
+    if (!config) {
+        // Say why a file that is there cannot be read.
+        FileIdentity identity;
+        if (have_path && file::PathIdentity(config_path, true, &identity)) {
+            BoundedAppend(outcome.message, sizeof outcome.message, "\n");
+            BoundedAppend(outcome.message, sizeof outcome.message, config_path);
+            BoundedAppend(outcome.message, sizeof outcome.message,
+                          identity.size >= kConfigSizeLimit ? ": the file is too large" : ": the file cannot be read");
+        }
         return Finish(outcome);
+    }
     SetupConfig setup;
     int code = kExitError;
     bool read = ReadSetupConfig(config.Get(), config_path, &setup, &outcome);

@@ -7,15 +7,12 @@
 
 #include <cstdint>
 
+#include "editor/key_codes.h"
+
 namespace tsl {
 
-struct KeyStroke {
-    std::uint32_t virtual_key = 0;  // 0: a key the core has no code for
-    std::uint32_t state = 0;
-    std::uint32_t character = 0;  // the typed byte, 0 for none
-};
-
-// The stroke of a Qt key with its modifiers and text; `keypad` for keys of
+// The stroke of a Qt key with its modifiers and text (virtual_key 0: a key
+// the core has no code for; the time is the caller's to set); `keypad` for keys of
 // the numeric keypad, `released` for a key-up, `repeat` for auto-repeat.
 KeyStroke TranslateKey(int qt_key, Qt::KeyboardModifiers modifiers, const QString& text, bool keypad,
                        bool released, bool repeat);

@@ -179,7 +179,6 @@ bool QtView::MakeWindow()
     AddRef();  // held for the window
     has_window_ = true;
     window_->SetTitle(Title());
-    ++titles_set_;
 
     blink_ = new (std::nothrow) QTimer(window_);
     if (blink_) {
@@ -527,7 +526,6 @@ void QtView::Sync()
         PlaceCaret();
     if (work & kPendingStatus) {
         window_->SetTitle(StatusText());
-        ++titles_set_;
     }
 }
 

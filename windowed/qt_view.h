@@ -122,8 +122,8 @@ public:
     std::uint64_t InvalidatedRows() const { return invalidated_rows_; }
     // Glyph runs drawn so far.
     std::uint64_t RunsDrawn() const { return painter_ ? painter_->RunsDrawn() : 0; }
-    // Titles set on the window so far.
-    std::uint64_t TitlesSet() const { return titles_set_; }
+    // Times the window's title changed so far.
+    std::uint64_t TitleChanges() const { return window_ ? window_->TitleChanges() : 0; }
     const DirtyLines& PendingLines() const { return dirty_; }
     bool BoxOpen() const { return box_ != nullptr; }
 
@@ -220,7 +220,6 @@ private:
     bool focused_ = false;
     bool caret_on_ = true;  // the blink phase
     QRect caret_rect_;  // where the caret was last drawn (viewport pixels)
-    std::uint64_t titles_set_ = 0;
 
     QPointer<QMessageBox> box_;
     BoxFrame* box_frame_ = nullptr;  // the caller waiting for box_, or none

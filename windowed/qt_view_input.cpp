@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include "editor/move_commands.h"
+#include "editor/key_codes.h"
 #include "windowed/qt_keys.h"
 #include "windowed/qt_view.h"
 
@@ -22,11 +22,11 @@ std::uint32_t MouseFlags(Qt::KeyboardModifiers modifiers)
 {
     std::uint32_t flags = 0;
     if (modifiers & Qt::ShiftModifier)
-        flags |= kMouseShift;
+        flags |= kKeyShift;
     if (modifiers & Qt::ControlModifier)
-        flags |= kMouseControl;
+        flags |= kKeyControl;
     if (modifiers & Qt::AltModifier)
-        flags |= kMouseAlt;
+        flags |= kKeyAlt;
     return flags;
 }
 
@@ -36,22 +36,25 @@ void QtView::KeyPressed(QKeyEvent* event)
 {
     if (closing_ || !edit_view_)
         return;
-    const KeyStroke stroke = TranslateKey(event->key(), event->modifiers(), event->text(),
-                                          (event->modifiers() & Qt::KeypadModifier) != 0, false, event->isAutoRepeat());
+    KeyStroke stroke = TranslateKey(event->key(), event->modifiers(), event->text(),
+                                    (event->modifiers() & Qt::KeypadModifier) != 0, false, event->isAutoRepeat());
     if (!stroke.virtual_key && !stroke.character)
         return;
     event->accept();
-    (void)edit_view_->KeyEvent(stroke.virtual_key, stroke.state, stroke.character, event->timestamp());
+    stroke.time = static_cast<std::uint32_t>(event->timestamp());
+    (void)edit_view_->KeyEvent(stroke);
 }
 
 void QtView::KeyReleased(QKeyEvent* event)
 {
     if (closing_ || !edit_view_ || event->isAutoRepeat())
         return;
-    const KeyStroke stroke = TranslateKey(event->key(), event->modifiers(), QString(),
-                                          (event->modifiers() & Qt::KeypadModifier) != 0, true, false);
+    KeyStroke stroke = TranslateKey(event->key(), event->modifiers(), QString(),
+                                    (event->modifiers() & Qt::KeypadModifier) != 0, true, false);
+    stroke.character = 0;
+    stroke.time = static_cast<std::uint32_t>(event->timestamp());
     if (stroke.virtual_key)
-        (void)edit_view_->KeyEvent(stroke.virtual_key, stroke.state, 0, event->timestamp());
+        (void)edit_view_->KeyEvent(stroke);
 }
 
 void QtView::MouseEvent(QMouseEvent* event)
@@ -71,7 +74,7 @@ void QtView::MouseEvent(QMouseEvent* event)
         if (event->button() != Qt::LeftButton)
             return;
         selecting_ = true;
-        flags |= kMouseDouble;
+        flags |= kMouseDoubleClick;
         break;
     case QEvent::MouseMove:
         if (!selecting_ || !(event->buttons() & Qt::LeftButton))
@@ -85,7 +88,7 @@ void QtView::MouseEvent(QMouseEvent* event)
     default:
         return;
     }
-    edit_view_->MouseEvent(cell, flags);
+    edit_view_->MouseEvent(TextPointer{cell, flags});
 }
 
 void QtView::WheelTurned(QWheelEvent* event)
@@ -109,7 +112,7 @@ void QtView::InputMethod(QInputMethodEvent* event)
     for (const char32_t c : event->commitString().toUcs4()) {
         const std::uint8_t byte = ByteForCharacter(c);
         if (byte >= 0x20 && byte != 0x7F)
-            (void)edit_view_->KeyEvent(0, 0, byte, 0);
+            (void)edit_view_->KeyEvent(KeyStroke{0, 0, byte, 0});
     }
     event->accept();
 }

@@ -168,6 +168,7 @@ void EditorWindow::SetTitle(const char* title)
     if (text == title_)
         return;
     title_ = text;
+    ++title_changes_;
     setWindowTitle(text);
 }
 

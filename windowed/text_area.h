@@ -14,6 +14,8 @@
 #include <QRect>
 #include <QVariant>
 
+#include <cstdint>
+
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
@@ -103,6 +105,8 @@ public:
     void Detach();
     // Sets the title only when it differs from the one shown.
     void SetTitle(const char* title);
+    // Times the title was actually changed (tests).
+    std::uint64_t TitleChanges() const { return title_changes_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,6 +117,7 @@ private:
     WindowEvents* events_;
     TextArea* area_;
     QString title_;
+    std::uint64_t title_changes_ = 0;
 };
 
 }  // namespace tsl

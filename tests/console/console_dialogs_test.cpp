@@ -154,7 +154,7 @@ TEST_F(ConsoleDialogsTest, GotoLineShowsTheLineAndHandsOnWhatWasTyped)
     view_->GotoLineDialog(Line{7});
     test::Pump();
     EXPECT_EQ(test::Cells(x + 2, y + 3, 3), "42 ");
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     const std::vector<std::string> ran = Ran(1);
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0].substr(ran[0].find('|')), "|41");
@@ -189,9 +189,9 @@ TEST_F(ConsoleDialogsTest, OpenFileHandsTheNameToTheCore)
     test::Pump();
     EXPECT_NE(FocusTitle().find("Open File"), std::string::npos);
     test::TypeText("one");
-    test::Type(vk::kOemPeriod, 0, '.');
+    test::Type(kVkPeriod, 0, '.');
     test::TypeText("txt");
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     const std::vector<std::string> ran = Ran(1);
     ASSERT_FALSE(ran.empty());
     EXPECT_NE(ran[0].find(dir / "one.txt"), std::string::npos) << ran[0];
@@ -225,7 +225,7 @@ TEST_F(ConsoleDialogsTest, SaveAsProposesTheDocumentsNameAndEndsOnShutdown)
         if (c.shutdown)
             view_->Window()->Close();  // as a close request does
         else
-            test::Type(vk::kReturn);
+            test::Type(kVkEnter);
         RunPendingEvents();
         ASSERT_TRUE(Wait(5000)) << "SaveAsDialog still waits";
         EXPECT_EQ(result, c.result);
@@ -246,7 +246,7 @@ TEST_F(ConsoleDialogsTest, SaveAsFitsTheTerminalAsItIsNow)
     for (const Case& c : cases) {
         ConsoleEvent resize;
         resize.kind = kConEventResize;
-        resize.flags = c.screen_width;
+        resize.resize.width = c.screen_width;
         resize.resize.height = c.screen_height;
         test::Post(resize);
         test::Pump();
@@ -261,7 +261,7 @@ TEST_F(ConsoleDialogsTest, SaveAsFitsTheTerminalAsItIsNow)
         dialog->GetRect(nullptr, nullptr, &w, &h);
         EXPECT_EQ(w, c.width) << c.screen_width;
         EXPECT_EQ(h, c.height) << c.screen_width;
-        test::Type(vk::kEscape);
+        test::Type(kVkEscape);
         test::Pump();
         ASSERT_TRUE(Wait(5000));
     }
@@ -304,7 +304,7 @@ TEST_F(ConsoleDialogsTest, MenuResultsShowAboutGettingStartedOrRunACommand)
             const std::string screen = ScreenText();
             EXPECT_NE(screen.find(c.title), std::string::npos) << screen;
             EXPECT_NE(screen.find(c.text), std::string::npos) << screen;
-            test::Type(vk::kReturn);
+            test::Type(kVkEnter);
             test::Pump();
         }
         ASSERT_TRUE(Wait(5000));
@@ -339,7 +339,7 @@ TEST_F(ShortTerminalTest, DialogsKeepTheirTitleOnScreen)
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     EXPECT_NE(test::Row(0).find("Find"), std::string::npos);
-    test::Type(vk::kEscape);
+    test::Type(kVkEscape);
     test::Pump();
     view_->GotoLineDialog(Line{0});
     test::Pump();
@@ -378,11 +378,11 @@ TEST_F(ConsoleDialogsTest, GotoLineInputs)
         ran_.clear();
         view_->GotoLineDialog(Line{3});
         test::Pump();
-        test::Type(vk::kEnd);
+        test::Type(kVkEnd);
         for (int i = 0; i < 5; ++i)
-            test::Type(vk::kBack);
+            test::Type(kVkBackspace);
         test::TypeText(c.typed);
-        test::Type(vk::kReturn);
+        test::Type(kVkEnter);
         const std::vector<std::string> ran = Ran(1);
         ASSERT_EQ(ran.size(), 1u) << c.typed;
         EXPECT_EQ(ran[0], std::string("MoveAbsLock|") + c.argument) << c.typed;
@@ -392,7 +392,7 @@ TEST_F(ConsoleDialogsTest, GotoLineInputs)
     ran_.clear();
     view_->GotoLineDialog(Line{3});
     test::Pump();
-    test::Type(vk::kEscape);
+    test::Type(kVkEscape);
     EXPECT_TRUE(Ran(0).empty());
 }
 
@@ -423,20 +423,20 @@ TEST_F(ConsoleDialogsTest, FindAndReplace)
     test::Pump();
     EXPECT_EQ(test::Cells(2, y + 2, 6), "needle");
     // Find Next (Alt+F) searches and stays open.
-    test::Type('F', kConAlt, 0);
+    test::Type('F', kKeyAlt, 0);
     EXPECT_EQ(Ran(1), (std::vector<std::string>{"Search|needle|ir"}));
     EXPECT_NE(FocusTitle().find("Find"), std::string::npos);
     // Whole words on, Replace All: one call with the boxes, then closed.
     ran_.clear();
-    test::Type('W', kConAlt, 0);
-    test::Type('A', kConAlt, 0);
+    test::Type('W', kKeyAlt, 0);
+    test::Type('A', kKeyAlt, 0);
     EXPECT_EQ(Ran(1), (std::vector<std::string>{"ReplaceAll|needle|thread|iwr"}));
     EXPECT_EQ(GetFocusWindow().Get(), view_->Window());
     // Cancel searches nothing.
     ran_.clear();
     view_->FindDialog("x", "y", 0);
     test::Pump();
-    test::Type(vk::kEscape);
+    test::Type(kVkEscape);
     EXPECT_TRUE(Ran(0).empty());
     EXPECT_EQ(GetFocusWindow().Get(), view_->Window());
 }
@@ -461,7 +461,7 @@ TEST_F(ConsoleDialogsTest, CommandProgressShowsOnlyAfterTwoSeconds)
     EXPECT_GE(title, 40u);
     EXPECT_EQ(test::Row(0).find("[]"), 41u);  // the close box of a dialog at column 40
     // Its close box cancels the command and hides it.
-    test::Click(41, 0, kConDoubleClick);
+    test::Click(41, 0, kMouseDoubleClick);
     RunFor(300);
     EXPECT_TRUE(busy_done_);
     EXPECT_TRUE(cancelled_);
@@ -492,7 +492,7 @@ TEST_F(ConsoleDialogsTest, StatusPopupStaysItsLeastTime)
     // A key within 300 ms does not hide it; a second text starts again.
     RunFor(200);
     view_->SetStatusText("file saved");
-    test::Type(vk::kShift);
+    test::Type(kVkShift);
     RunFor(150);
     EXPECT_EQ(test::Cells(35, 12, 10), "file saved");
     // Past two seconds it goes by itself.

@@ -1,8 +1,6 @@
 // The driver's grid, drawing and queue rules, on a headless driver.
 #include "console/console_driver.h"
 
-#include "config/config.h"
-#include "config/config_store.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +12,7 @@ namespace {
 
 class DriverTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(ConOpenHeadless(nullptr, 20, 6)); }
+    void SetUp() override { ASSERT_TRUE(ConOpenHeadless({}, 20, 6)); }
     void TearDown() override { ConShutdown(); }
 
     static std::string Row(int y, int from = 0, int count = 20)
@@ -38,7 +36,7 @@ ConsoleEvent Move(std::int16_t column, std::int16_t row)
 {
     ConsoleEvent e;
     e.kind = kConEventMouse;
-    e.flags = kConMoved;
+    e.mouse.state = kMouseMoved;
     e.mouse.column = column;
     e.mouse.row = row;
     return e;
@@ -60,10 +58,9 @@ TEST_F(DriverTest, FillCodesBecomeStoredBytes)
     }
     ConShutdown();
     // Without graphics characters the ASCII substitutes are stored.
-    Ref<ConfigStore> store = ConfigStore::MakeMemory();
-    store->SetString(nullptr, "UseGraphicsCharacters", nullptr, "no");
-    Ref<Config> config = Config::FromLayers(store.Get(), nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(ConOpenHeadless(config.Get(), 20, 6));
+    ConsoleOptions plain_options;
+    plain_options.graphics = false;
+    ASSERT_TRUE(ConOpenHeadless(plain_options, 20, 6));
     struct Plain {
         int code;
         std::uint8_t stored;
@@ -174,12 +171,12 @@ TEST_F(DriverTest, ResizeKeepsTheOverlapAndReportsTheSizeTaken)
     ConFill(0, 0, 20, 6, 'o', 7);
     ConsoleEvent resize;
     resize.kind = kConEventResize;
-    resize.flags = 30;
+    resize.resize.width = 30;
     resize.resize.height = 8;
     ConPostEvent(&resize);
     ConsoleEvent e;
     ASSERT_TRUE(ConWaitEvent(0, &e));
-    EXPECT_EQ(e.flags, 30);
+    EXPECT_EQ(e.resize.width, 30);
     EXPECT_EQ(e.resize.height, 8);
     std::int32_t w, h;
     ConGetSize(&w, &h);
@@ -188,17 +185,17 @@ TEST_F(DriverTest, ResizeKeepsTheOverlapAndReportsTheSizeTaken)
     EXPECT_EQ(Row(5, 18, 4), "oo  ");
     EXPECT_EQ(Row(7, 0, 2), "  ");
     // Zero and huge sizes are replaced and capped.
-    resize.flags = 0;
+    resize.resize.width = 0;
     resize.resize.height = 0;
     ConPostEvent(&resize);
     ASSERT_TRUE(ConWaitEvent(0, &e));
-    EXPECT_EQ(e.flags, 80);
+    EXPECT_EQ(e.resize.width, 80);
     EXPECT_EQ(e.resize.height, 25);
-    resize.flags = 60000;
+    resize.resize.width = 60000;
     resize.resize.height = 60000;
     ConPostEvent(&resize);
     ASSERT_TRUE(ConWaitEvent(0, &e));
-    EXPECT_EQ(e.flags, 4096);
+    EXPECT_EQ(e.resize.width, 4096);
     EXPECT_EQ(e.resize.height, 2048);
 }
 
@@ -206,7 +203,7 @@ TEST_F(DriverTest, PastePiecesAreCopiedAndLiveUntilTheNextWait)
 {
     ConsoleEvent paste;
     paste.kind = kConEventPaste;
-    paste.flags = kConPasteBegin | kConPasteEnd;
+    paste.paste.flags = kConPasteBegin | kConPasteEnd;
     std::string text = "pasted\ntext";
     paste.paste.bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     paste.paste.size = static_cast<std::uint32_t>(text.size());
@@ -216,7 +213,7 @@ TEST_F(DriverTest, PastePiecesAreCopiedAndLiveUntilTheNextWait)
     ASSERT_TRUE(ConWaitEvent(0, &e));
     ASSERT_EQ(e.kind, kConEventPaste);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.paste.bytes), e.paste.size), "pasted\ntext");
-    EXPECT_EQ(e.flags, kConPasteBegin | kConPasteEnd);
+    EXPECT_EQ(e.paste.flags, kConPasteBegin | kConPasteEnd);
     EXPECT_FALSE(ConWaitEvent(0, &e));
 }
 

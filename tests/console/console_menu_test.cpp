@@ -116,7 +116,7 @@ protected:
             // Still open: close it so the worker ends, and fail.
             ADD_FAILURE() << "the menu is still open";
             for (int i = 0; i < 5 && !done_; ++i) {
-                test::Type(vk::kEscape);
+                test::Type(kVkEscape);
                 test::Pump();
             }
             test::Finish(1);
@@ -190,14 +190,14 @@ struct RunCase {
 
 TEST_F(ConsoleMenuTest, OnlyAClosingChoiceRunsACommand)
 {
-    const ConsoleEvent enter = KeyEvent(vk::kReturn);
-    const ConsoleEvent esc = KeyEvent(vk::kEscape);
-    const ConsoleEvent left = KeyEvent(vk::kLeft);
-    const ConsoleEvent right = KeyEvent(vk::kRight);
-    const ConsoleEvent up = KeyEvent(vk::kUp);
-    const ConsoleEvent down = KeyEvent(vk::kDown);
-    const ConsoleEvent space = KeyEvent(vk::kSpace);
-    auto press = [](std::int16_t x, std::int16_t y) { return MouseEvent(x, y, kConButtonLeft, kConButtonLeft); };
+    const ConsoleEvent enter = KeyEvent(kVkEnter);
+    const ConsoleEvent esc = KeyEvent(kVkEscape);
+    const ConsoleEvent left = KeyEvent(kVkLeft);
+    const ConsoleEvent right = KeyEvent(kVkRight);
+    const ConsoleEvent up = KeyEvent(kVkUp);
+    const ConsoleEvent down = KeyEvent(kVkDown);
+    const ConsoleEvent space = KeyEvent(kVkSpace);
+    auto press = [](std::int16_t x, std::int16_t y) { return MouseEvent(x, y, kMouseButtonLeft, kMouseButtonLeft); };
     // The top level stands at (0, 0), 10 wide: File row 1, Edit row 2,
     // About row 4. File's submenu opens at (6, 0): Save row 1, Quit row 3.
     const RunCase cases[] = {
@@ -251,7 +251,7 @@ TEST_F(ConsoleMenuTest, PaintsFrameLabelsAndSelection)
     const std::string desktop = test::Row(11);
     EXPECT_EQ(test::Cells(10, 1, 5), desktop.substr(10, 5));
     EXPECT_EQ(test::Row(6), desktop);
-    Send({KeyEvent(vk::kDown)});
+    Send({KeyEvent(kVkDown)});
     EXPECT_EQ(test::AttributeAt(1, 2), colors.focus);
     EXPECT_EQ(test::AttributeAt(2, 1), colors.face);
     std::int32_t x = 0;
@@ -261,7 +261,7 @@ TEST_F(ConsoleMenuTest, PaintsFrameLabelsAndSelection)
     std::int32_t cy = 0;
     GetFocusWindow()->GetCursor(&cx, &cy);
     EXPECT_EQ(y + cy, 2);
-    Send({KeyEvent(vk::kEscape)});
+    Send({KeyEvent(kVkEscape)});
     EXPECT_EQ(Result(), 0u);
 }
 
@@ -279,13 +279,13 @@ TEST_F(ConsoleMenuTest, MenusStayInsideTheScreen)
     EXPECT_EQ(test::Cells(31, 7, 8), "File   >");
     // The submenu would start at column 37: it is moved left to end at the
     // right edge.
-    Send({KeyEvent(vk::kRight)});
+    Send({KeyEvent(kVkRight)});
     GetFocusWindow()->GetRect(&x, &y, &w, &h);
     EXPECT_EQ(x + w, 40);
     EXPECT_EQ(y, 6);  // beside File, the top level's first item
     EXPECT_EQ(h, 5);
     EXPECT_EQ(test::Cells(x + 1, y + 1, 4), "Save");
-    Send({KeyEvent(vk::kEscape), KeyEvent(vk::kEscape)});
+    Send({KeyEvent(kVkEscape), KeyEvent(kVkEscape)});
     EXPECT_EQ(Result(), 0u);
 }
 
@@ -297,7 +297,7 @@ TEST_F(ConsoleMenuTest, ATallMenuKeepsItsSelectionOnScreen)
     GetFocusWindow()->GetRect(nullptr, nullptr, nullptr, &h);
     EXPECT_EQ(h, 12);
     EXPECT_EQ(test::Cells(1, 1, 7), "0 item ");
-    Send(std::vector<ConsoleEvent>(20, KeyEvent(vk::kDown)));
+    Send(std::vector<ConsoleEvent>(20, KeyEvent(kVkDown)));
     // Item 20 is selected: it is shown on the last inside row, in the focus
     // colour, with the cursor on it.
     EXPECT_EQ(test::Cells(1, 10, 7), "item 20");
@@ -307,15 +307,15 @@ TEST_F(ConsoleMenuTest, ATallMenuKeepsItsSelectionOnScreen)
     GetFocusWindow()->GetCursor(nullptr, &cy);
     EXPECT_EQ(cy, 10);
     // A click on a shown row chooses the item shown there.
-    Send({MouseEvent(3, 2, kConButtonLeft, kConButtonLeft)});
+    Send({MouseEvent(3, 2, kMouseButtonLeft, kMouseButtonLeft)});
     EXPECT_EQ(Result(), Code(SomeCommand(false, 12)));
 
     // Back up by hot key: the item comes into view at the top.
     result_ = 99;
     done_ = false;
     Start(tall.data(), 0, 0, 0);
-    Send(std::vector<ConsoleEvent>(25, KeyEvent(vk::kDown)));
-    Send(std::vector<ConsoleEvent>(20, KeyEvent(vk::kUp)));
+    Send(std::vector<ConsoleEvent>(25, KeyEvent(kVkDown)));
+    Send(std::vector<ConsoleEvent>(20, KeyEvent(kVkUp)));
     EXPECT_EQ(test::Cells(1, 1, 7), "5 item ");
     EXPECT_EQ(test::AttributeAt(1, 1), GetToolkitColors().focus);
     Send({KeyEvent('3', 0, '3')});

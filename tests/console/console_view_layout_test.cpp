@@ -209,5 +209,25 @@ TEST_F(ConsoleViewLayout, OnlyRowsWhoseLookChangedAreRepainted)
     }
 }
 
+// A double click (or Ctrl+click) selects the word under the pointer with
+// the cursor on the anchor; the word must be drawn selected at once, or the
+// next key replaces a selection nobody saw.
+TEST_F(ConsoleViewLayout, AWordSelectedByAClickIsDrawnAtOnce)
+{
+    for (const std::uint32_t flags : {kMouseDoubleClick, kKeyControl}) {
+        SCOPED_TRACE(flags);
+        Show(40, 12, 20);
+        const std::uint16_t plain = test::AttributeAt(0, 4);
+        ASSERT_EQ(test::AttributeAt(0, 3), plain);
+        test::Post(test::MouseEvent(0, 3, kMouseButtonLeft, kMouseButtonLeft, flags));
+        test::Post(test::MouseEvent(0, 3, kMouseButtonLeft, 0, flags));
+        Settle();
+        ASSERT_EQ(view_->GetCursor(nullptr, nullptr), SelectionMode::kWord);
+        EXPECT_NE(test::AttributeAt(0, 3), plain) << "the selected word looks like plain text";
+        EXPECT_EQ(test::AttributeAt(0, 4), plain);
+        TearDown();
+    }
+}
+
 }  // namespace
 }  // namespace tsl

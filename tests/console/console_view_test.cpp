@@ -1,4 +1,4 @@
-// The console view's settings and colours, the file dialog's choices, the
+// The console view's colours, the file dialog's choices, the
 // Goto Line number and the console menus' items.
 #include "console/console_view.h"
 
@@ -10,7 +10,7 @@
 
 #include "config/config.h"
 #include "config/config_store.h"
-#include "console/byte_buffer.h"
+#include "foundation/heap.h"
 #include "console/color_scheme.h"
 #include "console/console_menu.h"
 #include "console/file_dialog.h"
@@ -22,26 +22,6 @@
 
 namespace tsl {
 namespace {
-
-TEST(SpaceGlyphs, ShortOrControlValuesAreCompletedFromTheDefault)
-{
-    struct Case {
-        const char* value;  // null: not set
-        const char* glyphs;
-    } cases[] = {
-        {nullptr, "^~~"},  {"", "^~~"},     {"a", "a~~"},       {"ab", "ab~"},
-        {"abc", "abc"},    {"abcdef", "abc"}, {"\t|\x1b", "^|~"}, {"\x7f.\x01", "^.~"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "(unset)");
-        Ref<ConfigStore> store = ConfigStore::MakeMemory();
-        if (c.value)
-            store->SetString(nullptr, "ShowSpaceChars", nullptr, c.value);
-        char glyphs[4] = "xyz";
-        ReadSpaceGlyphs(store.Get(), glyphs);
-        EXPECT_STREQ(glyphs, c.glyphs);
-    }
-}
 
 TEST(ColorChoice, TerminalDefaultColoursAreWrittenAsSgr39And49)
 {
@@ -62,8 +42,8 @@ TEST(ColorChoice, TerminalDefaultColoursAreWrittenAsSgr39And49)
         ScreenEncoder::Options options;
         options.colours16 = c.colours16;
         encoder.SetOptions(options);
-        ByteBuffer out;
-        encoder.AppendAttribute(c.attribute, &out);
+        GrowBuffer out;
+        ASSERT_TRUE(encoder.AppendAttribute(c.attribute, &out));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Data()), out.Size()), c.sgr);
     }
 }

@@ -52,7 +52,7 @@ void Paint()
 
 int main()
 {
-    if (!ConOpen(nullptr)) {
+    if (!ConOpen({})) {
         std::fprintf(stderr, "no terminal\n");
         return 1;
     }
@@ -65,20 +65,20 @@ int main()
         char text[200];
         switch (e.kind) {
         case kConEventKey:
-            std::snprintf(text, sizeof text, "key   vk %02X flags %04X char %02X %c", e.key.virtual_key, e.flags,
+            std::snprintf(text, sizeof text, "key   vk %02X flags %04X char %02X %c", e.key.virtual_key, e.key.state,
                           e.key.character, e.key.character >= 32 && e.key.character < 127 ? e.key.character : ' ');
-            if (e.key.virtual_key == vk::kF1 + 9)
+            if (e.key.virtual_key == kVkF1 + 9)
                 return 0;
             break;
         case kConEventMouse:
             std::snprintf(text, sizeof text, "mouse col %d row %d changed %X down %X flags %04X", e.mouse.column,
-                          e.mouse.row, e.mouse.changed, e.mouse.down, e.flags);
+                          e.mouse.row, e.mouse.changed, e.mouse.down, e.mouse.state);
             break;
         case kConEventResize:
-            std::snprintf(text, sizeof text, "resize %d x %d", e.flags, e.resize.height);
+            std::snprintf(text, sizeof text, "resize %d x %d", e.resize.width, e.resize.height);
             break;
         case kConEventPaste:
-            std::snprintf(text, sizeof text, "paste %u bytes flags %04X: %.40s", e.paste.size, e.flags,
+            std::snprintf(text, sizeof text, "paste %u bytes flags %04X: %.40s", e.paste.size, e.paste.flags,
                           e.paste.size ? std::string(reinterpret_cast<const char*>(e.paste.bytes), e.paste.size).c_str() : "");
             break;
         case kConEventClose:

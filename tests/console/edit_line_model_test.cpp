@@ -27,30 +27,30 @@ struct KeyCase {
     bool want_used;
 };
 
-constexpr std::uint16_t S = kConShift;
-constexpr std::uint16_t C = kConControl;
+constexpr std::uint16_t S = kKeyShift;
+constexpr std::uint16_t C = kKeyControl;
 
 const KeyCase kKeyCases[] = {
-    {"left collapses a selection to its left end", "hello", 4, 1, false, vk::kLeft, 0, 0, "hello", 1, 1, true},
-    {"right collapses to the right end", "hello", 1, 4, false, vk::kRight, 0, 0, "hello", 4, 4, true},
-    {"shift+left extends", "hello", 3, 3, false, vk::kLeft, S, 0, "hello", 2, 3, true},
-    {"sticky left extends without shift", "hello", 3, 3, true, vk::kLeft, 0, 0, "hello", 2, 3, true},
-    {"left stops at the start", "hello", 0, 0, false, vk::kLeft, 0, 0, "hello", 0, 0, true},
-    {"right stops at the end", "hello", 5, 5, false, vk::kRight, 0, 0, "hello", 5, 5, true},
-    {"home", "hello", 3, 3, false, vk::kHome, 0, 0, "hello", 0, 0, true},
-    {"shift+end selects to the end", "hello", 1, 1, false, vk::kEnd, S, 0, "hello", 5, 1, true},
-    {"backspace deletes before the cursor", "hello", 2, 2, false, vk::kBack, 0, 0, "hllo", 1, 1, true},
-    {"backspace at the start does nothing", "hello", 0, 0, false, vk::kBack, 0, 0, "hello", 0, 0, true},
-    {"backspace deletes the selection", "hello", 1, 4, false, vk::kBack, 0, 0, "ho", 1, 1, true},
-    {"delete at the cursor", "hello", 0, 0, false, vk::kDelete, 0, 0, "ello", 0, 0, true},
-    {"delete at the end does nothing", "hello", 5, 5, false, vk::kDelete, 0, 0, "hello", 5, 5, true},
+    {"left collapses a selection to its left end", "hello", 4, 1, false, kVkLeft, 0, 0, "hello", 1, 1, true},
+    {"right collapses to the right end", "hello", 1, 4, false, kVkRight, 0, 0, "hello", 4, 4, true},
+    {"shift+left extends", "hello", 3, 3, false, kVkLeft, S, 0, "hello", 2, 3, true},
+    {"sticky left extends without shift", "hello", 3, 3, true, kVkLeft, 0, 0, "hello", 2, 3, true},
+    {"left stops at the start", "hello", 0, 0, false, kVkLeft, 0, 0, "hello", 0, 0, true},
+    {"right stops at the end", "hello", 5, 5, false, kVkRight, 0, 0, "hello", 5, 5, true},
+    {"home", "hello", 3, 3, false, kVkHome, 0, 0, "hello", 0, 0, true},
+    {"shift+end selects to the end", "hello", 1, 1, false, kVkEnd, S, 0, "hello", 5, 1, true},
+    {"backspace deletes before the cursor", "hello", 2, 2, false, kVkBackspace, 0, 0, "hllo", 1, 1, true},
+    {"backspace at the start does nothing", "hello", 0, 0, false, kVkBackspace, 0, 0, "hello", 0, 0, true},
+    {"backspace deletes the selection", "hello", 1, 4, false, kVkBackspace, 0, 0, "ho", 1, 1, true},
+    {"delete at the cursor", "hello", 0, 0, false, kVkDelete, 0, 0, "ello", 0, 0, true},
+    {"delete at the end does nothing", "hello", 5, 5, false, kVkDelete, 0, 0, "hello", 5, 5, true},
     {"typing replaces the selection", "hello", 0, 5, false, 'X', S, 'X', "X", 1, 1, true},
     {"typing inserts at the cursor", "hello", 2, 2, false, 'Z', 0, 'z', "hezllo", 3, 3, true},
     {"ctrl+a selects all", "hello", 2, 2, false, 'A', C, 0, "hello", 0, 5, true},
     {"ctrl+t toggles sticky and collapses", "hello", 1, 4, false, 'T', C, 0, "hello", 1, 1, true},
-    {"tab is not the edit line's", "hello", 1, 1, false, vk::kTab, 0, 0, "hello", 1, 1, false},
-    {"enter is not the edit line's", "hello", 1, 1, false, vk::kReturn, 0, 0, "hello", 1, 1, false},
-    {"key-ups change nothing", "hello", 1, 1, false, 'Q', kConReleased, 0, "hello", 1, 1, false},
+    {"tab is not the edit line's", "hello", 1, 1, false, kVkTab, 0, 0, "hello", 1, 1, false},
+    {"enter is not the edit line's", "hello", 1, 1, false, kVkEnter, 0, 0, "hello", 1, 1, false},
+    {"key-ups change nothing", "hello", 1, 1, false, 'Q', kKeyReleased, 0, "hello", 1, 1, false},
     {"a character with control is not typed", "hello", 1, 1, false, 'Q', C, 0, "hello", 1, 1, false},
 };
 
@@ -58,10 +58,10 @@ TEST(EditLineModelTest, KeysChangeTextCursorAndAnchor)
 {
     for (const KeyCase& c : kKeyCases) {
         SCOPED_TRACE(c.name);
-        EditLineModel model;
+        EditLineModel model(false, kClipStream);
         model.SetText(c.text);
         model.SetState(c.cursor, c.anchor, c.sticky);
-        EditKeyResult result = model.Key(c.key, c.flags, c.character);
+        EditKeyResult result = model.Key(KeyStroke{c.key, c.flags, c.character});
         EXPECT_STREQ(model.Text(), c.want_text);
         EXPECT_EQ(model.Cursor(), c.want_cursor);
         EXPECT_EQ(model.Anchor(), c.want_anchor);
@@ -72,7 +72,7 @@ TEST(EditLineModelTest, KeysChangeTextCursorAndAnchor)
 
 TEST(EditLineModelTest, SetTextKeeps299CharactersAllSelectedAndStopsAtALineEnd)
 {
-    EditLineModel model;
+    EditLineModel model(false, kClipStream);
     std::string long_text(400, 'x');
     model.SetText(long_text.c_str());
     EXPECT_EQ(model.Length(), kEditLineCapacity);
@@ -85,17 +85,17 @@ TEST(EditLineModelTest, SetTextKeeps299CharactersAllSelectedAndStopsAtALineEnd)
 
 TEST(EditLineModelTest, AFullLineRefusesAnInsertionWithoutLosingItsLastCharacter)
 {
-    EditLineModel model;
+    EditLineModel model(false, kClipStream);
     std::string text(kEditLineCapacity - 1, 'a');
     text += 'z';
     model.SetText(text.c_str());
     model.SetState(0, 0, false);
-    EditKeyResult result = model.Key('B', 0, 'b');
+    EditKeyResult result = model.Key(KeyStroke{'B', 0, 'b'});
     EXPECT_FALSE(result.text_changed);
     EXPECT_EQ(std::string(model.Text()), text);
     // With a selection there is room again.
     model.SetState(0, 1, false);
-    result = model.Key('B', 0, 'b');
+    result = model.Key(KeyStroke{'B', 0, 'b'});
     EXPECT_TRUE(result.text_changed);
     EXPECT_EQ(model.Text()[0], 'b');
     EXPECT_EQ(model.Text()[kEditLineCapacity - 1], 'z');
@@ -108,8 +108,8 @@ TEST(EditLineModelTest, PasteTurnsTabsIntoSpacesAndStopsAtTheLineFeed)
     Ref<ClipboardRecord> record = CreateClipboardForWriting(6, kClipStream, 0);
     ASSERT_TRUE(record && record->Write(0, pasted, 6) && record->Commit());
     record = nullptr;
-    EditLineModel model;
-    EditKeyResult result = model.Key('V', C, 0);
+    EditLineModel model(false, kClipStream);
+    EditKeyResult result = model.Key(KeyStroke{'V', C, 0});
     EXPECT_TRUE(result.text_changed);
     EXPECT_STREQ(model.Text(), "ab c");
     EXPECT_EQ(model.Cursor(), 4u);
@@ -129,11 +129,11 @@ TEST(EditLineModelTest, CopyAndCutWithoutASelectionLeaveTheClipboardAlone)
     Ref<ClipboardRecord> record = CreateClipboardForWriting(4, kClipStream, 0);
     ASSERT_TRUE(record && record->Write(0, "keep", 4) && record->Commit());
     record = nullptr;
-    EditLineModel model;
+    EditLineModel model(false, kClipStream);
     model.SetText("hello");
     model.SetState(2, 2, false);
-    model.Key('C', C, 0);
-    model.Key('X', C, 0);
+    model.Key(KeyStroke{'C', C, 0});
+    model.Key(KeyStroke{'X', C, 0});
     EXPECT_STREQ(model.Text(), "hello");
     record = OpenClipboardForReading();
     ASSERT_TRUE(record);
@@ -143,7 +143,7 @@ TEST(EditLineModelTest, CopyAndCutWithoutASelectionLeaveTheClipboardAlone)
     record = nullptr;
 
     model.SetState(1, 3, false);
-    model.Key('X', C, 0);
+    model.Key(KeyStroke{'X', C, 0});
     EXPECT_STREQ(model.Text(), "hlo");
     record = OpenClipboardForReading();
     ASSERT_TRUE(record);
@@ -154,11 +154,11 @@ TEST(EditLineModelTest, CopyAndCutWithoutASelectionLeaveTheClipboardAlone)
 
 TEST(EditLineModelTest, NumberFieldTakesDigitsAndSaturates)
 {
-    EditLineModel model(true);
+    EditLineModel model(true, kClipStream);
     model.SetText("12");
     model.SetState(2, 2, false);
-    model.Key('A', 0, 'a');
-    model.Key('3', 0, '3');
+    model.Key(KeyStroke{'A', 0, 'a'});
+    model.Key(KeyStroke{'3', 0, '3'});
     EXPECT_STREQ(model.Text(), "123");
     EXPECT_EQ(model.Number(), 123u);
     model.SetText("99999999999999999999999");
@@ -172,12 +172,12 @@ TEST(EditLineModelTest, NumberFieldTakesDigitsAndSaturates)
 
 TEST(EditLineModelTest, ScrollKeepsTheCursorInAField)
 {
-    EditLineModel model;
+    EditLineModel model(false, kClipStream);
     model.SetText("abcdefghij");
     model.SetState(10, 10, false);
     model.KeepCursorInView(4);
     EXPECT_EQ(model.Scroll(), 7u);
-    model.Key(vk::kHome, 0, 0);
+    model.Key(KeyStroke{kVkHome, 0, 0});
     model.KeepCursorInView(4);
     EXPECT_EQ(model.Scroll(), 0u);
     model.Click(2, false);

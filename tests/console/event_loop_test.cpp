@@ -73,7 +73,7 @@ TEST_F(EventLoopTest, NestedLoopsEndInnermostFirstAndAnInnerWindowClosedElsewher
     std::vector<std::string> order;
     Worker worker;
     outer->on_key = [&](std::uint8_t key, std::uint16_t flags) {
-        if (key != 'N' || (flags & kConReleased))
+        if (key != 'N' || (flags & kKeyReleased))
             return;
         Ref<TextWindow> b = Make(inner.Get());
         worker.body = [&b] { b->Close(); };
@@ -101,7 +101,7 @@ TEST_F(EventLoopTest, AWindowRunFromAnotherThreadWaitsForTheLoopThreadToCloseIt)
     ThreadRecord* key_thread = nullptr;
     box->on_key = [&](std::uint8_t, std::uint16_t flags) {
         key_thread = CurrentThreadRecord();
-        if (!(flags & kConReleased))
+        if (!(flags & kKeyReleased))
             box->window_->Close();
     };
     bool returned = false;
@@ -115,7 +115,7 @@ TEST_F(EventLoopTest, AWindowRunFromAnotherThreadWaitsForTheLoopThreadToCloseIt)
     };
     ASSERT_TRUE(test::Start(&worker));
     EXPECT_FALSE(returned);
-    test::Post(test::KeyEvent(vk::kReturn));
+    test::Post(test::KeyEvent(kVkEnter));
     RunWindow(m.Get());
     test::Finish(1);
     EXPECT_TRUE(returned);

@@ -61,7 +61,7 @@ TEST(EventQueue, PastePiecesAreBoundedAndStopFreesTheReader)
         for (int i = 0; i < EventQueue::kMaxPastePieces + 2; ++i) {
             ConsoleEvent e;
             e.kind = kConEventPaste;
-            std::uint8_t* bytes = static_cast<std::uint8_t*>(std::malloc(16));
+            std::uint8_t bytes[16];  // the queue copies them
             std::memset(bytes, 'a' + i, 16);
             e.paste.bytes = bytes;
             e.paste.size = 16;

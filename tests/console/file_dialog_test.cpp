@@ -225,7 +225,7 @@ TEST_F(FileDialogTest, TypingSelectsByBareName)
     // Down in the field moves the list and takes the item's bare name.
     SetName("");
     test::TypeText("lib6");
-    test::Type(vk::kUp);
+    test::Type(kVkUp);
     test::Pump();
     EXPECT_EQ(Name(), "lib");
 }
@@ -234,18 +234,18 @@ TEST_F(FileDialogTest, EnteringAFolderListsIt)
 {
     Make("Open File", kFileDialogTopmost | kFileDialogEmptyName);
     SetName("sub");
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     Settle();
     EXPECT_EQ(Items(), (std::vector<std::string>{" [..]", "deep.txt"}));
     EXPECT_EQ(Name(), "");
     EXPECT_FALSE(dialog_->IsClosed());
     SetName("..");
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     Settle();
     EXPECT_GE(Items().size(), 6u);
     // The root has no " [..]" and stays "/".
     SetName("/");
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     Settle();
     const std::vector<std::string> root = Items();
     ASSERT_FALSE(root.empty());
@@ -260,7 +260,7 @@ TEST_F(FileDialogTest, SaveAsListsAPatternInsteadOfAcceptingIt)
     StartModal();
     for (const char* pattern : {"*.c", "be?a.*"}) {
         SetName(pattern);
-        test::Type(vk::kReturn);
+        test::Type(kVkEnter);
         Settle();
         EXPECT_FALSE(done_) << pattern << " was accepted";
         const std::vector<std::string> items = Items();
@@ -270,19 +270,19 @@ TEST_F(FileDialogTest, SaveAsListsAPatternInsteadOfAcceptingIt)
     // Even with the whole pattern selected in the field (which Open File
     // accepts), Save As lists it.
     SetName("*.c");
-    test::Type('A', kConControl, 0);
-    test::Type(vk::kReturn);
+    test::Type('A', kKeyControl, 0);
+    test::Type(kVkEnter);
     Settle();
     EXPECT_FALSE(done_);
     // An empty name keeps the dialog open, with the field ready for typing.
     SetName("");
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     test::Pump();
     EXPECT_FALSE(done_);
     test::TypeText("new");
-    test::Type(vk::kOemPeriod, 0, '.');
+    test::Type(kVkPeriod, 0, '.');
     test::TypeText("txt");
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     EXPECT_EQ(EndModal(), 2);
     EXPECT_EQ(std::string(buffer_), dir_ / "new.txt");
 }
@@ -291,7 +291,7 @@ TEST_F(FileDialogTest, OpenFileAcceptsAnEmptyNameAndASelectedPattern)
 {
     Make("Open File", kFileDialogTopmost | kFileDialogEmptyName);
     StartModal();
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     EXPECT_EQ(EndModal(), 2);
     EXPECT_STREQ(buffer_, "");
 
@@ -300,11 +300,11 @@ TEST_F(FileDialogTest, OpenFileAcceptsAnEmptyNameAndASelectedPattern)
     Make("Open File", kFileDialogTopmost | kFileDialogEmptyName);
     StartModal();
     SetName("*.c");
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     Settle();
     EXPECT_FALSE(done_);
-    test::Type('A', kConControl, 0);
-    test::Type(vk::kReturn);
+    test::Type('A', kKeyControl, 0);
+    test::Type(kVkEnter);
     EXPECT_EQ(EndModal(), 2);
     EXPECT_EQ(std::string(buffer_), dir_ / "*.c");
 }
@@ -316,7 +316,7 @@ TEST_F(FileDialogTest, ProposesTheDocumentsNameAndFolder)
     EXPECT_EQ(Name(), "deep.txt");
     EXPECT_EQ(Items(), (std::vector<std::string>{" [..]", "deep.txt"}));
     StartModal();
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     EXPECT_EQ(EndModal(), 2);
     EXPECT_EQ(std::string(buffer_), proposed);
 }
@@ -346,7 +346,7 @@ TEST_F(FileDialogTest, FullNamesReadTildeAndDotsAsOnLinux)
     }
     // "~" names a folder: OK lists it.
     SetName("~");
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     Settle();
     const std::vector<std::string> items = Items();
     EXPECT_TRUE(std::find(items.begin(), items.end(), "beta.c") != items.end());
@@ -370,9 +370,9 @@ TEST_F(FileDialogTest, RunModalEndsHoweverTheDialogCloses)
         std::int32_t x = 0, y = 0, w = 0, h = 0;
         DialogRect(&x, &y, &w, &h);
         if (c.how == 0)
-            test::Click(static_cast<std::int16_t>(x + 1), static_cast<std::int16_t>(y), kConDoubleClick);
+            test::Click(static_cast<std::int16_t>(x + 1), static_cast<std::int16_t>(y), kMouseDoubleClick);
         else if (c.how == 1)
-            test::Type(vk::kEscape);
+            test::Type(kVkEscape);
         else
             dialog_->Close();
         EXPECT_EQ(EndModal(), c.result);

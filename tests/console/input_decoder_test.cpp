@@ -19,10 +19,10 @@ public:
     {
         char text[64];
         if (e.kind == kConEventKey)
-            std::snprintf(text, sizeof text, "K %02X/%X/%02X", e.key.virtual_key, e.flags, e.key.character);
+            std::snprintf(text, sizeof text, "K %02X/%X/%02X", e.key.virtual_key, e.key.state, e.key.character);
         else if (e.kind == kConEventMouse)
             std::snprintf(text, sizeof text, "M %d,%d %X/%X %X", e.mouse.column, e.mouse.row, e.mouse.changed,
-                          e.mouse.down, e.flags);
+                          e.mouse.down, e.mouse.state);
         else
             std::snprintf(text, sizeof text, "E %d", e.kind);
         events.push_back(text);
@@ -289,7 +289,7 @@ TEST(InputDecoder, DoubleClickSameButtonSameCellInTime)
             ASSERT_EQ(recorder.events.size(), 2u);
             const std::string& press = recorder.events[0];
             const unsigned long flags = std::stoul(press.substr(press.rfind(' ') + 1), nullptr, 16);
-            doubled.push_back((flags & kConDoubleClick) != 0);
+            doubled.push_back((flags & kMouseDoubleClick) != 0);
         }
         EXPECT_EQ(doubled, c.doubled);
     }

@@ -7,6 +7,7 @@
 
 #include "console/progress_bar.h"
 #include "console/scroll_bar.h"
+#include "editor/clipboard_kinds.h"
 #include "tests/console/dialog_support.h"
 #include "tests/console/toolkit_support.h"
 
@@ -83,9 +84,9 @@ TEST_F(ListBoxTest, KeysMoveTheSelectionAndTheBarFollows)
         const char* selected;
         std::int64_t top;
     } steps[] = {
-        {vk::kDown, "beta", 0},    {vk::kNext, "gamma", 1}, {vk::kEnd, "zeta", 2},
-        {vk::kDown, "zeta", 2},    {vk::kPrior, "delta", 2},  {vk::kHome, "alpha", 0},
-        {vk::kUp, "alpha", 0},
+        {kVkDown, "beta", 0},    {kVkPageDown, "gamma", 1}, {kVkEnd, "zeta", 2},
+        {kVkDown, "zeta", 2},    {kVkPageUp, "delta", 2},  {kVkHome, "alpha", 0},
+        {kVkUp, "alpha", 0},
     };
     for (const Step& s : steps) {
         test::Type(s.key);
@@ -98,7 +99,7 @@ TEST_F(ListBoxTest, KeysMoveTheSelectionAndTheBarFollows)
     std::uint64_t range = 0, page = 0, position = 0;
     EXPECT_TRUE(list->Bar()->Get(&range, &page, &position));
     EXPECT_EQ((std::vector<std::uint64_t>{range, page, position}), (std::vector<std::uint64_t>{6, 4, 0}));
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     test::Pump();
     EXPECT_EQ(log.entries.back(), "activated");
     EXPECT_EQ(test::Cells(1, 1, 19), "alpha              ");
@@ -115,13 +116,13 @@ TEST_F(ListBoxTest, ClicksSelectAndDoubleClicksActivate)
     for (const char* name : {"one", "two", "three"})
         list->InsertItem(list->Count(), name);
     EXPECT_FALSE(list->Bar()->Get(nullptr, nullptr, nullptr));  // everything fits
-    test::Post(test::MouseEvent(3, 2, kConButtonLeft, kConButtonLeft));
-    test::Post(test::MouseEvent(3, 3, 0, kConButtonLeft, kConMoved));
-    test::Post(test::MouseEvent(3, 3, kConButtonLeft, 0));
-    test::Post(test::MouseEvent(3, 3, kConButtonLeft, kConButtonLeft, kConDoubleClick));
-    test::Post(test::MouseEvent(3, 3, kConButtonLeft, 0));
-    test::Post(test::MouseEvent(3, 4, kConButtonLeft, kConButtonLeft));  // below the items
-    test::Post(test::MouseEvent(3, 4, kConButtonLeft, 0));
+    test::Post(test::MouseEvent(3, 2, kMouseButtonLeft, kMouseButtonLeft));
+    test::Post(test::MouseEvent(3, 3, 0, kMouseButtonLeft, kMouseMoved));
+    test::Post(test::MouseEvent(3, 3, kMouseButtonLeft, 0));
+    test::Post(test::MouseEvent(3, 3, kMouseButtonLeft, kMouseButtonLeft, kMouseDoubleClick));
+    test::Post(test::MouseEvent(3, 3, kMouseButtonLeft, 0));
+    test::Post(test::MouseEvent(3, 4, kMouseButtonLeft, kMouseButtonLeft));  // below the items
+    test::Post(test::MouseEvent(3, 4, kMouseButtonLeft, 0));
     test::Pump();
     EXPECT_EQ(log.entries, (std::vector<std::string>{"selected two", "selected three", "activated"}));
     EXPECT_EQ(GetFocusWindow().Get(), list->Window());
@@ -154,7 +155,7 @@ TEST_F(ListBoxTest, TypingInAListGoesToTheEditLineBeforeIt)
 {
     Log log;
     test::LoggingEdits edits(&log);
-    Ref<EditLine> edit = CreateEditLine(Window(), &edits, "", 1, 1, 20, 1, 0);
+    Ref<EditLine> edit = CreateEditLine(Window(), &edits, "", 1, 1, 20, 1, 0, kClipStream);
     Ref<ListBox> list = CreateListBox(Window(), nullptr, 1, 2, 20, 4, kListTypingToEdit);
     ASSERT_TRUE(edit && list);
     list->InsertItem(0, "x");
@@ -179,18 +180,18 @@ TEST_F(ListBoxTest, ScrollBarPressesDragAndShape)
     for (int y = 1; y <= 10; ++y)
         column += static_cast<char>(ConGetCell(1, y).character);
     EXPECT_EQ(column, std::string("\x1E    \xB1\xB1\xB1\xB1\x1F"));
-    test::Post(test::MouseEvent(1, 1, kConButtonLeft, kConButtonLeft));
-    test::Post(test::MouseEvent(1, 1, kConButtonLeft, 0));
-    test::Post(test::MouseEvent(1, 10, kConButtonLeft, kConButtonLeft));
-    test::Post(test::MouseEvent(1, 10, kConButtonLeft, 0));
-    test::Post(test::MouseEvent(1, 8, kConButtonLeft, kConButtonLeft));
-    test::Post(test::MouseEvent(1, 8, kConButtonLeft, 0));
-    test::Post(test::MouseEvent(1, 8, kConButtonLeft, kConButtonLeft, kConDoubleClick));
-    test::Post(test::MouseEvent(1, 8, kConButtonLeft, 0));
+    test::Post(test::MouseEvent(1, 1, kMouseButtonLeft, kMouseButtonLeft));
+    test::Post(test::MouseEvent(1, 1, kMouseButtonLeft, 0));
+    test::Post(test::MouseEvent(1, 10, kMouseButtonLeft, kMouseButtonLeft));
+    test::Post(test::MouseEvent(1, 10, kMouseButtonLeft, 0));
+    test::Post(test::MouseEvent(1, 8, kMouseButtonLeft, kMouseButtonLeft));
+    test::Post(test::MouseEvent(1, 8, kMouseButtonLeft, 0));
+    test::Post(test::MouseEvent(1, 8, kMouseButtonLeft, kMouseButtonLeft, kMouseDoubleClick));
+    test::Post(test::MouseEvent(1, 8, kMouseButtonLeft, 0));
     // Drag the thumb down by two cells.
-    test::Post(test::MouseEvent(1, 3, kConButtonLeft, kConButtonLeft));
-    test::Post(test::MouseEvent(1, 5, 0, kConButtonLeft, kConMoved));
-    test::Post(test::MouseEvent(1, 5, kConButtonLeft, 0));
+    test::Post(test::MouseEvent(1, 3, kMouseButtonLeft, kMouseButtonLeft));
+    test::Post(test::MouseEvent(1, 5, 0, kMouseButtonLeft, kMouseMoved));
+    test::Post(test::MouseEvent(1, 5, kMouseButtonLeft, 0));
     test::Pump();
     ASSERT_EQ(log.entries.size(), 5u);
     EXPECT_EQ(log.entries[0], "line back");
@@ -213,7 +214,7 @@ TEST_F(ListBoxTest, HeldArrowRepeatsFromTheTimer)
     Ref<ScrollBar> bar = CreateScrollBar(Window(), &listener, 1, 1, 10, 1, 0);
     ASSERT_TRUE(bar);
     bar->Set(200, 10, 50);
-    test::Post(test::MouseEvent(1, 1, kConButtonLeft, kConButtonLeft));
+    test::Post(test::MouseEvent(1, 1, kMouseButtonLeft, kMouseButtonLeft));
     test::Pump();
     EXPECT_EQ(log.entries, std::vector<std::string>{"line back"});
     // Held: the timer repeats once the first delay has passed.
@@ -223,7 +224,7 @@ TEST_F(ListBoxTest, HeldArrowRepeatsFromTheTimer)
         RunPendingEvents();
     }
     EXPECT_GE(log.entries.size(), 3u);
-    test::Post(test::MouseEvent(1, 1, kConButtonLeft, 0));
+    test::Post(test::MouseEvent(1, 1, kMouseButtonLeft, 0));
     test::Pump();
     std::size_t after_release = log.entries.size();
     test::Pump();

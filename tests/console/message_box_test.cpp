@@ -30,7 +30,7 @@ protected:
     }
     // Starts a worker that shows a box; it waits in it until the loop (this
     // thread) closes the box.
-    void Show(std::function<std::uint32_t()> box)
+    void Show(std::function<BoxAnswer()> box)
     {
         worker_.body = [this, box] {
             result_ = box();
@@ -40,7 +40,7 @@ protected:
         test::Pump();
         ASSERT_FALSE(done_);
     }
-    std::uint32_t Answer()
+    BoxAnswer Answer()
     {
         test::Pump();
         test::Finish(1);
@@ -50,7 +50,7 @@ protected:
 
     Ref<TextWindow> main_;
     Worker worker_;
-    std::uint32_t result_ = 99;
+    BoxAnswer result_ = BoxAnswer::kNone;
     bool done_ = false;
 };
 
@@ -62,16 +62,16 @@ TEST_F(MessageBoxTest, AMessageShowsCentredAndEndsWithOk)
     EXPECT_EQ(test::Cells(2, 4, 10), "file saved");
     EXPECT_NE(test::Row(6).find("OK"), std::string::npos);
     EXPECT_EQ(GetFocusWindow() == main_, false);
-    test::Type(vk::kReturn);
-    EXPECT_EQ(Answer(), kAnswerYes);
+    test::Type(kVkEnter);
+    EXPECT_EQ(Answer(), BoxAnswer::kYes);
     EXPECT_EQ(GetFocusWindow(), main_);
 }
 
 struct QuestionCase {
     const char* name;
-    std::uint32_t default_answer;
+    BoxAnswer default_answer;
     std::vector<ConsoleEvent> events;
-    std::uint32_t answer;
+    BoxAnswer answer;
 };
 
 TEST_F(MessageBoxTest, QuestionAnswers)
@@ -79,23 +79,23 @@ TEST_F(MessageBoxTest, QuestionAnswers)
     using test::KeyEvent;
     using test::MouseEvent;
     const QuestionCase cases[] = {
-        {"enter on the default yes", kAnswerYes, {KeyEvent(vk::kReturn), KeyEvent(vk::kReturn, kConReleased)},
-         kAnswerYes},
-        {"default no starts on no", kAnswerNo, {KeyEvent(vk::kReturn), KeyEvent(vk::kReturn, kConReleased)},
-         kAnswerNo},
-        {"esc cancels", kAnswerYes, {KeyEvent(vk::kEscape), KeyEvent(vk::kEscape, kConReleased)}, kAnswerCancel},
-        {"the hot key n", kAnswerYes, {KeyEvent('N', 0, 'n'), KeyEvent('N', kConReleased)}, kAnswerNo},
-        {"tab to no", 0, {KeyEvent(vk::kTab), KeyEvent(vk::kSpace), KeyEvent(vk::kSpace, kConReleased)}, kAnswerNo},
+        {"enter on the default yes", BoxAnswer::kYes, {KeyEvent(kVkEnter), KeyEvent(kVkEnter, kKeyReleased)},
+         BoxAnswer::kYes},
+        {"default no starts on no", BoxAnswer::kNo, {KeyEvent(kVkEnter), KeyEvent(kVkEnter, kKeyReleased)},
+         BoxAnswer::kNo},
+        {"esc cancels", BoxAnswer::kYes, {KeyEvent(kVkEscape), KeyEvent(kVkEscape, kKeyReleased)}, BoxAnswer::kCancel},
+        {"the hot key n", BoxAnswer::kYes, {KeyEvent('N', 0, 'n'), KeyEvent('N', kKeyReleased)}, BoxAnswer::kNo},
+        {"tab to no", BoxAnswer::kNone, {KeyEvent(kVkTab), KeyEvent(kVkSpace), KeyEvent(kVkSpace, kKeyReleased)}, BoxAnswer::kNo},
         // 40 x 11 at (0, 0): the close box is at columns 1 and 2 of row 0.
-        {"the close box", kAnswerYes,
-         {MouseEvent(1, 0, kConButtonLeft, kConButtonLeft, kConDoubleClick), MouseEvent(1, 0, kConButtonLeft, 0)},
-         kAnswerCancel},
+        {"the close box", BoxAnswer::kYes,
+         {MouseEvent(1, 0, kMouseButtonLeft, kMouseButtonLeft, kMouseDoubleClick), MouseEvent(1, 0, kMouseButtonLeft, 0)},
+         BoxAnswer::kCancel},
     };
     for (const QuestionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        result_ = 99;
+        result_ = BoxAnswer::kNone;
         done_ = false;
-        std::uint32_t d = c.default_answer;
+        BoxAnswer d = c.default_answer;
         Show([d] { return QuestionBox("Save Changes?", "The file was changed. Save it?", d); });
         for (const ConsoleEvent& e : c.events)
             test::Post(e);
@@ -105,12 +105,12 @@ TEST_F(MessageBoxTest, QuestionAnswers)
 
 TEST_F(MessageBoxTest, ADialogClosedAnotherWayReadsAsCancel)
 {
-    Show([] { return QuestionBox("Q", "really?", kAnswerYes); });
+    Show([] { return QuestionBox("Q", "really?", BoxAnswer::kYes); });
     Ref<TextWindow> box = main_->GetPrevious();  // the box stands in front of the main window
     ASSERT_TRUE(box);
     ASSERT_NE(box, main_);
     box->Close();
-    EXPECT_EQ(Answer(), kAnswerCancel);
+    EXPECT_EQ(Answer(), BoxAnswer::kCancel);
 }
 
 TEST_F(MessageBoxTest, WithoutMemoryTheBoxesFallBackInsteadOfRetrying)
@@ -127,15 +127,15 @@ TEST_F(MessageBoxTest, WithoutMemoryTheBoxesFallBackInsteadOfRetrying)
             ++s->calls;
         },
         &seen);
-    std::uint32_t message, question;
+    BoxAnswer message = BoxAnswer::kYes, question = BoxAnswer::kYes;
     {
         test::FailNothrowAllocations fail(1);
         message = MessageBox("Error", "disk full");
-        question = QuestionBox("Save?", "save it?", kAnswerYes);
+        question = QuestionBox("Save?", "save it?", BoxAnswer::kYes);
     }
     SetMessageFallback(nullptr, nullptr);
-    EXPECT_EQ(message, 0u);
-    EXPECT_EQ(question, kAnswerCancel);
+    EXPECT_EQ(message, BoxAnswer::kNone);
+    EXPECT_EQ(question, BoxAnswer::kCancel);
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.text, "disk full");
     EXPECT_EQ(seen.title, "Error");
@@ -164,8 +164,8 @@ TEST_F(MessageBoxTest, ReleasingTheReserveLetsTheBoxBeShown)
     test::Pump();
     ASSERT_FALSE(done_);
     EXPECT_EQ(test::Cells(2, 4, 3), "low");
-    test::Type(vk::kReturn);
-    EXPECT_EQ(Answer(), kAnswerYes);
+    test::Type(kVkEnter);
+    EXPECT_EQ(Answer(), BoxAnswer::kYes);
 }
 
 }  // namespace

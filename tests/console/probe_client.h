@@ -40,14 +40,20 @@ public:
             on_closed();
         Release();
     }
-    void Key(std::uint8_t key, std::uint16_t flags, std::uint8_t, std::uint32_t) override
+    void Key(const KeyStroke& stroke) override
     {
-        log.push_back("key " + std::to_string(key) + ((flags & 0x08) ? " up" : ""));
+        const std::uint32_t key = stroke.virtual_key;
+        const std::uint32_t flags = stroke.state;
+        log.push_back("key " + std::to_string(key) + ((flags & kKeyReleased) ? " up" : ""));
         if (on_key)
             on_key(key, flags);
     }
-    void Mouse(std::int32_t x, std::int32_t y, std::uint8_t changed, std::uint8_t down, std::uint16_t) override
+    void Mouse(const PointerEvent& pointer) override
     {
+        const std::int32_t x = pointer.column;
+        const std::int32_t y = pointer.row;
+        const std::uint8_t changed = pointer.changed;
+        const std::uint8_t down = pointer.down;
         log.push_back("mouse " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(changed) +
                       "/" + std::to_string(down));
         if (on_mouse)

@@ -11,6 +11,7 @@
 #include "console/list_box.h"
 #include "console/push_button.h"
 #include "console/text_dialog.h"
+#include "editor/clipboard_kinds.h"
 #include "tests/console/dialog_support.h"
 #include "tests/console/probe_client.h"
 #include "tests/console/toolkit_support.h"
@@ -63,7 +64,7 @@ TEST_F(RandomScriptTest, RandomOpenCloseClickScripts)
             }
             case 2: {
                 Ref<test::TestContent> content = MakeRef<test::TestContent>([&](TextDialog*, TextWindow* w) {
-                    Ref<EditLine> e = CreateEditLine(w, nullptr, "text", 2, 2, 10, 1, 0);
+                    Ref<EditLine> e = CreateEditLine(w, nullptr, "text", 2, 2, 10, 1, 0, kClipStream);
                     Ref<CheckBox> c = CreateCheckBox(w, nullptr, "&Check", 2, 3, 10, 0);
                     Ref<ListBox> l = CreateListBox(w, nullptr, 2, 4, 10, 3, 0);
                     if (l)
@@ -90,11 +91,11 @@ TEST_F(RandomScriptTest, RandomOpenCloseClickScripts)
                 break;
             case 5:
                 test::Click(static_cast<std::int16_t>(pick(40)), static_cast<std::int16_t>(pick(12)),
-                            pick(4) == 0 ? kConDoubleClick : 0);
+                            pick(4) == 0 ? kMouseDoubleClick : 0);
                 break;
             case 6: {
-                static const std::uint8_t keys[] = {vk::kTab, vk::kReturn, vk::kEscape, vk::kSpace, 'A', vk::kDown};
-                test::Type(keys[pick(6)], pick(4) == 0 ? kConAlt : 0, pick(2) ? 'a' : 0);
+                static const std::uint8_t keys[] = {kVkTab, kVkEnter, kVkEscape, kVkSpace, 'A', kVkDown};
+                test::Type(keys[pick(6)], pick(4) == 0 ? kKeyAlt : 0, pick(2) ? 'a' : 0);
                 break;
             }
             case 7:

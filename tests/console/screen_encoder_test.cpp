@@ -26,8 +26,8 @@ struct Fixture {
     }
     std::size_t Encode(int cx = -1, int cy = -1, int shape = 0)
     {
-        ByteBuffer out;
-        encoder.Encode(grid.data(), dirty.Get(), cx, cy, shape, &out);
+        GrowBuffer out;
+        EXPECT_TRUE(encoder.Encode(grid.data(), dirty.Get(), cx, cy, shape, &out));
         screen.Feed(out.Data(), out.Size());
         return out.Size();
     }

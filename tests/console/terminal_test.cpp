@@ -20,10 +20,10 @@ std::string KeyText(const ConsoleEvent& e)
 {
     char text[64];
     if (e.kind == kConEventKey)
-        std::snprintf(text, sizeof text, "K %02X/%X/%02X", e.key.virtual_key, e.flags, e.key.character);
+        std::snprintf(text, sizeof text, "K %02X/%X/%02X", e.key.virtual_key, e.key.state, e.key.character);
     else
         std::snprintf(text, sizeof text, "M %d,%d %X/%X %X", e.mouse.column, e.mouse.row, e.mouse.changed,
-                      e.mouse.down, e.flags);
+                      e.mouse.down, e.mouse.state);
     return text;
 }
 
@@ -44,7 +44,7 @@ void Paint()
 // hook restores the terminal), a close request through ConShutdown.
 void EventChild(int report)
 {
-    if (!ConOpen(nullptr)) {
+    if (!ConOpen({})) {
         Report(report, "OPENFAIL");
         _exit(1);
     }
@@ -62,7 +62,7 @@ void EventChild(int report)
         }
         switch (e.kind) {
         case kConEventKey:
-            if (e.key.virtual_key == vk::kF1 + 9 && !(e.flags & kConReleased))
+            if (e.key.virtual_key == kVkF1 + 9 && !(e.key.state & kKeyReleased))
                 std::exit(0);
             Report(report, KeyText(e));
             break;
@@ -71,13 +71,13 @@ void EventChild(int report)
             break;
         case kConEventResize:
             Paint();
-            Report(report, "RESIZE " + std::to_string(e.flags) + " " + std::to_string(e.resize.height));
+            Report(report, "RESIZE " + std::to_string(e.resize.width) + " " + std::to_string(e.resize.height));
             break;
         case kConEventPaste:
             for (std::uint32_t i = 0; i < e.paste.size; ++i)
                 hash = (hash ^ e.paste.bytes[i]) * 16777619u;
             pasted += e.paste.size;
-            if (e.flags & kConPasteEnd)
+            if (e.paste.flags & kConPasteEnd)
                 Report(report, "PASTE " + std::to_string(pasted) + " " + std::to_string(hash));
             break;
         case kConEventClose:
@@ -156,7 +156,7 @@ TEST(Terminal, BurstOfTypedTextLosesNothing)
         if (line.empty())
             break;
         unsigned vk, flags, ch;
-        if (std::sscanf(line.c_str(), "K %x/%x/%x", &vk, &flags, &ch) == 3 && !(flags & kConReleased))
+        if (std::sscanf(line.c_str(), "K %x/%x/%x", &vk, &flags, &ch) == 3 && !(flags & kKeyReleased))
             typed += static_cast<char>(ch);
     }
     EXPECT_EQ(typed, burst);
@@ -220,7 +220,7 @@ TEST(Terminal, ResizeLeavesNoStaleCells)
 
 void InjectionChild(int report)
 {
-    if (!ConOpen(nullptr))
+    if (!ConOpen({}))
         _exit(1);
     Paint();
     // A document line and a file name with terminal controls in them.
@@ -367,7 +367,7 @@ TEST(Terminal, WithoutKittyModifyOtherKeysIsRequested)
 
 void ClipboardChild(int report)
 {
-    if (!ConOpen(nullptr))
+    if (!ConOpen({}))
         _exit(1);
     Paint();
     const char text[] = "copied\ttext";
@@ -399,9 +399,11 @@ TEST(Terminal, CopiesReachTheTerminalClipboardWithoutADesktop)
 
 void FaultChild(int)
 {
-    if (!ConOpen(nullptr))
+    if (!ConOpen({}))
         _exit(1);
     Paint();
+    // As the program does: the fault handler restores the terminal.
+    SetFaultScreenRestore(ConFaultRestore);
     if (!InstallFaultHandler(EditorFaultText))
         _exit(2);
     std::thread([] { std::abort(); }).join();

@@ -7,6 +7,7 @@
 
 #include "console/static_text.h"
 #include "console/title_bar.h"
+#include "editor/clipboard_kinds.h"
 #include "tests/console/dialog_support.h"
 #include "tests/console/toolkit_support.h"
 #include "tests/foundation/failing_allocator.h"
@@ -58,7 +59,7 @@ struct Form {
     bool Build(TextWindow* window)
     {
         label = CreateStaticText(window, "&Line", 2, 1, 10, 1, kControlHotKey);
-        edit = CreateEditLine(window, &edits, "12", 2, 2, 12, 1, 0);
+        edit = CreateEditLine(window, &edits, "12", 2, 2, 12, 1, 0, kClipStream);
         check = CreateCheckBox(window, &checks, "&Ignore case", 2, 3, 16, 0);
         PushButtonListener* listener = logging_buttons ? &buttons : nullptr;
         ok = CreatePushButton(window, listener, "OK", 2, 2, 5, 10, kControlDefault);
@@ -77,11 +78,11 @@ TEST_F(TextControlTest, TabVisitsControlsThatTakeKeysInOneLap)
     const TextWindow* order[] = {form.check->Window(), form.ok->Window(), form.cancel->Window(),
                                  form.edit->Window()};
     for (const TextWindow* expected : order) {
-        test::Type(vk::kTab);
+        test::Type(kVkTab);
         test::Pump();
         EXPECT_EQ(GetFocusWindow().Get(), expected);
     }
-    test::Type(vk::kTab, kConShift);
+    test::Type(kVkTab, kKeyShift);
     test::Pump();
     EXPECT_EQ(GetFocusWindow().Get(), form.cancel->Window());
     dialog->Close();
@@ -92,7 +93,7 @@ TEST_F(TextControlTest, EnterAndEscReachTheDefaultAndCancelButtons)
     struct Case {
         std::uint8_t key;
         std::uint32_t result;
-    } cases[] = {{vk::kReturn, 2}, {vk::kEscape, 1}};
+    } cases[] = {{kVkEnter, 2}, {kVkEscape, 1}};
     for (const Case& c : cases) {
         Form form;
         Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) { return form.Build(w); });
@@ -113,14 +114,14 @@ TEST_F(TextControlTest, HotKeysFocusTheControlAfterALabelAndToggleCheckBoxes)
     Ref<TextDialog> dialog = Dialog(content.Get());
     ASSERT_TRUE(dialog);
     form.ok->Activate();
-    test::Post(test::KeyEvent('L', kConAlt));
+    test::Post(test::KeyEvent('L', kKeyAlt));
     test::Pump();
     EXPECT_EQ(GetFocusWindow().Get(), form.edit->Window());
-    test::Post(test::KeyEvent('I', kConAlt));
+    test::Post(test::KeyEvent('I', kKeyAlt));
     test::Pump();
     EXPECT_TRUE(form.check->IsChecked());
     EXPECT_EQ(GetFocusWindow().Get(), form.check->Window());
-    test::Type(vk::kSpace, 0, ' ');
+    test::Type(kVkSpace, 0, ' ');
     test::Pump();
     EXPECT_FALSE(form.check->IsChecked());
     EXPECT_EQ(form.log.entries, (std::vector<std::string>{"checked", "unchecked"}));
@@ -168,34 +169,34 @@ TEST_F(TextControlTest, PushButtonKeysAndMouse)
     // The button "&Beta" (id 7, cancel) lies at screen columns 5..14, rows 3..5.
     const ButtonCase cases[] = {
         {"enter presses on key-down and clicks on its release",
-         {KeyEvent(vk::kReturn), KeyEvent(vk::kReturn, kConReleased)},
+         {KeyEvent(kVkEnter), KeyEvent(kVkEnter, kKeyReleased)},
          {"pressed 7", "clicked 7"},
          false},
         {"a repeat of the key keeps it pressed",
-         {KeyEvent(vk::kSpace), KeyEvent(vk::kSpace, kConRepeat)},
+         {KeyEvent(kVkSpace), KeyEvent(kVkSpace, kKeyRepeat)},
          {"pressed 7"},
          true},
         {"another key before the release unpresses it without a click",
-         {KeyEvent(vk::kSpace), KeyEvent(vk::kReturn), KeyEvent(vk::kSpace, kConReleased),
-          KeyEvent(vk::kReturn, kConReleased)},
+         {KeyEvent(kVkSpace), KeyEvent(kVkEnter), KeyEvent(kVkSpace, kKeyReleased),
+          KeyEvent(kVkEnter, kKeyReleased)},
          {"pressed 7"},
          false},
-        {"esc presses a cancel button", {KeyEvent(vk::kEscape), KeyEvent(vk::kEscape, kConReleased)},
+        {"esc presses a cancel button", {KeyEvent(kVkEscape), KeyEvent(kVkEscape, kKeyReleased)},
          {"pressed 7", "clicked 7"}, false},
-        {"with a modifier enter does not press", {KeyEvent(vk::kReturn, kConShift)}, {}, false},
-        {"its hot key presses, the key's release clicks", {KeyEvent('B', kConAlt), KeyEvent('B', kConAlt | kConReleased)},
+        {"with a modifier enter does not press", {KeyEvent(kVkEnter, kKeyShift)}, {}, false},
+        {"its hot key presses, the key's release clicks", {KeyEvent('B', kKeyAlt), KeyEvent('B', kKeyAlt | kKeyReleased)},
          {"pressed 7", "clicked 7"}, false},
         {"press and release inside click",
-         {MouseEvent(7, 4, kConButtonLeft, kConButtonLeft), MouseEvent(8, 4, kConButtonLeft, 0)},
+         {MouseEvent(7, 4, kMouseButtonLeft, kMouseButtonLeft), MouseEvent(8, 4, kMouseButtonLeft, 0)},
          {"pressed 7", "clicked 7"},
          false},
         {"dragging out unpresses and the release outside does nothing",
-         {MouseEvent(7, 4, kConButtonLeft, kConButtonLeft), MouseEvent(20, 4, 0, kConButtonLeft, kConMoved),
-          MouseEvent(20, 4, kConButtonLeft, 0)},
+         {MouseEvent(7, 4, kMouseButtonLeft, kMouseButtonLeft), MouseEvent(20, 4, 0, kMouseButtonLeft, kMouseMoved),
+          MouseEvent(20, 4, kMouseButtonLeft, 0)},
          {"pressed 7"},
          false},
         {"a press outside does nothing",
-         {MouseEvent(20, 4, kConButtonLeft, kConButtonLeft), MouseEvent(7, 4, kConButtonLeft, 0)},
+         {MouseEvent(20, 4, kMouseButtonLeft, kMouseButtonLeft), MouseEvent(7, 4, kMouseButtonLeft, 0)},
          {},
          false},
     };
@@ -264,7 +265,7 @@ TEST_F(TextControlTest, TheFocusedButtonIsDrawnInTheFocusColour)
         EXPECT_EQ(test::Cells(8, 7, 2), "OK");
         EXPECT_EQ(test::AttributeAt(8, 7), colors.focus);
         EXPECT_EQ(test::AttributeAt(18, 7), colors.face);
-        test::Type(vk::kTab);
+        test::Type(kVkTab);
         test::Pump();
         EXPECT_EQ(test::AttributeAt(8, 7), colors.face);
         EXPECT_EQ(test::AttributeAt(18, 7), colors.focus);
@@ -283,10 +284,10 @@ TEST_F(TextControlTest, DoubleClickOnTheCloseBoxEndsTheDialogWithCancel)
     test::Pump();
     EXPECT_EQ(test::Cells(3, 1, 7), "[] Test");
     // The dialog is at (2, 1); its title bar at (3, 1).
-    test::Post(test::MouseEvent(3, 1, kConButtonLeft, kConButtonLeft));
-    test::Post(test::MouseEvent(3, 1, kConButtonLeft, 0));
-    test::Post(test::MouseEvent(4, 1, kConButtonLeft, kConButtonLeft, kConDoubleClick));
-    test::Post(test::MouseEvent(4, 1, kConButtonLeft, 0));
+    test::Post(test::MouseEvent(3, 1, kMouseButtonLeft, kMouseButtonLeft));
+    test::Post(test::MouseEvent(3, 1, kMouseButtonLeft, 0));
+    test::Post(test::MouseEvent(4, 1, kMouseButtonLeft, kMouseButtonLeft, kMouseDoubleClick));
+    test::Post(test::MouseEvent(4, 1, kMouseButtonLeft, 0));
     EXPECT_EQ(dialog->RunModal(), kDialogCancel);
 }
 
@@ -296,18 +297,18 @@ TEST_F(TextControlTest, DraggingTheTitleBarKeepsTheDialogOnScreen)
     Ref<TextDialog> dialog = Dialog(content.Get(), 30, 10);
     ASSERT_TRUE(dialog);
     std::int32_t x = 0, y = 0;
-    test::Post(test::MouseEvent(10, 1, kConButtonLeft, kConButtonLeft));
-    test::Post(test::MouseEvent(14, 3, 0, kConButtonLeft, kConMoved));
+    test::Post(test::MouseEvent(10, 1, kMouseButtonLeft, kMouseButtonLeft));
+    test::Post(test::MouseEvent(14, 3, 0, kMouseButtonLeft, kMouseMoved));
     test::Pump();
     dialog->Window()->GetRect(&x, &y, nullptr, nullptr);
     EXPECT_EQ((std::vector<int>{x, y}), (std::vector<int>{6, 2}));
-    test::Post(test::MouseEvent(39, 11, 0, kConButtonLeft, kConMoved));
-    test::Post(test::MouseEvent(0, 0, 0, kConButtonLeft, kConMoved));
+    test::Post(test::MouseEvent(39, 11, 0, kMouseButtonLeft, kMouseMoved));
+    test::Post(test::MouseEvent(0, 0, 0, kMouseButtonLeft, kMouseMoved));
     test::Pump();
     dialog->Window()->GetRect(&x, &y, nullptr, nullptr);
     EXPECT_EQ((std::vector<int>{x, y}), (std::vector<int>{0, 0}));
-    test::Post(test::MouseEvent(39, 11, 0, kConButtonLeft, kConMoved));
-    test::Post(test::MouseEvent(39, 11, kConButtonLeft, 0));
+    test::Post(test::MouseEvent(39, 11, 0, kMouseButtonLeft, kMouseMoved));
+    test::Post(test::MouseEvent(39, 11, kMouseButtonLeft, 0));
     test::Pump();
     dialog->Window()->GetRect(&x, &y, nullptr, nullptr);
     EXPECT_EQ((std::vector<int>{x, y}), (std::vector<int>{10, 2}));  // 40 x 12 screen
@@ -316,9 +317,9 @@ TEST_F(TextControlTest, DraggingTheTitleBarKeepsTheDialogOnScreen)
     // Larger than the screen: the top left stays at the screen's corner.
     Ref<TextDialog> big = Dialog(content.Get(), 60, 20);
     ASSERT_TRUE(big);
-    test::Post(test::MouseEvent(10, 1, kConButtonLeft, kConButtonLeft));
-    test::Post(test::MouseEvent(2, 0, 0, kConButtonLeft, kConMoved));
-    test::Post(test::MouseEvent(2, 0, kConButtonLeft, 0));
+    test::Post(test::MouseEvent(10, 1, kMouseButtonLeft, kMouseButtonLeft));
+    test::Post(test::MouseEvent(2, 0, 0, kMouseButtonLeft, kMouseMoved));
+    test::Post(test::MouseEvent(2, 0, kMouseButtonLeft, 0));
     test::Pump();
     big->Window()->GetRect(&x, &y, nullptr, nullptr);
     EXPECT_EQ((std::vector<int>{x, y}), (std::vector<int>{0, 0}));
@@ -396,7 +397,7 @@ TEST_F(TextControlTest, EditLineTakesKeysPastesAndHandsUpDownToItsListener)
     paste.paste.bytes = pasted;
     paste.paste.size = 3;
     test::Post(paste);
-    test::Type(vk::kUp);
+    test::Type(kVkUp);
     test::Pump();
     char text[300];
     form.edit->GetText(text, sizeof text);
@@ -453,8 +454,8 @@ TEST_F(TextControlTest, NumberFieldIsNormalisedWhenItLosesTheFocusAndStickyKeysE
     test::LoggingEdits edits(&log);
     Ref<EditLine> number, text;
     Ref<TestContent> content = MakeRef<TestContent>([&](TextDialog*, TextWindow* w) {
-        number = CreateEditLine(w, &edits, "0x1F", 2, 2, 10, 1, kEditNumber);
-        text = CreateEditLine(w, nullptr, "hello", 2, 4, 10, 1, 0);
+        number = CreateEditLine(w, &edits, "0x1F", 2, 2, 10, 1, kEditNumber, kClipStream);
+        text = CreateEditLine(w, nullptr, "hello", 2, 4, 10, 1, 0, kClipStream);
         return number && text;
     });
     Ref<TextDialog> dialog = Dialog(content.Get());
@@ -463,19 +464,19 @@ TEST_F(TextControlTest, NumberFieldIsNormalisedWhenItLosesTheFocusAndStickyKeysE
     number->GetText(buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "31");  // normalised when made
     number->Activate();
-    test::Type(vk::kEnd);
+    test::Type(kVkEnd);
     test::TypeText("0x");
-    test::Type(vk::kTab);
+    test::Type(kVkTab);
     test::Pump();
     number->GetText(buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "310");
     EXPECT_EQ(number->GetNumber(), 310u);
 
     // Ctrl+T makes movements extend the selection without Shift.
-    test::Type(vk::kHome);
-    test::Type('T', kConControl);
-    test::Type(vk::kRight);
-    test::Type(vk::kRight);
+    test::Type(kVkHome);
+    test::Type('T', kKeyControl);
+    test::Type(kVkRight);
+    test::Type(kVkRight);
     test::Pump();
     EXPECT_EQ(text->Model().SelectionStart(), 0u);
     EXPECT_EQ(text->Model().SelectionEnd(), 2u);

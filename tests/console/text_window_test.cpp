@@ -76,7 +76,7 @@ TEST_F(TextWindowTest, ClosingUncoversAndHandsTheFocusOn)
     EXPECT_EQ(Row(3), std::string(40, 'a'));
     EXPECT_EQ(GetFocusWindow(), a);
     EXPECT_TRUE(a->IsActive());
-    test::Type(vk::kReturn);
+    test::Type(kVkEnter);
     test::Pump();
     EXPECT_TRUE(back->Has("key 13"));
     EXPECT_FALSE(front->Has("key 13"));
@@ -169,7 +169,7 @@ TEST_F(TextWindowTest, ResizeFollowsFullScreenWindowsAndKeepsOthersReachable)
     test::Pump();
     ConsoleEvent resize;
     resize.kind = kConEventResize;
-    resize.flags = 30;
+    resize.resize.width = 30;
     resize.resize.height = 8;
     test::Post(resize);
     test::Pump();
@@ -305,7 +305,7 @@ TEST_F(TextWindowTest, PastedTextReachesTheFocusWindow)
     static const std::uint8_t text[] = {'h', 'i'};
     ConsoleEvent paste;
     paste.kind = kConEventPaste;
-    paste.flags = kConPasteBegin | kConPasteEnd;
+    paste.paste.flags = kConPasteBegin | kConPasteEnd;
     paste.paste.bytes = text;
     paste.paste.size = 2;
     test::Post(paste);

@@ -34,38 +34,38 @@ inline std::string Cells(std::int32_t x, std::int32_t y, std::int32_t n) { retur
 
 inline std::uint16_t AttributeAt(std::int32_t x, std::int32_t y) { return ConGetCell(x, y).attribute; }
 
-inline ConsoleEvent KeyEvent(std::uint8_t key, std::uint16_t flags = 0, std::uint8_t character = 0)
+inline ConsoleEvent KeyEvent(std::uint8_t key, std::uint32_t flags = 0, std::uint8_t character = 0)
 {
     ConsoleEvent e;
     e.kind = kConEventKey;
-    e.flags = flags;
+    e.key.state = flags;
     e.key.virtual_key = key;
     e.key.character = character;
     return e;
 }
 
 inline ConsoleEvent MouseEvent(std::int16_t x, std::int16_t y, std::uint8_t changed, std::uint8_t down,
-                               std::uint16_t flags = 0)
+                               std::uint32_t flags = 0)
 {
     ConsoleEvent e;
     e.kind = kConEventMouse;
-    e.flags = flags;
+    e.mouse.state = flags;
     e.mouse.column = x;
     e.mouse.row = y;
     e.mouse.changed = changed;
     e.mouse.down = down;
     if (changed && (changed & down) == 0)
-        e.flags |= kConReleased;
+        e.mouse.state |= kKeyReleased;
     return e;
 }
 
 inline void Post(const ConsoleEvent& e) { ASSERT_TRUE(ConPostEvent(&e)); }
 
 // A key press and its release.
-inline void Type(std::uint8_t key, std::uint16_t flags = 0, std::uint8_t character = 0)
+inline void Type(std::uint8_t key, std::uint32_t flags = 0, std::uint8_t character = 0)
 {
     Post(KeyEvent(key, flags, character));
-    Post(KeyEvent(key, static_cast<std::uint16_t>(flags | kConReleased), 0));
+    Post(KeyEvent(key, flags | kKeyReleased, 0));
 }
 
 inline void TypeText(const char* text)
@@ -77,10 +77,10 @@ inline void TypeText(const char* text)
     }
 }
 
-inline void Click(std::int16_t x, std::int16_t y, std::uint16_t flags = 0)
+inline void Click(std::int16_t x, std::int16_t y, std::uint32_t flags = 0)
 {
-    Post(MouseEvent(x, y, kConButtonLeft, kConButtonLeft, flags));
-    Post(MouseEvent(x, y, kConButtonLeft, 0, flags));
+    Post(MouseEvent(x, y, kMouseButtonLeft, kMouseButtonLeft, flags));
+    Post(MouseEvent(x, y, kMouseButtonLeft, 0, flags));
 }
 
 inline void Pump() { ASSERT_TRUE(RunPendingEvents()); }
@@ -113,7 +113,7 @@ protected:
     void Open(std::int32_t width, std::int32_t height)
     {
         ConShutdown();
-        ASSERT_TRUE(ConOpenHeadless(nullptr, width, height));
+        ASSERT_TRUE(ConOpenHeadless({}, width, height));
         store_ = ConfigStore::MakeMemory();
         config_ = Config::FromLayers(store_.Get(), nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(config_);

@@ -144,17 +144,17 @@ class MouseTest : public test::CommandFixture {};
 TEST_F(MouseTest, ClicksBecomeMovesThatMacrosReplay)
 {
     Start(kText, Caret(0, 1));
-    edit->MouseEvent(test::P(2, 5), 0);
+    edit->MouseEvent({test::P(2, 5), 0});
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(view->ran.back(), "MoveRel|2|4");
     EXPECT_EQ(State(), Caret(2, 5));
 
     // Shift+click extends; a plain click drops the selection.
-    edit->MouseEvent(test::P(0, 2), 0x01);
+    edit->MouseEvent({test::P(0, 2), kKeyShift});
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(view->ran.back(), "MoveSelectRel|-2|-3");
     EXPECT_EQ(State(), Sel(0, 2, 2, 5, kSelectStream));
-    edit->MouseEvent(test::P(1, 1), 0);
+    edit->MouseEvent({test::P(1, 1), 0});
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(State(), Caret(1, 1));
 }
@@ -168,19 +168,19 @@ TEST_F(MouseTest, DecisionTable)
     };
     const std::vector<Row> rows = {
         {"plain", 0, {"MoveRel|1|1"}},
-        {"drag", 0x200, {"MoveSelectRel|1|1"}},
-        {"control", 0x02, {"MoveRel|1|1", "SelectWord"}},
-        {"double", 0x100, {"MoveRel|1|1", "SelectWord"}},
-        {"alt", 0x04, {"MoveRel|1|1", "SelectColumn"}},
-        {"shift", 0x01, {"MoveSelectRel|1|1"}},
-        {"shift double", 0x101, {"MoveRel|1|1", "SelectColumn"}},
-        {"shift control", 0x03, {"MoveRel|1|1", "SelectLine"}},
-        {"shift alt", 0x05, {"MoveRel|1|1", "SelectLine"}},
+        {"drag", kMouseDrag, {"MoveSelectRel|1|1"}},
+        {"control", kKeyControl, {"MoveRel|1|1", "SelectWord"}},
+        {"double", kMouseDoubleClick, {"MoveRel|1|1", "SelectWord"}},
+        {"alt", kKeyAlt, {"MoveRel|1|1", "SelectColumn"}},
+        {"shift", kKeyShift, {"MoveSelectRel|1|1"}},
+        {"shift double", kKeyShift | kMouseDoubleClick, {"MoveRel|1|1", "SelectColumn"}},
+        {"shift control", kKeyShift | kKeyControl, {"MoveRel|1|1", "SelectLine"}},
+        {"shift alt", kKeyShift | kKeyAlt, {"MoveRel|1|1", "SelectLine"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Start(kText, Caret(0, 1));
-        edit->MouseEvent(test::P(1, 2), row.flags);
+        edit->MouseEvent({test::P(1, 2), row.flags});
         ASSERT_TRUE(view->RunUntilIdle());
         EXPECT_EQ(view->ran, row.queued);
     }
@@ -189,7 +189,7 @@ TEST_F(MouseTest, DecisionTable)
 TEST_F(MouseTest, DoubleClickSelectsTheWordAndBusyClicksAreAbsolute)
 {
     Start("foo_bar2 baz", Caret(0, 0));
-    edit->MouseEvent(test::P(0, 9), 0x100);
+    edit->MouseEvent({test::P(0, 9), kMouseDoubleClick});
     ASSERT_TRUE(view->RunUntilIdle());
     Range range;
     EXPECT_EQ(edit->GetSelection(&range), kSelectStream);
@@ -197,7 +197,7 @@ TEST_F(MouseTest, DoubleClickSelectsTheWordAndBusyClicksAreAbsolute)
 
     // While a command runs the click is queued with absolute numbers.
     view->ScriptCommand("SaveFile", [this](const CommandContext&) {
-        edit->MouseEvent(test::P(0, 3), 0x100);
+        edit->MouseEvent({test::P(0, 3), kMouseDoubleClick});
     });
     ASSERT_TRUE(edit->Queue(FindCommand("SaveFile")));
     ASSERT_TRUE(view->RunUntilIdle());
@@ -211,20 +211,20 @@ TEST_F(MouseTest, StickyShiftAndStickySelectionCountAsShift)
     Start(kText, Caret(0, 1));
     ASSERT_TRUE(edit->Queue(FindCommand("SelectStreamSticky")));
     ASSERT_TRUE(view->RunUntilIdle());
-    edit->MouseEvent(test::P(1, 3), 0);
+    edit->MouseEvent({test::P(1, 3), 0});
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(State(), Sel(1, 3, 0, 1, kSelectStream));
 
     Start(kText, Caret(0, 1));
     ASSERT_TRUE(edit->Queue(FindCommand("SelectColumnSticky")));
     ASSERT_TRUE(view->RunUntilIdle());
-    edit->MouseEvent(test::P(2, 4), 0x200);
+    edit->MouseEvent({test::P(2, 4), kMouseDrag});
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(State(), Sel(2, 4, 0, 1, kSelectColumn));
 
     Start(kText, Caret(0, 1));
     edit->Keys().AddSticky(kKeyShift);
-    edit->MouseEvent(test::P(0, 4), 0);
+    edit->MouseEvent({test::P(0, 4), 0});
     ASSERT_TRUE(view->RunUntilIdle());
     EXPECT_EQ(State(), Sel(0, 4, 0, 1, kSelectStream));
     EXPECT_EQ(edit->Keys().Sticky() & kKeyShift, 0u);

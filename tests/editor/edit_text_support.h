@@ -16,23 +16,8 @@
 #include "config/config_section.h"
 #include "config/config_store.h"
 #include "editor/edit_text.h"
+#include "tests/support/position_printing.h"
 #include "tests/support/private_clipboard.h"
-
-namespace tsl {
-
-// Failure messages show positions as line:column.
-inline void PrintTo(const Position& p, std::ostream* out)
-{
-    *out << p.line << ":" << p.column;
-}
-inline void PrintTo(const Range& r, std::ostream* out)
-{
-    PrintTo(r.begin, out);
-    *out << "-";
-    PrintTo(r.end, out);
-}
-
-}  // namespace tsl
 
 namespace tsl::test {
 

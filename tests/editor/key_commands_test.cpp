@@ -57,7 +57,7 @@ protected:
     {
         view->ran.clear();
         for (const Key& k : keys)
-            edit->KeyEvent(k.key, k.state, k.character, k.time);
+            edit->KeyEvent(KeyStroke{k.key, k.state, KeyCharacter(k.character), static_cast<std::uint32_t>(k.time)});
         EXPECT_TRUE(view->RunUntilIdle());
         return view->ran;
     }

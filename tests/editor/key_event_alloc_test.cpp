@@ -75,7 +75,7 @@ TEST(KeyEventAllocation, StrokesAllocateNothing)
     std::uint32_t time = 0;
     for (int round = 0; round < 100; ++round) {
         for (const Stroke& s : strokes)
-            keys.KeyEvent(host, s.key, s.state, s.character, time += 10);
+            keys.KeyEvent(host, KeyStroke{s.key, s.state, s.character, time += 10});
     }
     EXPECT_EQ(g_allocations.load() - before, 0);
     // The run did what it should: commands and hints were asked for.

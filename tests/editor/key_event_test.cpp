@@ -90,7 +90,7 @@ void RunSequences(const std::vector<Sequence>& sequences)
         int n = 0;
         for (const Stroke& s : seq.strokes) {
             ++n;
-            bool consumed = keys.KeyEvent(host, s.key, s.state, s.character, s.time);
+            bool consumed = keys.KeyEvent(host, KeyStroke{s.key, s.state, s.character, s.time});
             std::string got = host.TakeLog();
             EXPECT_EQ(got, s.expected) << "stroke " << n;
             // Consumed exactly when a command went to the queue.

@@ -41,7 +41,9 @@ protected:
     // Runs `program` in dir/work with the given arguments.
     Result Start(const std::string& program, const std::vector<std::string>& args)
     {
-        std::string command = "cd '" + dir_ / "work" + "' && HOME='" + dir_ / "home" + "' XDG_CONFIG_HOME='" +
+        // Without a display, as tslw's text goes to standard output only then.
+        std::string command = "cd '" + dir_ / "work" + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME='" +
+                              dir_ / "home" + "' XDG_CONFIG_HOME='" +
                               dir_ / "xdg" + "' '" + Bin(program) + "'";
         for (const std::string& a : args)
             command += " '" + a + "'";

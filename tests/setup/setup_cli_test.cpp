@@ -304,9 +304,19 @@ TEST_F(SetupCliTest, OwnMediumGivesTslOnTheSearchPath)
     Result help = Run("/bin/sh", "-lc 'tsl -?'");
     EXPECT_EQ(help.status, 0) << help.out;
     EXPECT_NE(help.out.find("syntax:  tsl"), std::string::npos) << help.out;
+    // tslw comes with its default file, a launcher and a menu entry that
+    // opens text files in a window of its own.
+    EXPECT_TRUE(fs::exists(dir_ / "home/.local/opt/tsl/tslw.cfg"));
+    EXPECT_TRUE(fs::exists(dir_ / "home/.local/bin/tslw"));
+    const std::string entry = dir_.ReadFile("home/data/applications/tsl/tslw.desktop");
+    for (const std::string& line : {"Exec=\"" + dir_ / "home/.local/opt/tsl/tslw" + "\" %F", std::string("Terminal=false"),
+                                   std::string("MimeType=text/plain;"), std::string("Categories=Utility;TextEditor;")})
+        EXPECT_NE(entry.find(line + "\n"), std::string::npos) << line << " in\n" << entry;
     Result removed = Run(dir_ / "home/.local/opt/tsl/uninstal", "-y");
     EXPECT_EQ(removed.status, 0) << removed.out;
     EXPECT_FALSE(fs::exists(dir_ / "home/.local/bin/tsl"));
+    EXPECT_FALSE(fs::exists(dir_ / "home/.local/bin/tslw"));
+    EXPECT_FALSE(fs::exists(dir_ / "home/data/applications/tsl/tslw.desktop"));
 }
 
 }  // namespace

@@ -113,5 +113,26 @@ TEST(SetupNamesTest, UniquePathNameUsesTheExactPathAndKeepsItsEnd)
     EXPECT_EQ(std::string(a).substr(11), path.substr(path.size() - 48).replace(48 - 15, 15, "_a_b_c_uninstal"));
 }
 
+TEST(SetupNamesTest, MakeVisibleShowsControlBytesAndCutsWhole)
+{
+    struct Case {
+        const char* text;
+        std::size_t size;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"plain\ttext\n", 64, "plain\ttext\n"},
+        {"esc\x1b]0;x\x07.", 64, "esc\\x1B]0;x\\x07."},
+        {"del\x7f", 64, "del\\x7F"},
+        {"ab\x01", 6, "ab"},  // the escape does not fit: nothing of it is written
+        {"abcdef", 4, "abc"},
+    };
+    for (const Case& c : cases) {
+        char output[64];
+        MakeVisible(c.text, output, c.size);
+        EXPECT_STREQ(output, c.expected) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace tsl::setup

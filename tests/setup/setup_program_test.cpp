@@ -534,6 +534,8 @@ TEST_F(SetupProgramTest, ErrorsSayWhyAndShowNamesWithoutControlBytes)
         {head + "[ProgramFiles]\nhel\x1b]0;x\x07lo=hello\n", 1, "hel\\x1B]0;x\\x07lo"},
         {"SetupConfigVersion=3\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=a/../b\n", 1,
          "TargetFolder"},
+        {head + "; " + std::string(30000, 'x') + "\n", 1, "setup.cfg: the file is too large"},
+        {head + "[ProgramFiles]\nhello=\nHELLO=\n", 1, "hello and HELLO: names that differ only in letter case"},
         {"SetupConfigVersion=3\nDescription=Bad\nInstall=1\nLicenseFile=LICENSE\nTargetFolder=" + read_only +
              "/x\n[ProgramFiles]\nhello=\n",
          1, read_only + "/x: " + (mounted ? "Read-only file system" : "Permission denied")},

@@ -1,0 +1,352 @@
+// tslw end to end under Xvfb: the real program with a private HOME opens a
+// file, takes typed keys from xdotool, saves it byte for byte, ends when
+// its window is closed, salvages on SIGTERM, SIGHUP and a lost display,
+// and without a display prints its messages as tsl does.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const char* tool)
+{
+    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// Polls `done` for up to 20 seconds.
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// A private X server; the number comes back through -displayfd.
+class Xvfb {
+public:
+    Xvfb()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 20000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty())
+            name_ = ":" + number;
+        display_ = name_.empty() ? nullptr : XOpenDisplay(name_.c_str());
+    }
+    ~Xvfb()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+        Kill();
+    }
+    void Kill()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    void Disconnect()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+    const std::string& Name() const { return name_; }
+    Display* X() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+std::string WindowName(Display* x, Window w)
+{
+    Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+    Atom net_name = XInternAtom(x, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(x, w, net_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        name.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return name;
+}
+
+// The top-level window whose title starts with `prefix` (0 if none).
+Window FindWindow(Display* x, const std::string& prefix, std::string* title = nullptr)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        const std::string name = WindowName(x, children[i]);
+        if (name.compare(0, prefix.size(), prefix) == 0) {
+            found = children[i];
+            if (title)
+                *title = name;
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// What a window manager sends when the user closes a window.
+void SendClose(Display* x, Window w)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, w, False, NoEventMask, &event);
+    XFlush(x);
+}
+
+class TslwWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(dir_ / "home");
+        fs::create_directories(dir_ / "xdg");
+        fs::create_directories(dir_ / "run");
+        fs::permissions(dir_ / "run", fs::perms::owner_all);
+        fs::create_directories(dir_ / "work");
+    }
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Skips unless the X tools are there; starts the server.
+    bool NeedX()
+    {
+        if (!OnPath("Xvfb") || !OnPath("xdotool"))
+            return false;
+        xvfb_ = std::make_unique<Xvfb>();
+        return xvfb_->X() != nullptr;
+    }
+
+    // Starts tslw in dir/work; `display` empty runs it without any.
+    void Start(const std::vector<std::string>& args, const std::string& display)
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            chdir((dir_ / "work").c_str());
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("QT_QPA_PLATFORM");
+            if (display.empty())
+                unsetenv("DISPLAY");
+            else
+                setenv("DISPLAY", display.c_str(), 1);
+            setenv("HOME", (dir_ / "home").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+            freopen((dir_ / "out").c_str(), "w", stdout);
+            freopen((dir_ / "err").c_str(), "w", stderr);
+            std::vector<char*> argv;
+            static std::string program = TSL_BUILD_DIR "/programs/tslw";
+            argv.push_back(program.data());
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+
+    // The exit status once tslw has ended; -1 when it did not end in time,
+    // 128 + n for a signal.
+    int Ended()
+    {
+        int status = 0;
+        const bool done = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+        if (!done)
+            return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string Title(Window w) { return WindowName(xvfb_->X(), w); }
+
+    // Waits for the editor window (title beginning `prefix`).
+    Window Editor(const std::string& prefix)
+    {
+        Window w = 0;
+        WaitFor([&] { return (w = FindWindow(xvfb_->X(), prefix)) != 0; });
+        return w;
+    }
+
+    void XDo(const std::string& arguments)
+    {
+        const std::string command = "DISPLAY=" + xvfb_->Name() + " xdotool " + arguments;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    std::string Path(const std::string& name) { return dir_ / ("work/" + name); }
+
+    tsl::test::TempDir dir_;
+    std::unique_ptr<Xvfb> xvfb_;
+    pid_t pid_ = -1;
+};
+
+const char kFile[] = "first line\r\nsecond\tcolumn\n\x80\x9f\xe9\xff no final line feed";
+
+TEST_F(TslwWindowTest, OpensTypesSavesByteForByteAndEndsWhenItsWindowCloses)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    dir_.WriteFile("work/a.txt", std::string(kFile, sizeof kFile - 1));
+    const std::string path = Path("a.txt");
+    Start({"a.txt"}, xvfb_->Name());
+    const Window w = Editor("Tslw");
+    ASSERT_NE(w, 0u) << dir_.ReadFile("err");
+    EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  1,1 \"" + path + "\""; })) << Title(w);
+    XDo("windowfocus --sync " + std::to_string(w));
+    XDo("type --delay 20 'ab'");
+    EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  1,3 \"" + path + "\"*"; })) << Title(w);
+    XDo("key ctrl+s");
+    EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  1,3 \"" + path + "\""; })) << Title(w);
+    EXPECT_EQ(dir_.ReadFile("work/a.txt"), "ab" + std::string(kFile, sizeof kFile - 1));
+    SendClose(xvfb_->X(), w);
+    EXPECT_EQ(Ended(), 0);
+}
+
+TEST_F(TslwWindowTest, TitleNamesTheProgramThePositionAndTheDocument)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    dir_.WriteFile("work/b.txt", "b\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string prefix;
+        std::string title;
+    } cases[] = {
+        {{}, "Tslw", "Tslw  1,1 (unnamed)"},
+        {{"-dTitle=T", "b.txt"}, "T  ", "T  1,1 \"" + Path("b.txt") + "\""},
+    };
+    for (const auto& c : cases) {
+        Start(c.args, xvfb_->Name());
+        const Window w = Editor(c.prefix);
+        ASSERT_NE(w, 0u) << c.title;
+        EXPECT_TRUE(WaitFor([&] { return Title(w) == c.title; })) << Title(w);
+        SendClose(xvfb_->X(), w);
+        EXPECT_EQ(Ended(), 0) << c.title;
+    }
+}
+
+TEST_F(TslwWindowTest, CloseSignalsSalvageTheEditsAndLeaveTheFile)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        dir_.WriteFile("work/s.txt", "keep\n");
+        std::error_code ignored;
+        fs::remove(Path("s.chk"), ignored);
+        Start({"s.txt"}, xvfb_->Name());
+        const Window w = Editor("Tslw");
+        ASSERT_NE(w, 0u);
+        XDo("windowfocus --sync " + std::to_string(w));
+        XDo("type --delay 20 'typed '");
+        ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
+        kill(pid_, signal_number);
+        EXPECT_GE(Ended(), 0) << "signal " << signal_number;
+        EXPECT_EQ(dir_.ReadFile("work/s.chk"), "typed keep\n") << "signal " << signal_number;
+        EXPECT_EQ(dir_.ReadFile("work/s.txt"), "keep\n");
+    }
+}
+
+TEST_F(TslwWindowTest, ALostDisplaySalvagesTheEdits)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    dir_.WriteFile("work/d.txt", "keep\n");
+    Start({"d.txt"}, xvfb_->Name());
+    const Window w = Editor("Tslw");
+    ASSERT_NE(w, 0u);
+    XDo("windowfocus --sync " + std::to_string(w));
+    XDo("type --delay 20 'lost '");
+    ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
+    xvfb_->Disconnect();
+    xvfb_->Kill();
+    EXPECT_GE(Ended(), 0);
+    EXPECT_EQ(dir_.ReadFile("work/d.chk"), "lost keep\n");
+    EXPECT_EQ(dir_.ReadFile("work/d.txt"), "keep\n");
+}
+
+TEST_F(TslwWindowTest, WithoutADisplayTheMessagesGoToStandardOutput)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string display;
+        std::string expected;
+        int status;
+    } cases[] = {
+        {{"a.txt"}, "", "ERROR:  unable to initialize display\n", 1},
+        {{"a.txt"}, ":99999", "ERROR:  unable to initialize display\n", 1},
+        {{"-?"}, "", "-u  open files in existing window\n", 0},
+    };
+    for (const auto& c : cases) {
+        Start(c.args, c.display);
+        EXPECT_EQ(Ended(), c.status) << c.args[0] << " on '" << c.display << "'";
+        EXPECT_NE(dir_.ReadFile("out").find(c.expected), std::string::npos) << dir_.ReadFile("out");
+    }
+}
+
+}  // namespace
