@@ -165,6 +165,7 @@ void ConsoleView::Resized(std::int32_t, std::int32_t, std::int32_t w, std::int32
         AfterScroll();
     RepaintAll();
     UpdateStatus();
+    ShowStatus();  // the same text may fit the new width otherwise
 }
 
 void ConsoleView::LayOut()
@@ -435,11 +436,23 @@ void ConsoleView::Scroll(std::int64_t lines, std::int64_t columns)
                                            kMouseDrag});
 }
 
-void ConsoleView::OnStatusChanged(const char* text)
+void ConsoleView::ShowStatus()
+{
+    if (!status_ || !window_)
+        return;
+    // The bar shows the text after "[] "; the terminal's title gets it whole.
+    std::int32_t width = 0;
+    window_->GetRect(nullptr, nullptr, &width, nullptr);
+    char shown[kStatusTextSize];
+    FormatStatusText(width > 3 ? static_cast<std::size_t>(width - 3) : 1, shown, sizeof shown);
+    status_->SetText(shown);
+}
+
+void ConsoleView::OnStatusChanged(const char*)
 {
     if (!status_)
         return;
-    status_->SetText(text);
+    ShowStatus();
     // The terminal's title takes the text once it has stayed the same for
     // a moment: writing it on every cursor move would cost more bytes than
     // the move itself.

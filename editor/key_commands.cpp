@@ -36,6 +36,8 @@ private:
 void AddSticky(const CommandContext& context)
 {
     context.edit_view->Keys().AddSticky(StickyModifiersOf(CommandIdOf(context.command)));
+    // The status line shows what is pending.
+    context.view->Refresh();
 }
 
 }  // namespace
@@ -59,7 +61,12 @@ void StickyShift(const CommandContext& context) { AddSticky(context); }
 bool EditView::KeyEvent(const KeyStroke& stroke)
 {
     EditViewKeys host(*this);
-    return keys_.KeyEvent(host, stroke);
+    const bool sticky = keys_.Sticky() != 0;
+    const bool taken = keys_.KeyEvent(host, stroke);
+    // The key used the sticky modifiers up: the status line stops showing them.
+    if (sticky && keys_.Sticky() == 0)
+        view_->Refresh();
+    return taken;
 }
 
 const MenuItem* EditView::MainMenu()

@@ -173,6 +173,44 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
         << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
 }
 
+// At 80 columns a long path gives way from the left so that the file's name
+// and its marks stay on the status line; the terminal's title keeps it whole.
+TEST_F(TslScreen, ALongPathIsShortenedFromTheLeftOnTheStatusLine)
+{
+    std::string folder = dir_.Path();
+    for (const char* part : {"/a-long-folder-name", "/another-long-folder-name", "/src"}) {
+        folder += part;
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    const std::string path = folder + "/main.c";
+    WriteFile(path, "int main;\n");
+    Start({path});
+    Send("x");
+    ASSERT_TRUE(WaitStatusEnd("/src/main.c\"*")) << Screen();
+    const std::string status = Row(kRows - 1);
+    EXPECT_LE(status.size(), static_cast<std::size_t>(kCols)) << status;
+    EXPECT_EQ(status.rfind("[] tsl  1,2 \"...", 0), 0u) << status;
+    EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "tsl  1,2 \"" + path + "\"*"; }))
+        << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
+    // Wider, the whole path fits again.
+    pty_->Resize(200, kRows);
+    EXPECT_TRUE(WaitRow(kRows - 1, "[] tsl  1,2 \"" + path + "\"*")) << pty_->Row(kRows - 1);
+}
+
+// A sticky modifier shows on the status line until the next key uses it.
+TEST_F(TslScreen, APendingStickyModifierShowsOnTheStatusLine)
+{
+    WriteFile(Path("s.txt"), "sticky\n");
+    Start({"s.txt"});
+    Send("\x0a");  // Ctrl+J: Shift for the next key
+    ASSERT_TRUE(WaitStatus("  1,1 Shift+ \"")) << Screen();
+    Send("\x1b[C");  // Right, with Shift: selects
+    ASSERT_TRUE(WaitStatus("  1,2 \"")) << Screen();
+    EXPECT_EQ(Row(kRows - 1).find("Shift+"), std::string::npos) << Screen();
+    Send("X");  // the selection is replaced
+    EXPECT_TRUE(WaitRow(0, "Xticky")) << Screen();
+}
+
 TEST_F(TslScreen, StatusLineFormats)
 {
     WriteFile(Path("dos.txt"), "one\r\ntwo\n");
