@@ -240,10 +240,45 @@ void Toolkit::HandleEvent(bool got, const ConsoleEvent& event, TextWindow* targe
 
 namespace {
 
+// The keys of ReplayKeysTo, under the toolkit lock.
+constexpr std::size_t kReplayMax = 64;
+TextWindow* replay_window = nullptr;  // referenced while keys wait
+KeyStroke replay_keys[kReplayMax];
+std::size_t replay_count = 0;
+std::size_t replay_next = 0;
+
+void DropReplay()
+{
+    if (replay_window)
+        replay_window->Release();
+    replay_window = nullptr;
+    replay_count = replay_next = 0;
+}
+
+// The next replayed key while its window is open; false when there is none.
+bool TakeReplayed(ConsoleEvent* event)
+{
+    if (replay_next >= replay_count)
+        return false;
+    if (!replay_window || replay_window->IsClosed()) {
+        DropReplay();
+        return false;
+    }
+    event->kind = kConEventKey;
+    event->key = replay_keys[replay_next++];
+    if (replay_next >= replay_count)
+        DropReplay();
+    return true;
+}
+
 // One pass of the loop; the lock is held on entry and exit.
 void LoopPass(TextWindow* target, bool outermost, std::uint32_t timeout)
 {
     ConsoleEvent event;
+    if (TakeReplayed(&event)) {
+        Toolkit::HandleEvent(true, event, target, outermost);
+        return;
+    }
     bool got;
     {
         ToolkitUnlock unlock;
@@ -305,8 +340,8 @@ bool RunPendingEvents()
     // Bounded: a timer that fires on every pass cannot keep this going.
     for (int i = 0; i < 10000; ++i) {
         ConsoleEvent event;
-        bool got;
-        {
+        bool got = TakeReplayed(&event);
+        if (!got) {
             ToolkitUnlock unlock;
             got = ConWaitEvent(0, &event);
         }
@@ -320,6 +355,22 @@ bool RunPendingEvents()
     if (outermost && !Toolkit::screen)
         Toolkit::loop_thread = nullptr;
     return true;
+}
+
+void ReplayKeysTo(TextWindow* window, const KeyStroke* keys, std::size_t count)
+{
+    ToolkitLock lock;
+    if (!lock.Held())
+        return;
+    DropReplay();
+    if (!window || count == 0)
+        return;
+    window->AddRef();
+    replay_window = window;
+    replay_count = count < kReplayMax ? count : kReplayMax;
+    for (std::size_t i = 0; i < replay_count; ++i)
+        replay_keys[i] = keys[i];
+    Toolkit::PostWake();
 }
 
 void SetCloseRequestHandler(void (*handler)(void* context), void* context)

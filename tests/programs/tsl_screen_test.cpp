@@ -418,6 +418,27 @@ TEST_F(TslScreen, QuitAsksToSaveAndEachAnswerDoesWhatItSays)
     }
 }
 
+// Keys typed ahead of a question belong to it, in order: Alt+X and the
+// answer in one write.
+TEST_F(TslScreen, AnAnswerTypedAheadOfTheQuestionReachesIt)
+{
+    struct Case {
+        const char* keys;
+        const char* file;
+    } cases[] = {{"\x1bxn", "text\n"}, {"\x1bxy", "Xtext\n"}, {"\x1bx\x1b[Dn", "text\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys + 1);
+        WriteFile(Path("a.txt"), "text\n");
+        Start({"a.txt"});
+        Send("X");
+        ASSERT_TRUE(WaitStatus("*")) << Screen();
+        Send(c.keys);
+        EXPECT_EQ(pty_->Wait(5000), 0) << Screen();
+        EXPECT_TRUE(WaitFileIs(Path("a.txt"), c.file)) << ReadFile(Path("a.txt"));
+        pty_.reset();
+    }
+}
+
 TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
 {
     // 0: the terminal itself goes away.
@@ -904,10 +925,9 @@ TEST_F(TslScreen, TinyTerminalsAndShortDocumentsKeepWorking)
         ASSERT_TRUE(WaitRow(rows - 1, "5,2")) << pty_->Row(rows - 1);
         Send("\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A");
         ASSERT_TRUE(WaitRow(rows - 1, "1,2")) << pty_->Row(rows - 1);
-        // The question box does not fit: No is its hot key all the same.
-        Send("\x1bx");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        Send("n");
+        // The question box does not fit: No is its hot key all the same,
+        // typed ahead of it.
+        Send("\x1bxn");
         EXPECT_EQ(pty_->Wait(5000), 0);
         EXPECT_TRUE(WaitFileIs(Path("tiny.txt"), "a\nb\nc\nd\n")) << ReadFile(Path("tiny.txt"));
         pty_.reset();
