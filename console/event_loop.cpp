@@ -247,6 +247,11 @@ KeyStroke replay_keys[kReplayMax];
 std::size_t replay_count = 0;
 std::size_t replay_next = 0;
 
+// An event taken from the queue while the replay was being set up: it came
+// later than the replayed keys, so it waits for them.
+ConsoleEvent held_event;
+bool event_held = false;
+
 void DropReplay()
 {
     if (replay_window)
@@ -255,8 +260,7 @@ void DropReplay()
     replay_count = replay_next = 0;
 }
 
-// The next replayed key while its window is open; false when there is none.
-bool TakeReplayed(ConsoleEvent* event)
+bool ReplayPending()
 {
     if (replay_next >= replay_count)
         return false;
@@ -264,11 +268,36 @@ bool TakeReplayed(ConsoleEvent* event)
         DropReplay();
         return false;
     }
-    event->kind = kConEventKey;
-    event->key = replay_keys[replay_next++];
-    if (replay_next >= replay_count)
-        DropReplay();
     return true;
+}
+
+// The next replayed key while its window is open, else the event held back
+// for them; false when there is neither.
+bool TakeReplayed(ConsoleEvent* event)
+{
+    if (ReplayPending()) {
+        event->kind = kConEventKey;
+        event->key = replay_keys[replay_next++];
+        if (replay_next >= replay_count)
+            DropReplay();
+        return true;
+    }
+    if (!event_held)
+        return false;
+    *event = held_event;
+    event_held = false;
+    return true;
+}
+
+// `event` was just taken from the queue: when keys to replay came meanwhile,
+// it waits behind them and the first of them takes its place.
+void PutBehindReplay(ConsoleEvent* event)
+{
+    if (event_held || !ReplayPending())
+        return;
+    held_event = *event;
+    event_held = true;
+    TakeReplayed(event);
 }
 
 // One pass of the loop; the lock is held on entry and exit.
@@ -284,6 +313,8 @@ void LoopPass(TextWindow* target, bool outermost, std::uint32_t timeout)
         ToolkitUnlock unlock;
         got = ConWaitEvent(timeout, &event);
     }
+    if (got)
+        PutBehindReplay(&event);
     Toolkit::HandleEvent(got, event, target, outermost);
 }
 
@@ -342,8 +373,12 @@ bool RunPendingEvents()
         ConsoleEvent event;
         bool got = TakeReplayed(&event);
         if (!got) {
-            ToolkitUnlock unlock;
-            got = ConWaitEvent(0, &event);
+            {
+                ToolkitUnlock unlock;
+                got = ConWaitEvent(0, &event);
+            }
+            if (got)
+                PutBehindReplay(&event);
         }
         if (!got && !Toolkit::repaint_pending)
             break;

@@ -9,6 +9,7 @@
 #include "console/static_text.h"
 #include "console/text_dialog.h"
 #include "console/text_screen.h"
+#include "console/toolkit_state.h"
 
 namespace tsl {
 namespace {
@@ -98,16 +99,22 @@ bool RunBox(const char* title, const char* text, bool question, BoxAnswer defaul
     Ref<BoxContent> content = MakeRef<BoxContent>(text ? text : "", question, default_answer);
     if (!content)
         return false;
-    Ref<TextDialog> dialog =
-        TextDialog::Create(content.Get(), title ? title : "", 0, 0, 40, question ? 11 : 7, kWindowModal | kWindowTopmost);
-    if (!dialog)
-        return false;
-    if (StaticText* label = content->Label())
-        label->Fit();
-    if (TextWindow* window = dialog->Window()) {
-        window->Centre();
-        if (count > 0)
-            ReplayKeysTo(window, typed, count);
+    Ref<TextDialog> dialog;
+    {
+        // The keys typed ahead wait for the box before the loop can hand it
+        // any later key: it gets the box only once the lock is left.
+        ToolkitLock lock;
+        dialog = TextDialog::Create(content.Get(), title ? title : "", 0, 0, 40, question ? 11 : 7,
+                                    kWindowModal | kWindowTopmost);
+        if (!dialog)
+            return false;
+        if (StaticText* label = content->Label())
+            label->Fit();
+        if (TextWindow* window = dialog->Window()) {
+            window->Centre();
+            if (count > 0)
+                ReplayKeysTo(window, typed, count);
+        }
     }
     *result = AnswerOf(dialog->RunModal());
     dialog->Close();
