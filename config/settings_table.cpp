@@ -32,6 +32,8 @@ constexpr SettingRecord kTable[] = {
      "The three glyphs of visible spaces, tabs and line ends."},
     {"StartHint", kMain, kBoolean, "1", nullptr, nullptr, 0, 0,
      "At start, the status popup says how to reach the menu and quit."},
+    {"KeepUndoAfterSave", kFileType, kBoolean, "0", nullptr, nullptr, 0, 0,
+     "Undo steps back over a save (the document shows \"*\" again); off, a save ends the undo history."},
     {"BriefKeys", kMain, kBoolean, "0", nullptr, nullptr, 0, 0, "The second key set (docs/keys.md)."},
     {"UseHardTabs", kFileType, kBoolean, "1", nullptr, nullptr, 0, 0, "Indent with tabs; off, with spaces."},
     {"TabSize", kFileType, kNumber, "4", nullptr, nullptr, 1, 256, "Columns from one tab stop to the next."},

@@ -112,6 +112,53 @@ TEST_F(FileCommandsTest, TheCommandLineShowsTheFirstFileNamed)
     EXPECT_EQ(view_->Names().size(), 3u);
 }
 
+// Undo stops at a save by default; with KeepUndoAfterSave it steps back over
+// it and the document is modified again, and a change made there loses the
+// way back to the saved text.
+TEST_F(FileCommandsTest, KeepUndoAfterSaveLetsUndoStepBackOverTheSave)
+{
+    struct Step {
+        const char* command;
+        const char* arg;
+        const char* text;
+        bool modified;
+    };
+    struct Case {
+        const char* settings;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"", {{"Undo", nullptr, "new old", false}}},
+        {"KeepUndoAfterSave=1\n",
+         {{"Undo", nullptr, "old", true},
+          {"Redo", nullptr, "new old", false},
+          {"Undo", nullptr, "old", true},
+          {"Insert", "x", "xold", true},
+          {"Undo", nullptr, "old", true},
+          {"Redo", nullptr, "xold", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        view_->Shutdown();
+        config_ = test::ConfigFromText(dir_, c.settings);
+        view_ = DocumentView::Create(config_.Get());
+        dir_.WriteFile("k.txt", "old");
+        view_->Run("OpenFile", "k.txt");
+        view_->Run("Insert", "new ");
+        view_->Run("SaveFile");
+        ASSERT_EQ(dir_.ReadFile("k.txt"), "new old");
+        bool modified = true;
+        view_->Shown()->GetFlags(&modified, nullptr);
+        EXPECT_FALSE(modified);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.command);
+            view_->Run(step.command, step.arg);
+            EXPECT_EQ(test::TextOf(view_->Shown()), step.text);
+            view_->Shown()->GetFlags(&modified, nullptr);
+            EXPECT_EQ(modified, step.modified);
+        }
+    }
+}
+
 // Opening a file whose salvage copy is newer says so; an older copy is old news.
 TEST_F(FileCommandsTest, OpeningAFileWithANewerSalvageCopySaysSo)
 {

@@ -342,6 +342,32 @@ TEST_F(TslScreen, TypedTextIsSavedByteForByte)
     EXPECT_TRUE(WaitFileIs(Path("t.txt"), "one\nnew two\n")) << ReadFile(Path("t.txt"));
 }
 
+// Undo stops at a save, or with KeepUndoAfterSave=1 steps back over it and
+// shows the "*" again.
+TEST_F(TslScreen, UndoAfterASaveStopsUnlessTheHistoryIsKept)
+{
+    struct Case {
+        const char* setting;
+        const char* row;
+        const char* status_end;
+    } cases[] = {{"-dKeepUndoAfterSave=0", "new old", "\""}, {"-dKeepUndoAfterSave=1", "old", "\"*"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        WriteFile(Path("u.txt"), "old\n");
+        Start({c.setting, "u.txt"});
+        Send("new ");
+        ASSERT_TRUE(WaitStatusEnd("\"*")) << Screen();
+        Send("\x13");  // Ctrl+S
+        ASSERT_TRUE(WaitStatusEnd("\"" + Path("u.txt") + "\"")) << Screen();
+        ASSERT_TRUE(WaitFileIs(Path("u.txt"), "new old\n")) << ReadFile(Path("u.txt"));
+        Send("\x1a\x1b[F");  // Ctrl+Z, then End: a frame after the undo's
+        ASSERT_TRUE(WaitStatus(std::string(",") + (std::string(c.row) == "old" ? "4 " : "8 "))) << Screen();
+        EXPECT_TRUE(WaitRowIs(0, c.row)) << Screen();
+        EXPECT_TRUE(WaitStatusEnd(c.status_end)) << Screen();
+        pty_.reset();
+    }
+}
+
 TEST_F(TslScreen, ACursorMoveWithoutSelectionRewritesNoTextRow)
 {
     std::string text;
