@@ -18,18 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "foundation/heap.h"
+#include "bench/bench_support.h"
 #include "console/cp437.h"
 #include "console/input_decoder.h"
 #include "console/screen_encoder.h"
+#include "foundation/heap.h"
 
 namespace tsl {
 namespace {
 
-double Seconds(const std::chrono::steady_clock::time_point& start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Seconds;
 
 std::vector<ConsoleCell> MixedGrid(int w, int h)
 {

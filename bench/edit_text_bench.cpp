@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "editor/edit_text.h"
 
 namespace tsl {
@@ -30,13 +31,7 @@ namespace {
 // and one whose every letter is common in it.
 constexpr const char* kAbsent[] = {"jumpquick", "bufferx"};
 
-std::uint64_t TextBytes()
-{
-    const char* value = std::getenv("TSL_BENCH_BYTES");
-    if (value && *value)
-        return std::strtoull(value, nullptr, 10);
-    return std::uint64_t{1} << 30;
-}
+std::uint64_t TextBytes() { return bench::BenchBytes(std::uint64_t{1} << 30); }
 
 // Lines of C-like code: indented with tabs or spaces, some blank, some with
 // trailing blanks; about 54 bytes a line (20 million lines in 1 GiB).
@@ -49,13 +44,7 @@ std::string MakeProgram(std::uint64_t size)
         "1",      "==",     "->",     "size",  "static", "const", "char",   "//"};
     std::string out;
     out.reserve(size + 200);
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    bench::XorShift next;
     while (out.size() < size) {
         std::uint64_t r = next();
         if (r % 11 == 0) {
@@ -109,10 +98,7 @@ Corpus& TheCorpus()
     return corpus;
 }
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+using bench::Seconds;
 
 // The figure of a run: the edit text's time over the baseline's, both summed
 // over the iterations, and the mean of each in milliseconds.
@@ -194,7 +180,7 @@ void BM_SearchAbsentWord(benchmark::State& state)
     ReportRatio(state, baseline, measured);
 }
 BENCHMARK(BM_SearchAbsentWord)
-    ->ArgsProduct({{0, EditText::kIgnoreCase}, {0, 1}})
+    ->ArgsProduct({{0, kSearchIgnoreCase}, {0, 1}})
     ->ArgNames({"options", "word"})
     ->UseManualTime()
     ->Iterations(3)

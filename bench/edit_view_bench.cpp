@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bench/bench_support.h"
 #include "config/config_store.h"
 #include "editor/command_tracker.h"
 #include "editor/edit_text.h"
@@ -38,7 +39,7 @@
 namespace tsl {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr std::uint64_t kLineWidth = 60;
 
@@ -174,10 +175,7 @@ void RunUntilIdle(EditView* edit_view)
         Wait(1);
 }
 
-double SecondsBetween(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+double SecondsBetween(Clock::time_point a, Clock::time_point b) { return bench::Seconds(a, b); }
 
 // Seconds per command with `backlog` commands waiting behind it.
 double BacklogCost(std::uint64_t backlog, std::uint64_t measured)

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "editor/edit_text.h"
 #include "editor/editing.h"
 #include "editor/movement.h"
@@ -37,13 +38,7 @@
 namespace tsl {
 namespace {
 
-std::uint64_t LargeBytes()
-{
-    const char* value = std::getenv("TSL_BENCH_BYTES");
-    if (value && *value)
-        return std::strtoull(value, nullptr, 10);
-    return std::uint64_t{1} << 30;
-}
+std::uint64_t LargeBytes() { return bench::BenchBytes(std::uint64_t{1} << 30); }
 
 // Lines of C-like code, about 50 bytes each, with "value" now and then.
 std::string MakeProgram(std::uint64_t size)
@@ -53,13 +48,7 @@ std::string MakeProgram(std::uint64_t size)
                                          ")",     "{",      "}",      ";",     "size", "const"};
     std::string out;
     out.reserve(size + 200);
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    bench::XorShift next;
     while (out.size() < size) {
         const std::uint64_t r = next();
         for (int i = 0; i < static_cast<int>(r % 4); ++i)
@@ -93,12 +82,8 @@ Ref<EditText> Load(const std::string& bytes)
     return text;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+using bench::Clock;
+using bench::Seconds;
 
 void ReportRatio(benchmark::State& state, double baseline, double measured)
 {

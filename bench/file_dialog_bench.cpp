@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_support.h"
 #include "console/console_driver.h"
 #include "console/event_loop.h"
 #include "console/file_dialog.h"
@@ -26,12 +27,8 @@ namespace {
 
 constexpr int kEntries = 100000;
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::MsSince;
 
 // The folder of kEntries entries, made when missing or incomplete: empty
 // files, and every `every`-th entry a folder (0: none).

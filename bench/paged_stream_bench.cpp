@@ -22,16 +22,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+
 namespace tsl {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr std::uint64_t kKiB = 1024;
 constexpr std::uint64_t kMiB = 1024 * kKiB;
 constexpr std::uint64_t kGiB = 1024 * kMiB;
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using bench::Seconds;
 
 std::uint64_t Next(std::uint64_t& state)
 {

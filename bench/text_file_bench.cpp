@@ -4,9 +4,13 @@
 //                   memory in large chunks plus a line-feed count; and the
 //                   resident memory the document adds.
 //   SaveNew       - a new file, against write() + fsync of the same bytes.
-//   SaveInPlace   - over the file, keeping the old bytes in a safety copy
-//                   until the new ones are flushed, against write() + fsync.
-//   SaveTemporary - through ".sav", against write() + fsync + rename.
+//   SaveDefault   - over a file with one name, as a save does by default:
+//                   through ".sav", against write() + fsync + rename.
+//   SaveInPlace   - over a file with a second hard link (so in place),
+//                   keeping the old bytes in a safety copy until the new
+//                   ones are flushed, against write() + fsync.
+//   SaveTemporary - through ".sav" with PreserveFileLinks off, against
+//                   write() + fsync + rename.
 //   SaveBackup    - an in-place save with a ".bak" copy, against a
 //                   read()/write() copy with fsync (what cp and sync do)
 //                   plus write() + fsync.
@@ -33,6 +37,7 @@
 
 #include <algorithm>
 
+#include "bench/bench_support.h"
 #include "config/config_store.h"
 #include "editor/text_file.h"
 #include "foundation/strings.h"
@@ -41,10 +46,9 @@
 namespace tsl {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
 constexpr std::uint64_t kMiB = 1024 * 1024;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 std::uint64_t Size()
 {
@@ -188,7 +192,7 @@ void BM_Load(benchmark::State& state)
 }
 BENCHMARK(BM_Load)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-enum class Road { kNew, kInPlace, kTemporary, kBackup };
+enum class Road { kNew, kDefault, kInPlace, kTemporary, kBackup };
 
 void Save(benchmark::State& state, Road road)
 {
@@ -196,6 +200,12 @@ void Save(benchmark::State& state, Road road)
     std::uint64_t size = Size();
     if (!space.MakeFile(size)) {
         state.SkipWithError("cannot make the file");
+        return;
+    }
+    // A second name keeps a save in place.
+    if ((road == Road::kInPlace || road == Road::kBackup) &&
+        link(space.file.c_str(), (space.folder + "/second-name.txt").c_str()) != 0) {
+        state.SkipWithError("cannot link the file");
         return;
     }
     Ref<ConfigStore> config = ConfigStore::MakeMemory();
@@ -208,7 +218,8 @@ void Save(benchmark::State& state, Road road)
     std::string target = road == Road::kNew ? space.folder + "/new.txt" : space.file;
     std::string baseline_target = space.folder + "/baseline.txt";
     for (auto _ : state) {
-        double baseline = WriteBaseline(document.Get(), baseline_target, road == Road::kTemporary);
+        double baseline =
+            WriteBaseline(document.Get(), baseline_target, road == Road::kTemporary || road == Road::kDefault);
         unlink(baseline_target.c_str());
         if (road == Road::kBackup) {
             baseline += CopyBaseline(space.file, baseline_target);
@@ -231,10 +242,12 @@ void Save(benchmark::State& state, Road road)
 }
 
 void BM_SaveNew(benchmark::State& state) { Save(state, Road::kNew); }
+void BM_SaveDefault(benchmark::State& state) { Save(state, Road::kDefault); }
 void BM_SaveInPlace(benchmark::State& state) { Save(state, Road::kInPlace); }
 void BM_SaveTemporary(benchmark::State& state) { Save(state, Road::kTemporary); }
 void BM_SaveBackup(benchmark::State& state) { Save(state, Road::kBackup); }
 BENCHMARK(BM_SaveNew)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDefault)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveInPlace)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTemporary)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveBackup)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

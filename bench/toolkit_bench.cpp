@@ -45,8 +45,7 @@ public:
     }
     void Key(const KeyStroke& stroke) override
     {
-        const std::uint32_t flags = stroke.state;
-        if (!(flags & kKeyReleased) && window_) {
+        if (!(stroke.state & kKeyReleased) && window_) {
             window_->Invalidate(column_, 10, 1, 1);
             column_ = (column_ + 1) % 80;
         }

@@ -141,7 +141,7 @@ Ref<ConfigStore> OpenLayer(const char* path, bool read_only, bool may_create)
     if (!store)
         store = ConfigStore::Open(path, StoreOpen::kReadOnly);
     if (!store && may_create)
-        store = ConfigStore::Open(path, StoreOpen::kCreate);
+        store = ConfigStore::Open(path, StoreOpen::kCreatePrivate);
     return store;
 }
 
@@ -280,11 +280,13 @@ Ref<Config> BuildConfigFor(const char* program_path, const ConfigBuild& build)
         config->user_ = std::move(config->default_);
         if (!config->user_ && user_path[0]) {
             if (!read_only)
-                config->user_ = ConfigStore::Open(user_path, StoreOpen::kCreate);
+                config->user_ = ConfigStore::Open(user_path, StoreOpen::kCreatePrivate);
         }
         if (!config->user_)
             user_path[0] = '\0';
     }
+    if (config->user_)
+        config->user_->WriteEqualsForEmptyValues();
     if (build.count)
         *build.count = names;
     return config;

@@ -15,6 +15,8 @@ namespace tsl {
 namespace {
 
 constexpr std::size_t kSlack = 400;
+// A new file that holds a user's settings (search strings can be secrets).
+constexpr std::uint32_t kPrivateMode = 0600;
 
 constexpr bool IsBlank(char c) { return IsBlankByte(c); }
 
@@ -199,6 +201,9 @@ Ref<ConfigStore> ConfigStore::Open(const char* path, StoreOpen mode)
     case StoreOpen::kCreate:
         file = file::CreateNew(path, nullptr);
         break;
+    case StoreOpen::kCreatePrivate:
+        file = file::CreateExclusive(path, kPrivateMode);
+        break;
     }
     if (!file)
         return nullptr;
@@ -209,6 +214,7 @@ Ref<ConfigStore> ConfigStore::Open(const char* path, StoreOpen mode)
     BoundedCopy(store->path_, sizeof store->path_, path);
     store->has_path_ = true;
     store->read_only_ = mode == StoreOpen::kReadOnly;
+    store->private_ = mode == StoreOpen::kCreatePrivate;
     return store;
 }
 
@@ -265,7 +271,7 @@ bool ConfigStore::Save()
     }
     FileHandle file = file::OpenReadWrite(path_);
     if (!file)
-        file = file::CreateNew(path_, nullptr);
+        file = private_ ? file::CreateExclusive(path_, kPrivateMode) : file::CreateNew(path_, nullptr);
     if (!file)
         return false;
     std::uint64_t old_size = file::Size(file);
@@ -467,7 +473,8 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
         header = true;
     }
 
-    std::size_t line_length = name.length + (value_length ? 1 + value_length + (quoted ? 2 : 0) : 0) + eol.size();
+    const bool equals = value_length || equals_always_;
+    std::size_t line_length = name.length + (equals ? 1 : 0) + value_length + (quoted ? 2 : 0) + eol.size();
     std::size_t insert_length = prefix.size() + (header ? 2 + section_name.length + eol.size() : 0) + line_length;
     HeapArray<char> insert;
     if (!insert.Allocate(insert_length))
@@ -485,14 +492,13 @@ bool ConfigStore::WriteLine(const char* section, const char* key, const char* ma
         put(eol.data(), eol.size());
     }
     put(name.text, name.length);
-    if (value_length) {
+    if (equals)
         put("=", 1);
-        if (quoted)
-            put("\"", 1);
-        put(value, value_length);
-        if (quoted)
-            put("\"", 1);
-    }
+    if (quoted)
+        put("\"", 1);
+    put(value, value_length);
+    if (quoted)
+        put("\"", 1);
     put(eol.data(), eol.size());
     return Splice(at, remove, insert.Get(), insert_length);
 }

@@ -39,6 +39,7 @@ enum class StoreOpen {
     kReadWrite,  // an existing file, for reading and writing
     kReadOnly,  // an existing file; every change fails
     kCreate,  // a new, empty file; fails when the file exists
+    kCreatePrivate,  // as kCreate, readable and writable by its owner only
 };
 
 class ConfigStore final : public Object<Configuration> {
@@ -61,6 +62,11 @@ public:
     Ref<NameList> ListSections() override;
     Ref<NameList> ListKeys(const char* section) override;
     bool Reserved() override { return false; }
+
+    // Settings files write "key=" for an empty value, so that every setting
+    // line reads as one to other tools and people; lists of names (as the
+    // installer's records keep) write the name alone, the default.
+    void WriteEqualsForEmptyValues() { equals_always_ = true; }
 
     bool IsReadOnly() const { return read_only_; }
     bool IsModified() const { return modified_; }
@@ -87,6 +93,8 @@ private:
     bool has_path_ = false;
     GrowBuffer text_;  // the file's bytes; below kConfigSizeLimit
     bool read_only_ = false;
+    bool private_ = false;  // made by kCreatePrivate: made again that way
+    bool equals_always_ = false;
     bool modified_ = false;
     std::size_t first_change_size_ = 0;
     std::uint32_t first_change_crc_ = 0;

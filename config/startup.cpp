@@ -43,6 +43,8 @@ const char* Title() { return title; }
 
 void SetBanner(const char* banner) { banner_text = banner; }
 
+const char* Banner() { return banner_text; }
+
 StartResult Startup(int argc, char** argv, const SwitchList* switches, char* buffer, std::size_t size,
                     FrontEnd* front_end)
 {

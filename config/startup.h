@@ -86,5 +86,7 @@ const char* Title();
 // The banner line of the program (name, version and what it is), shown
 // above the help; the text must live as long as the process.
 void SetBanner(const char* banner);
+// The banner of the last SetBanner (none before it).
+const char* Banner();
 
 }  // namespace tsl

@@ -47,9 +47,7 @@ void CheckBox::SetChecked(bool checked)
 
 void CheckBox::Key(const KeyStroke& stroke)
 {
-    const std::uint32_t key = stroke.virtual_key;
-    const std::uint32_t flags = stroke.state;
-    if (key == kVkSpace && !(flags & (kKeyReleased | kKeyRepeat | kKeyControl | kKeyAlt))) {
+    if (stroke.virtual_key == kVkSpace && !(stroke.state & (kKeyReleased | kKeyRepeat | kKeyControl | kKeyAlt))) {
         SetChecked(!checked_);
         return;
     }
@@ -65,15 +63,11 @@ void CheckBox::HotKey(std::uint8_t)
 
 void CheckBox::Mouse(const PointerEvent& pointer)
 {
-    const std::int32_t column = pointer.column;
-    const std::int32_t row = pointer.row;
-    const std::uint8_t changed = pointer.changed;
-    const std::uint8_t down = pointer.down;
     Ref<CheckBox> self = Ref<CheckBox>::Share(this);
-    if (changed & down)
+    if (pointer.changed & pointer.down)
         ActivateForPress();
-    if ((changed & down & kMouseButtonLeft) && row == 0 && column >= 0 &&
-        column < 4 + static_cast<std::int32_t>(TextLength()))
+    if ((pointer.changed & pointer.down & kMouseButtonLeft) && pointer.row == 0 && pointer.column >= 0 &&
+        pointer.column < 4 + static_cast<std::int32_t>(TextLength()))
         SetChecked(!checked_);
 }
 

@@ -12,6 +12,7 @@
 #include "console/terminal.h"
 #include "foundation/file_system.h"
 #include "foundation/heap.h"
+#include "foundation/process_state.h"
 #include "foundation/run_token.h"
 
 namespace tsl {
@@ -40,7 +41,7 @@ struct Driver {
     bool headless = false;
     std::int32_t width = 80;
     std::int32_t height = 25;
-    ConsoleCell* grid = nullptr;  // width * height cells, row-major
+    HeapArray<ConsoleCell> grid;  // width * height cells, row-major
     Ref<DirtyRegion> dirty;
     bool graphics = true;  // "UseGraphicsCharacters"
     bool modified_keys = true;  // the terminal reports Ctrl+Shift+letter and the like
@@ -51,19 +52,22 @@ struct Driver {
     bool drawn = false;  // something was drawn or a position requested
 };
 
-Driver driver;
-EventQueue queue;
-ScreenEncoder encoder;
-GrowBuffer output;  // bytes of one flush
+// Process-wide, never destroyed (ConShutdown gives their memory back).
+NeverDestroyed<Driver> driver_storage;
+NeverDestroyed<EventQueue> queue_storage;
+NeverDestroyed<ScreenEncoder> encoder_storage;
+NeverDestroyed<GrowBuffer> output_storage;  // bytes of one flush
+Driver& driver = driver_storage.Get();
+EventQueue& queue = queue_storage.Get();
+ScreenEncoder& encoder = encoder_storage.Get();
+GrowBuffer& output = output_storage.Get();
 bool exit_hook_registered = false;
 
 void ShutdownAtExit() { ConShutdown(); }
 
-ConsoleCell* NewGrid(std::int32_t width, std::int32_t height)
+[[nodiscard]] bool NewGrid(HeapArray<ConsoleCell>* grid, std::int32_t width, std::int32_t height)
 {
-    const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    ConsoleCell* grid = new (std::nothrow) ConsoleCell[cells];
-    return grid;
+    return grid->Allocate(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 
 void ClampSize(std::int32_t* width, std::int32_t* height)
@@ -84,18 +88,17 @@ bool Resize(std::int32_t width, std::int32_t height)
     ClampSize(&width, &height);
     if (width == driver.width && height == driver.height && driver.grid)
         return true;
-    ConsoleCell* grid = NewGrid(width, height);
-    if (!grid)
+    HeapArray<ConsoleCell> grid;
+    if (!NewGrid(&grid, width, height))
         return false;
     if (driver.grid) {
         const std::int32_t w = width < driver.width ? width : driver.width;
         const std::int32_t h = height < driver.height ? height : driver.height;
         for (std::int32_t y = 0; y < h; ++y)
-            std::memcpy(grid + static_cast<std::size_t>(y) * width,
-                        driver.grid + static_cast<std::size_t>(y) * driver.width, sizeof(ConsoleCell) * w);
+            std::memcpy(grid.Get() + static_cast<std::size_t>(y) * width,
+                        driver.grid.Get() + static_cast<std::size_t>(y) * driver.width, sizeof(ConsoleCell) * w);
     }
-    delete[] driver.grid;
-    driver.grid = grid;
+    driver.grid = std::move(grid);
     driver.width = width;
     driver.height = height;
     if (driver.dirty)
@@ -112,9 +115,9 @@ bool OpenCommon(const ConsoleOptions& options, std::int32_t width, std::int32_t 
     ClampSize(&width, &height);
     driver.width = width;
     driver.height = height;
-    driver.grid = NewGrid(width, height);
+    const bool grid = NewGrid(&driver.grid, width, height);
     driver.dirty = DirtyRegion::Create();
-    if (!driver.grid || !driver.dirty)
+    if (!grid || !driver.dirty)
         return false;
     driver.graphics = options.graphics;
     driver.cursor_x = -1;
@@ -134,7 +137,7 @@ void Flush()
     if (terminal::TakeRedrawRequest())
         encoder.Invalidate();
     output.Clear();
-    const bool encoded = encoder.Encode(driver.grid, driver.dirty.Get(), driver.cursor_x, driver.cursor_y,
+    const bool encoded = encoder.Encode(driver.grid.Get(), driver.dirty.Get(), driver.cursor_x, driver.cursor_y,
                                         driver.drawn ? driver.cursor_shape : kConCursorHidden, &output);
     if (!encoded || !terminal::Write(output.Data(), output.Size()))
         encoder.Invalidate();
@@ -201,7 +204,7 @@ void FillCells(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, s
     driver.dirty->AddRect(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
                           static_cast<std::int32_t>(x + w), static_cast<std::int32_t>(y + h));
     for (std::int64_t row = y; row < y + h; ++row) {
-        ConsoleCell* cell = driver.grid + row * driver.width + x;
+        ConsoleCell* cell = driver.grid.Get() + row * driver.width + x;
         for (std::int64_t i = 0; i < w; ++i)
             cell[i] = ConsoleCell{byte, attribute};
     }
@@ -248,8 +251,7 @@ void ConShutdown()
 {
     if (terminal::IsOpen())
         terminal::Close();
-    delete[] driver.grid;
-    driver.grid = nullptr;
+    driver.grid.Reset();
     driver.dirty = nullptr;
     encoder.Resize(0, 0);
     output.Reset();
@@ -302,7 +304,7 @@ void ConText(std::int32_t x, std::int32_t y, const char* text, std::int32_t leng
         count = driver.width - start;
     if (count <= 0)
         return;
-    ConsoleCell* cell = driver.grid + static_cast<std::int64_t>(y) * driver.width + start;
+    ConsoleCell* cell = driver.grid.Get() + static_cast<std::int64_t>(y) * driver.width + start;
     for (std::int64_t i = 0; i < count; ++i)
         cell[i] = ConsoleCell{static_cast<std::uint8_t>(text[skip + i]), attribute};
     driver.dirty->AddRect(static_cast<std::int32_t>(start), y, static_cast<std::int32_t>(start + count), y + 1);
@@ -330,7 +332,7 @@ ConsoleCell ConGetCell(std::int32_t x, std::int32_t y)
 {
     if (!driver.open || x < 0 || y < 0 || x >= driver.width || y >= driver.height)
         return ConsoleCell{};
-    return driver.grid[static_cast<std::int64_t>(y) * driver.width + x];
+    return driver.grid[static_cast<std::size_t>(y) * static_cast<std::size_t>(driver.width) + static_cast<std::size_t>(x)];
 }
 
 void ConFlush()

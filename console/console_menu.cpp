@@ -1,5 +1,5 @@
 // Console menus: the provider over the core's description, the menu levels
-// (one top-level window each) and the run that ends with a result code.
+// (one top-level window each) and the run that ends with the choice made.
 #include "console/console_menu.h"
 
 #include <cstring>
@@ -11,87 +11,9 @@
 #include "console/text_screen.h"
 #include "console/text_window.h"
 #include "editor/command_table.h"
-#include "editor/edit_view.h"
 #include "foundation/strings.h"
 
 namespace tsl {
-
-bool ShownInConsole(const MenuItem& item)
-{
-    switch (item.kind) {
-    case MenuItemKind::kAction:
-        return item.action == MenuAction::kAbout || item.action == MenuAction::kGettingStarted;
-    case MenuItemKind::kCommand:
-        return item.command && !(item.command->flags & kCommandTakesArguments);
-    default:
-        return true;
-    }
-}
-
-std::size_t ConsoleMenuProvider::ItemCount(const MenuItem* menu)
-{
-    std::size_t count = 0;
-    for (const MenuItem* item = menu; item && item->kind != MenuItemKind::kEnd; ++item)
-        count += ShownInConsole(*item) ? 1 : 0;
-    return count;
-}
-
-const MenuItem* ConsoleMenuProvider::Find(const MenuItem* menu, std::size_t index)
-{
-    const MenuItem* item = menu;
-    std::size_t at = 0;
-    if (last_menu_ == menu && last_item_ && last_index_ <= index) {
-        item = last_item_;
-        at = last_index_;
-    } else {
-        while (item && item->kind != MenuItemKind::kEnd && !ShownInConsole(*item))
-            ++item;
-    }
-    while (item && item->kind != MenuItemKind::kEnd && at < index) {
-        ++item;
-        while (item->kind != MenuItemKind::kEnd && !ShownInConsole(*item))
-            ++item;
-        ++at;
-    }
-    if (!item || item->kind == MenuItemKind::kEnd)
-        return nullptr;
-    last_menu_ = menu;
-    last_index_ = at;
-    last_item_ = item;
-    return item;
-}
-
-bool ConsoleMenuProvider::ItemDetails(const MenuItem* menu, std::size_t index, char* label, std::size_t size,
-                                      std::uint32_t* result, const MenuItem** submenu)
-{
-    const MenuItem* item = Find(menu, index);
-    if (label && size)
-        label[0] = '\0';
-    if (result)
-        *result = 0;
-    if (submenu)
-        *submenu = nullptr;
-    if (!item)
-        return false;
-    if (item->kind == MenuItemKind::kCommand) {
-        if (label && size) {
-            if (edit_view_)
-                edit_view_->KeyLabel(item->label, item->command, false, label, size);
-            else
-                BoundedCopy(label, size, item->label ? item->label : item->command->name);
-        }
-        if (result)
-            *result = kMenuCommandBase + CommandNumber(item->command);
-    } else {
-        if (label && size && item->label)
-            BoundedCopy(label, size, item->label);
-        if (item->kind == MenuItemKind::kAction && result)
-            *result = static_cast<std::uint32_t>(item->action);
-        if (item->kind == MenuItemKind::kSubmenu && submenu)
-            *submenu = item->submenu ? item->submenu : main_;
-    }
-    return true;
-}
 
 namespace {
 
@@ -103,10 +25,10 @@ struct MenuRun;
 
 // The label as shown: a submenu item without a tab gets "\t>".
 void ShownLabel(ConsoleMenuProvider* provider, const MenuItem* menu, std::size_t index, char* label,
-                std::uint32_t* result, const MenuItem** submenu, bool* is_submenu)
+                MenuChoice* result, const MenuItem** submenu, bool* is_submenu)
 {
     const MenuItem* sub = nullptr;
-    std::uint32_t code = 0;
+    MenuChoice code;
     provider->ItemDetails(menu, index, label, kLabelSize, &code, &sub);
     // ItemDetails gives the whole main menu for a submenu item without one,
     // so a submenu is known by its pointer.
@@ -155,7 +77,7 @@ class MenuLevel;
 
 struct MenuRun {
     ConsoleMenuProvider* provider;
-    std::uint32_t result = 0;
+    MenuChoice result;  // none until an item is chosen
     MenuLevel* top = nullptr;  // referenced through its window while open
     bool ended = false;
 };
@@ -173,7 +95,7 @@ public:
         char label[kLabelSize];
         std::int32_t width = 8;
         for (std::size_t i = 0; i < count_; ++i) {
-            std::uint32_t code = 0;
+            MenuChoice code;
             const MenuItem* sub = nullptr;
             bool is_sub = false;
             ShownLabel(run_->provider, menu_, i, label, &code, &sub, &is_sub);
@@ -262,13 +184,10 @@ public:
 
     void Key(const KeyStroke& stroke) override
     {
-        const std::uint32_t key = stroke.virtual_key;
-        const std::uint32_t flags = stroke.state;
-        const std::uint8_t character = stroke.character;
-        if (flags & kKeyReleased)
+        if (stroke.state & kKeyReleased)
             return;
         Ref<MenuLevel> self = Ref<MenuLevel>::Share(this);
-        switch (key) {
+        switch (stroke.virtual_key) {
         case kVkEnter:
         case kVkSpace:
             Choose(selected_, false);
@@ -300,9 +219,10 @@ public:
         default:
             break;
         }
-        char c = static_cast<char>(character);
+        char c = static_cast<char>(stroke.character);
+        const std::uint32_t key = stroke.virtual_key;
         if (!c && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')))
-            c = static_cast<char>(key);
+            c = static_cast<char>(stroke.virtual_key);
         if (!c)
             return;
         const std::int64_t index = FindHot(c);
@@ -312,18 +232,14 @@ public:
 
     void Mouse(const PointerEvent& pointer) override
     {
-        const std::int32_t column = pointer.column;
-        const std::int32_t row = pointer.row;
-        const std::uint8_t changed = pointer.changed;
-        const std::uint8_t down = pointer.down;
-        if (!(changed & down & (kMouseButtonLeft | kMouseButtonRight)) || !window_)
+        if (!(pointer.changed & pointer.down & (kMouseButtonLeft | kMouseButtonRight)) || !window_)
             return;
         Ref<MenuLevel> self = Ref<MenuLevel>::Share(this);
         std::int32_t ox = 0;
         std::int32_t oy = 0;
         window_->GetScreenOrigin(&ox, &oy);
-        const std::int32_t sx = ox + column;
-        const std::int32_t sy = oy + row;
+        const std::int32_t sx = ox + pointer.column;
+        const std::int32_t sy = oy + pointer.row;
         // The deepest level first: a submenu stands in front of the level
         // it opened from and may cover part of it.
         MenuLevel* chain[kMaxLevels];
@@ -439,7 +355,7 @@ public:
         if (selected_ != index)
             return;
         char label[kLabelSize];
-        std::uint32_t code = 0;
+        MenuChoice code;
         const MenuItem* sub = nullptr;
         bool is_sub = false;
         ShownLabel(run_->provider, menu_, index, label, &code, &sub, &is_sub);
@@ -527,11 +443,11 @@ private:
 
 }  // namespace
 
-std::uint32_t PopupMenu(ConsoleMenuProvider* provider, const MenuItem* menu, char hot_key, std::int32_t x,
-                        std::int32_t y)
+MenuChoice PopupMenu(ConsoleMenuProvider* provider, const MenuItem* menu, char hot_key, std::int32_t x,
+                     std::int32_t y)
 {
     if (!provider || !menu)
-        return 0;
+        return {};
     std::int64_t hot_index = -1;
     if (hot_key) {
         char label[kLabelSize];
@@ -543,10 +459,10 @@ std::uint32_t PopupMenu(ConsoleMenuProvider* provider, const MenuItem* menu, cha
                 hot_index = static_cast<std::int64_t>(i);
         }
         if (hot_index < 0)
-            return 0;
+            return {};
     }
     Ref<TextWindow> focus = GetFocusWindow();
-    MenuRun run{provider};
+    MenuRun run{provider, MenuChoice{}, nullptr, false};
     Ref<MenuLevel> top = Ref<MenuLevel>::Adopt(new (std::nothrow) MenuLevel(&run, menu, nullptr));
     if (top) {
         run.top = top.Get();

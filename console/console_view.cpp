@@ -55,7 +55,6 @@ ConsoleView::~ConsoleView()
     // Documents still shown when the view ends (a close request) go with
     // it; the EditView, whose worker could use them, has gone before.
     ReleaseDocuments();
-    std::free(paste_);
     tracker_.SetSink(nullptr);
 }
 

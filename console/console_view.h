@@ -27,6 +27,7 @@
 #include "editor/document_ring.h"
 #include "editor/edit_view.h"
 #include "editor/front_end.h"
+#include "editor/pasted_text.h"
 #include "editor/view_base.h"
 #include "foundation/heap.h"
 #include "foundation/object.h"
@@ -41,19 +42,7 @@ class ModelessDialog;
 class ProgressDialog;
 class StatusPopup;
 
-
 inline constexpr char kConsoleViewName[] = "CONVIEW";
-inline constexpr char kGettingStartedText[] =
-    "Use F1 or ctrl+] to open the menu. The menu indicates key mappings for most commands. Many commands "
-    "have multiple key mappings so try key mappings you are familiar with from other programs. On platforms "
-    "where all shift key combinations are not usable use the \"sticky\" modifier keys, Ctrl+J for shift, "
-    "Ctrl+K for control, and Ctrl+L for alt. For example: enter alt+X by pressing ctrl+L then X. Refer to "
-    "\"readme.txt\" file on distribution media for more information.";
-// The text of About (the program's banner); it must live as long as the
-// process.
-void SetConsoleBanner(const char* banner);
-
-inline constexpr char kLowMemoryText[] = "Unable to complete operation due to low memory.";
 
 class ConsoleView final : public Object<ViewBase, WindowClient, DialogHost>,
                           private TitleBarListener,
@@ -116,9 +105,8 @@ public:
     void LayOut() override;
     void ToFront() override;
     void OpenFileFinished(FileDialog* dialog) override;
-    // Acts on a menu result (0 nothing, 1 About, 3 Getting Started, 100 and
-    // above a command number).
-    void MenuResult(std::uint32_t result);
+    // Acts on a menu choice: About, Getting Started or a command.
+    void MenuResult(const MenuChoice& choice);
     // The folder the file dialogs start in.
     const char* LastDirectory() const { return last_directory_; }
     // Takes the folder part of a chosen name (up to the last separator
@@ -209,9 +197,7 @@ private:
 
     // Pasted text gathered from its first to its last piece, so that one
     // paste is one insertion.
-    char* paste_ = nullptr;
-    std::size_t paste_size_ = 0;
-    std::size_t paste_capacity_ = 0;
+    PasteGatherer paste_;
 
     // Input that came before there was a document to paste into: a paste
     // and every key after it, in order, until the first document is shown

@@ -11,18 +11,12 @@
 #include "console/message_box.h"
 #include "console/status_popup.h"
 #include "console/text_screen.h"
+#include "editor/dialog_models.h"
 #include "foundation/progress.h"
 
 namespace tsl {
-namespace {
 
-const char* about_text = nullptr;
-
-}  // namespace
-
-void SetConsoleBanner(const char* banner) { about_text = banner; }
-
-void ConsoleView::ShowAbout() { ShowMessage("About", about_text ? about_text : Title()); }
+void ConsoleView::ShowAbout() { ShowMessage(kAboutTitle, AboutText()); }
 
 void ConsoleView::ShowMessage(const char* title, const char* text)
 {
@@ -118,24 +112,7 @@ Answer ConsoleView::SaveAsDialog(char* buffer, std::size_t size)
 
 void ConsoleView::UpdateLastDirectory(const char* name)
 {
-    if (!name || !name[0])
-        return;
-    std::size_t cut = 0;
-    bool found = false;
-    for (std::size_t i = 0; name[i] && name[i] != '*' && name[i] != '?'; ++i) {
-        if (name[i] == '/') {
-            cut = i;
-            found = true;
-        }
-    }
-    if (!found)
-        return;
-    if (cut == 0)
-        cut = 1;  // the root stays "/"
-    if (cut >= sizeof last_directory_)
-        cut = sizeof last_directory_ - 1;
-    std::memcpy(last_directory_, name, cut);
-    last_directory_[cut] = '\0';
+    (void)LastFolderOf(name, last_directory_, sizeof last_directory_);  // false: the folder stays
 }
 
 void ConsoleView::FindDialog(const char* search, const char* replace, std::uint32_t options)

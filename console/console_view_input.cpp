@@ -18,13 +18,6 @@ namespace {
 constexpr std::int64_t kEdgeSpeed = 75;
 constexpr std::int32_t kWheelLines = 3;
 
-std::int64_t Clamp(std::int64_t v, std::int64_t low, std::int64_t high)
-{
-    if (high < low)
-        high = low;
-    return v < low ? low : (v > high ? high : v);
-}
-
 }  // namespace
 
 // --- Keys, mouse and paste --------------------------------------------------
@@ -71,47 +64,23 @@ void ConsoleView::Paste(const std::uint8_t* bytes, std::uint32_t size, std::uint
 {
     if (closing_ || !edit_view_)
         return;
-    if (flags & kConPasteBegin)
-        paste_size_ = 0;
-    if (size) {
-        if (paste_size_ + size > paste_capacity_) {
-            std::size_t capacity = paste_capacity_ ? paste_capacity_ : 4096;
-            while (capacity < paste_size_ + size)
-                capacity *= 2;
-            char* grown = static_cast<char*>(std::realloc(paste_, capacity));
-            if (!grown) {
-                // Keep what fits in one insertion rather than lose it all.
-                QueuePastedText(edit_view_.Get(), paste_, paste_size_);
-                paste_size_ = 0;
-                QueuePastedText(edit_view_.Get(), reinterpret_cast<const char*>(bytes), size);
-                return;
-            }
-            paste_ = grown;
-            paste_capacity_ = capacity;
-        }
-        std::memcpy(paste_ + paste_size_, bytes, size);
-        paste_size_ += size;
+    const PasteStep step = paste_.Piece(edit_view_.Get(), reinterpret_cast<const char*>(bytes), size,
+                                        (flags & kConPasteBegin) != 0, (flags & kConPasteEnd) != 0);
+    if (step != PasteStep::kComplete)
+        return;
+    if (paste_.Size() && (holding_ || !State().Entry())) {
+        // No document to paste into yet (the files are still opening):
+        // the text waits for the first one, and keys after it wait too.
+        HeldInput held{};
+        held.paste_size = paste_.Size();
+        if (Hold(held, paste_.Text()))
+            holding_ = true;
+        if (holding_ && window_)
+            window_->SetTimer(kHeldInputPollMs);
+    } else if (paste_.Size()) {
+        QueuePastedText(edit_view_.Get(), paste_.Text(), paste_.Size());
     }
-    if (flags & kConPasteEnd) {
-        if (paste_size_ && (holding_ || !State().Entry())) {
-            // No document to paste into yet (the files are still opening):
-            // the text waits for the first one, and keys after it wait too.
-            HeldInput held{};
-            held.paste_size = paste_size_;
-            if (Hold(held, paste_))
-                holding_ = true;
-            if (holding_ && window_)
-                window_->SetTimer(kHeldInputPollMs);
-        } else if (paste_size_) {
-            QueuePastedText(edit_view_.Get(), paste_, paste_size_);
-        }
-        paste_size_ = 0;
-        if (paste_capacity_ > (1u << 20)) {
-            std::free(paste_);
-            paste_ = nullptr;
-            paste_capacity_ = 0;
-        }
-    }
+    paste_.Done();
 }
 
 bool ConsoleView::Hold(const HeldInput& input, const char* paste)
@@ -316,20 +285,19 @@ void ConsoleView::Timer(std::uint32_t time)
 
 void ConsoleView::RunMenu(const MenuItem* menu, char hot_key, std::int32_t x, std::int32_t y)
 {
-    const std::uint32_t result = PopupMenu(&menus_, menu, hot_key, x, y);
-    MenuResult(result);
+    MenuResult(PopupMenu(&menus_, menu, hot_key, x, y));
 }
 
-void ConsoleView::MenuResult(std::uint32_t result)
+void ConsoleView::MenuResult(const MenuChoice& choice)
 {
     if (closing_)
         return;
-    if (result == static_cast<std::uint32_t>(MenuAction::kAbout))
+    if (choice == MenuChoice::Act(MenuAction::kAbout))
         ShowAbout();
-    else if (result == static_cast<std::uint32_t>(MenuAction::kGettingStarted))
-        ShowMessage("Getting Started", kGettingStartedText);
-    else if (result >= kMenuCommandBase && edit_view_)
-        edit_view_->RunCommandNumber(result - kMenuCommandBase);
+    else if (choice == MenuChoice::Act(MenuAction::kGettingStarted))
+        ShowMessage(kGettingStartedTitle, kGettingStartedText);
+    else if (choice.kind == MenuChoice::Kind::kCommand && edit_view_)
+        edit_view_->RunCommandNumber(CommandNumber(choice.command));
 }
 
 void ConsoleView::ShowMenu()

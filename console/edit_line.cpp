@@ -87,8 +87,6 @@ void EditLine::Settle(bool text_changed, std::size_t old_start, std::size_t old_
 
 void EditLine::Key(const KeyStroke& stroke)
 {
-    const std::uint32_t key = stroke.virtual_key;
-    const std::uint32_t flags = stroke.state;
     Ref<EditLine> self = Ref<EditLine>::Share(this);
     const std::size_t start = model_.SelectionStart(), end = model_.SelectionEnd(), scroll = model_.Scroll();
     EditKeyResult result = model_.Key(stroke);
@@ -96,10 +94,10 @@ void EditLine::Key(const KeyStroke& stroke)
         Settle(result.text_changed, start, end, scroll);
         return;
     }
-    if ((flags & (kKeyReleased | kKeyShift | kKeyControl | kKeyAlt)) == 0 && listener_) {
-        if (key == kVkUp && listener_->Up(this))
+    if ((stroke.state & (kKeyReleased | kKeyShift | kKeyControl | kKeyAlt)) == 0 && listener_) {
+        if (stroke.virtual_key == kVkUp && listener_->Up(this))
             return;
-        if (key == kVkDown && listener_->Down(this))
+        if (stroke.virtual_key == kVkDown && listener_->Down(this))
             return;
     }
     TextControl::Key(stroke);
@@ -107,18 +105,14 @@ void EditLine::Key(const KeyStroke& stroke)
 
 void EditLine::Mouse(const PointerEvent& pointer)
 {
-    const std::int32_t column = pointer.column;
-    const std::uint8_t changed = pointer.changed;
-    const std::uint8_t down = pointer.down;
-    const std::uint32_t flags = pointer.state;
     Ref<EditLine> self = Ref<EditLine>::Share(this);
-    if (changed & down)
+    if (pointer.changed & pointer.down)
         ActivateForPress();
-    if (!(down & kMouseButtonLeft))
+    if (!(pointer.down & kMouseButtonLeft))
         return;
-    const bool press = (changed & kMouseButtonLeft) != 0;
+    const bool press = (pointer.changed & kMouseButtonLeft) != 0;
     const std::size_t start = model_.SelectionStart(), end = model_.SelectionEnd(), scroll = model_.Scroll();
-    model_.Click(column, (flags & kKeyShift) != 0 || !press);
+    model_.Click(pointer.column, (pointer.state & kKeyShift) != 0 || !press);
     Settle(false, start, end, scroll);
 }
 
@@ -157,7 +151,7 @@ void EditLine::Activated()
 void EditLine::Deactivated()
 {
     if (model_.IsNumberField()) {
-        char before[kEditLineCapacity + 1];
+        char before[kLongestEditLine + 1];
         std::memcpy(before, model_.Text(), model_.Length() + 1);
         model_.Normalise();
         if (std::strcmp(before, model_.Text()) != 0 && listener_) {

@@ -40,6 +40,8 @@ public:
     void Deselect();
     bool IsActive() const { return Window() && Window()->IsActive(); }
     const EditLineModel& Model() const { return model_; }
+    // The most characters it takes (a file name: kLongestEditLine).
+    void SetCapacity(std::size_t capacity) { model_.SetCapacity(capacity); }
 
     void Key(const KeyStroke& stroke) override;
     void Mouse(const PointerEvent& pointer) override;

@@ -24,6 +24,21 @@ std::size_t LineLength(const char* text, std::size_t length)
 
 }  // namespace
 
+void EditLineModel::SetCapacity(std::size_t capacity)
+{
+    capacity_ = capacity < kLongestEditLine ? capacity : kLongestEditLine;
+    if (length_ > capacity_) {
+        length_ = capacity_;
+        text_[length_] = 0;
+    }
+    if (cursor_ > length_)
+        cursor_ = length_;
+    if (anchor_ > length_)
+        anchor_ = length_;
+    if (scroll_ > length_)
+        scroll_ = length_;
+}
+
 void EditLineModel::SetText(const char* text, std::size_t length)
 {
     if (!text)
@@ -31,8 +46,8 @@ void EditLineModel::SetText(const char* text, std::size_t length)
     if (length == 0)
         length = std::strlen(text);
     length = LineLength(text, length);
-    if (length > kEditLineCapacity)
-        length = kEditLineCapacity;
+    if (length > capacity_)
+        length = capacity_;
     std::memcpy(text_, text, length);
     text_[length] = 0;
     length_ = length;
@@ -62,7 +77,7 @@ bool EditLineModel::ReplaceSelection(const char* text, std::size_t length)
     std::size_t start = SelectionStart();
     std::size_t end = SelectionEnd();
     std::size_t kept = length_ - (end - start);
-    if (kept + length > kEditLineCapacity)
+    if (kept + length > capacity_)
         return false;
     std::memmove(text_ + start + length, text_ + end, length_ - end + 1);
     std::memcpy(text_ + start, text, length);
@@ -87,9 +102,9 @@ bool EditLineModel::CopySelection()
 
 bool EditLineModel::Paste(const char* text, std::size_t length)
 {
-    char piece[kEditLineCapacity];
+    char piece[kLongestEditLine];
     length = LineLength(text, length);
-    std::size_t room = kEditLineCapacity - (length_ - (SelectionEnd() - SelectionStart()));
+    std::size_t room = capacity_ - (length_ - (SelectionEnd() - SelectionStart()));
     std::size_t n = 0;
     for (std::size_t i = 0; i < length && n < room; ++i) {
         char c = text[i];
@@ -172,7 +187,7 @@ EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
             Ref<ClipboardRecord> record = OpenClipboardForReading();
             if (!record)
                 return result;
-            char buffer[kEditLineCapacity];
+            char buffer[kLongestEditLine];
             std::uint64_t size = record->Size();
             std::size_t n = size < sizeof buffer ? static_cast<std::size_t>(size) : sizeof buffer;
             record->Read(0, buffer, n);

@@ -2,8 +2,9 @@
 // keys and clicks change the model, and the control repaints from it.
 //
 // The selection lies between cursor and anchor. The text holds at most
-// kEditLineCapacity characters and is always NUL-terminated; an insertion
-// that does not fit is refused whole.
+// its capacity (kEditLineCapacity unless set, up to kLongestEditLine for a
+// path) and is always NUL-terminated; an insertion that does not fit is
+// refused whole.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,8 @@
 namespace tsl {
 
 inline constexpr std::size_t kEditLineCapacity = 299;
+// A file name up to the system's limit (PATH_MAX less its NUL).
+inline constexpr std::size_t kLongestEditLine = 4095;
 
 struct EditKeyResult {
     bool used = false;  // the key was the edit line's (else navigation takes it)
@@ -29,7 +32,12 @@ public:
     {
     }
 
-    // Takes at most kEditLineCapacity characters (`length` 0: up to the NUL),
+    // The most characters the line takes (at most kLongestEditLine); a
+    // longer text is cut.
+    void SetCapacity(std::size_t capacity);
+    std::size_t Capacity() const { return capacity_; }
+
+    // Takes at most the capacity's characters (`length` 0: up to the NUL),
     // cut at the first CR or LF, and selects all with the cursor at 0.
     void SetText(const char* text, std::size_t length = 0);
     const char* Text() const { return text_; }
@@ -72,8 +80,9 @@ private:
     void Move(std::size_t to, bool extend);
     bool CopySelection();
 
-    char text_[kEditLineCapacity + 1] = {};
-    std::size_t length_ = 0;  // <= kEditLineCapacity; text_[length_] == 0
+    char text_[kLongestEditLine + 1] = {};
+    std::size_t capacity_ = kEditLineCapacity;  // <= kLongestEditLine
+    std::size_t length_ = 0;  // <= capacity_; text_[length_] == 0
     std::size_t cursor_ = 0;  // <= length_
     std::size_t anchor_ = 0;  // <= length_
     std::size_t scroll_ = 0;  // first character shown; <= length_

@@ -6,6 +6,7 @@
 
 #include "console/console_driver.h"
 #include "console/toolkit_state.h"
+#include "foundation/heap.h"
 
 namespace tsl {
 namespace {
@@ -99,7 +100,7 @@ void Toolkit::DispatchResize(const ConsoleEvent& event)
         return;
     screen->right_ = width;
     screen->bottom_ = height;
-    Ref<TextWindow>* list = nullptr;
+    HeapArray<Ref<TextWindow>> list;  // the windows held while they move
     int count = 0;
     if (TextWindow* front = screen->front_child_) {
         TextWindow* w = front;
@@ -107,15 +108,14 @@ void Toolkit::DispatchResize(const ConsoleEvent& event)
             ++count;
             w = w->next_;
         } while (w != front);
-        list = new (std::nothrow) Ref<TextWindow>[count];
-        if (!list)
+        if (!list.Allocate(static_cast<std::size_t>(count)))
             count = 0;
         w = front;
         for (int i = 0; i < count; ++i, w = w->next_)
-            list[i] = Ref<TextWindow>::Share(w);
+            list[static_cast<std::size_t>(i)] = Ref<TextWindow>::Share(w);
     }
     for (int i = 0; i < count; ++i) {
-        TextWindow* w = list[i].Get();
+        TextWindow* w = list[static_cast<std::size_t>(i)].Get();
         if (w->IsClosed())
             continue;
         std::int32_t x = w->left_, y = w->top_, ww = w->Width(), wh = w->Height();
@@ -138,7 +138,6 @@ void Toolkit::DispatchResize(const ConsoleEvent& event)
         if (nx != x || ny != y)
             w->Move(nx, ny, ww, wh);
     }
-    delete[] list;
     screen->InvalidateAll();
 }
 

@@ -8,21 +8,73 @@
 #include "console/console_driver.h"
 #include "console/dialog_host.h"
 #include "editor/clipboard_kinds.h"
+#include "foundation/heap.h"
 #include "foundation/path.h"
 #include "foundation/strings.h"
 #include "foundation/wildcard_iterator.h"
 
 namespace tsl {
 
+// Copies of strings in an order of their own, kept in GrowBuffers: the text
+// of every string one after the other, and a table of pointers into it in
+// list order (rebuilt from the offsets when the text moves as it grows).
+class StringList {
+public:
+    std::size_t Count() const { return pointers_.Size() / sizeof(char*); }
+    char** Items() const { return reinterpret_cast<char**>(pointers_.Data()); }
+    const char* At(std::size_t index) const { return Items()[index]; }
+
+    [[nodiscard]] bool Insert(std::size_t index, const char* text)
+    {
+        const std::size_t offset = text_.Size();
+        const std::uint8_t* old_base = text_.Data();
+        if (!text_.Append(text, std::strlen(text) + 1))
+            return false;
+        char* const none = nullptr;
+        if (!offsets_.Splice(index * sizeof offset, 0, &offset, sizeof offset) ||
+            !pointers_.Splice(index * sizeof none, 0, &none, sizeof none)) {
+            if (offsets_.Size() / sizeof offset > Count())
+                (void)offsets_.Splice(index * sizeof offset, sizeof offset, nullptr, 0);
+            text_.SetSize(offset);
+            return false;
+        }
+        if (text_.Data() != old_base) {
+            const std::size_t* offsets = reinterpret_cast<const std::size_t*>(offsets_.Data());
+            for (std::size_t i = 0; i < Count(); ++i)
+                Items()[i] = text_.Chars() + offsets[i];
+        } else {
+            Items()[index] = text_.Chars() + offset;
+        }
+        return true;
+    }
+    [[nodiscard]] bool Add(const char* text) { return Insert(Count(), text); }
+    // Sorts the list order (the offsets follow the pointers).
+    void Sort(int (*compare)(const void*, const void*))
+    {
+        if (Count() < 2)
+            return;
+        std::qsort(Items(), Count(), sizeof(char*), compare);
+        std::size_t* offsets = reinterpret_cast<std::size_t*>(offsets_.Data());
+        for (std::size_t i = 0; i < Count(); ++i)
+            offsets[i] = static_cast<std::size_t>(Items()[i] - text_.Chars());
+    }
+    void Clear()
+    {
+        text_.Clear();
+        offsets_.Clear();
+        pointers_.Clear();
+    }
+
+private:
+    GrowBuffer text_;
+    GrowBuffer offsets_;  // std::size_t each, in list order
+    GrowBuffer pointers_;  // char* each: text_ plus the offset at the same place
+};
+
 // What the dialog and its lister thread share. Both hold a reference; the
 // fields (and the count) are touched only under the run token.
 struct ListerState final : Object<Interface> {
-    ~ListerState() override
-    {
-        list.Reset();
-        Clear();
-        std::free(items);
-    }
+    ~ListerState() override { list.Reset(); }
 
     std::atomic<int> stop{0};
     ThreadRecord* thread = nullptr;
@@ -39,42 +91,29 @@ struct ListerState final : Object<Interface> {
     char pattern[kPathSize] = {};
     Ref<ListBox> list;
     // Copies of the list's items in list order, for type-to-select.
-    char** items = nullptr;
-    std::size_t count = 0;
-    std::size_t capacity = 0;
+    StringList items;
     std::size_t directories = 0;
 
     void Clear()
     {
-        for (std::size_t i = 0; i < count; ++i)
-            std::free(items[i]);
-        count = 0;
+        items.Clear();
         directories = 0;
         if (list)
             list->Clear();
     }
     bool Insert(std::size_t index, const char* text)
     {
-        if (count == capacity) {
-            const std::size_t grown = capacity ? capacity * 2 : 256;
-            char** more = static_cast<char**>(std::realloc(items, grown * sizeof *items));
-            if (!more)
-                return false;
-            items = more;
-            capacity = grown;
-        }
-        const std::size_t length = std::strlen(text);
-        char* copy = static_cast<char*>(std::malloc(length + 1));
-        if (!copy)
+        if (!items.Insert(index, text))
             return false;
-        std::memcpy(copy, text, length + 1);
         if (list && !list->InsertItem(index, text)) {
-            std::free(copy);
+            // The copy goes again, so that the two stay alike.
+            StringList kept;
+            for (std::size_t i = 0; i < items.Count(); ++i)
+                if (i != index && !kept.Add(items.At(i)))
+                    break;
+            items = std::move(kept);
             return false;
         }
-        std::memmove(items + index + 1, items + index, (count - index) * sizeof *items);
-        items[index] = copy;
-        ++count;
         return true;
     }
 };
@@ -102,7 +141,6 @@ const char* BareName(const char* item, std::size_t* length, bool* directory)
     return item;
 }
 
-int Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 // Compares a bare name with the typed text (case ignored): <0, 0 or >0 as
 // the name sorts before, at or after the text's place; `matched` gets the
@@ -110,50 +148,19 @@ int Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 int CompareName(const char* name, std::size_t length, const char* text, std::size_t* matched)
 {
     std::size_t i = 0;
-    while (i < length && text[i] && Lower(static_cast<unsigned char>(name[i])) == Lower(static_cast<unsigned char>(text[i])))
+    while (i < length && text[i] &&
+           AsciiLower(static_cast<unsigned char>(name[i])) == AsciiLower(static_cast<unsigned char>(text[i])))
         ++i;
     *matched = i;
     if (!text[i])
         return 0;  // the text is a prefix of the name (or equal): not less
     if (i == length)
         return -1;
-    return Lower(static_cast<unsigned char>(name[i])) - Lower(static_cast<unsigned char>(text[i]));
+    return AsciiLower(static_cast<unsigned char>(name[i])) - AsciiLower(static_cast<unsigned char>(text[i]));
 }
 
 // Names read from a folder before they go into the list.
-struct NameList {
-    char** names = nullptr;
-    std::size_t count = 0;
-    std::size_t capacity = 0;
-
-    NameList() = default;
-    NameList(const NameList&) = delete;
-    NameList& operator=(const NameList&) = delete;
-    ~NameList()
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            std::free(names[i]);
-        std::free(names);
-    }
-    bool Add(const char* name)
-    {
-        if (count == capacity) {
-            const std::size_t grown = capacity ? capacity * 2 : 256;
-            char** more = static_cast<char**>(std::realloc(names, grown * sizeof *names));
-            if (!more)
-                return false;
-            names = more;
-            capacity = grown;
-        }
-        const std::size_t length = std::strlen(name);
-        char* copy = static_cast<char*>(std::malloc(length + 1));
-        if (!copy)
-            return false;
-        std::memcpy(copy, name, length + 1);
-        names[count++] = copy;
-        return true;
-    }
-};
+using NameList = StringList;
 
 // Name order of the list: letters compared without regard to case, as the
 // type-to-select search compares them; names that differ only in case
@@ -163,10 +170,10 @@ int CompareNames(const void* a, const void* b)
     const unsigned char* x = *static_cast<const unsigned char* const*>(a);
     const unsigned char* y = *static_cast<const unsigned char* const*>(b);
     std::size_t i = 0;
-    while (x[i] && Lower(x[i]) == Lower(y[i]))
+    while (x[i] && AsciiLower(x[i]) == AsciiLower(y[i]))
         ++i;
-    if (Lower(x[i]) != Lower(y[i]))
-        return Lower(x[i]) - Lower(y[i]);
+    if (AsciiLower(x[i]) != AsciiLower(y[i]))
+        return AsciiLower(x[i]) - AsciiLower(y[i]);
     return std::strcmp(reinterpret_cast<const char*>(x), reinterpret_cast<const char*>(y));
 }
 
@@ -223,18 +230,17 @@ void ListOnce(ListerState* state)
     if (state->stop.load() || state->relist)
         return;
     for (NameList* list : {&directories, &files})
-        if (list->count > 1)  // an empty list has no array at all
-            std::qsort(list->names, list->count, sizeof *list->names, CompareNames);
-    for (std::size_t i = 0; i < directories.count && !state->stop.load() && !state->relist; ++i) {
+        list->Sort(CompareNames);
+    for (std::size_t i = 0; i < directories.Count() && !state->stop.load() && !state->relist; ++i) {
         char item[kPathSize + 4] = " [";
-        BoundedAppend(item, sizeof item, directories.names[i]);
+        BoundedAppend(item, sizeof item, directories.At(i));
         BoundedAppend(item, sizeof item, "]");
         if (state->Insert(state->directories, item))
             ++state->directories;
         (void)Yield();
     }
-    for (std::size_t i = 0; i < files.count && !state->stop.load() && !state->relist; ++i) {
-        state->Insert(state->count, files.names[i]);
+    for (std::size_t i = 0; i < files.Count() && !state->stop.load() && !state->relist; ++i) {
+        state->Insert(state->items.Count(), files.At(i));
         (void)Yield();
     }
 }
@@ -257,7 +263,7 @@ void ListerEntry(void* argument)
         state->busy = true;
         ListOnce(state);
         state->busy = false;
-        if (state->list && !state->stop.load() && state->count && !state->relist) {
+        if (state->list && !state->stop.load() && state->items.Count() && !state->relist) {
             state->quiet_select = true;
             state->list->Select(0);
             state->quiet_select = false;
@@ -401,6 +407,7 @@ bool FileDialog::Build(TextDialog* dialog, TextWindow* window)
     name_ = CreateEditLine(window, this, "", 2, 2, field, 1, 0, kClipStream);
     if (!name_ || !CreateStaticText(window, "Fol&der: ", 2, 3, 8, 1, kControlHotKey))
         return false;
+    name_->SetCapacity(kPathSize - 1);
     folder_text_ = CreateStaticText(window, "", 10, 3, at_least_one(w - 23), 1, 0);
     list_ = CreateListBox(window, this, 2, 4, field, at_least_one(h - 5), kListTypingToEdit);
     if (!folder_text_ || !list_)
@@ -534,11 +541,11 @@ void FileDialog::Relist(const char* pattern)
 void FileDialog::ItemName(std::int64_t index, char* buffer, std::size_t size)
 {
     buffer[0] = '\0';
-    if (!lister_ || index < 0 || static_cast<std::size_t>(index) >= lister_->count)
+    if (!lister_ || index < 0 || static_cast<std::size_t>(index) >= lister_->items.Count())
         return;
     bool directory = false;
     std::size_t length = 0;
-    const char* name = BareName(lister_->items[index], &length, &directory);
+    const char* name = BareName(lister_->items.At(static_cast<std::size_t>(index)), &length, &directory);
     if (length >= size)
         length = size - 1;
     std::memcpy(buffer, name, length);
@@ -553,7 +560,7 @@ void FileDialog::Changed(EditLine* edit)
     edit->GetText(text, sizeof text);
     if (!text[0] || std::strchr(text, '/'))
         return;
-    const std::int64_t best = BestItem(lister_->items, lister_->count, text);
+    const std::int64_t best = BestItem(lister_->items.Items(), lister_->items.Count(), text);
     if (best < 0)
         return;
     typing_ = true;

@@ -20,9 +20,9 @@ struct BoxPlace {
     std::uint32_t bit;
 };
 constexpr BoxPlace kBoxes[] = {
-    {"&Ignore case", 5, kFindIgnoreCase},
-    {"&Whole words", 6, kFindWholeWords},
-    {"Re&verse", 7, kFindReverse},
+    {"&Ignore case", 5, kSearchIgnoreCase},
+    {"&Whole words", 6, kSearchWholeWords},
+    {"Re&verse", 7, kSearchReverse},
 };
 
 struct ButtonPlace {
@@ -106,14 +106,14 @@ void ConsoleFindDialog::Clicked(PushButton*, std::uint32_t id)
         return;
     search_line_->GetText(search_, sizeof search_);
     replace_line_->GetText(replace_, sizeof replace_);
-    options_ &= ~std::uint32_t{0x1F};
+    options_ &= ~(kSearchOptionBits | kFindReplace | kFindReplaceAll);
     for (std::size_t i = 0; i < 3; ++i)
         if (boxes_[i] && boxes_[i]->IsChecked())
             options_ |= kBoxes[i].bit;
     if (id == kReplaceId)
         options_ |= kFindReplace;
     else if (id == kReplaceAllId)
-        options_ |= kFindReplace | kFindAll;
+        options_ |= kFindReplace | kFindReplaceAll;
     // The dialog may close below: keep the record until the call is done.
     Ref<ConsoleFindDialog> self = Ref<ConsoleFindDialog>::Share(this);
     Ref<DialogHost> host = host_;

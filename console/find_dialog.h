@@ -11,15 +11,9 @@
 #include "console/modeless_dialog.h"
 #include "console/push_button.h"
 #include "console/static_text.h"
+#include "editor/search_options.h"
 
 namespace tsl {
-
-// Option bits of EditView::Find.
-inline constexpr std::uint32_t kFindIgnoreCase = 0x01;
-inline constexpr std::uint32_t kFindWholeWords = 0x02;
-inline constexpr std::uint32_t kFindReverse = 0x04;
-inline constexpr std::uint32_t kFindReplace = 0x08;
-inline constexpr std::uint32_t kFindAll = 0x10;
 
 class ConsoleFindDialog final : public ModelessDialog, private PushButtonListener {
 public:

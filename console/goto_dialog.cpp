@@ -8,34 +8,6 @@
 
 namespace tsl {
 
-Line GotoLineOf(const char* text)
-{
-    // Only a run of digits (spaces around it allowed) is a line number;
-    // anything else, like a pasted "-5" or "0x10", goes to the first line.
-    const char* p = text ? text : "";
-    while (*p == ' ')
-        ++p;
-    std::uint64_t number = 0;
-    bool any = false;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        any = true;
-        const std::uint64_t digit = static_cast<std::uint64_t>(*p - '0');
-        number = number > (kGotoLineMax - digit) / 10 ? kGotoLineMax : number * 10 + digit;
-    }
-    while (*p == ' ')
-        ++p;
-    if (!any || *p)
-        return Line{0};
-    return GotoLineOf(number);
-}
-
-Line GotoLineOf(std::uint64_t number)
-{
-    if (number > kGotoLineMax)
-        number = kGotoLineMax;
-    return Line{number ? number - 1 : 0};
-}
-
 ConsoleGotoDialog::ConsoleGotoDialog(DialogHost* host, Line line)
     : ModelessDialog(host, DialogSlot::kGoto), line_(line)
 {

@@ -6,6 +6,7 @@
 
 #include "console/edit_line.h"
 #include "console/modeless_dialog.h"
+#include "editor/dialog_models.h"
 #include "foundation/units.h"
 
 namespace tsl {
@@ -22,16 +23,5 @@ private:
     Line line_;
     Ref<EditLine> field_;
 };
-
-// The largest line number the dialog hands on; the core takes a line past
-// the end as the last line.
-inline constexpr std::uint64_t kGotoLineMax = 0x7FFFFFFFFFFFFFFF;
-
-// The line (from 0) a Goto Line field's text asks for: a number of digits
-// only, less one, saturating at kGotoLineMax; 0, an empty field and any
-// other text give the first line.
-Line GotoLineOf(const char* text);
-// The same for a number: less one, at least 0, saturating.
-Line GotoLineOf(std::uint64_t number);
 
 }  // namespace tsl

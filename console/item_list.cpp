@@ -28,78 +28,43 @@ int CompareItem(const char* item, std::size_t n, const char* text, std::size_t* 
 
 }  // namespace
 
-ItemList::~ItemList()
-{
-    delete[] text_;
-    delete[] entries_;
-}
-
 void ItemList::Clear()
 {
-    count_ = 0;
-    text_used_ = 0;
-}
-
-bool ItemList::Reserve(std::size_t entries, std::size_t bytes)
-{
-    if (entries > capacity_) {
-        std::size_t capacity = capacity_ ? capacity_ * 2 : 64;
-        while (capacity < entries)
-            capacity *= 2;
-        Entry* grown = new (std::nothrow) Entry[capacity];
-        if (!grown)
-            return false;
-        if (count_)
-            std::memcpy(grown, entries_, count_ * sizeof(Entry));
-        delete[] entries_;
-        entries_ = grown;
-        capacity_ = capacity;
-    }
-    if (bytes > text_capacity_) {
-        std::size_t capacity = text_capacity_ ? text_capacity_ * 2 : 4096;
-        while (capacity < bytes)
-            capacity *= 2;
-        char* grown = new (std::nothrow) char[capacity];
-        if (!grown)
-            return false;
-        if (text_used_)
-            std::memcpy(grown, text_, text_used_);
-        delete[] text_;
-        text_ = grown;
-        text_capacity_ = capacity;
-    }
-    return true;
+    text_.Clear();
+    entries_.Clear();
 }
 
 bool ItemList::Insert(std::size_t index, const char* text)
 {
     if (!text)
         text = "";
-    std::size_t length = std::strlen(text);
-    if (length > UINT32_MAX || text_used_ + length > UINT32_MAX)
+    const std::size_t length = std::strlen(text);
+    const std::size_t offset = text_.Size();
+    if (length > UINT32_MAX || offset + length > UINT32_MAX)
         return false;
-    if (!Reserve(count_ + 1, text_used_ + length))
+    const Entry entry{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
+    // Room first (growing by doubling), so that nothing changes on failure.
+    if (!entries_.ReserveMore(sizeof entry, 64 * sizeof entry) || !text_.ReserveMore(length, 4096))
         return false;
-    if (index > count_)
-        index = count_;
-    std::memcpy(text_ + text_used_, text, length);
-    std::memmove(entries_ + index + 1, entries_ + index, (count_ - index) * sizeof(Entry));
-    entries_[index] = {static_cast<std::uint32_t>(text_used_), static_cast<std::uint32_t>(length)};
-    text_used_ += length;
-    ++count_;
+    if (index > Count())
+        index = Count();
+    if (!text_.Append(text, length) || !entries_.Splice(index * sizeof entry, 0, &entry, sizeof entry)) {
+        text_.SetSize(offset);
+        return false;
+    }
     return true;
 }
 
 const char* ItemList::Item(std::size_t index, std::size_t* length) const
 {
-    if (index >= count_) {
+    if (index >= Count()) {
         if (length)
             *length = 0;
         return nullptr;
     }
     if (length)
-        *length = entries_[index].length;
-    return text_ + entries_[index].offset;
+        *length = At(index).length;
+    return TextOf(At(index));
 }
 
 void ItemList::CopyItem(std::size_t index, char* buffer, std::size_t size) const
@@ -119,22 +84,22 @@ std::int64_t ItemList::Find(std::size_t from, std::size_t to, const char* text, 
 {
     if (!text)
         text = "";
-    if (to > count_)
-        to = count_;
+    if (to > Count())
+        to = Count();
     if (matched)
         *matched = 0;
     std::size_t low = from;
     std::size_t high = to;
     while (low < high) {
         std::size_t middle = low + (high - low) / 2;
-        if (CompareItem(text_ + entries_[middle].offset, entries_[middle].length, text, nullptr) < 0)
+        if (CompareItem(TextOf(At(middle)), At(middle).length, text, nullptr) < 0)
             low = middle + 1;
         else
             high = middle;
     }
     if (low >= to)
         return -1;
-    CompareItem(text_ + entries_[low].offset, entries_[low].length, text, matched);
+    CompareItem(TextOf(At(low)), At(low).length, text, matched);
     return static_cast<std::int64_t>(low);
 }
 

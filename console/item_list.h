@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/heap.h"
+
 namespace tsl {
 
 class ItemList {
 public:
     ItemList() = default;
-    ~ItemList();
     ItemList(const ItemList&) = delete;
     ItemList& operator=(const ItemList&) = delete;
 
@@ -19,7 +20,7 @@ public:
     // Inserts `text` (up to its NUL) before item `index` (cut to the count);
     // false without memory.
     bool Insert(std::size_t index, const char* text);
-    std::size_t Count() const { return count_; }
+    std::size_t Count() const { return entries_.Size() / sizeof(Entry); }
     // The item's text (not NUL-terminated) and its length; none outside.
     const char* Item(std::size_t index, std::size_t* length) const;
     // Copies an item, cut to size - 1 characters and NUL-terminated.
@@ -37,14 +38,11 @@ private:
         std::uint32_t length;
     };
 
-    bool Reserve(std::size_t entries, std::size_t bytes);
+    const Entry& At(std::size_t index) const { return reinterpret_cast<const Entry*>(entries_.Data())[index]; }
+    const char* TextOf(const Entry& entry) const { return text_.Chars() + entry.offset; }
 
-    char* text_ = nullptr;
-    std::size_t text_used_ = 0;  // bytes of text_ in use
-    std::size_t text_capacity_ = 0;
-    Entry* entries_ = nullptr;
-    std::size_t count_ = 0;  // entries in use
-    std::size_t capacity_ = 0;
+    GrowBuffer text_;  // the items' texts one after the other, at most UINT32_MAX bytes
+    GrowBuffer entries_;  // Entry records in list order, each within text_
 };
 
 }  // namespace tsl

@@ -154,13 +154,10 @@ std::int64_t ListBox::GetSelected(char* buffer, std::size_t size) const
 
 void ListBox::Key(const KeyStroke& stroke)
 {
-    const std::uint32_t key = stroke.virtual_key;
-    const std::uint32_t flags = stroke.state;
-    const std::uint8_t character = stroke.character;
     Ref<ListBox> self = Ref<ListBox>::Share(this);
-    if (!(flags & (kKeyReleased | kKeyControl | kKeyAlt | kKeyShift))) {
+    if (!(stroke.state & (kKeyReleased | kKeyControl | kKeyAlt | kKeyShift))) {
         const std::int64_t page = Rows() > 1 ? Rows() - 1 : 1;
-        switch (key) {
+        switch (stroke.virtual_key) {
         case kVkUp:
             Select(selected_ - 1);
             return;
@@ -187,7 +184,8 @@ void ListBox::Key(const KeyStroke& stroke)
             break;
         }
     }
-    if ((ControlStyle() & kListTypingToEdit) && character >= 32 && !(flags & (kKeyControl | kKeyAlt | kKeyReleased))) {
+    if ((ControlStyle() & kListTypingToEdit) && stroke.character >= 32 &&
+        !(stroke.state & (kKeyControl | kKeyAlt | kKeyReleased))) {
         for (TextControl* c = PreviousControl(); c != this; c = c->PreviousControl()) {
             Ref<Interface> edit = Ref<Interface>::Adopt(c->Query("_TWIN_EDIT"));
             if (!edit)
@@ -203,33 +201,28 @@ void ListBox::Key(const KeyStroke& stroke)
 
 void ListBox::Mouse(const PointerEvent& pointer)
 {
-    const std::int32_t column = pointer.column;
-    const std::int32_t row = pointer.row;
-    const std::uint8_t changed = pointer.changed;
-    const std::uint8_t down = pointer.down;
-    const std::uint32_t flags = pointer.state;
     Ref<ListBox> self = Ref<ListBox>::Share(this);
-    if (changed & down)
+    if (pointer.changed & pointer.down)
         ActivateForPress();
-    if (flags & kMouseWheelUp) {
+    if (pointer.state & kMouseWheelUp) {
         ScrollTo(top_ - 3);
         return;
     }
-    if (flags & kMouseWheelDown) {
+    if (pointer.state & kMouseWheelDown) {
         ScrollTo(top_ + 3);
         return;
     }
-    (void)column;
-    if (!(down & kMouseButtonLeft))
+    (void)pointer.column;
+    if (!(pointer.down & kMouseButtonLeft))
         return;
-    std::int64_t index = top_ + (row < 0 ? 0 : row);
-    if (row >= Rows())
+    std::int64_t index = top_ + (pointer.row < 0 ? 0 : pointer.row);
+    if (pointer.row >= Rows())
         index = top_ + Rows() - 1;
     if (index >= static_cast<std::int64_t>(items_.Count()))
         return;
     if (index != selected_)
         Select(index);
-    if ((changed & kMouseButtonLeft) && (flags & kMouseDoubleClick) && listener_)
+    if ((pointer.changed & kMouseButtonLeft) && (pointer.state & kMouseDoubleClick) && listener_)
         listener_->Activated(this);
 }
 

@@ -93,7 +93,7 @@ void ProgressDialog::Update()
     bool should_show = false;
     if (!idle_) {
         if (!timer_running_) {
-            window->SetTimer(200);
+            window->SetTimer(kProgressUpdateMs);
             timer_running_ = true;
         }
         if (Reached(now, show_time_)) {

@@ -12,11 +12,10 @@
 #include "console/progress_bar.h"
 #include "console/push_button.h"
 #include "console/static_text.h"
+#include "editor/dialog_models.h"
 #include "editor/front_end.h"
 
 namespace tsl {
-
-inline constexpr std::uint32_t kProgressShowDelayMs = 2000;
 
 class ProgressDialog final : public ModelessDialog, private ProgressSink, private PushButtonListener {
 public:

@@ -73,26 +73,24 @@ void PushButton::Click()
 
 void PushButton::Key(const KeyStroke& stroke)
 {
-    const std::uint32_t key = stroke.virtual_key;
-    const std::uint32_t flags = stroke.state;
     Ref<PushButton> self = Ref<PushButton>::Share(this);
-    if (flags & kKeyReleased) {
-        if (pressed_ && press_key_ == key)
+    if (stroke.state & kKeyReleased) {
+        if (pressed_ && press_key_ == stroke.virtual_key)
             Click();
         return;
     }
     if (pressed_) {
         // A repeat of the pressing key keeps it pressed; any other key
         // unpresses it, and no click follows.
-        if (key != press_key_)
+        if (stroke.virtual_key != press_key_)
             Unpress();
         return;
     }
-    const bool plain = (flags & (kKeyShift | kKeyControl | kKeyAlt)) == 0;
-    const bool presses = key == kVkEnter || key == kVkSpace ||
-                         (key == kVkEscape && (ControlStyle() & kControlCancel));
-    if (plain && presses && !(flags & kKeyRepeat)) {
-        Press(key);
+    const bool plain = (stroke.state & (kKeyShift | kKeyControl | kKeyAlt)) == 0;
+    const bool presses = stroke.virtual_key == kVkEnter || stroke.virtual_key == kVkSpace ||
+                         (stroke.virtual_key == kVkEscape && (ControlStyle() & kControlCancel));
+    if (plain && presses && !(stroke.state & kKeyRepeat)) {
+        Press(stroke.virtual_key);
         return;
     }
     TextControl::Key(stroke);
@@ -107,16 +105,12 @@ void PushButton::HotKey(std::uint8_t key)
 
 void PushButton::Mouse(const PointerEvent& pointer)
 {
-    const std::int32_t column = pointer.column;
-    const std::int32_t row = pointer.row;
-    const std::uint8_t changed = pointer.changed;
-    const std::uint8_t down = pointer.down;
     Ref<PushButton> self = Ref<PushButton>::Share(this);
-    const bool inside = column >= 0 && row >= 0 && column < Width() && row < Height();
-    if (changed & down)
+    const bool inside = pointer.column >= 0 && pointer.row >= 0 && pointer.column < Width() && pointer.row < Height();
+    if (pointer.changed & pointer.down)
         ActivateForPress();
-    if (changed & kMouseButtonLeft) {
-        if (down & kMouseButtonLeft) {
+    if (pointer.changed & kMouseButtonLeft) {
+        if (pointer.down & kMouseButtonLeft) {
             if (inside)
                 Press(0);
         } else if (pressed_ && press_key_ == 0) {
@@ -127,7 +121,7 @@ void PushButton::Mouse(const PointerEvent& pointer)
         }
         return;
     }
-    if ((down & kMouseButtonLeft) && !inside && pressed_ && press_key_ == 0)
+    if ((pointer.down & kMouseButtonLeft) && !inside && pressed_ && press_key_ == 0)
         Unpress();
 }
 

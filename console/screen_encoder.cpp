@@ -26,19 +26,15 @@ bool SameCell(const ConsoleCell& a, const ConsoleCell& b)
 
 }  // namespace
 
-ScreenEncoder::~ScreenEncoder() { delete[] shadow_; }
-
 bool ScreenEncoder::Resize(std::int32_t width, std::int32_t height)
 {
-    delete[] shadow_;
-    shadow_ = nullptr;
+    shadow_.Reset();
     width_ = width;
     height_ = height;
     Invalidate();
     if (width <= 0 || height <= 0)
         return false;
-    shadow_ = new (std::nothrow) ConsoleCell[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)];
-    return shadow_ != nullptr;
+    return shadow_.Allocate(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 
 void ScreenEncoder::Invalidate()
@@ -134,7 +130,7 @@ void ScreenEncoder::EncodeRect(const ConsoleCell* grid, const ConRect& r, GrowBu
     const bool compare = shadow_ && !all_unknown_;
     for (std::int32_t y = r.top; y < r.bottom; ++y) {
         const ConsoleCell* row = grid + static_cast<std::size_t>(y) * width_;
-        ConsoleCell* shadow_row = shadow_ ? shadow_ + static_cast<std::size_t>(y) * width_ : nullptr;
+        ConsoleCell* shadow_row = shadow_ ? shadow_.Get() + static_cast<std::size_t>(y) * width_ : nullptr;
         std::int32_t x = r.left;
         while (x < r.right) {
             if (compare && SameCell(row[x], shadow_row[x])) {

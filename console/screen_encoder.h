@@ -26,7 +26,6 @@ public:
     };
 
     ScreenEncoder() = default;
-    ~ScreenEncoder();
     ScreenEncoder(const ScreenEncoder&) = delete;
     ScreenEncoder& operator=(const ScreenEncoder&) = delete;
 
@@ -66,7 +65,7 @@ private:
     Options options_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
-    ConsoleCell* shadow_ = nullptr;  // width_ x height_: what the terminal shows
+    HeapArray<ConsoleCell> shadow_;  // width_ x height_ (or none): what the terminal shows
     bool all_unknown_ = true;  // the shadow means nothing: send every cell
     std::int32_t at_x_ = -1;  // the terminal's cursor, -1 unknown
     std::int32_t at_y_ = -1;

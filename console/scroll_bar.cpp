@@ -144,31 +144,26 @@ void ScrollBar::Run(Action action)
 
 void ScrollBar::Mouse(const PointerEvent& pointer)
 {
-    const std::int32_t column = pointer.column;
-    const std::int32_t row = pointer.row;
-    const std::uint8_t changed = pointer.changed;
-    const std::uint8_t down = pointer.down;
-    const std::uint32_t flags = pointer.state;
     TextWindow* window = Window();
     if (!window)
         return;
     Ref<ScrollBar> self = Ref<ScrollBar>::Share(this);
-    if (changed & down)
+    if (pointer.changed & pointer.down)
         ActivateForPress();
-    const std::int32_t along = Horizontal() ? column : row;
+    const std::int32_t along = Horizontal() ? pointer.column : pointer.row;
     const std::int32_t track = TrackLength();
-    if (changed) {
+    if (pointer.changed) {
         repeating_ = Action::kNone;
         window->KillTimer();
-        if (dragging_ && !(down & kMouseButtonLeft)) {
+        if (dragging_ && !(pointer.down & kMouseButtonLeft)) {
             dragging_ = false;
             window->InvalidateAll();
         }
     }
-    if (changed & down) {
+    if (pointer.changed & pointer.down) {
         Action action = Action::kNone;
         const ScrollThumb thumb = model_.Thumb();
-        const bool double_click = (flags & kMouseDoubleClick) != 0;
+        const bool double_click = (pointer.state & kMouseDoubleClick) != 0;
         if (along <= 0) {
             action = Action::kLineBack;
         } else if (along >= track + 1) {
@@ -179,7 +174,7 @@ void ScrollBar::Mouse(const PointerEvent& pointer)
                 action = double_click ? Action::kToStart : Action::kPageBack;
             } else if (cell >= thumb.offset + thumb.size) {
                 action = double_click ? Action::kToEnd : Action::kPageForward;
-            } else if (changed & kMouseButtonLeft) {
+            } else if (pointer.changed & kMouseButtonLeft) {
                 dragging_ = true;
                 grab_cell_ = along;
                 grab_offset_ = thumb.offset;
@@ -188,14 +183,15 @@ void ScrollBar::Mouse(const PointerEvent& pointer)
             }
         }
         Run(action);
-        if ((changed & kMouseButtonLeft) && action != Action::kToStart && action != Action::kToEnd && Window()) {
+        const bool repeats = action != Action::kToStart && action != Action::kToEnd;
+        if ((pointer.changed & kMouseButtonLeft) && repeats && Window()) {
             repeating_ = action;
             next_repeat_ = ConTickCount() + kFirstRepeatMs;
             Window()->SetTimer(kRepeatTimerMs);
         }
         return;
     }
-    if (!changed && dragging_ && (down & kMouseButtonLeft)) {
+    if (!pointer.changed && dragging_ && (pointer.down & kMouseButtonLeft)) {
         const std::int32_t free = track - model_.Thumb().size;
         std::int64_t offset = static_cast<std::int64_t>(grab_offset_) + (along - grab_cell_);
         if (offset > free)

@@ -21,6 +21,7 @@
 #include "console/input_decoder.h"
 #include "foundation/clipboard_store.h"
 #include "foundation/heap.h"
+#include "foundation/process_state.h"
 
 namespace tsl {
 namespace terminal {
@@ -117,7 +118,12 @@ struct State {
     bool clipboard_installed = false;
 };
 
-State state;
+// Process-wide, never destroyed: the reader and the fault path may use it
+// up to the very end.
+NeverDestroyed<State> state_storage;
+State& state = state_storage.Get();
+// Written by the signal handler and the reader, read at the end.
+std::atomic<int> close_signal{0};
 
 std::uint32_t NowMs()
 {
@@ -130,6 +136,10 @@ void OnSignal(int signal)
 {
     const int saved_errno = errno;
     char byte = kSigClose;
+    if (signal == SIGHUP || signal == SIGTERM) {
+        int none = 0;
+        close_signal.compare_exchange_strong(none, signal);
+    }
     if (signal == SIGWINCH)
         byte = kSigResize;
     else if (signal == SIGTSTP)
@@ -423,6 +433,8 @@ void* ReaderMain(void*)
                 if (n < 0 && errno == EIO)
                     state.output_dead = true;
                 decoder.ReleaseButtons(NowMs());
+                int none = 0;
+                close_signal.compare_exchange_strong(none, SIGHUP);
                 PostClose();
             }
         }
@@ -748,6 +760,8 @@ bool Size(std::int32_t* width, std::int32_t* height)
 }
 
 bool TakeRedrawRequest() { return state.redraw.exchange(false); }
+
+int CloseSignal() { return close_signal.load(); }
 
 void SetTitle(const char* text)
 {

@@ -39,6 +39,10 @@ bool Size(std::int32_t* width, std::int32_t* height);
 // True once after the terminal came back from a suspension: everything
 // must be drawn again.
 bool TakeRedrawRequest();
+// The signal that asked the program to close (SIGHUP or SIGTERM; SIGHUP too
+// when the terminal hung up), so that it can end with 128 + that number;
+// 0 when none did.
+int CloseSignal();
 // Sets the title (sanitised to printable glyphs, capped), only when changed.
 void SetTitle(const char* text);
 // Restores the terminal with async-signal-safe calls only (prebuilt bytes,

@@ -24,7 +24,7 @@ TextControl* ControlOf(TextWindow* window)
     return control.Get();  // the window's client keeps it alive
 }
 
-TextControl::~TextControl() { delete[] text_; }
+TextControl::~TextControl() = default;
 
 bool TextControl::Create(TextWindow* parent, std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height, std::uint32_t window_style)
@@ -114,9 +114,7 @@ void TextControl::Key(const KeyStroke& stroke) { Navigate(stroke); }
 
 void TextControl::Mouse(const PointerEvent& pointer)
 {
-    const std::uint8_t changed = pointer.changed;
-    const std::uint8_t down = pointer.down;
-    if (changed & down)
+    if (pointer.changed & pointer.down)
         ActivateForPress();
 }
 
@@ -190,7 +188,7 @@ std::size_t TextControl::GetText(char* buffer, std::size_t size)
         return 0;
     std::size_t n = text_length_ < size - 1 ? text_length_ : size - 1;
     if (n)
-        std::memcpy(buffer, text_, n);
+        std::memcpy(buffer, text_.Get(), n);
     buffer[n] = 0;
     return n;
 }
@@ -204,20 +202,23 @@ bool TextControl::SetText(const char* text, std::size_t length)
     else
         length = strnlen(text, length);
     bool complete = true;
-    if (length + 1 > text_size_) {
-        char* grown = new (std::nothrow) char[length + 1];
-        if (grown) {
-            delete[] text_;
-            text_ = grown;
-            text_size_ = length + 1;
+    bool copied = false;
+    if (length + 1 > text_.Count()) {
+        // Copied before the old text goes: `text` may lie in it.
+        HeapArray<char> grown;
+        if (grown.Allocate(length + 1)) {
+            std::memcpy(grown.Get(), text, length);
+            text_ = std::move(grown);
+            copied = true;
         } else {
             complete = false;
-            length = text_size_ ? text_size_ - 1 : 0;
+            length = text_.Count() ? text_.Count() - 1 : 0;
         }
     }
-    if (text_size_ == 0)
+    if (text_.Count() == 0)
         return false;
-    std::memmove(text_, text, length);
+    if (!copied)
+        std::memmove(text_.Get(), text, length);
     text_[length] = 0;
     text_length_ = length;
     hot_key_ = 0;
@@ -231,7 +232,7 @@ bool TextControl::SetText(const char* text, std::size_t length)
                 continue;
             hot_key_ = Upper(next);
             hot_position_ = static_cast<std::int32_t>(i);
-            std::memmove(text_ + i, text_ + i + 1, text_length_ - i);
+            std::memmove(text_.Get() + i, text_.Get() + i + 1, text_length_ - i);
             --text_length_;
             break;
         }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "console/text_window.h"
+#include "foundation/heap.h"
 
 namespace tsl {
 
@@ -57,7 +58,7 @@ public:
     TextWindow* Window() const { return window_.Get(); }
     std::uint32_t ControlStyle() const { return control_style_; }
     std::uint8_t HotKeyLetter() const { return hot_key_; }
-    const char* Text() const { return text_ ? text_ : ""; }
+    const char* Text() const { return text_ ? text_.Get() : ""; }
     std::size_t TextLength() const { return text_length_; }
     TextControl* NextControl() const { return next_control_; }
     TextControl* PreviousControl() const { return previous_control_; }
@@ -83,9 +84,8 @@ private:
     TextControl* next_control_ = this;
     Ref<TextWindow> window_;  // while open
     std::uint32_t control_style_ = 0;
-    char* text_ = nullptr;  // owned; NUL-terminated, text_length_ characters
+    HeapArray<char> text_;  // none, or NUL-terminated with text_length_ characters
     std::size_t text_length_ = 0;
-    std::size_t text_size_ = 0;  // bytes of text_
     std::uint8_t hot_key_ = 0;  // upper case, 0 none
     std::int32_t hot_position_ = -1;  // index in text_, -1 none
 };

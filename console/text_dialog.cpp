@@ -124,9 +124,7 @@ void TextDialog::CloseBox(TitleBar*)
 
 void TextDialog::Mouse(const PointerEvent& pointer)
 {
-    const std::uint8_t changed = pointer.changed;
-    const std::uint8_t down = pointer.down;
-    if ((changed & down) && window_) {
+    if ((pointer.changed & pointer.down) && window_) {
         Ref<TextWindow> window = window_;
         window->Activate();
     }

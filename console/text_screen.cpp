@@ -6,6 +6,7 @@
 #include <new>
 
 #include "config/config.h"
+#include "foundation/heap.h"
 #include "console/color_scheme.h"
 #include "console/console_driver.h"
 #include "console/painter.h"
@@ -341,7 +342,7 @@ void PaintRect(TextWindow* window, const Rect64& rect, int screen_code)
 }
 
 // References on the children of `window`, front to back; false without memory.
-bool Children(TextWindow* window, Ref<TextWindow>** list, int* count)
+bool Children(TextWindow* window, HeapArray<Ref<TextWindow>>* list, int* count)
 {
     int n = 0;
     if (TextWindow* front = window->FrontChild()) {
@@ -352,15 +353,14 @@ bool Children(TextWindow* window, Ref<TextWindow>** list, int* count)
         } while (w != front);
     }
     *count = n;
-    *list = nullptr;
+    list->Reset();
     if (n == 0)
         return true;
-    *list = new (std::nothrow) Ref<TextWindow>[n];
-    if (!*list)
+    if (!list->Allocate(static_cast<std::size_t>(n)))
         return false;
     TextWindow* w = window->FrontChild();
     for (int i = 0; i < n; ++i, w = w->Next())
-        (*list)[i] = Ref<TextWindow>::Share(w);
+        (*list)[static_cast<std::size_t>(i)] = Ref<TextWindow>::Share(w);
     return true;
 }
 
@@ -368,16 +368,17 @@ bool Children(TextWindow* window, Ref<TextWindow>** list, int* count)
 // list cannot be had (the caller then repaints everything).
 bool PaintRegion(TextWindow* window, DirtyRegion* taken)
 {
-    Ref<TextWindow>* children = nullptr;
+    HeapArray<Ref<TextWindow>> children;
     int count = 0;
     if (!Children(window, &children, &count))
         return false;
     bool ok = true;
     for (int i = 0; i < count && ok && !taken->IsEmpty(); ++i) {
-        if (!children[i]->IsClosed())
-            ok = PaintRegion(children[i].Get(), taken);
+        const Ref<TextWindow>& child = children[static_cast<std::size_t>(i)];
+        if (!child->IsClosed())
+            ok = PaintRegion(child.Get(), taken);
     }
-    delete[] children;
+    children.Reset();
     if (!ok)
         return false;
     if (taken->IsEmpty() || window->IsClosed())
@@ -403,11 +404,11 @@ void PaintWhole(TextWindow* window)
     Rect64 visible = Toolkit::VisibleRect(window);
     if (!visible.Empty())
         PaintRect(window, visible, '+');
-    Ref<TextWindow>* children = nullptr;
+    HeapArray<Ref<TextWindow>> children;
     int count = 0;
     if (Children(window, &children, &count)) {
         for (int i = count; i-- > 0;)
-            PaintWhole(children[i].Get());
+            PaintWhole(children[static_cast<std::size_t>(i)].Get());
     } else if (TextWindow* front = window->FrontChild()) {
         // Without memory for the list, walk the ring itself.
         for (TextWindow* c = front;; c = c->Next()) {
@@ -416,7 +417,6 @@ void PaintWhole(TextWindow* window)
                 break;
         }
     }
-    delete[] children;
 }
 
 }  // namespace

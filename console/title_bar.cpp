@@ -50,11 +50,6 @@ void TitleBar::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int3
 
 void TitleBar::Mouse(const PointerEvent& pointer)
 {
-    const std::int32_t column = pointer.column;
-    const std::int32_t row = pointer.row;
-    const std::uint8_t changed = pointer.changed;
-    const std::uint8_t down = pointer.down;
-    const std::uint32_t flags = pointer.state;
     TextWindow* window = Window();
     if (!window)
         return;
@@ -62,17 +57,18 @@ void TitleBar::Mouse(const PointerEvent& pointer)
     Ref<TextWindow> parent = window->GetParent();
     std::int32_t ox = 0, oy = 0;
     window->GetScreenOrigin(&ox, &oy);
-    const std::int32_t sx = ox + column;
-    const std::int32_t sy = oy + row;
-    if (changed & down) {
+    const std::int32_t sx = ox + pointer.column;
+    const std::int32_t sy = oy + pointer.row;
+    if (pointer.changed & pointer.down) {
         ActivateForPress();
-        if ((changed & kMouseButtonLeft) && (flags & kMouseDoubleClick) && row == 0 && column >= 0 && column <= 1) {
+        const bool on_close_box = pointer.row == 0 && pointer.column >= 0 && pointer.column <= 1;
+        if ((pointer.changed & kMouseButtonLeft) && (pointer.state & kMouseDoubleClick) && on_close_box) {
             dragging_ = false;
             if (listener_)
                 listener_->CloseBox(this);
             return;
         }
-        if ((changed & kMouseButtonLeft) && parent && !(ControlStyle() & kTitleNoDrag)) {
+        if ((pointer.changed & kMouseButtonLeft) && parent && !(ControlStyle() & kTitleNoDrag)) {
             dragging_ = true;
             grab_x_ = sx;
             grab_y_ = sy;
@@ -80,11 +76,11 @@ void TitleBar::Mouse(const PointerEvent& pointer)
         }
         return;
     }
-    if (!(down & kMouseButtonLeft)) {
+    if (!(pointer.down & kMouseButtonLeft)) {
         dragging_ = false;
         return;
     }
-    if (!dragging_ || !parent || changed)
+    if (!dragging_ || !parent || pointer.changed)
         return;
     Ref<TextWindow> screen = GetScreen();
     if (!screen)

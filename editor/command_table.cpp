@@ -10,6 +10,7 @@
 #include "editor/move_commands.h"
 #include "editor/search_commands.h"
 #include "editor/view_commands.h"
+#include "foundation/strings.h"
 
 namespace tsl {
 
@@ -21,14 +22,12 @@ extern constexpr CommandRecord kCommands[kCommandCount] = {
 
 namespace {
 
-constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// <0, 0, >0 like strcmp, ignoring ASCII letter case.
-constexpr int CompareNoCase(const char* a, const char* b)
+// <0, 0, >0 like strcmp, ignoring ASCII letter case; at compile time.
+constexpr int CompareNames(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
-        char x = Lower(*a);
-        char y = Lower(*b);
+        char x = AsciiLower(*a);
+        char y = AsciiLower(*b);
         if (x != y)
             return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
         if (x == 0)
@@ -42,7 +41,7 @@ constexpr std::array<std::uint8_t, kCommandCount> SortedOrder()
     std::array<std::uint8_t, kCommandCount> order{};
     for (std::size_t i = 0; i < kCommandCount; ++i) {
         std::size_t j = i;
-        while (j > 0 && CompareNoCase(kCommands[order[j - 1]].name, kCommands[i].name) > 0) {
+        while (j > 0 && CompareNames(kCommands[order[j - 1]].name, kCommands[i].name) > 0) {
             order[j] = order[j - 1];
             --j;
         }
@@ -66,7 +65,7 @@ constexpr std::array<std::uint8_t, kCommandCount> kNumbers = Numbers();
 constexpr bool NamesUnique()
 {
     for (std::size_t n = 1; n < kCommandCount; ++n)
-        if (CompareNoCase(kCommands[kSorted[n - 1]].name, kCommands[kSorted[n]].name) == 0)
+        if (CompareNames(kCommands[kSorted[n - 1]].name, kCommands[kSorted[n]].name) == 0)
             return false;
     return true;
 }
@@ -110,7 +109,7 @@ const CommandRecord* FindCommand(const char* name)
     std::size_t high = kCommandCount;
     while (low < high) {
         std::size_t mid = (low + high) / 2;
-        int c = CompareNoCase(kCommands[kSorted[mid]].name, name);
+        int c = CompareNames(kCommands[kSorted[mid]].name, name);
         if (c == 0)
             return &kCommands[kSorted[mid]];
         if (c < 0)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "editor/dialog_models.h"
 #include "editor/front_end.h"
 #include "foundation/progress.h"
 
@@ -19,7 +20,6 @@ namespace tsl {
 class CommandTracker final : public ProgressTracker {
 public:
     static constexpr std::uint32_t kStoredLevels = 6;
-    static constexpr char kLowMemoryText[] = "Unable to complete operation due to low memory.";
 
     CommandTracker() = default;
     CommandTracker(const CommandTracker&) = delete;

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "editor/line_layout.h"
+#include "editor/search_options.h"
 #include "editor/text_owner.h"
 #include "editor/undo_layer.h"
 #include "foundation/heap.h"
@@ -48,10 +49,6 @@ public:
     static constexpr std::uint32_t kExpandColumns = LineLayout::kColumns;
     // A column past the end of any line ("the end of the line").
     static constexpr Column kEndColumn = Column::Max();
-    // Search options.
-    static constexpr std::uint32_t kIgnoreCase = 0x01;
-    static constexpr std::uint32_t kWholeWords = 0x02;
-    static constexpr std::uint32_t kReverse = 0x04;
     // Longest search pattern.
     static constexpr std::size_t kMaxPattern = 299;
     // Columns read at a time by Search, and at most examined by the word

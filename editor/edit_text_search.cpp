@@ -28,7 +28,7 @@ int Rarity(std::uint8_t c)
 }  // namespace
 
 struct EditText::Pattern {
-    std::uint8_t text[kMaxPattern];  // folded with kIgnoreCase
+    std::uint8_t text[kMaxPattern];  // folded with kSearchIgnoreCase
     std::uint64_t length = 0;
     // Length without trailing spaces, at least 1: the rest may lie in the
     // virtual space after a line.
@@ -50,9 +50,9 @@ struct EditText::Pattern {
         length = pattern ? std::strlen(pattern) : 0;
         if (length == 0 || length > kMaxPattern)
             return false;
-        fold = (options & kIgnoreCase) != 0;
-        whole = (options & kWholeWords) != 0;
-        reverse = (options & kReverse) != 0;
+        fold = (options & kSearchIgnoreCase) != 0;
+        whole = (options & kSearchWholeWords) != 0;
+        reverse = (options & kSearchReverse) != 0;
         for (std::uint64_t i = 0; i < length; ++i) {
             auto c = static_cast<std::uint8_t>(pattern[i]);
             text[i] = fold ? AsciiLower(c) : c;

@@ -57,15 +57,15 @@ std::uint32_t ParseSearchOptions(const char* text)
         switch (*text) {
         case 'i':
         case 'I':
-            bits |= EditText::kIgnoreCase;
+            bits |= kSearchIgnoreCase;
             break;
         case 'w':
         case 'W':
-            bits |= EditText::kWholeWords;
+            bits |= kSearchWholeWords;
             break;
         case 'r':
         case 'R':
-            bits |= EditText::kReverse;
+            bits |= kSearchReverse;
             break;
         default:
             break;
@@ -80,18 +80,18 @@ void FormatSearchOptions(std::uint32_t options, char* buffer, std::size_t size)
         return;
     char text[4] = {};
     std::size_t n = 0;
-    if (options & EditText::kIgnoreCase)
+    if (options & kSearchIgnoreCase)
         text[n++] = 'i';
-    if (options & EditText::kWholeWords)
+    if (options & kSearchWholeWords)
         text[n++] = 'w';
-    if (options & EditText::kReverse)
+    if (options & kSearchReverse)
         text[n++] = 'r';
     BoundedCopy(buffer, size, text);
 }
 
 void SearchState::SetOptions(std::uint32_t bits)
 {
-    options = bits & (EditText::kIgnoreCase | EditText::kWholeWords | EditText::kReverse);
+    options = bits & kSearchOptionBits;
     FormatSearchOptions(options, option_text, sizeof option_text);
 }
 
@@ -147,6 +147,7 @@ void EditView::ReadSettings()
     }
     config->GetString(nullptr, "SearchString", nullptr, search_.search, sizeof search_.search);
     config->GetString(nullptr, "ReplaceString", nullptr, search_.replace, sizeof search_.replace);
+    search_as_read_ = search_;
     std::uint8_t brief = 0;
     if (config->GetNumber(nullptr, "BriefKeys", kWidthBool, &brief))
         brief_keys_ = brief != 0;
@@ -157,9 +158,20 @@ void EditView::WriteSettings()
     Ref<Configuration> config = view_->GetConfiguration();
     if (!config)
         return;
-    config->SetString(nullptr, "SearchOptions", nullptr, search_.option_text);
-    config->SetString(nullptr, "SearchString", nullptr, search_.search);
-    config->SetString(nullptr, "ReplaceString", nullptr, search_.replace);
+    // Only what this run changed: the user's file is not rewritten by every
+    // run, and a setting the user never touched stays out of it.
+    struct Setting {
+        const char* key;
+        const char* now;
+        const char* read;
+    } settings[] = {
+        {"SearchOptions", search_.option_text, search_as_read_.option_text},
+        {"SearchString", search_.search, search_as_read_.search},
+        {"ReplaceString", search_.replace, search_as_read_.replace},
+    };
+    for (const Setting& setting : settings)
+        if (std::strcmp(setting.now, setting.read) != 0)
+            config->SetString(nullptr, setting.key, nullptr, setting.now);
     // Nothing else writes the user's file at the end of a run; without this
     // the search state would be lost with the process. A failed save has no
     // one left to tell: the file keeps its old settings.

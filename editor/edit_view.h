@@ -28,6 +28,7 @@
 #include "editor/front_end.h"
 #include "editor/key_codes.h"
 #include "editor/key_event.h"
+#include "editor/search_options.h"
 #include "foundation/object.h"
 #include "foundation/progress.h"
 #include "foundation/run_token.h"
@@ -60,7 +61,7 @@ struct SearchState {
     // Keeps the bits and the option text in step.
     void SetOptions(std::uint32_t bits);
 
-    std::uint32_t options = 0x01;  // EditText search option bits
+    std::uint32_t options = kSearchIgnoreCase;  // kSearchOptionBits
     char option_text[20] = "i";  // "SearchOptions", the text of `options`
     char search[300] = {};  // "SearchString"
     char replace[300] = {};  // "ReplaceString"
@@ -209,6 +210,7 @@ private:
     bool brief_keys_ = false;
     Line last_goto_line_;
     SearchState search_;
+    SearchState search_as_read_;  // what the configuration held: written back only when changed
 
     Ref<ChunkQueue> recording_;  // the macro being recorded, or none
     std::uint64_t recorded_count_ = 0;

@@ -124,8 +124,9 @@ void TellOfSalvage(View* view, Document* document)
 
 // Opens `name` (empty: a new unnamed document) in the view, or shows the
 // document that already holds it.
-void OpenByName(View* view, const char* name)
+void OpenByName(const CommandContext& context, const char* name)
 {
+    View* view = context.view;
     if (name[0] && view->SelectDocumentByName(name))
         return;
     char path[kPathSize];
@@ -145,9 +146,22 @@ void OpenByName(View* view, const char* name)
     }
     if (tracker.Message())
         view->ShowError(tracker.Name(), tracker.Message());
-    if (document->Text()) {
-        view->ShowDocument(document.Get());
-        TellOfSalvage(view, document.Get());
+    if (!document->Text())
+        return;
+    view->ShowDocument(document.Get());
+    TellOfSalvage(view, document.Get());
+    // An in-place save of this file that never finished left the old bytes
+    // beside it; the file itself may be half old, half new.
+    char copy[kPathSize];
+    if (FindSafetyCopy(document.Get(), copy)) {
+        char question[kMessageSize];
+        SafetyCopyQuestion(document->GetName(), copy, question, sizeof question);
+        if (view->Ask(kSafetyCopyTitle, question, Answer::kYes) == Answer::kYes) {
+            OpenByName(context, copy);
+            // Shown last, after the file the command line asks to show.
+            const char* args[] = {copy};
+            context.edit_view->QueueArgs(Command(CommandId::kSelectFile), args, 1);
+        }
     }
 }
 
@@ -279,7 +293,7 @@ void OpenConfigFile(const CommandContext& context, bool user)
         path = configuration->FilePath();
     }
     if (path && path[0])
-        OpenByName(context.view, path);
+        OpenByName(context, path);
 }
 
 }  // namespace
@@ -311,13 +325,24 @@ void ChangedOnDiskQuestion(const char* name, char* buffer, std::size_t size)
     BoundedAppend(buffer, size, "\" has changed on disk since it was read.\nOverwrite it?");
 }
 
+void SafetyCopyQuestion(const char* file, const char* copy, char* buffer, std::size_t size)
+{
+    const char* slash = std::strrchr(copy, '/');
+    const char* file_slash = std::strrchr(file, '/');
+    bool beside = slash && file_slash && slash - copy == file_slash - file &&
+                  std::strncmp(copy, file, static_cast<std::size_t>(slash - copy)) == 0;
+    BoundedCopy(buffer, size, "A safety copy of this file exists: ");
+    BoundedAppend(buffer, size, beside ? slash + 1 : copy);
+    BoundedAppend(buffer, size, "\nOpen it?");
+}
+
 namespace commands {
 
 void OpenFile(const CommandContext& context)
 {
     const char* name = context.Arg(1) ? context.Arg(1) : "";
     if (!name[0]) {
-        OpenByName(context.view, "");
+        OpenByName(context, "");
         return;
     }
     const CommandRecord* internal = Command(CommandId::kOpenFileInternal);
@@ -329,7 +354,7 @@ void OpenFile(const CommandContext& context)
         return;
     }
     if (!HasWildcards(name)) {
-        OpenByName(context.view, name);
+        OpenByName(context, name);
         return;
     }
     Ref<WildcardIterator> iterator;
@@ -347,14 +372,14 @@ void OpenFile(const CommandContext& context)
         }
     }
     if (!matched && !progress::IsFailed())
-        OpenByName(context.view, name);
+        OpenByName(context, name);
 }
 
 void OpenFileInternal(const CommandContext& context)
 {
     const char* name = context.Arg(1);
     if (name && name[0])
-        OpenByName(context.view, name);
+        OpenByName(context, name);
 }
 
 void OpenDefaultConfig(const CommandContext& context) { OpenConfigFile(context, false); }
@@ -460,7 +485,7 @@ void SelectFile(const CommandContext& context)
     // opened (a folder, a file without read rights), the view would be left
     // without any document; it gets an unnamed one, as with no names.
     if (!CurrentDocument(context.view))
-        OpenByName(context.view, "");
+        OpenByName(context, "");
 }
 
 }  // namespace commands

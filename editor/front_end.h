@@ -26,7 +26,9 @@
 // worker thread of the view's EditView (commands) or from the front end's own
 // thread (its event loop, for keys, mouse and painting). Nothing here is
 // called without the token. Calls marked "yields" give the token away while
-// they wait, so other threads run meanwhile.
+// they wait, so other threads run meanwhile. A toolkit that draws only on a
+// thread of its own has the caller wait while that thread does the work; the
+// caller keeps the token for it.
 //
 // The state half of View (the document ring, cursor, selection, scrolling,
 // visible range, status text) is implemented once in ViewBase

@@ -44,15 +44,21 @@ inline constexpr std::uint32_t kKeyThirdPress = 0x2000;  // third or later press
 
 inline constexpr std::uint32_t kKeyModifiers = kKeyShift | kKeyControl | kKeyAlt;
 
-// State bits of pointer events only (besides kKeyShift, kKeyControl,
-// kKeyAlt and the lock bits, which mean what they mean for keys).
+// State bits of pointer events only, besides kKeyShift, kKeyControl,
+// kKeyAlt and the lock bits, which mean what they mean for keys, and
+// kKeyReleased, which there means that a button went up.
 inline constexpr std::uint32_t kMouseDoubleClick = 0x0100;  // a press soon after one on the same cell
-inline constexpr std::uint32_t kMouseMoved = 0x0200;  // the pointer moved (no button changed)
+inline constexpr std::uint32_t kMouseMoved = 0x0200;  // on another cell than the last event
 // To EditView::MouseEvent a move arrives only with the button held.
 inline constexpr std::uint32_t kMouseDrag = kMouseMoved;
 // One notch of the wheel at the pointer's cell, with no button change.
 inline constexpr std::uint32_t kMouseWheelUp = 0x0400;
 inline constexpr std::uint32_t kMouseWheelDown = 0x0800;
+
+inline constexpr std::uint32_t kMouseBits = kMouseDoubleClick | kMouseMoved | kMouseWheelUp | kMouseWheelDown;
+inline constexpr std::uint32_t kSharedBits =
+    kKeyModifiers | kKeyReleased | kKeyRepeat | kKeyScrollLock | kKeyCapsLock | kKeyNumLock | kKeyAltGr;
+static_assert((kMouseBits & kSharedBits) == 0, "pointer bits stay clear of the bits keys and pointers share");
 
 // Buttons of PointerEvent::changed and ::down.
 inline constexpr std::uint8_t kMouseButtonLeft = 0x01;

@@ -2,6 +2,8 @@
 #include "editor/menu.h"
 
 #include "editor/command_table.h"
+#include "editor/edit_view.h"
+#include "foundation/strings.h"
 
 namespace tsl {
 namespace {
@@ -127,6 +129,83 @@ char MenuHotLetter(const char* label)
         return p[1];
     }
     return 0;
+}
+
+bool ShownItem(const MenuItem& item, MenuActionSet actions)
+{
+    switch (item.kind) {
+    case MenuItemKind::kAction:
+        return (actions & ActionBit(item.action)) != 0;
+    case MenuItemKind::kCommand:
+        return item.command && !(item.command->flags & kCommandTakesArguments);
+    default:
+        return true;
+    }
+}
+
+std::size_t MenuModel::ItemCount(const MenuItem* menu)
+{
+    std::size_t count = 0;
+    for (const MenuItem* item = menu; item && item->kind != MenuItemKind::kEnd; ++item)
+        count += Shown(*item) ? 1 : 0;
+    return count;
+}
+
+const MenuItem* MenuModel::Find(const MenuItem* menu, std::size_t index)
+{
+    const MenuItem* item = menu;
+    std::size_t at = 0;
+    if (last_menu_ == menu && last_item_ && last_index_ <= index) {
+        item = last_item_;
+        at = last_index_;
+    } else {
+        while (item && item->kind != MenuItemKind::kEnd && !Shown(*item))
+            ++item;
+    }
+    while (item && item->kind != MenuItemKind::kEnd && at < index) {
+        ++item;
+        while (item->kind != MenuItemKind::kEnd && !Shown(*item))
+            ++item;
+        ++at;
+    }
+    if (!item || item->kind == MenuItemKind::kEnd)
+        return nullptr;
+    last_menu_ = menu;
+    last_index_ = at;
+    last_item_ = item;
+    return item;
+}
+
+bool MenuModel::ItemDetails(const MenuItem* menu, std::size_t index, char* label, std::size_t size,
+                            MenuChoice* choice, const MenuItem** submenu)
+{
+    const MenuItem* item = Find(menu, index);
+    if (label && size)
+        label[0] = '\0';
+    if (choice)
+        *choice = MenuChoice{};
+    if (submenu)
+        *submenu = nullptr;
+    if (!item)
+        return false;
+    if (item->kind == MenuItemKind::kCommand) {
+        if (label && size) {
+            if (edit_view_)
+                edit_view_->KeyLabel(item->label, item->command, false, label, size);
+            else
+                BoundedCopy(label, size, item->label ? item->label : item->command->name);
+        }
+        if (choice)
+            *choice = MenuChoice::Run(item->command);
+    } else {
+        if (label && size && item->label)
+            BoundedCopy(label, size, item->label);
+        if (item->kind == MenuItemKind::kAction && choice)
+            *choice = MenuChoice::Act(item->action);
+        if (item->kind == MenuItemKind::kSubmenu && submenu)
+            *submenu = item->submenu ? item->submenu : main_;
+    }
+    return true;
 }
 
 }  // namespace tsl

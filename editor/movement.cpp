@@ -226,7 +226,7 @@ static_assert(EveryMovementIsACommand(), "each movement in each family is a comm
 const Movement* const kMovements = kGenerated.data();
 const std::size_t kMovementCount = kGenerated.size();
 
-const ArgumentMove kArgumentMoves[] = {
+extern constexpr ArgumentMove kArgumentMoves[] = {
     {"MoveRel", false, kMovePlain},
     {"MoveRelLock", false, kMovePlain | kMoveLock},
     {"MoveAbs", true, kMovePlain},
@@ -240,6 +240,52 @@ const ArgumentMove kArgumentMoves[] = {
     {"MoveAltSelectAbs", true, kMoveColumnSelect},
     {"MoveAltSelectAbsLock", true, kMoveColumnSelect | kMoveLock},
 };
+
+namespace {
+
+// The commands the Move handler runs, from the command list: each one
+// without arguments is a generated movement, each one with arguments an
+// argument move, and nothing else is either.
+struct ListedCommand {
+    const char* name;
+    bool takes_arguments;
+    bool moves;
+};
+constexpr bool IsMoveHandler(const char* handler) { return IsJoined(handler, "Move", ""); }
+constexpr ListedCommand kListed[] = {
+#define TSL_COMMAND(id, flags, handler) {#id, ((flags) & kCommandTakesArguments) != 0, IsMoveHandler(#handler)},
+#include "editor/command_list.h"
+};
+#undef TSL_COMMAND
+
+constexpr bool SameName(const char* a, const char* b) { return IsJoined(a, b, ""); }
+
+constexpr bool MoveCommandsMatchTheTables()
+{
+    std::size_t movements = 0;
+    std::size_t argument_moves = 0;
+    for (const ListedCommand& command : kListed) {
+        if (!command.moves)
+            continue;
+        bool found = false;
+        if (command.takes_arguments) {
+            ++argument_moves;
+            for (const ArgumentMove& m : kArgumentMoves)
+                found = found || SameName(m.name, command.name);
+        } else {
+            ++movements;
+            for (const Movement& m : kGenerated)
+                found = found || SameName(m.name, command.name);
+        }
+        if (!found)
+            return false;
+    }
+    return movements == kGenerated.size() && argument_moves == sizeof kArgumentMoves / sizeof kArgumentMoves[0];
+}
+static_assert(MoveCommandsMatchTheTables(), "every command of the Move handler has its row, and no row more");
+
+}  // namespace
+
 const std::size_t kArgumentMoveCount = sizeof kArgumentMoves / sizeof kArgumentMoves[0];
 
 const Movement* FindMovement(const char* name)

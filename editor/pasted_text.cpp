@@ -79,4 +79,28 @@ bool QueuePastedText(EditView* edit_view, const char* bytes, std::size_t size)
     return writer.Ok() && writer.Add(bytes, size) && writer.Finish();
 }
 
+PasteStep PasteGatherer::Piece(EditView* edit_view, const char* bytes, std::size_t size, bool first, bool last)
+{
+    if (first)
+        text_.Clear();
+    // The first allocation takes 4096 bytes, a usual paste's size.
+    if (size && (!text_.ReserveMore(size, 4096) || !text_.Append(bytes, size))) {
+        if (edit_view) {
+            (void)QueuePastedText(edit_view, text_.Chars(), text_.Size());  // best effort: memory is short
+            (void)QueuePastedText(edit_view, bytes, size);
+        }
+        text_.Clear();
+        return PasteStep::kSpilled;
+    }
+    return last ? PasteStep::kComplete : PasteStep::kGathering;
+}
+
+void PasteGatherer::Done()
+{
+    if (text_.Capacity() > kKeptCapacity)
+        text_.Reset();
+    else
+        text_.Clear();
+}
+
 }  // namespace tsl

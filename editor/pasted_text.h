@@ -1,12 +1,15 @@
 // Text pasted into a view from outside (a terminal's bracketed paste, a
 // desktop drop): it goes in as "Insert" commands, so that it is typed as
 // text (no key bindings, no indentation added) and a quick macro replays it.
+// A paste that arrives in pieces is gathered first, so that it is one
+// insertion.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "editor/edit_text.h"
+#include "foundation/heap.h"
 
 namespace tsl {
 
@@ -52,5 +55,32 @@ private:
 
 // A whole paste at once.
 bool QueuePastedText(EditView* edit_view, const char* bytes, std::size_t size);
+
+// What a piece of a paste leaves to do.
+enum class PasteStep : std::uint8_t {
+    kGathering,  // more pieces are to come
+    kComplete,  // the last piece came: Text() and Size() hold the paste
+    kSpilled,  // memory ran out: what was gathered and the piece were queued at once
+};
+
+// Gathers the pieces of one paste, from its first to its last, so that one
+// paste becomes one insertion.
+class PasteGatherer {
+public:
+    // Adds a piece; `first` starts a new paste, `last` ends it. When memory
+    // runs out the text gathered so far and this piece are queued on
+    // `edit_view` as two insertions rather than lost (none: dropped), and
+    // the gatherer is empty again.
+    PasteStep Piece(EditView* edit_view, const char* bytes, std::size_t size, bool first, bool last);
+    const char* Text() const { return text_.Chars(); }
+    std::size_t Size() const { return text_.Size(); }
+    // Empties the gatherer after a complete paste; a large buffer is freed.
+    void Done();
+
+private:
+    // Above this a finished paste's buffer is freed rather than kept.
+    static constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+    GrowBuffer text_;
+};
 
 }  // namespace tsl

@@ -8,21 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/search_options.h"
 #include "editor/selection.h"
 
 namespace tsl {
 
 class EditText;
 struct SearchState;
-
-// Option bits of the search state.
-inline constexpr std::uint32_t kSearchIgnoreCase = 0x01;
-inline constexpr std::uint32_t kSearchWholeWords = 0x02;
-inline constexpr std::uint32_t kSearchReverse = 0x04;
-inline constexpr std::uint32_t kSearchOptionBits = 0x07;
-// Bits only the Find dialog passes with its request.
-inline constexpr std::uint32_t kFindReplace = 0x08;
-inline constexpr std::uint32_t kFindReplaceAll = 0x10;
 
 // A command that the Find dialog's result queues, with its arguments.
 struct SearchRequest {

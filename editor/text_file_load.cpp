@@ -5,6 +5,7 @@
 
 #include "config/config_cascade.h"
 #include "config/config_section.h"
+#include "editor/file_messages.h"
 #include "editor/text_file.h"
 #include "editor/text_file_support.h"
 #include "foundation/path.h"
@@ -16,6 +17,8 @@ namespace tsl {
 namespace {
 
 constexpr std::size_t kTypeNameSize = 100;  // keys and type names: at most 99 characters
+// Names looked at for a safety copy: name.sav, name~1.sav, ...
+constexpr unsigned kSafetyCopyNames = 10;
 
 }  // namespace
 
@@ -208,6 +211,19 @@ bool AbsoluteFileName(const char* name, char* output, std::size_t size)
     return true;
 }
 
+void InvalidNameMessage(const char* name, char* buffer, std::size_t size)
+{
+    // With the current folder known, only the length can make a name fail.
+    char folder[kPathSize];
+    if (name[0] == '/' || file::CurrentDirectory(folder, sizeof folder)) {
+        BoundedCopy(buffer, size, kFileNameTooLong);
+        AppendNumber(buffer, size, kPathSize - 1);
+        BoundedAppend(buffer, size, " bytes.");
+    } else {
+        BoundedCopy(buffer, size, kInvalidFileName);
+    }
+}
+
 Ref<Document> CreateDocument(Configuration* config, const char* name)
 {
     PrepareSalvage();
@@ -219,7 +235,9 @@ Ref<Document> CreateDocument(Configuration* config, const char* name)
     if (name && name[0]) {
         char path[kPathSize];
         if (!AbsoluteFileName(name, path, sizeof path)) {
-            progress::ReportError(name, kInvalidFileName);
+            char message[kMessageSize];
+            InvalidNameMessage(name, message, sizeof message);
+            progress::ReportError(name, message);
             failed = true;
         } else {
             document->SetName(path);
@@ -277,14 +295,48 @@ void ApplyFileTypeSettings(Document* document)
 
 bool ChangedOnDisk(Document* document)
 {
-    if (!document->disk_known || !document->GetName()[0])
+    if (!document->GetName()[0])
         return false;
     FileIdentity now;
     if (!file::PathIdentity(document->GetName(), true, &now))
         return false;
+    if (!document->disk_known)
+        return true;  // made since the document looked
     const FileIdentity& then = document->disk;
     return now.device != then.device || now.inode != then.inode || now.size != then.size ||
            now.time != then.time;
+}
+
+bool FindSafetyCopy(Document* document, char* output)
+{
+    // Beside the file itself, where the in-place save made it.
+    char file_name[kPathSize];
+    FileIdentity named;
+    if (!document->disk_known || !document->GetName()[0] || !file::PathIdentity(document->GetName(), false, &named))
+        return false;
+    if (!named.symbolic_link)
+        BoundedCopy(file_name, sizeof file_name, document->GetName());
+    else if (!file::ResolveLinks(document->GetName(), file_name, sizeof file_name))
+        return false;
+    std::uint64_t newest = 0;
+    output[0] = '\0';
+    for (unsigned n = 0; n < kSafetyCopyNames; ++n) {
+        char name[kPathSize];
+        FileIdentity copy;
+        // Saves take the lowest free number: past the first free one there
+        // are none of theirs.
+        if (!SiblingName(file_name, ".sav", n, name, sizeof name) || !file::PathIdentity(name, false, &copy))
+            break;
+        // A copy takes its file's time and a mode only once it is complete;
+        // one in the making, or a temporary of the other road, has no mode
+        // (and is newer than the file until the file is saved again).
+        if (std::strcmp(name, file_name) == 0 || !copy.regular ||
+            (copy.mode & 0777) == 0 || copy.time == 0 || copy.time >= document->disk.time || copy.time < newest)
+            continue;
+        newest = copy.time;
+        BoundedCopy(output, kPathSize, name);
+    }
+    return output[0] != '\0';
 }
 
 bool SiblingName(const char* path, const char* extension, unsigned n, char* output, std::size_t size)

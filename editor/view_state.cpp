@@ -23,13 +23,6 @@ Signed S(Column v) { return S(v.Get()); }
 Line L(Signed v) { return Line{static_cast<std::uint64_t>(v < 0 ? 0 : v)}; }
 Column C(Signed v) { return Column{static_cast<std::uint64_t>(v < 0 ? 0 : v)}; }
 
-Signed Clamp(Signed v, Signed low, Signed high)
-{
-    if (high < low)
-        high = low;
-    return v < low ? low : (v > high ? high : v);
-}
-
 }  // namespace
 
 // --- Selection looks ----------------------------------------------------------
@@ -189,6 +182,11 @@ void ViewState::Place(Position cursor, Position anchor, SelectionMode mode)
     mode_ = mode;
 }
 
+void ViewState::PlaceKeeping(Position cursor, Position anchor, SelectionMode mode)
+{
+    Place(ResolveCursor(cursor), ResolveAnchor(anchor), mode == SelectionMode::kKeep ? mode_ : mode);
+}
+
 // --- The page ---------------------------------------------------------------------
 
 void ViewState::SetPage(Line rows, Column width)
@@ -299,11 +297,20 @@ bool ViewState::KeepCursorOnPage()
 
 // --- The cursor ---------------------------------------------------------------------
 
-Position ViewState::ResolveCursor(Position wanted) const
+namespace {
+
+// `wanted` with Line::Max() and Column::Max() standing for `stored`'s parts;
+// other values above the signed range count as its largest value.
+Position Keep(Position wanted, Position stored)
 {
-    return Position{wanted.line == Line::Max() ? cursor_.line : L(S(wanted.line)),
-                    wanted.column == Column::Max() ? cursor_.column : C(S(wanted.column))};
+    return Position{wanted.line == Line::Max() ? stored.line : L(S(wanted.line)),
+                    wanted.column == Column::Max() ? stored.column : C(S(wanted.column))};
 }
+
+}  // namespace
+
+Position ViewState::ResolveCursor(Position wanted) const { return Keep(wanted, cursor_); }
+Position ViewState::ResolveAnchor(Position wanted) const { return Keep(wanted, anchor_); }
 
 bool ViewState::WidenExtent(Column column)
 {
@@ -342,10 +349,7 @@ CursorChange ViewState::MoveCursor(Position cursor, Position anchor, SelectionMo
     const Position old_anchor = anchor_;
     const SelectionMode old_mode = mode_;
     cursor_ = cursor;
-    if (anchor.line != Line::Max())
-        anchor_.line = L(S(anchor.line));
-    if (anchor.column != Column::Max())
-        anchor_.column = C(S(anchor.column));
+    anchor_ = ResolveAnchor(anchor);
     if (mode != SelectionMode::kKeep)
         mode_ = mode;
     change.moved = cursor_ != old_cursor;

@@ -116,6 +116,10 @@ public:
     // Sets the cursor state as it stands, with no rule applied (tests and
     // front ends restoring a state).
     void Place(Position cursor, Position anchor, SelectionMode mode);
+    // The same with SetCursor's keep values (Line::Max(), Column::Max(),
+    // SelectionMode::kKeep keep the stored part), but none of its page rules:
+    // for a front end that cannot reach its display just now.
+    void PlaceKeeping(Position cursor, Position anchor, SelectionMode mode);
 
     // --- The page -----------------------------------------------------------
     Line Rows() const { return rows_; }
@@ -166,6 +170,8 @@ public:
     // `wanted` with its keep values (Line::Max(), Column::Max()) replaced by
     // the stored cursor's.
     Position ResolveCursor(Position wanted) const;
+    // The same for the anchor.
+    Position ResolveAnchor(Position wanted) const;
     // A cursor at `column` needs the width extent to reach past it; true if
     // the extent grew (the front end lays out its ranges again).
     bool WidenExtent(Column column);

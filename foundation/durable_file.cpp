@@ -7,11 +7,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 
@@ -105,7 +111,11 @@ bool Faulted(FilePoint point)
                 fault_repeats[index].fetch_sub(1);
                 countdown.store(1);
             }
-            Failed(fault_error[index].load());
+            int error = fault_error[index].load();
+            // A write lets half of its bytes through before it dies.
+            if (error == file::kFaultKill && point != FilePoint::kWrite)
+                raise(SIGKILL);
+            Failed(error);
             return true;
         }
     }
@@ -125,6 +135,14 @@ void FillIdentity(const struct stat& st, FileIdentity* identity)
     identity->regular = S_ISREG(st.st_mode);
     identity->directory = S_ISDIR(st.st_mode);
     identity->symbolic_link = S_ISLNK(st.st_mode);
+}
+
+// The end of a write the seam stopped half way: a failure, or the kill.
+bool FailHalfWrite(int error)
+{
+    if (error == file::kFaultKill)
+        raise(SIGKILL);
+    return Failed(error);
 }
 
 // Writes all bytes at `offset`; the fault seam lets half of them through.
@@ -149,7 +167,7 @@ bool WriteAllAt(int fd, std::uint64_t offset, const char* data, std::uint64_t co
         done += static_cast<std::uint64_t>(n);
     }
     if (fault)
-        return Failed(fault_errno);
+        return FailHalfWrite(fault_errno);
     last_error_code = 0;
     return true;
 }
@@ -407,6 +425,115 @@ Reservation Preallocate(FileHandle handle, std::uint64_t size)
     return Reservation::kFailed;
 }
 
+bool CopyExtendedAttributes(FileHandle from, FileHandle to)
+{
+    int in = ToFd(from);
+    int out = ToFd(to);
+    if (in < 0 || out < 0)
+        return Failed(EBADF);
+    BlockingCall blocking;
+    char names[4096];
+    ssize_t length = flistxattr(in, names, sizeof names);
+    if (length < 0)
+        return errno == ENOTSUP || Failed(errno);  // a file system without them
+    char value[4096];
+    for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        const char* name = names + at;
+        ssize_t size = fgetxattr(in, name, value, sizeof value);
+        if (size < 0 || fsetxattr(out, name, value, static_cast<std::size_t>(size), 0) != 0)
+            return Failed(errno);
+    }
+    // The attributes chattr sets that a user may give a file (no dump, no
+    // access times, no copy on write, compression, synchronous writes).
+    constexpr int kUserFlags = FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOW_FL | FS_COMPR_FL | FS_NOCOMP_FL | FS_SYNC_FL;
+    int old_flags = 0;
+    if (ioctl(in, FS_IOC_GETFLAGS, &old_flags) != 0 || (old_flags & kUserFlags) == 0)
+        return true;  // none to keep, or a file system without them
+    int new_flags = 0;
+    if (ioctl(out, FS_IOC_GETFLAGS, &new_flags) != 0)
+        return Failed(errno);
+    new_flags = (new_flags & ~kUserFlags) | (old_flags & kUserFlags);
+    int set = 0;
+    if (ioctl(out, FS_IOC_SETFLAGS, &new_flags) != 0 || ioctl(out, FS_IOC_GETFLAGS, &set) != 0)
+        return Failed(errno);
+    return (set & kUserFlags) == (old_flags & kUserFlags) || Failed(EPERM);
+}
+
+bool SetMode(FileHandle handle, std::uint32_t mode)
+{
+    int fd = ToFd(handle);
+    if (fd < 0)
+        return Failed(EBADF);
+    BlockingCall blocking;
+    return fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 || Failed(errno);
+}
+
+bool SetLastWriteTime(FileHandle handle, std::uint64_t time)
+{
+    int fd = ToFd(handle);
+    if (fd < 0)
+        return Failed(EBADF);
+    if (time == 0)
+        return true;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(time / 1000000000u);
+    times[1].tv_nsec = static_cast<long>(time % 1000000000u);
+    BlockingCall blocking;
+    return futimens(fd, times) == 0 || Failed(errno);
+}
+
+bool FinalLinkTarget(const char* path, char* output, std::size_t size)
+{
+    if (!path || !path[0] || !output || size == 0)
+        return false;
+    constexpr int kMaxLinks = 40;  // as the system's own limit
+    char current[PATH_MAX];
+    char target[PATH_MAX];
+    std::size_t length = std::strlen(path);
+    if (length >= sizeof current)
+        return Failed(ENAMETOOLONG);
+    std::memcpy(current, path, length + 1);
+    BlockingCall blocking;
+    for (int hop = 0;; ++hop) {
+        struct stat st;
+        if (lstat(current, &st) != 0 || !S_ISLNK(st.st_mode)) {
+            if (hop == 0)
+                return Failed(EINVAL);
+            length = std::strlen(current);
+            if (length >= size)
+                return Failed(ENAMETOOLONG);
+            std::memcpy(output, current, length + 1);
+            return true;
+        }
+        if (hop == kMaxLinks)
+            return Failed(ELOOP);
+        ssize_t n = readlink(current, target, sizeof target - 1);
+        if (n < 0)
+            return Failed(errno);
+        target[n] = '\0';
+        if (target[0] == '/') {
+            std::memcpy(current, target, static_cast<std::size_t>(n) + 1);
+            continue;
+        }
+        // Relative to the folder that holds the link.
+        char* slash = std::strrchr(current, '/');
+        std::size_t folder = slash ? static_cast<std::size_t>(slash - current) + 1 : 0;
+        if (folder + static_cast<std::size_t>(n) >= sizeof current)
+            return Failed(ENAMETOOLONG);
+        std::memcpy(current + folder, target, static_cast<std::size_t>(n) + 1);
+    }
+}
+
+void Pause(std::uint32_t ms)
+{
+    struct timespec pause = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    BlockingCall blocking;
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
 bool SetOwnerAndMode(FileHandle handle, std::uint32_t owner, std::uint32_t group, std::uint32_t mode)
 {
     int fd = ToFd(handle);
@@ -476,7 +603,7 @@ bool CopyContents(FileHandle from, FileHandle to, std::uint64_t offset, std::uin
         int error = errno;
         BlockingCall blocking;
         CopyRange(in, out, offset, count / 2, copied);
-        return Failed(error);
+        return FailHalfWrite(error);
     }
     BlockingCall blocking;
     return CopyRange(in, out, offset, count, copied);

@@ -461,7 +461,7 @@ bool CreateDirectory(const char* path)
     if (!path || !path[0])
         return false;
     BlockingCall blocking;
-    return mkdir(path, 0777) == 0 || descriptors::Failed(errno);
+    return mkdir(path, 0777) == 0;
 }
 
 bool Rename(const char* from, const char* to)

@@ -4,6 +4,7 @@
 // run token around the system call that may block.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,8 +13,9 @@ namespace tsl {
 using FileHandle = std::uint32_t;  // 0: failure or no file
 using SearchHandle = std::uint32_t;  // 0: failure
 
-// Paths and names live in buffers of this size (at most 299 characters).
-inline constexpr std::size_t kPathSize = 300;
+// Paths and names live in buffers of this size: the system's own limit,
+// PATH_MAX (at most 4095 bytes and the NUL).
+inline constexpr std::size_t kPathSize = PATH_MAX;
 
 // Attribute bits (the values the file-type and dialog code stores).
 enum FileAttribute : std::uint32_t {
@@ -168,6 +170,20 @@ bool HardLink(const char* existing, const char* new_path);
 // Reserves disk space for `size` bytes without changing the file's size.
 enum class Reservation { kReserved, kUnsupported, kFailed };
 Reservation Preallocate(FileHandle handle, std::uint64_t size);
+// Copies every extended attribute (access lists, labels, user attributes)
+// and the user's file flags (chattr's no-dump, no-atime, no-copy-on-write,
+// compression, sync) of `from` to `to`; false when one cannot be set.
+bool CopyExtendedAttributes(FileHandle from, FileHandle to);
+// Gives the open file these permission bits.
+bool SetMode(FileHandle handle, std::uint32_t mode);
+// Gives the open file this last-write time (nanoseconds; 0 changes nothing).
+bool SetLastWriteTime(FileHandle handle, std::uint64_t time);
+// The file a chain of symbolic links at `path` ends in, whether or not that
+// file exists (absolute when `path` is); false when `path` is no link, the
+// chain loops or the result does not fit.
+bool FinalLinkTarget(const char* path, char* output, std::size_t size);
+// Sleeps for `ms` milliseconds with the run token given up.
+void Pause(std::uint32_t ms);
 // Gives the file this owner, group and permission bits; true when it has
 // them afterwards (an unprivileged user cannot give a file away).
 bool SetOwnerAndMode(FileHandle handle, std::uint32_t owner, std::uint32_t group, std::uint32_t mode);
@@ -193,7 +209,10 @@ void IgnoreWriteSignals();
 
 // The fault seam: the `nth` call (1 = the next) of the operation and the
 // `times` - 1 calls after it fail with `error` (an errno value such as ENOSPC
-// or EFBIG); nth 0 clears the point.
+// or EFBIG); nth 0 clears the point. With kFaultKill the process kills
+// itself with SIGKILL there instead (a write after half of its bytes), as a
+// crash or an OOM kill would at that moment.
+inline constexpr int kFaultKill = -1;
 void InjectFault(FilePoint point, int nth, int error, int times = 1);
 void ClearFaults();
 
@@ -231,6 +250,9 @@ namespace file {
 bool Remove(const char* path);
 // Removes an empty folder; on failure LastError says why.
 bool RemoveFolder(const char* path);
+// Creates a folder (the umask applies); on failure LastError says why
+// (kExists when the name is taken).
+bool MakeFolder(const char* path);
 // Gives the file or folder at `path` these permission bits (following links).
 bool SetPathMode(const char* path, std::uint32_t mode);
 // Gives the file at `path` this last-write time (nanoseconds; 0 changes

@@ -46,6 +46,14 @@ bool RemoveFolder(const char* path)
     return rmdir(path) == 0 || Failed(errno);
 }
 
+bool MakeFolder(const char* path)
+{
+    if (!path || !path[0])
+        return Failed(ENOENT);
+    BlockingCall blocking;
+    return mkdir(path, 0777) == 0 || Failed(errno);
+}
+
 bool SetPathMode(const char* path, std::uint32_t mode)
 {
     if (!path || !path[0])

@@ -22,6 +22,9 @@ namespace tsl {
 
 namespace {
 
+// Patterns and names up to this length are matched without the heap.
+constexpr std::size_t kInlineLength = 300;
+
 // Output limit: the caller's size, never more than a path buffer.
 std::size_t Limit(std::size_t size) { return size < kPathSize ? size : kPathSize; }
 
@@ -201,7 +204,7 @@ public:
     const State& operator[](std::uint32_t s) const { return states_[s]; }
 
 private:
-    static constexpr std::size_t kInline = kPathSize + 1;
+    static constexpr std::size_t kInline = kInlineLength + 1;
     State inline_[kInline];
     HeapArray<State> heap_;
     State* states_ = nullptr;
@@ -258,7 +261,7 @@ bool Match(const char* pattern, const char* name, bool path_mode)
     if (!a.Compile(pattern, path_mode) || !b.Compile(name, path_mode))
         return false;
     const std::size_t pairs = std::size_t{a.Count()} * b.Count();
-    std::uint64_t local_bits[(kPathSize + 1) * (kPathSize + 1) / 64 + 1];
+    std::uint64_t local_bits[(kInlineLength + 1) * (kInlineLength + 1) / 64 + 1];
     HeapArray<std::uint64_t> heap_bits;
     std::uint64_t* seen = local_bits;
     const std::size_t words = pairs / 64 + 1;

@@ -16,6 +16,15 @@
 
 namespace tsl {
 
+// `value` held to low .. high (a high below low counts as low): the one
+// clamp of signed positions and offsets.
+constexpr std::int64_t Clamp(std::int64_t value, std::int64_t low, std::int64_t high)
+{
+    if (high < low)
+        high = low;
+    return value < low ? low : (value > high ? high : value);
+}
+
 template <class Tag>
 class Unit {
 public:

@@ -4,6 +4,7 @@
 #include "console/console_driver.h"
 #include "console/console_view.h"
 #include "console/event_loop.h"
+#include "console/terminal.h"
 #include "console/text_screen.h"
 #include "editor/text_file.h"
 #include "foundation/strings.h"
@@ -41,7 +42,6 @@ class ConsoleFrontEnd final : public tsl::FrontEnd {
 public:
     tsl::Ref<tsl::Display> CreateDisplay(tsl::Config* config) override
     {
-        tsl::SetConsoleBanner(kBanner);
         view_ = tsl::ConsoleView::Create(config);
         if (!view_)
             return nullptr;
@@ -72,5 +72,10 @@ int main(int argc, char** argv)
     ConsoleFrontEnd front_end;
     // The terminal goes back to the user before the text of a fatal fault.
     tsl::SetFaultScreenRestore(tsl::ConFaultRestore);
-    return tsl::RunEditor(program, &front_end, argc, argv);
+    int status = tsl::RunEditor(program, &front_end, argc, argv);
+    // Closed by a signal (after the salvage): the caller must not go on as
+    // if the edit had finished.
+    if (int signal = tsl::terminal::CloseSignal())
+        return 128 + signal;
+    return status;
 }

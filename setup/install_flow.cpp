@@ -240,15 +240,22 @@ struct Installation {
 
 void Failed(Installation* in, const char* name) { Failed(in->flow, name); }
 
+// Notes folders (NUL-ended names) as made by this installation.
+bool NoteFolders(Installation* in, const GrowBuffer& folders)
+{
+    for (const char* f = folders.Chars(); f && f < folders.Chars() + folders.Size(); f += std::strlen(f) + 1)
+        if (!in->record->SetString("CreatedFolders", f, nullptr, ""))
+            return false;
+    return true;
+}
+
 // Saves the uninstall configuration whole, through a staging name, a flush
 // and a rename, so that a kill or a full disk leaves the old one or the new.
 bool SaveRecord(Installation* in)
 {
     // With the folders made so far: removal takes away only those.
-    const GrowBuffer& made = in->disk->CreatedFolders();
-    for (const char* f = made.Chars(); f && f < made.Chars() + made.Size(); f += std::strlen(f) + 1)
-        if (!in->record->SetString("CreatedFolders", f, nullptr, ""))
-            return false;
+    if (!NoteFolders(in, in->disk->CreatedFolders()))
+        return false;
     if (in->disk->DryRun()) {
         if (!in->record_planned)
             in->disk->Plan("write", in->config_path);
@@ -258,11 +265,25 @@ bool SaveRecord(Installation* in)
     return in->disk->WriteFile(in->config_path, in->record->Text(), in->record->TextSize(), false);
 }
 
-// Notes the name in the uninstall configuration and saves it, before the
-// name is created.
-bool Record(Installation* in, const char* section, const char* name)
+// Notes the folders that making `path` will create, before they are made
+// (saved with the next save), so that a kill cannot leave one unlisted.
+bool PlanFoldersFor(Installation* in, const char* path)
 {
-    if (!in->record->SetString(section, name, nullptr, ""))
+    char parent[kPathSize];
+    BoundedCopy(parent, sizeof parent, path);
+    char* slash = std::strrchr(parent, '/');
+    if (!slash || slash == parent)
+        return true;
+    *slash = '\0';
+    GrowBuffer missing;
+    return in->disk->MissingFolders(parent, &missing) && NoteFolders(in, missing);
+}
+
+// Notes the name in the uninstall configuration (with the folders its
+// `path` needs) and saves it, before the name is created.
+bool Record(Installation* in, const char* section, const char* name, const char* path)
+{
+    if (!in->record->SetString(section, name, nullptr, "") || !PlanFoldersFor(in, path))
         return false;
     return SaveRecord(in);
 }
@@ -280,7 +301,7 @@ void MakeEntry(Installation* in, const char* section, const char* folder_path, c
     char path[kPathSize];
     char id_part[kPathSize];
     bool ok = MakeIdPart(link, id_part, sizeof id_part) && Concat(file_name, sizeof file_name, id_part, ".desktop");
-    if (!ok || !Join(folder_path, file_name, path) || !Record(in, section, file_name)) {
+    if (!ok || !Join(folder_path, file_name, path) || !Record(in, section, file_name, path)) {
         Failed(in, link);
         return;
     }
@@ -318,7 +339,7 @@ void MakeLauncher(Installation* in, const char* section, const char* folder_path
 {
     char path[kPathSize];
     char text[kFileTextSize];
-    if (!Join(folder_path, name, path) || !Record(in, section, name)) {
+    if (!Join(folder_path, name, path) || !Record(in, section, name, path)) {
         Failed(in, name);
         return;
     }
@@ -368,8 +389,10 @@ void InstallProgramFiles(Installation* in)
         // removal takes only files that are still as setup wrote them.
         for (std::size_t i = first; i < end && entries.Next(&at, &key, &value); ++i) {
             char stamp[64];
+            char destination[kPathSize];
             recorded = FormatStamp(in->setup->sources[i], stamp, sizeof stamp) &&
-                       in->record->SetString("ProgramFiles", key, nullptr, stamp) && recorded;
+                       in->record->SetString("ProgramFiles", key, nullptr, stamp) &&
+                       Join(in->folder, key, destination) && PlanFoldersFor(in, destination) && recorded;
         }
         recorded = recorded && SaveRecord(in);
         at = batch;
@@ -475,7 +498,9 @@ bool CheckFolder(Installation* in, Ref<ConfigStore>* previous)
 {
     const char* records = in->flow->records;
     Disk& disk = *in->disk;
-    if (!disk.Exists(in->folder) || disk.IsEmptyFolder(in->folder))
+    // Staging files are setup's own (no other program makes such names): a
+    // run killed before its first save leaves only those.
+    if (!disk.Exists(in->folder) || disk.IsEmptyFolder(in->folder, true))
         return true;
     char config_path[kPathSize];
     char record[kPathSize];
@@ -764,9 +789,20 @@ bool OpenInstallation(Installation* in)
     const RunOptions& run = *in->flow->run;
     Disk& disk = *in->disk;
     char text[kFileTextSize];
+    // The folders about to be made are named in the record, which comes
+    // first; a record left by a killed run names those it made.
+    GrowBuffer planned;
+    char records_folder[kPathSize];
+    BoundedCopy(records_folder, sizeof records_folder, in->record_path);
+    if (char* slash = std::strrchr(records_folder, '/'))
+        *slash = '\0';
     in->new_record = !RecordNames(disk, in->record_path, in->uninstaller);
-    if (in->new_record && (!FormatRecord(setup.description, in->uninstaller, in->folder, text, sizeof text) ||
+    if (in->new_record && (!disk.MissingFolders(records_folder, &planned) || !disk.MissingFolders(in->folder, &planned) ||
+                           !FormatRecord(setup.description, in->uninstaller, in->folder, planned.Chars(), planned.Size(),
+                                         text, sizeof text) ||
                            !disk.WriteFile(in->record_path, text, std::strlen(text), false)))
+        return false;
+    if (!in->new_record && !ReadRecordFolders(disk, in->record_path, &planned))
         return false;
     in->new_folder = !disk.Exists(in->folder);
     if (!disk.MakeFolders(in->folder)) {
@@ -785,7 +821,7 @@ bool OpenInstallation(Installation* in)
         !in->record->SetString(nullptr, "Description", nullptr, setup.description) ||
         !in->record->SetString(nullptr, "MenuFolder", nullptr, setup.menu_folder) ||
         !in->record->SetString(nullptr, "CurrentUserOnly", nullptr, in->choices->current_user ? "1" : "0") ||
-        !in->record->SetString(nullptr, "InstallFolder", nullptr, in->folder) ||
+        !in->record->SetString(nullptr, "InstallFolder", nullptr, in->folder) || !NoteFolders(in, planned) ||
         // Until the run ends, removal must look for staging copies too.
         !in->record->SetString(nullptr, "InstallState", nullptr, "running") || !SaveRecord(in)) {
         UndoOpening(in);
@@ -824,7 +860,8 @@ void MakeMenuGroup(Installation* in)
         !FindFolder(FolderKind::kDirectories, scope, directories, sizeof directories))
         return;
     if (!Concat(merge_name, sizeof merge_name, in->group_id, ".menu") || !Join(merge_folder, merge_name, merge_path) ||
-        !Join(directories, directory_id, directory_path) ||
+        !Join(directories, directory_id, directory_path) || !PlanFoldersFor(in, merge_path) ||
+        !PlanFoldersFor(in, directory_path) || !SaveRecord(in) ||
         !FormatDirectoryEntry(setup.menu_folder, in->uninstaller, text, sizeof text) ||
         PlaceOwnedFile(in->disk, directory_path, text, false, in->uninstaller) != Placed::kWritten)
         Failed(in, directory_id);

@@ -26,6 +26,7 @@ struct Removing {
     char record_path[kPathSize];
     char menu[kPathSize];
     bool staging;  // the installation did not end: staging copies may be left
+    GrowBuffer record_folders;  // folders the record names as made (NUL-ended)
 };
 
 void Failed(Removing* r, const char* name) { Failed(r->flow, name); }
@@ -63,8 +64,10 @@ void RemoveLinks(Removing* r, const char* section, const char* folder)
         }
         // A file of another owner at the name is left alone, not counted
         // as a failure of ours.
-        if (r->disk->Exists(path) && !OwnedBy(*r->disk, path, r->uninstaller))
+        if (r->disk->Exists(path) && !OwnedBy(*r->disk, path, r->uninstaller)) {
+            Left(r->flow, path, " (not made by this installation; kept)");
             return;
+        }
         if (!RemoveOwnedFile(r->disk, path, r->uninstaller, &pending))
             Failed(r, path);
         r->flow->pending = r->flow->pending || pending;
@@ -129,6 +132,7 @@ bool FindOwnInstallation(Removing* r)
                     "Error in setup config file.\nRemoval runs only as the uninstaller of an installation.");
         return false;
     }
+    (void)ReadRecordFolders(*r->disk, r->record_path, &r->record_folders);  // without it, the configuration's list
     return true;
 }
 
@@ -139,6 +143,10 @@ void RemoveProgramFiles(Removing* r)
 {
     Disk& disk = *r->disk;
     GrowBuffer folders;  // folders (relative) that held listed files, each once, NUL-ended
+    // The install folder itself holds setup's own staging copies, listed
+    // files or not.
+    if (r->staging && !folders.Append("", 1))
+        Failed(r, r->folder);
     ForEachKey(r->config, "ProgramFiles", [&](const char* key) {
         char path[kPathSize];
         char stamp[64];
@@ -228,6 +236,14 @@ void RemoveShortcuts(Removing* r)
         RemoveLinks(r, "RunLinks", path_folder);
         RemoveLinks(r, "CmdLinks", path_folder);
     }
+    // A login file's staging copy beside it, from a run killed while the
+    // search path was added.
+    char home[kPathSize];
+    char login[kPathSize];
+    for (const char* name : {".profile", ".bash_profile"})
+        if (scope == Scope::kUser && FindFolder(FolderKind::kHome, scope, home, sizeof home) &&
+            JoinPath(home, name, login, sizeof login))
+            RemoveStagingOf(r, login);
 }
 
 // Last, once everything listed is gone or scheduled: the uninstaller (this
@@ -287,13 +303,17 @@ void RemoveCreatedFolders(Removing* r)
     Disk& disk = *r->disk;
     GrowBuffer folders;
     std::size_t count = 0;
-    ForEachKey(r->config, "CreatedFolders", [&](const char* key) {
+    auto add = [&](const char* key) {
         std::size_t n = std::strlen(r->folder);
         bool inside = std::strncmp(key, r->folder, n) == 0 && key[n] == '/';
         if (IsCleanAbsolutePath(key) && std::strcmp(key, "/") != 0 && !inside &&
             folders.Append(key, std::strlen(key) + 1))
             ++count;
-    });
+    };
+    ForEachKey(r->config, "CreatedFolders", add);
+    const char* noted_end = r->record_folders.Chars() + r->record_folders.Size();
+    for (const char* f = r->record_folders.Chars(); f && f < noted_end; f += std::strlen(f) + 1)
+        add(f);
     HeapArray<const char*> order;
     if (count == 0 || !order.Allocate(count))
         return;
@@ -325,7 +345,7 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
     Flow flow(run, ReadSetupBoolean(config, nullptr, "CurrentUserOnly", false) ? Scope::kUser : Scope::kMachine);
     Outcome& outcome = flow.outcome;
     BoundedCopy(outcome.install_folder, sizeof outcome.install_folder, setup.setup_folder);
-    Removing r{&setup, &flow, &flow.disk, config, {}, {}, {}, {}, {}, false};
+    Removing r{&setup, &flow, &flow.disk, config, {}, {}, {}, {}, {}, false, {}};
     // Only a run that did not end can have left staging copies.
     char state[32] = {};
     r.staging = !config->GetString(nullptr, "InstallState", nullptr, state, sizeof state) ||
@@ -354,6 +374,8 @@ Outcome Remove(const SetupConfig& setup, const RunOptions& run)
     }
     UpdateDesktopDatabase(&flow, r.menu);
     RemoveCreatedFolders(&r);
+    if (!flow.pending && flow.disk.IsFolder(r.folder) && !flow.disk.DryRun())
+        Left(&flow, r.folder, " (holds files that setup did not install; kept with them)");
     (void)ClosePending(&flow);  // failing, the next run finds the files again
     outcome.success = true;
     outcome.exit_code = flow.pending ? kExitPending : kExitDone;

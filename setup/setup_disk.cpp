@@ -112,7 +112,7 @@ bool Disk::IsRegularFile(const char* path) const
     return OnDisk(path, real, sizeof real) && file::PathIdentity(real, false, &identity) && identity.regular;
 }
 
-bool Disk::IsEmptyFolder(const char* path) const
+bool Disk::IsEmptyFolder(const char* path, bool staging_only) const
 {
     char real[kPathSize];
     if (!IsFolder(path) || !OnDisk(path, real, sizeof real))
@@ -121,9 +121,14 @@ bool Disk::IsEmptyFolder(const char* path) const
     if (!search)
         return false;
     FileEntry entry;
-    bool any = file::NextEntry(search, &entry);
+    bool other = false;
+    std::size_t s = sizeof kNewSuffix - 1;
+    while (!other && file::NextEntry(search, &entry)) {
+        std::size_t n = std::strlen(entry.name);
+        other = !staging_only || entry.directory || n <= s || std::strcmp(entry.name + n - s, kNewSuffix) != 0;
+    }
     file::EndSearch(search);
-    return !any;
+    return !other;
 }
 
 bool Disk::ReadStart(const char* path, char* buffer, std::size_t size) const
@@ -201,11 +206,24 @@ bool Disk::MakeFolders(const char* path)
     char real[kPathSize];
     if (!OnDisk(path, real, sizeof real))
         return false;
-    if (!file::CreateDirectory(real))
+    if (!file::MakeFolder(real))
         return file::LastError() == FileError::kExists && IsFolder(path) && FixMode(real, true);
     // Noted so that removal takes away only the folders setup made.
     (void)created_.Append(path, std::strlen(path) + 1);  // unnoted, the folder is kept
     return FixMode(real, true);
+}
+
+bool Disk::MissingFolders(const char* path, GrowBuffer* missing) const
+{
+    if (!IsCleanAbsolutePath(path))
+        return false;
+    char real[kPathSize];
+    FileIdentity identity;
+    if (std::strcmp(path, "/") == 0 || (OnDisk(path, real, sizeof real) && file::PathIdentity(real, true, &identity)))
+        return true;
+    char parent[kPathSize];
+    return ParentOf(path, parent, sizeof parent) && MissingFolders(parent, missing) &&
+           missing->Append(path, std::strlen(path) + 1);
 }
 
 bool Disk::InstallFile(const char* source, const char* destination, bool* pending)

@@ -52,13 +52,17 @@ public:
     bool Exists(const char* path) const;
     bool IsFolder(const char* path) const;
     bool IsRegularFile(const char* path) const;
-    // A folder with no entry (false for a missing folder).
-    bool IsEmptyFolder(const char* path) const;
+    // A folder with no entry (false for a missing folder); with
+    // `staging_only`, one whose entries are all staging files of setup.
+    bool IsEmptyFolder(const char* path, bool staging_only = false) const;
     // At most size - 1 bytes of the file's start, NUL-terminated.
     bool ReadStart(const char* path, char* buffer, std::size_t size) const;
 
     // Creates the folder and every missing folder above it.
     bool MakeFolders(const char* path);
+    // Appends to `missing` (NUL-ended names) the folders MakeFolders(path)
+    // would create, parents first.
+    bool MissingFolders(const char* path, GrowBuffer* missing) const;
     // The folders this Disk created (paths without the staging root),
     // NUL-ended end to end, parents before their children.
     const GrowBuffer& CreatedFolders() const { return created_; }

@@ -54,7 +54,19 @@ bool LockScope(Flow* flow)
     FileIdentity identity;
     if (run.root[0]) {
         BoundedCopy(folder, sizeof folder, run.root);
-        if (!file::CreateDirectory(folder) && !(file::PathIdentity(folder, true, &identity) && identity.directory))
+        // The staging root and any missing folder above it.
+        for (char* slash = std::strchr(folder + 1, '/');; slash = std::strchr(slash + 1, '/')) {
+            if (slash)
+                *slash = '\0';
+            bool made = file::MakeFolder(folder) || file::LastError() == FileError::kExists;
+            if (slash)
+                *slash = '/';
+            if (!made)
+                return false;
+            if (!slash)
+                break;
+        }
+        if (!file::PathIdentity(folder, true, &identity) || !identity.directory)
             return false;
     } else if (flow->scope == Scope::kMachine) {
         BoundedCopy(folder, sizeof folder, "/run");
@@ -160,19 +172,19 @@ void NoteFoldersTo(Disk* disk, const char* folder)
     }
 }
 
-// The noted folders, deepest first, each while it is empty.
+// The noted folders, deepest first (a folder's name is longer than its
+// parents'), each while it is empty; one still in use stays.
 void RemovePendingFolders(Disk* disk)
 {
     const GrowBuffer& noted = disk->PendingFolders();
     const char* end = noted.Chars() + noted.Size();
-    for (;;) {
-        const char* deepest = nullptr;
+    std::size_t longest = 0;
+    for (const char* f = noted.Chars(); f && f < end; f += std::strlen(f) + 1)
+        longest = std::strlen(f) > longest ? std::strlen(f) : longest;
+    for (std::size_t length = longest; length > 0; --length)
         for (const char* f = noted.Chars(); f && f < end; f += std::strlen(f) + 1)
-            if (disk->IsFolder(f) && (!deepest || std::strlen(f) > std::strlen(deepest)))
-                deepest = f;
-        if (!deepest || !disk->RemoveFolderIfEmpty(deepest))
-            return;
-    }
+            if (std::strlen(f) == length)
+                (void)disk->RemoveFolderIfEmpty(f);  // one that is not empty stays
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ constexpr char kDesktopMarker[] = "X-Setup-Installation=";
 constexpr char kShellMarker[] = "# setup-installation: ";
 constexpr char kProfileBegin[] = "# >>> setup: search path ";
 constexpr char kProfileEnd[] = "# <<< setup: search path\n";
+constexpr char kRecordFolder[] = "CreatedFolder=";
 
 bool Append(char* output, std::size_t size, const char* text)
 {
@@ -245,15 +246,36 @@ bool RecordPath(const char* records, const char* uninstaller, char* output, std:
     return UniquePathName(uninstaller, name, sizeof name) && JoinPath(records, name, output, size);
 }
 
-bool FormatRecord(const char* display_name, const char* uninstaller, const char* folder, char* output,
-                  std::size_t size)
+bool FormatRecord(const char* display_name, const char* uninstaller, const char* folder, const char* folders,
+                  std::size_t folders_size, char* output, std::size_t size)
 {
     output[0] = '\0';
-    return Append(output, size, "# Uninstall record written by setup\nDisplayName=") &&
-           Append(output, size, display_name) && Append(output, size, "\nUninstallString=") &&
-           AppendShellQuoted(output, size, uninstaller) && Append(output, size, "\nUninstaller=") &&
-           Append(output, size, uninstaller) && Append(output, size, "\nInstallFolder=") &&
-           Append(output, size, folder) && Append(output, size, "\n");
+    bool ok = Append(output, size, "# Uninstall record written by setup\nDisplayName=") &&
+              Append(output, size, display_name) && Append(output, size, "\nUninstallString=") &&
+              AppendShellQuoted(output, size, uninstaller) && Append(output, size, "\nUninstaller=") &&
+              Append(output, size, uninstaller) && Append(output, size, "\nInstallFolder=") &&
+              Append(output, size, folder) && Append(output, size, "\n");
+    for (const char* f = folders; ok && f && f < folders + folders_size; f += std::strlen(f) + 1)
+        ok = Append(output, size, kRecordFolder) && Append(output, size, f) && Append(output, size, "\n");
+    return ok;
+}
+
+bool ReadRecordFolders(const Disk& disk, const char* path, GrowBuffer* folders)
+{
+    char text[8192];
+    if (!disk.ReadStart(path, text, sizeof text))
+        return false;
+    std::size_t n = sizeof kRecordFolder - 1;
+    for (char* line = text; line && *line;) {
+        char* end = std::strchr(line, '\n');
+        if (end)
+            *end = '\0';
+        if (std::strncmp(line, kRecordFolder, n) == 0 && IsCleanAbsolutePath(line + n) &&
+            !folders->Append(line + n, std::strlen(line + n) + 1))
+            return false;
+        line = end ? end + 1 : nullptr;
+    }
+    return true;
 }
 
 bool RecordNames(const Disk& disk, const char* path, const char* uninstaller)

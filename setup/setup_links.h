@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "foundation/file_system.h"
+#include "foundation/heap.h"
 #include "setup/setup_disk.h"
 
 namespace tsl::setup {
@@ -58,8 +59,14 @@ bool OnSearchPath(const char* folder);
 
 // The uninstall record for `uninstaller` in `records` (its path), and its text.
 bool RecordPath(const char* records, const char* uninstaller, char* output, std::size_t size);
-bool FormatRecord(const char* display_name, const char* uninstaller, const char* folder, char* output,
-                  std::size_t size);
+// `folders` (NUL-ended names, `folders_size` bytes) are those the
+// installation is about to create: a run killed before its uninstall
+// configuration lists them leaves them named here.
+bool FormatRecord(const char* display_name, const char* uninstaller, const char* folder, const char* folders,
+                  std::size_t folders_size, char* output, std::size_t size);
+// The folders the record at `path` names as created, NUL-ended into
+// `folders`.
+bool ReadRecordFolders(const Disk& disk, const char* path, GrowBuffer* folders);
 // Whether the record at `path` names `uninstaller` exactly.
 bool RecordNames(const Disk& disk, const char* path, const char* uninstaller);
 // Whether the uninstall configuration at `config_path` is one setup wrote

@@ -75,14 +75,22 @@ void CellPainter::DrawRun(QPainter& painter, std::int64_t x, std::int64_t y, con
     QVector<quint32> glyphs = raw_.glyphIndexesForString(text);
     QVector<QPointF> positions;
     positions.reserve(glyphs.size());
-    // One glyph per cell; a character the font lacks shows as "?", spaces
-    // need no glyph.
+    // One glyph per cell; a character the font lacks shows as its
+    // alternate, else as "?"; spaces need no glyph.
     QVector<quint32> shown;
     shown.reserve(glyphs.size());
     for (qsizetype i = 0; i < glyphs.size() && i < static_cast<qsizetype>(count); ++i) {
         if (characters[i] == U' ')
             continue;
-        shown.push_back(glyphs[i] ? glyphs[i] : missing_glyph_);
+        quint32 glyph = glyphs[i];
+        if (!glyph) {
+            const char32_t alternate = AlternateCharacter(characters[i]);
+            if (alternate) {
+                const QVector<quint32> other = raw_.glyphIndexesForString(QString::fromUcs4(&alternate, 1));
+                glyph = other.isEmpty() ? 0 : other[0];
+            }
+        }
+        shown.push_back(glyph ? glyph : missing_glyph_);
         positions.push_back(QPointF(static_cast<qreal>(i) * static_cast<qreal>(cell_.width), 0.0));
     }
     if (shown.isEmpty())

@@ -17,6 +17,15 @@ constexpr char32_t kHigh1252[32] = {
     U'\u02DC', U'\u2122', U'\u0161', U'\u203A', U'\u0153', 0,         U'\u017E', U'\u0178',
 };
 
+// The PC symbols of the 32 control codes, for fonts without the control
+// pictures; the null code shows as an empty set.
+constexpr char32_t kControlSymbols[32] = {
+    U'\u2205', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+};
+
 constexpr std::array<char32_t, 256> MakeTable()
 {
     std::array<char32_t, 256> table{};
@@ -41,6 +50,15 @@ static_assert(kTable[0x00] == U'\u2400' && kTable[0x1B] == U'\u241B' && kTable[0
 }  // namespace
 
 char32_t DisplayCharacter(std::uint8_t byte) { return kTable[byte]; }
+
+char32_t AlternateCharacter(char32_t character)
+{
+    if (character >= U'\u2400' && character < U'\u2420')
+        return kControlSymbols[character - U'\u2400'];
+    if (character == U'\u2421')
+        return U'\u2302';  // the PC's house for DEL
+    return 0;
+}
 
 void DisplayCharacters(const char* bytes, std::size_t count, char32_t* characters)
 {

@@ -16,6 +16,12 @@ namespace tsl {
 // The character shown for the byte.
 char32_t DisplayCharacter(std::uint8_t byte);
 
+// The character to show instead of `character` when the font has no glyph
+// for it: the control pictures fall back on the old PC symbols (smileys,
+// arrows, card suits), which most fixed-pitch fonts have; 0 when there is
+// no other choice.
+char32_t AlternateCharacter(char32_t character);
+
 // Fills `characters` with the display characters of `count` bytes.
 void DisplayCharacters(const char* bytes, std::size_t count, char32_t* characters);
 

@@ -88,7 +88,6 @@ bool HasValue(const char* name)
 
 DesktopFrontEnd::DesktopFrontEnd(int argc, char** argv, const char* banner) : argc_(argc), argv_(argv), banner_(banner)
 {
-    SetWindowBanner(banner);
 }
 
 DesktopFrontEnd::~DesktopFrontEnd() = default;

@@ -46,10 +46,6 @@ namespace tsl {
 
 inline constexpr char kQtViewName[] = "QTVIEW";
 
-// The text of About (the program's banner); it must live as long as the
-// process.
-void SetWindowBanner(const char* banner);
-
 class QtView final : public Object<ViewBase>, private WindowEvents, private ProgressSink {
 public:
     // A new editor window (window thread); none when the window or the

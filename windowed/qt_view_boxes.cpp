@@ -12,6 +12,7 @@
 #include <new>
 
 #include "config/startup.h"
+#include "editor/dialog_models.h"
 #include "foundation/progress.h"
 #include "foundation/run_token.h"
 #include "foundation/strings.h"
@@ -21,15 +22,11 @@
 namespace tsl {
 namespace {
 
-const char* about_text = nullptr;
-
 constexpr int kPopupMs = 4000;
 
 QString Text(const char* text) { return QString::fromUtf8(text ? text : ""); }
 
 }  // namespace
-
-void SetWindowBanner(const char* banner) { about_text = banner; }
 
 // What a caller waits for: the kind of box, its texts, and the answer the
 // window thread stores before it wakes the caller.
@@ -284,6 +281,6 @@ void QtView::ShowMenu() {}
 
 bool QtView::IsMenuBarShown() { return false; }
 
-void QtView::ShowAbout() { ShowMessage("About", about_text ? about_text : Title()); }
+void QtView::ShowAbout() { ShowMessage(kAboutTitle, AboutText()); }
 
 }  // namespace tsl

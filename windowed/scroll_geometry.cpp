@@ -6,13 +6,6 @@
 namespace tsl {
 namespace {
 
-std::int64_t Clamp(std::int64_t v, std::int64_t low, std::int64_t high)
-{
-    if (high < low)
-        high = low;
-    return v < low ? low : (v > high ? high : v);
-}
-
 // Division rounding towards minus infinity, since pixel offsets above the
 // text are negative.
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b)

@@ -2,6 +2,8 @@
 // rule of every operation.
 #include "config/config.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -241,6 +243,20 @@ TEST_F(ConfigBuildTest, DefinitionsShadowTheFilesUntilTheKeyIsSet)
     EXPECT_EQ(Get(config.Get(), "s", "k"), "<none>");
     EXPECT_FALSE(config->Delete(nullptr, "d", nullptr));
     EXPECT_EQ(Get(config.Get(), nullptr, "d"), "default");
+}
+
+// The user's file may hold search strings: a new one is its owner's alone,
+// and every setting line in it has its "=".
+TEST_F(ConfigBuildTest, ANewUserFileIsPrivateAndEmptyValuesKeepTheirEquals)
+{
+    auto config = Build({});
+    ASSERT_TRUE(config);
+    struct stat st;
+    ASSERT_EQ(stat((dir_ / "xdg/tsl.cfg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(config->SetString(nullptr, "SearchString", nullptr, ""));
+    ASSERT_TRUE(config->Save());
+    EXPECT_EQ(dir_.ReadFile("xdg/tsl.cfg"), "SearchString=\n");
 }
 
 TEST(ConfigLayerTest, OperationsFollowTheLayers)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "tests/support/help_text.h"
 
 namespace tsl {
 namespace {
@@ -153,16 +154,8 @@ TEST(SwitchesTest, HelpListsPathsSyntaxAndSwitchesInTableOrder)
     const std::string expected =
         "default configuration from \"/opt/tsl/tsl.cfg\"\n"
         "user configuration from \"/home/u/.config/tsl.cfg\"\n"
-        "syntax:  tsl [switches] [<filename> ...]\n"
-        "valid switches:\n"
-        "-? or -h  show this help information\n"
-        "-c<filename>  use alternate config file\n"
-        "-d[<section>:]<key>=<value>  define config setting\n"
-        "-i<tab width>  specify tab width\n"
-        "-m  force monochrome display\n"
-        "-s  indent with spaces\n"
-        "-t  indent with tabs\n"
-        "-v  make tabs and trailing space visible\n";
+        "syntax:  tsl [switches] [<filename> ...]\n" +
+        std::string(test::kTslSwitchHelp);
     auto config = Config::FromLayers(nullptr, nullptr, nullptr, "/home/u/.config/tsl.cfg", "/opt/tsl/tsl.cfg");
     char buffer[1200] = "";
     AppendSwitchHelp(config.Get(), &kSwitches, "/opt/tsl/tsl", "[switches] [<filename> ...]", buffer, sizeof buffer);

@@ -4,6 +4,8 @@
 // instead of running them.
 #include <gtest/gtest.h>
 
+#include "config/startup.h"
+
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -278,20 +280,20 @@ std::string ScreenText()
 
 TEST_F(ConsoleDialogsTest, MenuResultsShowAboutGettingStartedOrRunACommand)
 {
-    SetConsoleBanner("tsl 9.9 test banner");
+    SetBanner("tsl 9.9 test banner");
     struct Case {
-        std::uint32_t result;
+        MenuChoice result;
         const char* title;  // of the box shown, or null for none
         const char* text;
     };
     const Case cases[] = {
-        {1, "About", "tsl 9.9 test banner"},
-        {3, "Getting Started", "Use F1 or ctrl+] to open the menu."},
-        {0, nullptr, nullptr},
-        {2, nullptr, nullptr},
+        {MenuChoice::Act(MenuAction::kAbout), "About", "tsl 9.9 test banner"},
+        {MenuChoice::Act(MenuAction::kGettingStarted), "Getting Started", "Use F1 or ctrl+] to open the menu."},
+        {MenuChoice{}, nullptr, nullptr},
+        {MenuChoice::Act(MenuAction::kFont), nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.result);
+        SCOPED_TRACE(static_cast<int>(c.result.action));
         bool done = false;
         test::Worker worker;
         worker.body = [&] {
@@ -311,12 +313,12 @@ TEST_F(ConsoleDialogsTest, MenuResultsShowAboutGettingStartedOrRunACommand)
         EXPECT_TRUE(done);
     }
     EXPECT_TRUE(Ran(0).empty());
-    // 100 and above run that command.
+    // A command choice runs that command.
     const CommandRecord* command = FindCommand("MoveDown");
     ASSERT_TRUE(command);
-    view_->MenuResult(kMenuCommandBase + CommandNumber(command));
+    view_->MenuResult(MenuChoice::Run(command));
     EXPECT_EQ(Ran(1), (std::vector<std::string>{"MoveDown"}));
-    SetConsoleBanner(nullptr);
+    SetBanner(nullptr);
 }
 
 class ShortTerminalTest : public ConsoleDialogsTest {
@@ -349,22 +351,6 @@ TEST_F(ShortTerminalTest, DialogsKeepTheirTitleOnScreen)
     EXPECT_GE(y, 0);
     EXPECT_NE(test::Row(y).find("Goto Line"), std::string::npos);
     EXPECT_NE(test::Row(y + 2).find("OK"), std::string::npos);
-}
-
-TEST(GotoLineOfTest, ReadsDigitsOnlySaturating)
-{
-    struct Case {
-        const char* text;
-        std::uint64_t line;
-    };
-    const Case cases[] = {
-        {"", 0}, {"0", 0}, {"1", 0}, {"2", 1}, {" 42 ", 41},
-        {"9223372036854775807", kGotoLineMax - 1},
-        {"99999999999999999999999999", kGotoLineMax - 1},  // saturates below the core's limit
-        {"-5", 0}, {"0x10", 0}, {"12ab", 0}, {"1 2", 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(GotoLineOf(c.text).Get(), c.line) << c.text;
 }
 
 TEST_F(ConsoleDialogsTest, GotoLineInputs)

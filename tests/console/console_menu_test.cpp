@@ -35,7 +35,10 @@ const CommandRecord* const kQuit = SomeCommand(false, 1);
 const CommandRecord* const kEdit = SomeCommand(false, 2);
 const CommandRecord* const kWithArgs = SomeCommand(true, 0);
 
-std::uint32_t Code(const CommandRecord* record) { return kMenuCommandBase + CommandNumber(record); }
+MenuChoice Code(const CommandRecord* record) { return MenuChoice::Run(record); }
+constexpr MenuChoice kNothing{};
+// Never a console menu's choice: marks a result not yet written.
+constexpr MenuChoice kUnset = MenuChoice::Act(MenuAction::kFont);
 
 MenuItem Command(const char* label, const CommandRecord* record)
 {
@@ -108,7 +111,7 @@ protected:
             test::Pump();
         }
     }
-    std::uint32_t Result()
+    MenuChoice Result()
     {
         test::Pump();
         // The worker wakes this thread once PopupMenu has returned.
@@ -128,7 +131,7 @@ protected:
     ConsoleMenuProvider provider_;
     Ref<TextWindow> main_;
     test::Worker worker_;
-    std::uint32_t result_ = 99;
+    MenuChoice result_ = kUnset;
     bool done_ = false;
 };
 
@@ -140,21 +143,21 @@ TEST_F(ConsoleMenuTest, ProviderLeavesOutArgumentCommandsAndOtherActions)
         const MenuItem* menu;
         std::size_t index;
         const char* label;
-        std::uint32_t result;
+        MenuChoice result;
         const MenuItem* submenu;
     };
     const Case cases[] = {
-        {kMainMenu, 0, "&File", 0, kFileMenu},
+        {kMainMenu, 0, "&File", kNothing, kFileMenu},
         {kMainMenu, 1, "&Edit", Code(kEdit), nullptr},
-        {kMainMenu, 2, "", 0, nullptr},
-        {kMainMenu, 3, "&About", 1, nullptr},
-        {kFileMenu, 1, "", 0, nullptr},
+        {kMainMenu, 2, "", kNothing, nullptr},
+        {kMainMenu, 3, "&About", MenuChoice::Act(MenuAction::kAbout), nullptr},
+        {kFileMenu, 1, "", kNothing, nullptr},
         {kFileMenu, 2, "&Quit", Code(kQuit), nullptr},
-        {kMainMenu, 0, "&File", 0, kFileMenu},  // going back after the remembered item
+        {kMainMenu, 0, "&File", kNothing, kFileMenu},  // going back after the remembered item
     };
     for (const Case& c : cases) {
         char label[100] = "x";
-        std::uint32_t result = 77;
+        MenuChoice result = kUnset;
         const MenuItem* submenu = &kEnd;
         ASSERT_TRUE(provider_.ItemDetails(c.menu, c.index, label, sizeof label, &result, &submenu)) << c.index;
         EXPECT_STREQ(label, c.label);
@@ -174,9 +177,9 @@ TEST_F(ConsoleMenuTest, HotKeyThatNoItemHasShowsNothing)
 {
     test::Pump();
     const std::string before = test::Row(0);
-    EXPECT_EQ(PopupMenu(&provider_, kMainMenu, 'Z', 0, 0), 0u);
+    EXPECT_EQ(PopupMenu(&provider_, kMainMenu, 'Z', 0, 0), kNothing);
     // "Font" is not shown, so its hot key is none either.
-    EXPECT_EQ(PopupMenu(&provider_, kMainMenu, 'o', 0, 0), 0u);
+    EXPECT_EQ(PopupMenu(&provider_, kMainMenu, 'o', 0, 0), kNothing);
     test::Pump();
     EXPECT_EQ(test::Row(0), before);
 }
@@ -185,7 +188,7 @@ struct RunCase {
     const char* name;
     char hot_key;
     std::vector<ConsoleEvent> events;
-    std::uint32_t result;
+    MenuChoice result;
 };
 
 TEST_F(ConsoleMenuTest, OnlyAClosingChoiceRunsACommand)
@@ -203,13 +206,13 @@ TEST_F(ConsoleMenuTest, OnlyAClosingChoiceRunsACommand)
     const RunCase cases[] = {
         {"enter opens the submenu, enter runs", 0, {enter, enter}, Code(kSave)},
         {"space chooses", 0, {down, space}, Code(kEdit)},
-        {"right on a command only selects it", 0, {down, right, esc}, 0},
+        {"right on a command only selects it", 0, {down, right, esc}, kNothing},
         {"right then enter runs", 0, {down, right, enter}, Code(kEdit)},
         {"esc in a submenu closes only it", 0, {right, down, esc, down, enter}, Code(kEdit)},
-        {"left closes the submenu, esc ends with nothing", 0, {right, down, right, left, esc}, 0},
+        {"left closes the submenu, esc ends with nothing", 0, {right, down, right, left, esc}, kNothing},
         {"left on the top level does nothing", 0, {left, down, enter}, Code(kEdit)},
-        {"separators and hidden items are skipped", 0, {down, down, enter}, 1},
-        {"down on the last item stays", 0, {down, down, down, down, enter}, 1},
+        {"separators and hidden items are skipped", 0, {down, down, enter}, MenuChoice::Act(MenuAction::kAbout)},
+        {"down on the last item stays", 0, {down, down, down, down, enter}, MenuChoice::Act(MenuAction::kAbout)},
         {"up on the first item stays", 0, {up, right, enter}, Code(kSave)},
         {"down in the submenu skips its separator", 0, {right, down, enter}, Code(kQuit)},
         {"a letter chooses its item", 0, {KeyEvent('E', 0, 'e')}, Code(kEdit)},
@@ -217,13 +220,13 @@ TEST_F(ConsoleMenuTest, OnlyAClosingChoiceRunsACommand)
         {"a click on a command runs it", 0, {press(3, 2)}, Code(kEdit)},
         {"a click in the submenu runs its item", 0, {right, press(12, 3)}, Code(kQuit)},
         {"a click where the submenu covers its parent goes to it", 0, {right, press(9, 1)}, Code(kSave)},
-        {"a click outside after a selection runs nothing", 0, {down, right, press(30, 9)}, 0},
-        {"a click on the frame does nothing", 0, {press(0, 2), press(4, 0), esc}, 0},
-        {"a click on a separator does nothing", 0, {press(3, 3), esc}, 0},
+        {"a click outside after a selection runs nothing", 0, {down, right, press(30, 9)}, kNothing},
+        {"a click on the frame does nothing", 0, {press(0, 2), press(4, 0), esc}, kNothing},
+        {"a click on a separator does nothing", 0, {press(3, 3), esc}, kNothing},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
-        result_ = 99;
+        result_ = kUnset;
         done_ = false;
         Start(kMainMenu, c.hot_key, 0, 0);
         Send(c.events);
@@ -262,7 +265,7 @@ TEST_F(ConsoleMenuTest, PaintsFrameLabelsAndSelection)
     GetFocusWindow()->GetCursor(&cx, &cy);
     EXPECT_EQ(y + cy, 2);
     Send({KeyEvent(kVkEscape)});
-    EXPECT_EQ(Result(), 0u);
+    EXPECT_EQ(Result(), kNothing);
 }
 
 TEST_F(ConsoleMenuTest, MenusStayInsideTheScreen)
@@ -286,7 +289,7 @@ TEST_F(ConsoleMenuTest, MenusStayInsideTheScreen)
     EXPECT_EQ(h, 5);
     EXPECT_EQ(test::Cells(x + 1, y + 1, 4), "Save");
     Send({KeyEvent(kVkEscape), KeyEvent(kVkEscape)});
-    EXPECT_EQ(Result(), 0u);
+    EXPECT_EQ(Result(), kNothing);
 }
 
 TEST_F(ConsoleMenuTest, ATallMenuKeepsItsSelectionOnScreen)
@@ -311,7 +314,7 @@ TEST_F(ConsoleMenuTest, ATallMenuKeepsItsSelectionOnScreen)
     EXPECT_EQ(Result(), Code(SomeCommand(false, 12)));
 
     // Back up by hot key: the item comes into view at the top.
-    result_ = 99;
+    result_ = kUnset;
     done_ = false;
     Start(tall.data(), 0, 0, 0);
     Send(std::vector<ConsoleEvent>(25, KeyEvent(kVkDown)));

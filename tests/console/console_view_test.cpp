@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -71,29 +73,19 @@ TEST(FileDialogChoice, TypingSelectsByBareNameAndPrefersDirectories)
     }
 }
 
-TEST(GotoLine, FieldNumbersBecomeLinesFromZero)
-{
-    struct Case {
-        std::uint64_t number;
-        std::uint64_t line;
-    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {~std::uint64_t{0}, kGotoLineMax - 1}};
-    for (const Case& c : cases)
-        EXPECT_EQ(GotoLineOf(c.number).Get(), c.line) << c.number;
-}
-
 // Walks a menu tree through the provider, collecting labels and results.
 void Collect(ConsoleMenuProvider* provider, const MenuItem* menu, std::set<std::string>* labels,
-             std::set<std::uint32_t>* results, int depth)
+             std::vector<MenuChoice>* results, int depth)
 {
     if (depth > 4)
         return;
     for (std::size_t i = 0; i < provider->ItemCount(menu); ++i) {
         char label[200];
-        std::uint32_t result = 0;
+        MenuChoice result;
         const MenuItem* submenu = nullptr;
         ASSERT_TRUE(provider->ItemDetails(menu, i, label, sizeof label, &result, &submenu));
         labels->insert(label);
-        results->insert(result);
+        results->push_back(result);
         if (submenu && submenu != provider->MainMenu())
             Collect(provider, submenu, labels, results, depth + 1);
     }
@@ -107,20 +99,23 @@ TEST(ConsoleMenus, LeaveOutFontAndCommandsThatTakeArguments)
         ConsoleMenuProvider provider;
         provider.SetMainMenu(MainMenu(short_settings));
         std::set<std::string> labels;
-        std::set<std::uint32_t> results;
+        std::vector<MenuChoice> results;
         Collect(&provider, MainMenu(short_settings), &labels, &results, 0);
         Collect(&provider, ContextMenu(), &labels, &results, 0);
-        EXPECT_FALSE(results.count(static_cast<std::uint32_t>(MenuAction::kFont)));
-        EXPECT_TRUE(results.count(static_cast<std::uint32_t>(MenuAction::kAbout)));
-        for (std::uint32_t r : results) {
-            if (r < kMenuCommandBase)
+        auto has = [&](const MenuChoice& choice) {
+            return std::find(results.begin(), results.end(), choice) != results.end();
+        };
+        EXPECT_FALSE(has(MenuChoice::Act(MenuAction::kFont)));
+        EXPECT_TRUE(has(MenuChoice::Act(MenuAction::kAbout)));
+        for (const MenuChoice& r : results) {
+            if (r.kind != MenuChoice::Kind::kCommand)
                 continue;
-            const CommandRecord* command = CommandByNumber(r - kMenuCommandBase);
-            ASSERT_NE(command, nullptr) << r;
+            const CommandRecord* command = r.command;
+            ASSERT_TRUE(IsCommandRecord(command));
             EXPECT_FALSE(command->flags & kCommandTakesArguments) << command->name;
         }
-        // A command item's result is 100 + its number.
-        EXPECT_TRUE(results.count(kMenuCommandBase + CommandNumber(FindCommand("QuerySaveFile"))));
+        // A command item's choice runs its command.
+        EXPECT_TRUE(has(MenuChoice::Run(FindCommand("QuerySaveFile"))));
     }
 }
 
@@ -142,19 +137,19 @@ TEST(ConsoleMenus, ShownItemsFollowTheDescription)
     ASSERT_EQ(provider.ItemCount(menu), 4u);
     struct Expect {
         const char* label;
-        std::uint32_t result;
+        MenuChoice result;
         const MenuItem* submenu;
     } expect[] = {
-        {"&About", 1, nullptr},
-        {"", 0, nullptr},
-        {"&Open", kMenuCommandBase + CommandNumber(open), nullptr},
-        {"&All", 0, main_menu},
+        {"&About", MenuChoice::Act(MenuAction::kAbout), nullptr},
+        {"", MenuChoice{}, nullptr},
+        {"&Open", MenuChoice::Run(open), nullptr},
+        {"&All", MenuChoice{}, main_menu},
     };
     // Out of order too: the provider's memory of the last item must not
     // skew a lookup that goes backwards.
     for (std::size_t index : {0u, 1u, 2u, 3u, 1u, 3u, 0u}) {
         char label[200];
-        std::uint32_t result = 99;
+        MenuChoice result = MenuChoice::Act(MenuAction::kFont);
         const MenuItem* submenu = nullptr;
         ASSERT_TRUE(provider.ItemDetails(menu, index, label, sizeof label, &result, &submenu));
         EXPECT_STREQ(label, expect[index].label) << index;

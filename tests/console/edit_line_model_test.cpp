@@ -83,6 +83,24 @@ TEST(EditLineModelTest, SetTextKeeps299CharactersAllSelectedAndStopsAtALineEnd)
     EXPECT_STREQ(model.Text(), "one");
 }
 
+// A file name field takes a path up to the system's limit, and no more.
+TEST(EditLineModelTest, ALineForAPathTakesUpToTheSystemsLimit)
+{
+    EditLineModel model(false, kClipStream);
+    model.SetCapacity(kLongestEditLine);
+    std::string path = "/" + std::string(kLongestEditLine - 2, 'p');
+    model.SetText(path.c_str());
+    EXPECT_EQ(std::string(model.Text()), path);
+    model.SetState(model.Length(), model.Length(), false);
+    EXPECT_TRUE(model.Key(KeyStroke{'X', 0, 'x'}).text_changed);
+    EXPECT_EQ(model.Length(), kLongestEditLine);
+    EXPECT_FALSE(model.Key(KeyStroke{'Y', 0, 'y'}).text_changed);
+    // A smaller capacity cuts what is there.
+    model.SetCapacity(10);
+    EXPECT_EQ(model.Length(), 10u);
+    EXPECT_LE(model.Cursor(), 10u);
+}
+
 TEST(EditLineModelTest, AFullLineRefusesAnInsertionWithoutLosingItsLastCharacter)
 {
     EditLineModel model(false, kClipStream);

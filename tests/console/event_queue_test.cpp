@@ -86,5 +86,35 @@ TEST(EventQueue, PastePiecesAreBoundedAndStopFreesTheReader)
     // Pieces still queued are freed by the queue (checked under ASan).
 }
 
+TEST(EventQueue, APieceHandedOutKeepsItsBytesWhileTheQueueRefills)
+{
+    EventQueue queue;
+    // Rounds of: fill the pieces up, take one, refill, read the one taken.
+    std::uint8_t next = 'a';
+    auto post = [&] {
+        std::uint8_t bytes[8];
+        std::memset(bytes, next++, sizeof bytes);
+        ConsoleEvent e;
+        e.kind = kConEventPaste;
+        e.paste.bytes = bytes;
+        e.paste.size = sizeof bytes;
+        return queue.Post(&e);
+    };
+    for (int i = 0; i < EventQueue::kMaxPastePieces; ++i)
+        ASSERT_TRUE(post());
+    std::uint8_t expected = 'a';
+    for (int round = 0; round < 3 * (EventQueue::kMaxPastePieces + 1); ++round) {
+        ConsoleEvent taken;
+        ASSERT_TRUE(queue.Take(0, &taken));
+        ASSERT_EQ(taken.paste.size, 8u);
+        ASSERT_TRUE(post()) << round;  // the queue is full of pieces again
+        EXPECT_FALSE(post()) << round;
+        --next;  // the refused piece is posted again next round
+        for (std::uint32_t k = 0; k < taken.paste.size; ++k)
+            ASSERT_EQ(taken.paste.bytes[k], expected) << round;
+        ++expected;
+    }
+}
+
 }  // namespace
 }  // namespace tsl

@@ -42,22 +42,16 @@ public:
     }
     void Key(const KeyStroke& stroke) override
     {
-        const std::uint32_t key = stroke.virtual_key;
-        const std::uint32_t flags = stroke.state;
-        log.push_back("key " + std::to_string(key) + ((flags & kKeyReleased) ? " up" : ""));
+        log.push_back("key " + std::to_string(stroke.virtual_key) + ((stroke.state & kKeyReleased) ? " up" : ""));
         if (on_key)
-            on_key(key, flags);
+            on_key(stroke.virtual_key, stroke.state);
     }
     void Mouse(const PointerEvent& pointer) override
     {
-        const std::int32_t x = pointer.column;
-        const std::int32_t y = pointer.row;
-        const std::uint8_t changed = pointer.changed;
-        const std::uint8_t down = pointer.down;
-        log.push_back("mouse " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(changed) +
-                      "/" + std::to_string(down));
+        log.push_back("mouse " + std::to_string(pointer.column) + "," + std::to_string(pointer.row) + " " +
+                      std::to_string(pointer.changed) + "/" + std::to_string(pointer.down));
         if (on_mouse)
-            on_mouse(x, y, changed, down);
+            on_mouse(pointer.column, pointer.row, pointer.changed, pointer.down);
     }
     void Resized(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) override
     {

@@ -230,6 +230,24 @@ TEST_F(MouseTest, StickyShiftAndStickySelectionCountAsShift)
     EXPECT_EQ(edit->Keys().Sticky() & kKeyShift, 0u);
 }
 
+// The word is selected with the cursor on the anchor; the view must still
+// repaint its line, or the selection stays unseen until the next repaint.
+TEST_F(MouseTest, AWordSelectedByAClickRepaintsItsLine)
+{
+    for (const std::uint32_t state : {kMouseDoubleClick, kKeyControl}) {
+        SCOPED_TRACE(state);
+        Start(kText, Caret(2, 0));
+        view->repaints.clear();
+        edit->MouseEvent({test::P(0, 5), state});
+        ASSERT_TRUE(view->RunUntilIdle());
+        ASSERT_EQ(view->Mode(), kSelectWord);
+        bool repainted = false;
+        for (const LineSpan& span : view->repaints)
+            repainted = repainted || (span.first <= Line{0} && Line{0} <= span.last);
+        EXPECT_TRUE(repainted);
+    }
+}
+
 TEST_F(MouseTest, GotoLineLandsOnTheFirstNonBlank)
 {
     Start("a\n\t  b\nc", Caret(0, 0));

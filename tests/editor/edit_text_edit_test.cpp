@@ -458,7 +458,7 @@ TEST(EditTextEdit, RandomChangesUndoAndMatchAPlainModel)
             case 14: ok = text->DeleteColumnsOnLines(range); break;
             case 15:
                 ok = text->ReplaceAll(at, next(2) ? "a" : " ", s.c_str(),
-                                      next(2) ? EditText::kReverse : 0, &column, &count);
+                                      next(2) ? kSearchReverse : 0, &column, &count);
                 break;
             case 16: ok = text->CutStream(false, range); break;
             case 17: ok = text->CutColumns(false, range); break;

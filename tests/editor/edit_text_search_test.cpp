@@ -22,9 +22,9 @@ using test::MakeText;
 using test::Op;
 using U = std::uint64_t;
 
-constexpr std::uint32_t kCase = EditText::kIgnoreCase;
-constexpr std::uint32_t kWord = EditText::kWholeWords;
-constexpr std::uint32_t kBack = EditText::kReverse;
+constexpr std::uint32_t kCase = kSearchIgnoreCase;
+constexpr std::uint32_t kWord = kSearchWholeWords;
+constexpr std::uint32_t kBack = kSearchReverse;
 constexpr U kEnd = EditText::kEndColumn.Get();
 constexpr U kNone = ~U{0};
 

@@ -2,6 +2,9 @@
 // sticky selections, quick macros, encoding limits and the settings.
 #include "editor/edit_view.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -427,10 +430,10 @@ TEST_F(EditViewTest, SearchSettingsAreReadAndWrittenBack)
     config->SetString(nullptr, "SearchOptions", nullptr, "Wrx");
     config->SetString(nullptr, "SearchString", nullptr, "needle");
     Make(config.Get());
-    EXPECT_EQ(edit->Search().options, EditText::kWholeWords | EditText::kReverse);
+    EXPECT_EQ(edit->Search().options, kSearchWholeWords | kSearchReverse);
     EXPECT_STREQ(edit->Search().search, "needle");
     EXPECT_STREQ(edit->Search().replace, "");
-    edit->Search().SetOptions(EditText::kIgnoreCase | EditText::kReverse);
+    edit->Search().SetOptions(kSearchIgnoreCase | kSearchReverse);
     std::snprintf(edit->Search().search, sizeof edit->Search().search, "%s", "hay");
     std::snprintf(edit->Search().replace, sizeof edit->Search().replace, "%s", "straw");
     view->Shutdown();
@@ -445,24 +448,48 @@ TEST_F(EditViewTest, SearchSettingsAreReadAndWrittenBack)
 
 // The search state must outlive the run: it reaches the user's file on disk,
 // not only the store in memory.
-TEST_F(EditViewTest, SearchSettingsAreSavedToTheUserFile)
+// Only what the run changed goes to the user's file; a run that changed
+// nothing leaves its bytes and its time alone.
+TEST_F(EditViewTest, SearchSettingsAreSavedToTheUserFileOnlyWhenChanged)
 {
-    test::TempDir dir;
-    dir.WriteFile("user.cfg", "# mine\r\n");
-    std::string path = dir / "user.cfg";
-    Ref<ConfigStore> config = ConfigStore::Open(path.c_str(), StoreOpen::kReadWrite);
-    ASSERT_TRUE(config);
-    Make(config.Get());
-    std::snprintf(edit->Search().search, sizeof edit->Search().search, "%s", "needle");
-    view->Shutdown();
-    EXPECT_EQ(dir.ReadFile("user.cfg"), "# mine\r\nSearchOptions=i\r\nSearchString=needle\r\nReplaceString\r\n");
+    struct Case {
+        const char* before;
+        const char* search;  // null: left as read
+        const char* replace;
+        const char* after;
+    } cases[] = {
+        {"# mine\r\n", nullptr, nullptr, "# mine\r\n"},
+        {"# mine\r\n", "needle", nullptr, "# mine\r\nSearchString=needle\r\n"},
+        {"SearchString=a\r\nReplaceString=b\r\n", "a", "", "SearchString=a\r\nReplaceString=\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        test::TempDir dir;
+        dir.WriteFile("user.cfg", c.before);
+        std::string path = dir / "user.cfg";
+        struct timespec old_time[2] = {{1000000, 0}, {1000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old_time, 0), 0);
+        Ref<ConfigStore> config = ConfigStore::Open(path.c_str(), StoreOpen::kReadWrite);
+        ASSERT_TRUE(config);
+        config->WriteEqualsForEmptyValues();
+        Make(config.Get());
+        if (c.search)
+            std::snprintf(edit->Search().search, sizeof edit->Search().search, "%s", c.search);
+        if (c.replace)
+            std::snprintf(edit->Search().replace, sizeof edit->Search().replace, "%s", c.replace);
+        view->Shutdown();
+        EXPECT_EQ(dir.ReadFile("user.cfg"), c.after);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec == 1000000, std::string(c.before) == c.after);
+    }
 }
 
 TEST(EditViewDefaults, WithoutSettingsTheSearchIgnoresCase)
 {
     Ref<TestView> view = TestView::Create();
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->edit_view->Search().options, EditText::kIgnoreCase);
+    EXPECT_EQ(view->edit_view->Search().options, kSearchIgnoreCase);
     EXPECT_STREQ(view->edit_view->Search().option_text, "i");
     EXPECT_FALSE(view->edit_view->BriefKeys());
     view->Shutdown();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include <string>
@@ -301,8 +302,9 @@ TEST_F(FileCommandsTest, SaveAsTakesTheNewNameAndTypeOnlyWhenTheWriteWorks)
 // missing folder: the reason follows the advice.
 TEST_F(FileCommandsTest, AFailedSaveSaysWhyInTheSystemsWords)
 {
-    // Written in place: the first write fills the safety copy, the second
-    // writes the text; the second flush is the text's.
+    // Written in place (a second name keeps it there): the first write
+    // fills the safety copy, the second writes the text; the second flush is
+    // the text's.
     struct Case {
         FilePoint point;
         int nth;
@@ -315,6 +317,7 @@ TEST_F(FileCommandsTest, AFailedSaveSaysWhyInTheSystemsWords)
         {FilePoint::kWrite, 2, EOVERFLOW, ""},  // no words of its own: the advice alone
     };
     dir_.WriteFile("a.txt", "old\n");
+    ASSERT_EQ(link(Path("a.txt").c_str(), Path("b.txt").c_str()), 0);
     view_->Run("OpenFile", "a.txt");
     view_->Shown()->preserve_links = true;
     for (const Case& c : cases) {
@@ -333,6 +336,7 @@ TEST_F(FileCommandsTest, WhenTheOldBytesCannotBePutBackTheUserLearnsWhereTheyAre
 {
     const std::string old_text = std::string(40000, 'o') + "\n";
     dir_.WriteFile("a.txt", old_text);
+    ASSERT_EQ(link(Path("a.txt").c_str(), Path("b.txt").c_str()), 0);  // in place
     view_->Run("OpenFile", "a.txt");
     Modify(std::string(50000, 'n'));
     // The disk gives out half way and stays full.
@@ -345,6 +349,140 @@ TEST_F(FileCommandsTest, WhenTheOldBytesCannotBePutBackTheUserLearnsWhereTheyAre
     bool modified = false;
     view_->Shown()->GetFlags(&modified, nullptr);
     EXPECT_TRUE(modified);
+}
+
+// A ".sav" older than its file is the old text an unfinished in-place save
+// kept; one newer than the file, or one without permissions (still being
+// written when the editor died), is a save's temporary.
+TEST_F(FileCommandsTest, OpeningAFileWithASafetyCopyOffersToOpenTheCopy)
+{
+    struct Case {
+        const char* copy;  // null: none
+        int copy_age;  // seconds before the file's time
+        mode_t mode;
+        int answer;
+        bool asked;
+        bool copy_opened;
+    } cases[] = {
+        {"a.sav", 60, 0640, kAnswerYes, true, true},
+        // a.sav is there too, left by a save that never finished it.
+        {"a~1.sav", 60, 0400, kAnswerNo, true, false},
+        {"a.sav", -60, 0640, kAnswerYes, false, false},
+        {"a.sav", 60, 0, kAnswerYes, false, false},
+        {nullptr, 0, 0, kAnswerYes, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy ? c.copy : "none");
+        TempDir dir;
+        ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+        Ref<DocumentView> view = DocumentView::Create(config_.Get());
+        dir.WriteFile("a.txt", "half new, half old");
+        struct stat st;
+        ASSERT_EQ(stat((dir / "a.txt").c_str(), &st), 0);
+        if (c.copy) {
+            dir.WriteFile(c.copy, "old");
+            ASSERT_EQ(chmod((dir / c.copy).c_str(), c.mode), 0);
+            if (std::string(c.copy) == "a~1.sav") {
+                dir.WriteFile("a.sav", "half");
+                ASSERT_EQ(chmod((dir / "a.sav").c_str(), 0), 0);
+            }
+            struct timespec times[2] = {{st.st_mtim.tv_sec - c.copy_age, 0}, {st.st_mtim.tv_sec - c.copy_age, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, (dir / c.copy).c_str(), times, 0), 0);
+        }
+        view->answers = {c.answer};
+        // As the command line opens it: the file is selected after the opens.
+        const char* command_line[] = {"a.txt"};
+        view->edit_view->OpenFiles(command_line, 1);
+        ASSERT_TRUE(view->RunUntilIdle());
+        if (c.asked) {
+            ASSERT_EQ(view->questions.size(), 1u);
+            EXPECT_EQ(view->questions[0].title, kSafetyCopyTitle);
+            EXPECT_EQ(view->questions[0].text, std::string("A safety copy of this file exists: ") + c.copy + "\nOpen it?");
+            EXPECT_EQ(view->questions[0].default_answer, kAnswerYes);
+        } else {
+            EXPECT_TRUE(view->questions.empty());
+        }
+        Strings names = {dir / "a.txt"};
+        if (c.copy_opened)
+            names.insert(names.begin(), dir / c.copy);
+        EXPECT_EQ(view->Names().size(), names.size());
+        EXPECT_STREQ(view->Shown()->GetName(), names[0].c_str());
+        view->Shutdown();
+    }
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+}
+
+// A symbolic link to a file not made yet makes that file, as the shell's
+// redirection does; a link into a folder that is not there says so.
+TEST_F(FileCommandsTest, SavingThroughALinkToAMissingFile)
+{
+    mkdir(Path("real").c_str(), 0777);
+    ASSERT_EQ(symlink("real/made.txt", Path("to-missing.txt").c_str()), 0);
+    ASSERT_EQ(symlink("to-missing.txt", Path("chain.txt").c_str()), 0);
+    ASSERT_EQ(symlink("gone/x.txt", Path("nowhere.txt").c_str()), 0);
+    struct Case {
+        const char* link;
+        const char* target;  // made by the save; null: the save fails
+    } cases[] = {
+        {"chain.txt", "real/made.txt"},
+        {"nowhere.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        view_->errors.clear();
+        view_->Run("OpenFile", c.link);
+        Modify("text");
+        view_->Run("SaveFile");
+        struct stat st;
+        ASSERT_EQ(lstat(Path(c.link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        if (c.target) {
+            EXPECT_TRUE(view_->errors.empty());
+            EXPECT_EQ(dir_.ReadFile(c.target), "text");
+        } else {
+            EXPECT_EQ(view_->errors, Strings{Path(c.link) + ": " + kSaveDanglingLink + Path("gone/x.txt")});
+            EXPECT_FALSE(dir_.Exists("gone"));
+        }
+        view_->Run("DiscardFile");
+    }
+}
+
+// Deep source trees pass 300 bytes: every road of a path takes up to the
+// system's limit, and a longer name is refused with that limit.
+TEST_F(FileCommandsTest, PathsUpToTheSystemsLimitOpenSaveAndSalvage)
+{
+    std::string deep = "deep";
+    while (deep.size() < 3600)
+        deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(system(("mkdir -p '" + Path(deep) + "'").c_str()), 0);
+    const std::string file = deep + "/a.txt";
+    dir_.WriteFile(file, "old\n");
+    ASSERT_GT(Path(file).size(), 3600u);
+
+    view_->Run("OpenFile", (deep + "/*.txt").c_str());  // through the wildcard iteration
+    ASSERT_TRUE(view_->errors.empty()) << view_->errors[0];
+    EXPECT_EQ(view_->Shown()->GetName(), Path(file));
+    Modify("new\n");
+    view_->Run("SaveFile");
+    EXPECT_EQ(dir_.ReadFile(file), "new\n");
+    view_->save_as_answers = {{kAnswerYes, Path(deep + "/b.txt")}};
+    Modify("copy\n");
+    view_->Run("QuerySaveAsFile");
+    EXPECT_EQ(dir_.ReadFile(deep + "/b.txt"), "copy\n");
+    Modify("unsaved\n");
+    SalvageAll();
+    EXPECT_EQ(dir_.ReadFile(deep + "/b.chk"), "unsaved\n");
+    EXPECT_TRUE(view_->errors.empty());
+
+    std::string too_long = Path(deep);
+    while (too_long.size() < kPathSize)
+        too_long += "/" + std::string(200, 'x');
+    view_->Run("OpenFile", too_long.c_str());
+    // The name shown is cut to fit; the message names the limit.
+    const std::string message = std::string(": ") + kFileNameTooLong + std::to_string(kPathSize - 1) + " bytes.";
+    ASSERT_EQ(view_->errors.size(), 1u);
+    EXPECT_EQ(view_->errors[0].substr(view_->errors[0].size() - message.size()), message);
+    EXPECT_EQ(view_->Names().size(), 1u);
 }
 
 TEST_F(FileCommandsTest, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo)

@@ -123,5 +123,40 @@ TEST(Menu, HotLettersAreUniqueWithinEachMenu)
     }
 }
 
+TEST(MenuModel, AFrontEndSeesTheActionsItHasAndNoCommandWithArguments)
+{
+    // The settings menu as two front ends see it: one with the font dialog,
+    // one without; the menu's own order is kept.
+    struct Case {
+        MenuActionSet actions;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {ActionBit(MenuAction::kFont), {"&Font", "&Open User Config File", "Open &Defaults Config File"}},
+        {ActionBit(MenuAction::kAbout), {"&Open User Config File", "Open &Defaults Config File"}},
+    };
+    const MenuItem* settings = MainMenu(false)[2].submenu;
+    for (const Case& c : cases) {
+        MenuModel model(c.actions);
+        std::vector<std::string> labels;
+        std::vector<MenuChoice> choices;
+        char label[100];
+        MenuChoice choice;
+        for (std::size_t i = 0; model.ItemDetails(settings, i, label, sizeof label, &choice, nullptr); ++i) {
+            labels.push_back(label);
+            choices.push_back(choice);
+        }
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(model.ItemCount(settings), c.labels.size());
+        ASSERT_FALSE(choices.empty());
+        if (c.actions & ActionBit(MenuAction::kFont)) {
+            EXPECT_EQ(choices.front(), MenuChoice::Act(MenuAction::kFont));
+        }
+        EXPECT_EQ(choices.back(), MenuChoice::Run(Command(CommandId::kOpenDefaultConfig)));
+    }
+    const MenuItem with_arguments{"&Insert", MenuItemKind::kCommand, MenuAction::kNone, nullptr,
+                                  Command(CommandId::kInsert)};
+    EXPECT_FALSE(ShownItem(with_arguments, ~MenuActionSet{0}));
+}
+
 }  // namespace
 }  // namespace tsl

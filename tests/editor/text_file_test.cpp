@@ -120,10 +120,11 @@ TEST_F(TextFileTest, NamesBecomeAbsoluteAndMissingFilesGiveEmptyDocuments)
     EXPECT_TRUE(unnamed->Text());
     EXPECT_TRUE(tracker_.errors.empty());
 
-    // Too long: refused, never cut.
+    // Too long: refused with the limit, never cut.
     Ref<Document> long_name = Load(dir_ / std::string(kPathSize, 'n'));
     EXPECT_FALSE(long_name->Text());
-    EXPECT_EQ(tracker_.errors, std::vector<std::string>{kInvalidFileName});
+    EXPECT_EQ(tracker_.errors,
+              std::vector<std::string>{std::string(kFileNameTooLong) + std::to_string(kPathSize - 1) + " bytes."});
 }
 
 TEST_F(TextFileTest, OnlyRegularFilesLoad)

@@ -76,6 +76,64 @@ TEST(ViewState, ASelectionChangeRepaintsTheLinesWhoseLookChanged)
     }
 }
 
+// Rows a dialog covers are off the page for the cursor and the visible
+// range; Scroll Lock makes every move scroll with the cursor.
+TEST(ViewState, MarginsAndScrollLockShapeWhereTheCursorMayStand)
+{
+    Ref<ConfigStore> config = ConfigStore::MakeMemory();
+    Ref<Document> document = Document::Make(config.Get());
+    Ref<EditText> text = EditText::Create();
+    ASSERT_TRUE(document && text && text->InsertText(Position{}, std::string(99, '\n').c_str()));
+    document->SetText(text);
+    struct Case {
+        const char* name;
+        Line top_margin;
+        Line bottom_margin;
+        bool scroll_lock;
+        std::vector<Position> moves;
+        Line top;  // after the moves
+        Range visible;
+    } cases[] = {
+        {"no margins", Line{0}, Line{0}, false, {At(30, 0)}, Line{21}, {At(21, 0), At(30, 39)}},
+        {"a bottom margin keeps the cursor above it", Line{0}, Line{3}, false, {At(30, 0)}, Line{24},
+         {At(24, 0), At(30, 39)}},
+        {"a top margin keeps it below", Line{2}, Line{0}, false, {At(30, 0), At(20, 0)}, Line{18},
+         {At(20, 0), At(27, 39)}},
+        {"Scroll Lock moves the view by each move of the cursor", Line{0}, Line{0}, true, {At(4, 0), At(7, 0)},
+         Line{7}, {At(7, 0), At(16, 39)}},
+        {"Scroll Lock stops at the last page", Line{0}, Line{0}, true, {At(95, 0), At(99, 0)}, Line{90},
+         {At(90, 0), At(99, 39)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewState state;
+        DocumentEntry* entry = state.AddEntry(document.Get());
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(state.SwitchTo(entry));
+        state.SetPage(Line{10}, Column{40});
+        state.SetMargins(c.top_margin, c.bottom_margin);
+        state.SetScrollLock(c.scroll_lock);
+        for (const Position& move : c.moves)
+            (void)state.MoveCursor(move, move, SelectionMode::kNone, false);
+        EXPECT_EQ(state.Top(), c.top);
+        EXPECT_EQ(state.VisibleRange(), c.visible);
+    }
+}
+
+TEST(ViewState, PlacingWithKeepValuesKeepsTheStoredParts)
+{
+    ViewState state;
+    state.Place(At(5, 7), At(2, 1), SelectionMode::kStream);
+    state.PlaceKeeping(Position{Line::Max(), Column{3}}, Position{Line{4}, Column::Max()}, kKeepMode);
+    EXPECT_EQ(state.Cursor(), At(5, 3));
+    EXPECT_EQ(state.Anchor(), At(4, 1));
+    EXPECT_EQ(state.Mode(), SelectionMode::kStream);
+    state.PlaceKeeping(kKeepPosition, At(0, 0), SelectionMode::kNone);
+    EXPECT_EQ(state.Cursor(), At(5, 3));
+    EXPECT_EQ(state.Anchor(), At(0, 0));
+    EXPECT_EQ(state.Mode(), SelectionMode::kNone);
+}
+
 TEST(ViewState, StatusTextNamesTheDocumentAndItsState)
 {
     Ref<ConfigStore> config = ConfigStore::MakeMemory();
@@ -85,6 +143,10 @@ TEST(ViewState, StatusTextNamesTheDocumentAndItsState)
     ASSERT_TRUE(named && unnamed && text);
     ASSERT_TRUE(named->SetName("/work/notes.txt"));
     named->SetText(text);
+    Ref<Document> windows = Document::Make(config.Get());
+    Ref<EditText> crlf = EditText::Create();
+    ASSERT_TRUE(windows && crlf && crlf->InsertText(Position{}, "a\r\nb"));
+    windows->SetText(crlf);
     struct Case {
         const char* name;
         StatusFacts facts;
@@ -96,6 +158,12 @@ TEST(ViewState, StatusTextNamesTheDocumentAndItsState)
         {"unnamed", {"tsl", unnamed.Get(), At(0, 0)}, false, false, "tsl  1,1 (unnamed)"},
         {"named, line and column from 1", {"tsl", named.Get(), At(11, 4)}, false, false,
          "tsl  12,5 \"/work/notes.txt\""},
+        {"the cursor line's line feed when asked for", {"tsl", windows.Get(), At(0, 0), true}, false, false,
+         "tsl  1,1 rn (unnamed)"},
+        {"a last line without one names none", {"tsl", windows.Get(), At(1, 0), true}, false, false,
+         "tsl  2,1 (unnamed)"},
+        {"line feeds not asked for", {"tsl", windows.Get(), At(0, 0), false, true}, false, false,
+         "tsl  1,1 REC (unnamed)"},
         {"recording a macro", {"tsl", named.Get(), At(0, 0), false, true}, false, false,
          "tsl  1,1 REC \"/work/notes.txt\""},
         {"read-only", {"tsl", named.Get(), At(0, 0)}, true, false, "tsl  1,1 \"/work/notes.txt\" (ro)"},

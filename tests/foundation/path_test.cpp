@@ -54,10 +54,10 @@ TEST(PathTest, SplitFindsDirectoryEndAndExtension)
 TEST(PathTest, SplitRejectsPathsBeyondTheBuffer)
 {
     PathParts parts{};
-    std::string fits = "/" + Repeat(298, 'a');
+    std::string fits = "/" + Repeat(kPathSize - 2, 'a');
     EXPECT_TRUE(SplitPath(fits.c_str(), &parts));
     EXPECT_EQ(parts.directory_end, 1u);
-    std::string too_long = "/" + Repeat(299, 'a');
+    std::string too_long = "/" + Repeat(kPathSize - 1, 'a');
     EXPECT_FALSE(SplitPath(too_long.c_str(), &parts));
     EXPECT_FALSE(SplitPath(nullptr, &parts));
 }
@@ -95,14 +95,14 @@ TEST(PathTest, NormaliseAppliesTheDotRules)
 TEST(PathTest, NormaliseIsBoundedAndLeavesTheOutputAloneOnFailure)
 {
     char output[kPathSize];
-    std::string fits = "/" + Repeat(298, 'a');
+    std::string fits = "/" + Repeat(kPathSize - 2, 'a');
     ASSERT_TRUE(NormalisePath(fits.c_str(), output, sizeof output));
     EXPECT_EQ(output, fits);
 
     std::strcpy(output, "keep");
-    std::string too_long = "/" + Repeat(299, 'a');
+    std::string too_long = "/" + Repeat(kPathSize - 1, 'a');
     EXPECT_FALSE(NormalisePath(too_long.c_str(), output, sizeof output));
-    // A bigger buffer does not lift the 299-character limit.
+    // A bigger buffer does not lift the system's limit.
     char big[2 * kPathSize] = "keep";
     EXPECT_FALSE(NormalisePath(too_long.c_str(), big, sizeof big));
     EXPECT_STREQ(big, "keep");
@@ -138,9 +138,9 @@ TEST(PathTest, JoinAddsOneSeparator)
     }
 
     char output[kPathSize] = "keep";
-    std::string directory = "/" + Repeat(199, 'd');
+    std::string directory = "/" + Repeat(kPathSize - 101, 'd');
     EXPECT_TRUE(JoinPath(directory.c_str(), Repeat(98, 'n').c_str(), output, sizeof output));
-    EXPECT_EQ(std::strlen(output), 299u);
+    EXPECT_EQ(std::strlen(output), kPathSize - 1);
     std::strcpy(output, "keep");
     EXPECT_FALSE(JoinPath(directory.c_str(), Repeat(99, 'n').c_str(), output, sizeof output));
     EXPECT_STREQ(output, "keep");
@@ -190,15 +190,15 @@ TEST(PathTest, MakeAbsoluteUsesTheCurrentDirectory)
 TEST(PathTest, MakeAbsoluteLimitsOnlyTheResult)
 {
     // The joined path is longer than a buffer, the normalised one is not.
-    std::string base = "/" + Repeat(100, 'a') + "/" + Repeat(190, 'b');
+    std::string base = "/" + Repeat(100, 'a') + "/" + Repeat(kPathSize - 110, 'b');
     std::string path = "../" + Repeat(150, 'c');
     char output[kPathSize];
     ASSERT_TRUE(MakeAbsolutePath(base.c_str(), path.c_str(), output, sizeof output));
     EXPECT_EQ(output, "/" + Repeat(100, 'a') + "/" + Repeat(150, 'c'));
 
-    std::string base2 = "/" + Repeat(200, 'a');
+    std::string base2 = "/" + Repeat(kPathSize - 100, 'a');
     ASSERT_TRUE(MakeAbsolutePath(base2.c_str(), Repeat(97, 'n').c_str(), output, sizeof output));
-    EXPECT_EQ(std::strlen(output), 299u);
+    EXPECT_EQ(std::strlen(output), kPathSize - 1);
     std::strcpy(output, "keep");
     EXPECT_FALSE(MakeAbsolutePath(base2.c_str(), Repeat(98, 'n').c_str(), output, sizeof output));
     EXPECT_STREQ(output, "keep");

@@ -78,5 +78,17 @@ TEST(Units, PositionsOrderByLineThenColumn)
     EXPECT_EQ(out.str(), "1:9");
 }
 
+TEST(Units, ClampHoldsToTheBoundsAndAHighBelowLowCountsAsLow)
+{
+    constexpr std::int64_t min = INT64_MIN;
+    constexpr std::int64_t max = INT64_MAX;
+    struct Case {
+        std::int64_t value, low, high, expected;
+    } cases[] = {{5, 0, 10, 5}, {-3, 0, 10, 0}, {11, 0, 10, 10}, {7, 4, 2, 4}, {min, -1, 1, -1}, {max, 0, max, max}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Clamp(c.value, c.low, c.high), c.expected) << c.value << " in " << c.low << ".." << c.high;
+    static_assert(Clamp(3, 5, 9) == 5);
+}
+
 }  // namespace
 }  // namespace tsl

@@ -265,12 +265,12 @@ TEST(WildcardIteratorSourceTest, DotEntriesAndOverlongPathsArePassedOver)
     source->Add("/m", ".", true);
     source->Add("/m", "..", true);
     source->Add("/m", "x.c", false);
-    source->Add("/m", std::string(296, 'n'), false);  // "/m/" + 296 = 299 characters
-    source->Add("/m", std::string(297, 'o'), false);
+    source->Add("/m", std::string(kPathSize - 4, 'n'), false);  // "/m/" and these: the longest path
+    source->Add("/m", std::string(kPathSize - 3, 'o'), false);
     Outcome run = Iterate("/m", "*", 0, source.Get());
     EXPECT_EQ(run.pattern, "/m/*");
     ASSERT_EQ(run.items.size(), 2u);
-    EXPECT_EQ(run.items[0].path, std::string(296, 'n'));
+    EXPECT_EQ(run.items[0].path, std::string(kPathSize - 4, 'n'));
     EXPECT_EQ(run.items[1].path, "x.c");
     EXPECT_EQ(source->open, 0);
     // The iterator gave its reference back when it ended.

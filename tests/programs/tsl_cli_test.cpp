@@ -3,11 +3,14 @@
 // private HOME and XDG_CONFIG_HOME.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/help_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -57,28 +60,8 @@ protected:
     tsl::test::TempDir dir_;
 };
 
-const char kTslSwitches[] =
-    "valid switches:\n"
-    "-? or -h  show this help information\n"
-    "-c<filename>  use alternate config file\n"
-    "-d[<section>:]<key>=<value>  define config setting\n"
-    "-i<tab width>  specify tab width\n"
-    "-m  force monochrome display\n"
-    "-s  indent with spaces\n"
-    "-t  indent with tabs\n"
-    "-v  make tabs and trailing space visible\n";
-
-const char kTslwSwitches[] =
-    "valid switches:\n"
-    "-? or -h  show this help information\n"
-    "-c<filename>  use alternate config file\n"
-    "-d[<section>:]<key>=<value>  define config setting\n"
-    "-i<tab width>  specify tab width\n"
-    "-m  open files in new window\n"
-    "-s  indent with spaces\n"
-    "-t  indent with tabs\n"
-    "-u  open files in existing window\n"
-    "-v  make tabs and trailing space visible\n";
+const char* const kTslSwitches = tsl::test::kTslSwitchHelp;
+const char* const kTslwSwitches = tsl::test::kTslwSwitchHelp;
 
 TEST_F(CliTest, HelpListsBannerPathsSyntaxAndSwitches)
 {
@@ -215,11 +198,12 @@ TEST_F(CliTest, ADotsOnlyNameInTheConfigFileIsAFolderName)
     EXPECT_FALSE(fs::exists(Path("my.cfg")));
 }
 
-// A program path of 296 to 299 characters fits, but its default file name
-// (with ".cfg" for no extension) does not: the start goes on without it.
+// A program path of PATH_MAX - 4 to PATH_MAX - 1 bytes fits, but its
+// default file name (with ".cfg" for no extension) does not: the start goes
+// on without it.
 TEST_F(CliTest, AProgramPathThatLeavesNoRoomForTheDefaultFileStillStarts)
 {
-    for (std::size_t length : {296u, 299u}) {
+    for (std::size_t length : {std::size_t{PATH_MAX} - 4, std::size_t{PATH_MAX} - 1}) {
         std::string folder = Path("long");
         std::string program;
         // Folders of up to 200 characters until the program name fills the rest.

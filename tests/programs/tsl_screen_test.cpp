@@ -475,13 +475,15 @@ TEST_F(TslScreen, CloseRequestSalvagesModifiedDocumentsAndRestoresTheTerminal)
         Start({"s.txt"});
         Send("typed ");
         ASSERT_TRUE(WaitStatus("1,7")) << Screen();
+        // The end is told by the status: 128 + the signal, a hang-up as
+        // SIGHUP, so that "tsl f && next" does not go on.
         if (signal) {
             pty_->Signal(signal);
-            EXPECT_EQ(pty_->Wait(5000), 0);
+            EXPECT_EQ(pty_->Wait(5000), 128 + signal);
             EXPECT_TRUE(pty_->TermiosRestored());
         } else {
             pty_->HangUp();
-            EXPECT_NE(pty_->Wait(5000), -1) << "still running after the hang-up";
+            EXPECT_EQ(pty_->Wait(5000), 128 + SIGHUP) << "still running after the hang-up, or a wrong status";
         }
         EXPECT_TRUE(WaitFileIs(Path("s.chk"), "typed keep\n")) << ReadFile(Path("s.chk"));
         EXPECT_TRUE(WaitFileIs(Path("s.txt"), "keep\n")) << ReadFile(Path("s.txt"));
@@ -501,7 +503,7 @@ TEST_F(TslScreen, ACloseRequestDuringTheQuitQuestionStillEndsWithTheSalvage)
         Send("\x1bx");  // Alt+X
         ASSERT_TRUE(WaitScreenHas("Save Changes?")) << Screen();
         pty_->Signal(signal);
-        EXPECT_EQ(pty_->Wait(5000), 0) << "still running after the close request";
+        EXPECT_EQ(pty_->Wait(5000), 128 + signal) << "still running after the close request, or a wrong status";
         EXPECT_TRUE(pty_->TermiosRestored());
         EXPECT_TRUE(WaitFileIs(Path("w.chk"), "typed keep\n")) << ReadFile(Path("w.chk"));
         EXPECT_TRUE(WaitFileIs(Path("w.txt"), "keep\n")) << ReadFile(Path("w.txt"));

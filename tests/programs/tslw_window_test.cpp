@@ -233,6 +233,24 @@ protected:
         return w;
     }
 
+    // Gives the window the keyboard once it is on screen, as a click on it
+    // would; true when it has the focus.
+    bool Focus(Window w)
+    {
+        Display* x = xvfb_->X();
+        return WaitFor([&] {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(x, w, &attributes) || attributes.map_state != IsViewable)
+                return false;
+            XSetInputFocus(x, w, RevertToParent, CurrentTime);
+            XSync(x, False);
+            Window focused = 0;
+            int revert = 0;
+            XGetInputFocus(x, &focused, &revert);
+            return focused == w;
+        });
+    }
+
     void XDo(const std::string& arguments)
     {
         const std::string command = "DISPLAY=" + xvfb_->Name() + " xdotool " + arguments;
@@ -258,7 +276,7 @@ TEST_F(TslwWindowTest, OpensTypesSavesByteForByteAndEndsWhenItsWindowCloses)
     const Window w = Editor("Tslw");
     ASSERT_NE(w, 0u) << dir_.ReadFile("err");
     EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  1,1 \"" + path + "\""; })) << Title(w);
-    XDo("windowfocus --sync " + std::to_string(w));
+    ASSERT_TRUE(Focus(w));
     XDo("type --delay 20 'ab'");
     EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  1,3 \"" + path + "\"*"; })) << Title(w);
     XDo("key ctrl+s");
@@ -266,6 +284,26 @@ TEST_F(TslwWindowTest, OpensTypesSavesByteForByteAndEndsWhenItsWindowCloses)
     EXPECT_EQ(dir_.ReadFile("work/a.txt"), "ab" + std::string(kFile, sizeof kFile - 1));
     SendClose(xvfb_->X(), w);
     EXPECT_EQ(Ended(), 0);
+}
+
+TEST_F(TslwWindowTest, ClosingAskedAboutChangesSavesOnYesAndEnds)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    dir_.WriteFile("work/q.txt", "abc\n");
+    Start({"q.txt"}, xvfb_->Name());
+    const Window w = Editor("Tslw");
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(Focus(w));
+    XDo("type --delay 20 'new '");
+    ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
+    SendClose(xvfb_->X(), w);
+    const Window box = Editor("Save Changes?");
+    ASSERT_NE(box, 0u);
+    ASSERT_TRUE(Focus(box));
+    XDo("key Return");
+    EXPECT_EQ(Ended(), 0);
+    EXPECT_EQ(dir_.ReadFile("work/q.txt"), "new abc\n");
 }
 
 TEST_F(TslwWindowTest, TitleNamesTheProgramThePositionAndTheDocument)
@@ -302,7 +340,7 @@ TEST_F(TslwWindowTest, CloseSignalsSalvageTheEditsAndLeaveTheFile)
         Start({"s.txt"}, xvfb_->Name());
         const Window w = Editor("Tslw");
         ASSERT_NE(w, 0u);
-        XDo("windowfocus --sync " + std::to_string(w));
+        ASSERT_TRUE(Focus(w));
         XDo("type --delay 20 'typed '");
         ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
         kill(pid_, signal_number);
@@ -320,7 +358,7 @@ TEST_F(TslwWindowTest, ALostDisplaySalvagesTheEdits)
     Start({"d.txt"}, xvfb_->Name());
     const Window w = Editor("Tslw");
     ASSERT_NE(w, 0u);
-    XDo("windowfocus --sync " + std::to_string(w));
+    ASSERT_TRUE(Focus(w));
     XDo("type --delay 20 'lost '");
     ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
     xvfb_->Disconnect();
@@ -328,6 +366,18 @@ TEST_F(TslwWindowTest, ALostDisplaySalvagesTheEdits)
     EXPECT_GE(Ended(), 0);
     EXPECT_EQ(dir_.ReadFile("work/d.chk"), "lost keep\n");
     EXPECT_EQ(dir_.ReadFile("work/d.txt"), "keep\n");
+}
+
+TEST_F(TslwWindowTest, WithADisplayTheHelpIsAWindowUntilItIsClosed)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    Start({"-?"}, xvfb_->Name());
+    const Window w = Editor("Command Line Help");
+    ASSERT_NE(w, 0u);
+    SendClose(xvfb_->X(), w);
+    EXPECT_EQ(Ended(), 0);
+    EXPECT_EQ(dir_.ReadFile("out"), "");
 }
 
 TEST_F(TslwWindowTest, WithoutADisplayTheMessagesGoToStandardOutput)

@@ -89,7 +89,8 @@ TEST_F(SetupCliTest, ReinstallKeepsOneProfileBlockAndRemovalLeavesOnlyTheUsersFi
     dir_.WriteFile("home/data/applications/Hello_Tools/mine.desktop", "mine\n");
     Result removed = Uninstall();
     ASSERT_EQ(removed.status, 0) << removed.out;
-    EXPECT_EQ(removed.out, "Uninstall complete.\n");
+    EXPECT_EQ(removed.out, "Uninstall complete.\nLeft in place:\n" + dir_ / "home/.local/opt/hello" +
+                               " (holds files that setup did not install; kept with them)\n");
     std::set<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(dir_ / "home"))
         if (entry.is_regular_file())

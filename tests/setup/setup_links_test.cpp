@@ -55,6 +55,26 @@ TEST(SetupLinksTest, ProfileBlockAddsTheFolderOnceAndIsFoundAgain)
     EXPECT_FALSE(HasProfileBlock("# user's own\n", "/home/u/.local/bin"));
 }
 
+TEST(SetupLinksTest, ABlockCutShortAnywhereIsTakenOutAndTheUsersTextKept)
+{
+    const std::string mine = "# mine\nexport EDITOR=vi\n";
+    char block[1024];
+    ASSERT_TRUE(FormatProfileBlock("/home/me/.local/bin", block, sizeof block));
+    std::string whole = block;
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+        std::string text = mine + whole.substr(0, cut);
+        std::size_t expected = mine.size();
+        if (cut == 1)
+            expected = text.size();  // only the blank line before the block: nothing of ours to know
+        if (cut + 1 >= whole.size())
+            expected = text.size();  // whole (the last line feed may be missing)
+        EXPECT_EQ(LengthWithoutHalfBlock(text.c_str()), expected) << "cut at " << cut;
+    }
+    // A whole block earlier in the file and the user's lines after it stay.
+    std::string later = mine + whole + "alias ll='ls -l'\n";
+    EXPECT_EQ(LengthWithoutHalfBlock(later.c_str()), later.size());
+}
+
 TEST(SetupLinksTest, EntriesCarryTheirOwnerAndOnlyThatOwnerMatches)
 {
     test::TempDir dir;

@@ -73,12 +73,13 @@ protected:
         return done();
     }
 
-    // Runs `program` under strace, killed at the n-th system call that
-    // touches `path`.
-    Result RunKilled(const std::string& program, const std::string& args, const std::string& path, int n)
+    // Runs `program` under strace, killed at the n-th call of a system call
+    // of `calls` ("all", or names) that touches `path` (counted per call).
+    Result RunKilled(const std::string& program, const std::string& args, const std::string& path, int n,
+                     const std::string& calls = "all")
     {
-        return Run("/usr/bin/strace", "-o /dev/null -f -P '" + path + "' -e inject=all:signal=SIGKILL:when=" +
-                                          std::to_string(n) + " '" + program + "' " + args);
+        return Run("/usr/bin/strace", "-o /dev/null -f -P '" + path + "' -e inject=" + calls +
+                                          ":signal=SIGKILL:when=" + std::to_string(n) + " '" + program + "' " + args);
     }
 
     // The home as `before`, apart from the search-path block's login file.
@@ -356,38 +357,42 @@ TEST_F(SetupProgramTest, EveryKilledSaveOrRemovalIsFinishedByRunningSetupOrTheUn
     if (std::system("test -x /usr/bin/strace") != 0)
         GTEST_SKIP() << "needs strace";
     std::set<std::string> before = Snapshot("home");
-    std::string record_dir = dir_ / "home/data/setup/uninstall";
     struct Case {
-        const char* what;
+        std::string what;
         bool kill_removal;  // else the installation
+        std::string path;  // the kill comes at a call that touches it
+        std::string call;
         int n;
     };
     std::vector<Case> cases;
-    for (int n = 1; n <= 6; ++n)
-        cases.push_back({"installation killed at a step of saving the uninstall configuration", false, n});
-    for (int n = 1; n <= 4; ++n)
-        cases.push_back({"removal killed at a step on the uninstall configuration", true, n});
+    // Each save of the uninstall configuration goes through its staging name.
+    for (const char* call : {"pwrite64", "fsync", "rename"})
+        for (int n = 1; n <= 5; ++n)
+            cases.push_back({std::string("installation at save ") + std::to_string(n) + ", " + call, false,
+                             Installed("uninstal.cfg.setup~new"), call, n});
+    // The last steps of removal: the uninstaller, the record, the configuration.
+    cases.push_back({"removal at the uninstaller", true, Installed("uninstal"), "unlink", 1});
+    cases.push_back({"removal at the configuration", true, Installed("uninstal.cfg"), "unlink", 1});
     for (const Case& c : cases) {
-        std::string what = std::string(c.what) + " " + std::to_string(c.n);
         if (c.kill_removal) {
-            ASSERT_EQ(Setup().status, 0) << what;
-            (void)RunKilled(Installed("uninstal"), "-y", Installed("uninstal.cfg"), c.n);
-        } else {
-            (void)RunKilled(dir_ / "medium/setup", "-y -dCurrentUserOnly=1", Installed("uninstal.cfg"), c.n);
+            ASSERT_EQ(Setup().status, 0) << c.what;
         }
+        std::string program = c.kill_removal ? Installed("uninstal") : dir_ / "medium/setup";
+        Result killed = RunKilled(program, c.kill_removal ? "-y" : "-y -dCurrentUserOnly=1", c.path, c.n, c.call);
+        EXPECT_TRUE(killed.status == -1 || killed.status == 128 + SIGKILL) << c.what << ": " << killed.status;
         // The uninstaller finishes when it is still there; otherwise setup
         // installs again over what is left, and its uninstaller removes all.
         if (fs::exists(Installed("uninstal")) && fs::exists(Installed("uninstal.cfg"))) {
             Result again = Uninstall();
-            EXPECT_EQ(again.status, 0) << what << "\n" << again.out;
+            EXPECT_EQ(again.status, 0) << c.what << "\n" << again.out;
         }
         if (fs::exists(Installed(""))) {
             Result reinstall = Setup();
-            EXPECT_EQ(reinstall.status, 0) << what << "\n" << reinstall.out;
+            EXPECT_EQ(reinstall.status, 0) << c.what << "\n" << reinstall.out;
             Result removed = Uninstall();
-            EXPECT_EQ(removed.status, 0) << what << "\n" << removed.out;
+            EXPECT_EQ(removed.status, 0) << c.what << "\n" << removed.out;
         }
-        ExpectHomeAsBefore(before, what);
+        ExpectHomeAsBefore(before, c.what);
         fs::remove_all(dir_ / "home");
         fs::create_directories(dir_ / "home");
     }
@@ -495,6 +500,10 @@ TEST_F(SetupProgramTest, FilesInUseAreFinishedByTheAutostartEntryAtTheNextLogin)
         Result r = removal ? Uninstall() : Setup();
         ::umount(busy.c_str());
         EXPECT_EQ(r.status, 3) << removal << "\n" << r.out;
+        // The user's own entry in the autostart folder setup made keeps
+        // that folder, and only that one.
+        if (!removal)
+            dir_.WriteFile("home/config/autostart/mine.desktop", "mine\n");
         // The entry runs a kept copy of setup that is there.
         std::string text = dir_.ReadFile("home/config/autostart/setup-pending.desktop");
         std::size_t at = text.find("Exec=\"");
@@ -507,6 +516,8 @@ TEST_F(SetupProgramTest, FilesInUseAreFinishedByTheAutostartEntryAtTheNextLogin)
         EXPECT_FALSE(fs::exists(kept));
         EXPECT_FALSE(fs::exists(dir_ / "home/state"));
         if (!removal) {
+            EXPECT_EQ(dir_.ReadFile("home/config/autostart/mine.desktop"), "mine\n");
+            fs::remove_all(dir_ / "home/config/autostart");
             EXPECT_EQ(dir_.ReadFile("home/.local/opt/hello/hello"), "#!/bin/sh\necho \"hello again $*\"\n");
             ASSERT_EQ(Uninstall().status, 0);
         }
@@ -564,6 +575,27 @@ TEST_F(SetupProgramTest, EndOfInputInTheTextModeEndsTheQuestionsLine)
         ASSERT_FALSE(r.out.empty());
         EXPECT_EQ(r.out.back(), '\n') << r.out;
     }
+}
+
+TEST_F(SetupProgramTest, StagingCopiesOfAKilledReinstallGoWithTheUninstaller)
+{
+    if (std::system("test -x /usr/bin/strace") != 0)
+        GTEST_SKIP() << "needs strace";
+    std::set<std::string> before = Snapshot("home");
+    ASSERT_EQ(Setup().status, 0);
+    // Killed while the launcher's and then the menu entry's new copies are
+    // being written (at the flush of each staging file, before its rename).
+    const std::string staged[] = {dir_ / "home/.local/bin/hello.setup~new",
+                                  dir_ / "home/data/applications/Hello_Tools/Hello_World.desktop.setup~new"};
+    for (const std::string& name : staged) {
+        (void)RunKilled(dir_ / "medium/setup", "-y -dCurrentUserOnly=1", name, 1, "fsync");
+        EXPECT_TRUE(fs::exists(name)) << name;
+    }
+    Result removed = Uninstall();
+    EXPECT_EQ(removed.status, 0) << removed.out;
+    for (const std::string& name : staged)
+        EXPECT_FALSE(fs::exists(name)) << name;
+    ExpectHomeAsBefore(before, "after the uninstaller");
 }
 
 }  // namespace

@@ -96,5 +96,25 @@ TEST(CellPainterTest, GlyphsStayInsideTheirCellsAcrossALongRow)
     }
 }
 
+TEST(CellPainterTest, EveryByteButTheSpacesLeavesInkInItsCell)
+{
+    test::TestApplication();
+    CellPainter cells(FixedFont());
+    const CellSize cell = cells.Cell();
+    std::vector<unsigned> blank;
+    for (unsigned b = 0; b < 256; ++b) {
+        const char32_t shown = DisplayCharacter(static_cast<std::uint8_t>(b));
+        const std::uint8_t attribute = 0x11;
+        QImage image(static_cast<int>(cell.width), static_cast<int>(cell.height), QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            cells.DrawRow(painter, 0, 0, &shown, &attribute, 1, kColors);
+        }
+        if (!HasInk(image, 0, cell.width, cell.height, 0xFFFFFF))
+            blank.push_back(b);
+    }
+    EXPECT_EQ(blank, (std::vector<unsigned>{0x20, 0xA0}));
+}
+
 }  // namespace
 }  // namespace tsl

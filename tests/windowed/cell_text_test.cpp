@@ -38,6 +38,19 @@ TEST(CellTextTest, EveryByteIsOneVisibleCharacter)
     EXPECT_EQ(seen.size(), 256u - 4u);
 }
 
+TEST(CellTextTest, ControlPicturesHaveDistinctAlternates)
+{
+    std::set<char32_t> seen;
+    for (unsigned b = 0; b < 0x20; ++b) {
+        const char32_t alternate = AlternateCharacter(DisplayCharacter(static_cast<std::uint8_t>(b)));
+        EXPECT_NE(alternate, 0u) << "byte " << b;
+        seen.insert(alternate);
+    }
+    EXPECT_EQ(seen.size(), 32u);
+    EXPECT_EQ(AlternateCharacter(DisplayCharacter(0x7F)), U'\u2302');
+    EXPECT_EQ(AlternateCharacter(U'A'), 0u);
+}
+
 TEST(CellTextTest, DisplayCharactersConvertsARow)
 {
     const char bytes[] = "a\tb\x80\xff";
