@@ -35,6 +35,9 @@ constexpr SettingRecord kTable[] = {
     {"KeepUndoAfterSave", kFileType, kBoolean, "0", nullptr, nullptr, 0, 0,
      "Undo steps back over a save (the document shows \"*\" again); off, a save ends the undo history."},
     {"BriefKeys", kMain, kBoolean, "0", nullptr, nullptr, 0, 0, "The second key set (docs/keys.md)."},
+    {"TextEncoding", kFileType, kChoice, "auto", "auto", "auto|utf8|utf-8|8bit", 0, 0,
+     "How a file's bytes are read: \"auto\" (UTF-8 characters in a UTF-8 locale in tsl), \"utf8\", or "
+     "\"8bit\" (one byte, one column); the bytes are kept as they are either way."},
     {"UseHardTabs", kFileType, kBoolean, "1", nullptr, nullptr, 0, 0, "Indent with tabs; off, with spaces."},
     {"TabSize", kFileType, kNumber, "4", nullptr, nullptr, 1, 256, "Columns from one tab stop to the next."},
     {"StripTrailingSpace", kFileType, kBoolean, "1", nullptr, nullptr, 0, 0,
@@ -52,6 +55,7 @@ constexpr SettingRecord kTable[] = {
     {"(name pattern)", kFileTypes, kText, "", nullptr, nullptr, 0, 0,
      "A name pattern (\"*.py\", \"Makefile\") or a path pattern with \"/\" or \"**\", and the section whose "
      "settings the file gets."},
+    {"WindowMenu", kMain, kBoolean, "1", nullptr, nullptr, 0, 0, "tslw: the menu bar shows."},
     {"PerUserConfig", kMain, kBoolean, "1", nullptr, nullptr, 0, 0,
      "Read and write the user's own file ~/.config/tsl.cfg."},
     {"ConfigFile", kMain, kText, "", nullptr, nullptr, 0, 0,

@@ -39,6 +39,8 @@
 #include "windowed/cell_painter.h"
 #include "windowed/color_table.h"
 #include "windowed/dirty_lines.h"
+#include "windowed/qt_keys.h"
+#include "windowed/qt_menus.h"
 #include "windowed/scroll_geometry.h"
 #include "windowed/text_area.h"
 
@@ -122,6 +124,9 @@ public:
     std::uint64_t TitleChanges() const { return window_ ? window_->TitleChanges() : 0; }
     const DirtyLines& PendingLines() const { return dirty_; }
     bool BoxOpen() const { return box_ != nullptr; }
+    WindowMenus& Menus() { return menus_; }
+    // Key events as the key handlers take them (tests).
+    void KeyInput(const QtKeyInput& input);
 
 private:
     explicit QtView(Config* config);
@@ -223,6 +228,11 @@ private:
 
     // Mouse: the button held since a press on the text.
     bool selecting_ = false;
+
+    // Keys and menus (qt_view_input.cpp, qt_view_menus.cpp).
+    KeyReader keys_;
+    WindowMenus menus_;
+    static void EndTrackingCall(void* view);
 
     char last_directory_[kPathSize] = {};
 };
