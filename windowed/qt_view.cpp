@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
@@ -204,7 +205,10 @@ bool QtView::MakeWindow()
     // 80 columns by 40 lines of text and the gutters, as the client area
     // (the window has no frame of its own around the text area).
     TextArea* area = window_->Area();
-    window_->resize(static_cast<int>(80 * cell_.width + 2 * kGutter), static_cast<int>(40 * cell_.height + 2 * kGutter));
+    // The menu bar is outside the client area.
+    const int bar = menus_.BarShown() ? window_->menuBar()->sizeHint().height() : 0;
+    window_->resize(static_cast<int>(80 * cell_.width + 2 * kGutter),
+                    static_cast<int>(40 * cell_.height + 2 * kGutter) + bar);
     window_->move(50, 0);
     (void)LayOut();
     UpdateStatus();
@@ -828,7 +832,7 @@ void QtView::FocusChanged(bool focused)
     if (window_ && !caret_rect_.isEmpty())
         window_->Area()->viewport()->update(caret_rect_);
     if (!focused) {
-        selecting_ = false;
+        EndTracking();
         keys_.Reset();
     }
 }

@@ -39,6 +39,7 @@
 #include "windowed/cell_painter.h"
 #include "windowed/color_table.h"
 #include "windowed/dirty_lines.h"
+#include "windowed/mouse_tracking.h"
 #include "windowed/qt_keys.h"
 #include "windowed/qt_menus.h"
 #include "windowed/scroll_geometry.h"
@@ -226,8 +227,16 @@ private:
     BoxFrame* box_frame_ = nullptr;  // the caller waiting for box_, or none
     QPointer<QFileDialog> file_dialog_;
 
-    // Mouse: the button held since a press on the text.
-    bool selecting_ = false;
+    // Mouse (qt_view_input.cpp): the tracked button and its timer.
+    MouseTrack mouse_;
+    QPointer<QTimer> mouse_timer_;
+    void EndTracking();
+    void TrackingTick();
+    // The last point to the core as a press or drag (flags: kMouse bits).
+    void SendPointer(std::uint32_t flags);
+    // Scrolls whole lines and columns out of pixel accumulators (units of
+    // `scale` per pixel); true when something moved.
+    bool ScrollAccumulated(std::int64_t* vertical, std::int64_t* horizontal, std::int64_t scale);
 
     // Keys and menus (qt_view_input.cpp, qt_view_menus.cpp).
     KeyReader keys_;

@@ -1006,7 +1006,10 @@ std::string Snapshot(tsl::test::VtermScreen& s, int cols, int rows)
             int fg = 0;
             int bg = 0;
             bool bold = false;
-            s.CellColours(c, r, &fg, &bg, &bold);
+            // The second column of a wide character shows the first one's
+            // colours; what the emulator keeps for it is not seen.
+            const int shown = c > 0 && s.CellText(c, r).empty() ? c - 1 : c;
+            s.CellColours(shown, r, &fg, &bg, &bold);
             out += static_cast<char>('A' + (fg + 1)) + std::string(1, static_cast<char>('A' + (bg + 1)));
         }
         out += "\n";
@@ -1078,6 +1081,36 @@ TEST_F(TslOracle, AfterEveryKeyTheScreenEqualsAFullRepaint)
             StopRecording();
         }
         pty_.reset();
+    }
+}
+
+// The same with a UTF-8 text: wide characters, marks and invalid bytes,
+// and typed characters beyond ASCII. (The lines fit the screen: a view
+// scrolled sideways shows the same one-column difference after the resize
+// in 8-bit mode too.)
+TEST_F(TslOracle, AfterEveryKeyAUtf8ScreenEqualsAFullRepaint)
+{
+    static const char* const kKeys[] = {
+        "\xC3\xA9", "\xE4\xB8\xAD", " ", "\r", "\x7f", "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D",
+        "\x1b[1;2C", "\x1b[1;2D", "\x1b[H", "\x1b[F", "\x1b[3~", "\t", "\x1a", "x",
+    };
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "l\xC3\xADnea " + std::to_string(i) + " \xE4\xB8\xAD\xE6\x96\x87 e\xCC\x81 \xFF" +
+                (i % 5 == 0 ? std::string(20, 'a') + "\xE5\xAD\x97\xE5\xAD\x97\xE5\xAD\x97" + std::string(10, '=') : "") +
+                "\n";
+    WriteFile(Path("u.txt"), text);
+    Start({"u.txt"});
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kKeys / sizeof kKeys[0] - 1);
+    for (int step = 0; step < 40; ++step) {
+        const char* key = kKeys[pick(random)];
+        SCOPED_TRACE(step);
+        SendAndWait(key);
+        const std::string incremental = Take();
+        const std::string full = Repainted();
+        ASSERT_EQ(incremental, full) << "after key " << step;
+        StopRecording();
     }
 }
 
