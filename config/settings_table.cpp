@@ -56,6 +56,8 @@ constexpr SettingRecord kTable[] = {
      "A name pattern (\"*.py\", \"Makefile\") or a path pattern with \"/\" or \"**\", and the section whose "
      "settings the file gets."},
     {"WindowMenu", kMain, kBoolean, "1", nullptr, nullptr, 0, 0, "tslw: the menu bar shows."},
+    {"SingleWindow", kMain, kBoolean, "0", nullptr, nullptr, 0, 0,
+     "tslw: files open in the window already open (`tslw -u`; `tslw -m` for a new window)."},
     {"PerUserConfig", kMain, kBoolean, "1", nullptr, nullptr, 0, 0,
      "Read and write the user's own file ~/.config/tsl.cfg."},
     {"ConfigFile", kMain, kText, "", nullptr, nullptr, 0, 0,
