@@ -44,6 +44,7 @@
 #include "windowed/qt_menus.h"
 #include "windowed/scroll_geometry.h"
 #include "windowed/text_area.h"
+#include "windowed/window_placement.h"
 
 namespace tsl {
 
@@ -126,6 +127,8 @@ public:
     const DirtyLines& PendingLines() const { return dirty_; }
     bool BoxOpen() const { return box_ != nullptr; }
     WindowMenus& Menus() { return menus_; }
+    unsigned WindowNumber() const { return window_number_; }
+    const Placement& TrackedPlacement() const { return placement_; }
     // Key events as the key handlers take them (tests).
     void KeyInput(const QtKeyInput& input);
 
@@ -152,6 +155,7 @@ private:
     void WheelTurned(QWheelEvent* event) override;
     void InputMethod(QInputMethodEvent* event) override;
     QRect CaretRectangle() const override;
+    void WindowGeometryChanged() override;
 
     // Progress sink of the tracker.
     void ProgressChanged(bool idle, std::uint64_t pending, std::uint64_t total, std::uint64_t position) override;
@@ -242,6 +246,17 @@ private:
     KeyReader keys_;
     WindowMenus menus_;
     static void EndTrackingCall(void* view);
+
+    // Placement (qt_view_placement.cpp): the window's number among the open
+    // views and what it writes when it goes.
+    unsigned window_number_ = 0;
+    Placement placement_;
+    bool placing_ = false;  // moves and resizes are tracked once the window shows
+    // Reads the placement, sizes and places the window and shows it.
+    void PlaceAndShow(int default_width, int default_height);
+    // The lowest number no open view has.
+    static unsigned FreeWindowNumber();
+    void SavePlacement();
 
     char last_directory_[kPathSize] = {};
 };

@@ -1,7 +1,8 @@
-// tslw's keys and menus end to end under Xvfb, driven by xdotool: a lone
-// Alt leaves the keys with the editor, Alt+F opens File and X exits, and a
-// window started without its menu bar still opens File on Alt+F, showing
-// the bar only while the menu is open.
+// tslw's keys, menus and placement end to end under Xvfb, driven by
+// xdotool: a lone Alt leaves the keys with the editor, Alt+F opens File and
+// X exits, a window started without its menu bar still opens File on Alt+F
+// (showing the bar only while the menu is open), and a window opens where
+// it was closed, in sight, with the font settings a fresh home got.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -225,6 +226,51 @@ TEST_F(TslwInputTest, WithoutTheBarAltFStillOpensFileAndTheBarShowsOnlyMeanwhile
     ASSERT_TRUE(WaitFor([&] { return MenuOpen(w); }));
     XDo("key x");
     EXPECT_EQ(Ended(), 0);
+}
+
+TEST_F(TslwInputTest, TheNextStartOpensWhereTheWindowWasAndInSight)
+{
+    if (!StartX())
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    const std::string geometry = "  Position: 120,80 (screen: 0)\n  Geometry: 500x400";
+    Start({});
+    std::string w = Editor();
+    ASSERT_FALSE(w.empty()) << dir_.ReadFile("err");
+    XDo("windowsize " + w + " 500 400 windowmove " + w + " 120 80");
+    ASSERT_TRUE(WaitFor([&] { return XDo("getwindowgeometry " + w).find(geometry) != std::string::npos; }))
+        << XDo("getwindowgeometry " + w);
+    XDo("key alt+f");
+    ASSERT_TRUE(WaitFor([&] { return MenuOpen(w); }));
+    XDo("key x");
+    ASSERT_EQ(Ended(), 0);
+    const std::string stored = dir_.ReadFile("xdg/tslw.cfg");
+    EXPECT_NE(stored.find("[Window.1]\nWindowState=1\nWindowX=120\nWindowY=80\nWindowWidth=500\nWindowHeight=400\n"
+                          "WindowMenu=1\n"),
+              std::string::npos)
+        << stored;
+    // A fresh home gets the font it used, measured.
+    for (const char* key : {"\nFontName=", "\nFontHeight=", "\nFontWidth=", "\nFontType=1\n", "\nFontCharSet=0\n"})
+        EXPECT_NE(("\n" + stored).find(key), std::string::npos) << key << " in " << stored;
+
+    Start({});
+    w = Editor();
+    ASSERT_FALSE(w.empty());
+    EXPECT_TRUE(WaitFor([&] { return XDo("getwindowgeometry " + w).find(geometry) != std::string::npos; }))
+        << XDo("getwindowgeometry " + w);
+    kill(tslw_, SIGKILL);
+    waitpid(tslw_, nullptr, 0);
+    tslw_ = -1;
+
+    // Closed minimised on a monitor that has gone: it opens normal, in sight.
+    dir_.WriteFile("xdg/tslw.cfg", "[Window.1]\r\nWindowState=2\r\nWindowX=3000\r\nWindowY=2000\r\n"
+                                   "WindowWidth=500\r\nWindowHeight=400\r\n");
+    Start({});
+    w = Editor();
+    ASSERT_FALSE(w.empty()) << "a visible window";
+    EXPECT_TRUE(WaitFor([&] {
+        return XDo("getwindowgeometry " + w).find("  Position: 524,368 (screen: 0)\n  Geometry: 500x400") !=
+               std::string::npos;
+    })) << XDo("getwindowgeometry " + w);
 }
 
 }  // namespace
