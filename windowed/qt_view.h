@@ -131,6 +131,8 @@ public:
     const Placement& TrackedPlacement() const { return placement_; }
     // Key events as the key handlers take them (tests).
     void KeyInput(const QtKeyInput& input);
+    // A dropped "text/uri-list": each local file opens in this view.
+    void DropUriList(const QByteArray& list);
 
 private:
     explicit QtView(Config* config);
@@ -156,6 +158,8 @@ private:
     void InputMethod(QInputMethodEvent* event) override;
     QRect CaretRectangle() const override;
     void WindowGeometryChanged() override;
+    bool AcceptsDrop(QDragEnterEvent* event) override;
+    void Dropped(QDropEvent* event) override;
 
     // Progress sink of the tracker.
     void ProgressChanged(bool idle, std::uint64_t pending, std::uint64_t total, std::uint64_t position) override;

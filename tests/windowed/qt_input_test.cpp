@@ -379,5 +379,25 @@ TEST_F(QtInputTest, TheRightButtonsReleaseOpensTheContextMenu)
     view_->Menus().Context()->hide();
 }
 
+TEST_F(QtInputTest, DroppedFilesOpenByTheirExactNamesAndAnOpenOneIsShownAgain)
+{
+    Open("first\n");
+    const std::string first = std::string(view_->State().Shown()->GetName());
+    dir_.WriteFile("a*.txt", "star\n");
+    dir_.WriteFile("ab.txt", "ab\n");
+    const std::string star = dir_ / "a*.txt";
+    const QByteArray list = QByteArray("file://") + QByteArray::fromStdString(dir_ / "a%2A.txt") + "\r\n";
+    view_->DropUriList(list);
+    ASSERT_TRUE(Settle([&] { return std::string(view_->State().Shown()->GetName()) == star; })) << std::string(view_->State().Shown()->GetName());
+    // Dropping the first file again switches to it; nothing else opened.
+    view_->DropUriList(QByteArray("# files\r\nfile://") + QByteArray::fromStdString(first) + "\r\n");
+    ASSERT_TRUE(Settle([&] { return std::string(view_->State().Shown()->GetName()) == first; }));
+    Document* shown = view_->State().Shown();
+    std::size_t documents = 1;
+    for (Document* d = view_->DocumentAfter(shown); d && d != shown && documents < 5; d = view_->DocumentAfter(d))
+        ++documents;
+    EXPECT_EQ(documents, 2u);
+}
+
 }  // namespace
 }  // namespace tsl
