@@ -202,7 +202,7 @@ bool QtView::MakeWindow()
     RouteKeysToEditor(window_, window_->Area());
     window_number_ = FreeWindowNumber();
     const Placement stored = ReadPlacement(config_.Get(), window_number_, Placement{});
-    if (!menus_.Build(window_, this, edit_view_.Get(), stored.menu, EndTrackingCall, this))
+    if (!menus_.Build(window_, this, edit_view_.Get(), stored.menu, EndTrackingCall, FontCall, this))
         return false;
 
     // 80 columns by 40 lines of text and the gutters, as the client area

@@ -128,6 +128,8 @@ public:
     bool BoxOpen() const { return box_ != nullptr; }
     WindowMenus& Menus() { return menus_; }
     unsigned WindowNumber() const { return window_number_; }
+    // Makes `font` the window's font and writes its measured keys.
+    void ApplyFont(const QFont& font);
     const Placement& TrackedPlacement() const { return placement_; }
     // Key events as the key handlers take them (tests).
     void KeyInput(const QtKeyInput& input);
@@ -250,6 +252,10 @@ private:
     KeyReader keys_;
     WindowMenus menus_;
     static void EndTrackingCall(void* view);
+    // The Font item: the request, and its answer (qt_view_placement.cpp).
+    static void FontCall(void* view);
+    static void FontChosen(void* view, const QFont& font);
+    QPointer<QWidget> font_dialog_;
 
     // Placement (qt_view_placement.cpp): the window's number among the open
     // views and what it writes when it goes.
