@@ -167,7 +167,8 @@ bool QtView::MakeWindow()
     cell_ = painter_->Cell();
     // A fallback font is written with its measured metrics, so that every
     // later window finds it.
-    if (!font.from_settings && WriteFontSettings(config_.Get(), font.font, cell_.width, cell_.height))
+    if (!font.from_settings && OwnSettingsFile() &&
+        WriteFontSettings(config_.Get(), font.font, cell_.width, cell_.height))
         (void)config_->Save();
 
     char scheme[20] = {};

@@ -267,6 +267,11 @@ private:
     // The lowest number no open view has.
     static unsigned FreeWindowNumber();
     void SavePlacement();
+    // Whether what the window keeps by itself (placement, measured font)
+    // may be written: not when the user's own file could not be used and
+    // writes would go to the default file beside the program, which every
+    // user shares.
+    bool OwnSettingsFile() const { return !config_->UnusedUserPath()[0]; }
 
     char last_directory_[kPathSize] = {};
 };

@@ -85,7 +85,7 @@ void QtView::SavePlacement()
     placing_ = false;
     placement_.menu = menus_.BarShown();
     // A settings file that cannot be written loses the placement only.
-    if (WritePlacement(config_.Get(), window_number_, placement_, CanPositionWindows()))
+    if (OwnSettingsFile() && WritePlacement(config_.Get(), window_number_, placement_, CanPositionWindows()))
         (void)config_->Save();
     window_number_ = 0;  // free for the next window
 }
