@@ -75,6 +75,11 @@ constexpr SettingRecord kTable[] = {
     {"FontCharSet", kKept, kNumber, "0", nullptr, nullptr, 0, 255, "tslw: 0, the window shows bytes as Windows-1252."},
     {"SingleWindow", kMain, kBoolean, "0", nullptr, nullptr, 0, 0,
      "tslw: files open in the window already open (`tslw -u`; `tslw -m` for a new window)."},
+    {"FontName", kKept, kText, "", nullptr, nullptr, 0, 0,
+     "tslw: the editor font's face; empty or missing, the system's fixed-pitch font. tslw writes it with "
+     "FontHeight, FontWidth, FontType and FontCharSet, measured, so every later window finds the same font."},
+    {"FontHeight", kKept, kNumber, "12", nullptr, nullptr, 1, 1000,
+     "tslw: the line height in pixels the editor font is chosen for."},
     {"PerUserConfig", kMain, kBoolean, "1", nullptr, nullptr, 0, 0,
      "Read and write the user's own file ~/.config/tsl.cfg."},
     {"ConfigFile", kMain, kText, "", nullptr, nullptr, 0, 0,
