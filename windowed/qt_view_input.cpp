@@ -108,7 +108,7 @@ void QtView::MouseEvent(QMouseEvent* event)
         return;
     event->accept();
     const QPoint point = event->position().toPoint();
-    mouse_.modifiers = MouseFlags(event->modifiers());
+    mouse_.modifiers = MouseFlags(event->modifiers()) | keys_.LockBits();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
