@@ -40,6 +40,8 @@ struct Table {
     Pending entries[kMaxPending];
     std::uint32_t last_number = 0;
     bool served = false;
+    const char* helper_program = nullptr;  // tests: instead of the program's own file
+    int ready_ms = kHelperReadyMs;
 };
 
 Table* TheTable()
@@ -182,7 +184,11 @@ std::uint32_t RequestDialog(dialogs::DialogKind kind, const char* folder, Dialog
         if (slot.number == 0 && !entry)
             entry = &slot;
     char program[kPathSize];
-    if (!entry || !file::ProgramPath(program, sizeof program))
+    if (!entry)
+        return 0;
+    if (table->helper_program)
+        BoundedCopy(program, sizeof program, table->helper_program);
+    else if (!file::ProgramPath(program, sizeof program))
         return 0;
     if (++table->last_number == 0)
         ++table->last_number;
@@ -210,7 +216,7 @@ std::uint32_t RequestDialog(dialogs::DialogKind kind, const char* folder, Dialog
         if (Pending* waiting = Find(number); waiting && !waiting->socket)
             Fail(waiting, DialogOutcome::kNotStarted);
     });
-    timer->start(kHelperReadyMs);
+    timer->start(table->ready_ms);
     return number;
 }
 
@@ -250,6 +256,14 @@ bool AdoptHelper(QLocalSocket* socket, std::uint32_t number)
     if (socket->bytesAvailable() > 0)
         Read(number);
     return true;
+}
+
+void SetHelperProgram(const char* program, int ready_ms)
+{
+    if (Table* table = TheTable()) {
+        table->helper_program = program;
+        table->ready_ms = ready_ms;
+    }
 }
 
 std::size_t PendingDialogs()

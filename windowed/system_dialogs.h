@@ -50,5 +50,8 @@ void SetDialogsServed(bool served);
 [[nodiscard]] bool AdoptHelper(QLocalSocket* socket, std::uint32_t number);
 // Requests not yet finished (for tests).
 std::size_t PendingDialogs();
+// Test seam: the program started as the helper (null: this program's own
+// file, with the marker argument) and the ready bound.
+void SetHelperProgram(const char* program, int ready_ms);
 
 }  // namespace tsl
