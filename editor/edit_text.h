@@ -371,6 +371,18 @@ private:
     bool OnEachLine(std::uint64_t first_line, std::uint64_t last_line, Step step);
 
     // Search helpers.
+    enum class ReplaceStep : std::uint8_t { kGoOn, kFailed, kGiveUp };
+    template <class OnMatch>
+    ReplaceStep ScanMatches(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                            OnMatch on_match);
+    bool OnePassFits(const Pattern& pattern, const std::uint8_t* replace,
+                     std::uint64_t length) const;
+    ReplaceStep ReplaceInOnePass(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                                 const Content& content, std::uint64_t* new_column,
+                                 std::uint64_t* count);
+    bool ReplaceEachMatch(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                          const Content& content, std::uint64_t* new_column,
+                          std::uint64_t* count);
     bool ReplaceFrom(std::uint64_t line, std::uint64_t column, const char* search,
                      const char* replace, std::uint32_t options, std::uint64_t* new_column,
                      std::uint64_t* count);

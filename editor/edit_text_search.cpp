@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "editor/edit_text.h"
+#include "editor/replacement_list.h"
+#include "foundation/bytes.h"
 #include "foundation/strings.h"
 
 namespace tsl {
@@ -287,6 +289,169 @@ bool EditText::ReplaceAll(Position from, const char* search, const char* replace
     return ok;
 }
 
+// Walks the matches of a Replace All from (line, column) in the pattern's
+// direction. At each match `on_match(line, start, &line, &column)` acts and
+// says where the search goes on; it answers kGoOn to go on, and anything
+// else ends the walk with that answer. The walk answers kGoOn when it ran
+// to the end of the text, kFailed when cancelled.
+template <class OnMatch>
+EditText::ReplaceStep EditText::ScanMatches(std::uint64_t line, std::uint64_t column,
+                                            const Pattern& pattern, OnMatch on_match)
+{
+    ProgressLevel level(pattern.reverse ? line + 1 : Lines() - line);
+    std::uint64_t l = line, c = column;
+    for (;;) {
+        if (progress::IsFailed())
+            return ReplaceStep::kFailed;
+        std::uint64_t s;
+        if (MatchLine(l, c, pattern, &s)) {
+            const ReplaceStep step = on_match(l, s, &l, &c);
+            if (step != ReplaceStep::kGoOn)
+                return step;
+            continue;
+        }
+        if (pattern.reverse) {
+            if (l == 0)
+                return ReplaceStep::kGoOn;
+            --l;
+            c = kEndColumn.Get();
+            level.SetPosition(line - l);
+        } else {
+            ++l;
+            c = 0;
+            if (l >= Lines())
+                return ReplaceStep::kGoOn;
+            if (!SkipToCandidate(&l, pattern)) {
+                // The scan for the next line stops when the command is
+                // cancelled, as well as at the end of the text.
+                return progress::IsFailed() ? ReplaceStep::kFailed : ReplaceStep::kGoOn;
+            }
+            level.SetPosition(l - line);
+        }
+    }
+}
+
+namespace {
+
+// Moves the start column of a backward Replace All by a replacement on its
+// line, so that it stays at the same place in the text.
+void KeepStart(std::uint64_t* column, std::uint64_t pattern_length, std::uint64_t length)
+{
+    if (*column == EditText::kEndColumn.Get())
+        return;
+    if (length >= pattern_length)
+        *column += length - pattern_length;
+    else
+        *column -= std::min(*column, pattern_length - length);
+}
+
+}  // namespace
+
+// Whether the one-pass rewrite gives the text that replacing match after
+// match would. It rewrites bytes, so the pattern must match bytes only: no
+// spaces (tabs and the room after a line read as spaces) and no control
+// bytes; the replacement must leave nothing for the trailing-blank rule to
+// take (no control bytes, no blank at its end). With whole words, the edge
+// of a replacement is the neighbour of the next match where the old edge
+// of the match was, so both must be word characters or neither.
+bool EditText::OnePassFits(const Pattern& pattern, const std::uint8_t* replace,
+                           std::uint64_t length) const
+{
+    for (std::uint64_t i = 0; i < pattern.length; ++i)
+        if (pattern.text[i] <= ' ')
+            return false;
+    for (std::uint64_t i = 0; i < length; ++i)
+        if (replace[i] < ' ')
+            return false;
+    if (length > 0 && replace[length - 1] == ' ')
+        return false;
+    if (pattern.whole) {
+        const std::uint8_t old_edge = pattern.text[pattern.reverse ? 0 : pattern.length - 1];
+        const bool new_word =
+            length > 0 && IsWordChar(replace[pattern.reverse ? 0 : length - 1]);
+        if (IsWordChar(old_edge) != new_word)
+            return false;
+    }
+    return true;
+}
+
+// Replace All as one change: the matches are found on the text as it
+// stands (cancelling this leaves the text untouched), then every one is
+// rewritten in a single pass with one undo record. kGiveUp when a match
+// needs the per-match edits (trailing blanks the edits would strip) or the
+// text changed while the search yielded.
+EditText::ReplaceStep EditText::ReplaceInOnePass(std::uint64_t line, std::uint64_t column,
+                                                 const Pattern& pattern, const Content& content,
+                                                 std::uint64_t* new_column, std::uint64_t* count)
+{
+    ReplacementList list;
+    if (!list.Begin(pattern.length, content.bytes, content.length)) {
+        progress::ReportLowMemory(TSL_HERE);
+        return ReplaceStep::kFailed;
+    }
+    // Backward, the matches come last first: their offsets are kept and
+    // listed in order afterwards.
+    GrowBuffer backward;
+    const std::uint64_t changes = changes_;
+    std::uint64_t found = 0;
+    std::uint64_t start_column = *new_column;
+    std::uint8_t old[kMaxPattern];
+    const std::uint64_t n = pattern.length;
+    const ReplaceStep step = ScanMatches(
+        line, column, pattern,
+        [&](std::uint64_t l, std::uint64_t s, std::uint64_t* next_line, std::uint64_t* next_column) {
+            if (!LoadLine(l, false))
+                return ReplaceStep::kGiveUp;
+            const Span span = MapColumn(s);
+            if (span.width > 0 || s + n > length_)
+                return ReplaceStep::kGiveUp;
+            const std::uint64_t offset = span.offset;
+            if (strip_ && (layout_.TrailingBytes() > 0 ||
+                           (s + n >= ContentEnd() && offset > start_ &&
+                            (undo_->ByteAt(offset - 1) == ' ' || undo_->ByteAt(offset - 1) == kTab))))
+                return ReplaceStep::kGiveUp;
+            bool added;
+            if (pattern.reverse) {
+                added = backward.Append(&offset, sizeof offset);
+                if (l == line)
+                    KeepStart(&start_column, n, content.length);
+            } else {
+                if (offset >= window_start_ && offset + n <= window_start_ + window_length_)
+                    std::memcpy(old, window_.Get() + (offset - window_start_), n);
+                else
+                    undo_->Read(offset, old, n);
+                added = list.Add(offset, old);
+            }
+            if (!added) {
+                progress::ReportLowMemory(TSL_HERE);
+                return ReplaceStep::kFailed;
+            }
+            ++found;
+            *next_line = l;
+            *next_column = pattern.reverse ? s : s + n;
+            return ReplaceStep::kGoOn;
+        });
+    if (step != ReplaceStep::kGoOn)
+        return step;
+    if (changes_ != changes)
+        return ReplaceStep::kGiveUp;
+    if (pattern.reverse) {
+        const std::uint64_t* offsets = reinterpret_cast<const std::uint64_t*>(backward.Data());
+        for (std::uint64_t i = found; i-- > 0;) {
+            undo_->Read(offsets[i], old, n);
+            if (!list.Add(offsets[i], old)) {
+                progress::ReportLowMemory(TSL_HERE);
+                return ReplaceStep::kFailed;
+            }
+        }
+    }
+    if (!undo_->ReplacePlaces(list))
+        return ReplaceStep::kFailed;
+    *count = found;
+    *new_column = start_column;
+    return ReplaceStep::kGoOn;
+}
+
 bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char* search,
                            const char* replace, std::uint32_t options,
                            std::uint64_t* new_column, std::uint64_t* count)
@@ -306,61 +471,42 @@ bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char*
         column = pattern.reverse ? kEndColumn.Get() : LengthOf(line);
         *new_column = column;
     }
-    ProgressLevel level(pattern.reverse ? line + 1 : lines - line);
-    bool ok = true;
-    std::uint64_t l = line, c = column;
-    for (;;) {
-        if (progress::IsFailed()) {
-            ok = false;
-            break;
-        }
-        std::uint64_t s;
-        if (MatchLine(l, c, pattern, &s)) {
+    if (OnePassFits(pattern, content.bytes, content.length)) {
+        const ReplaceStep step =
+            ReplaceInOnePass(line, column, pattern, content, new_column, count);
+        if (step != ReplaceStep::kGiveUp)
+            return step == ReplaceStep::kGoOn;
+    }
+    return ReplaceEachMatch(line, column, pattern, content, new_column, count);
+}
+
+// Replace All match after match, each a deletion and an insertion through
+// the column edits.
+bool EditText::ReplaceEachMatch(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                                const Content& content, std::uint64_t* new_column,
+                                std::uint64_t* count)
+{
+    const ReplaceStep step = ScanMatches(
+        line, column, pattern,
+        [&](std::uint64_t l, std::uint64_t s, std::uint64_t* next_line, std::uint64_t* next_column) {
             std::uint64_t end_line, end_column;
             if (!Atomic([&] {
                     return DeleteBetween(l, s, l, s + pattern.length) &&
                            InsertAt(l, s, content, false, &end_line, &end_column);
-                })) {
-                ok = false;
-                break;
-            }
+                }))
+                return ReplaceStep::kFailed;
             ++*count;
             if (pattern.reverse) {
-                // The start stays at the same place in the text.
-                if (l == line && *new_column != kEndColumn.Get()) {
-                    if (content.length >= pattern.length)
-                        *new_column += content.length - pattern.length;
-                    else
-                        *new_column -= std::min(*new_column, pattern.length - content.length);
-                }
-                c = s;
+                if (l == line)
+                    KeepStart(new_column, pattern.length, content.length);
+                *next_column = s;
             } else {
-                l = end_line;
-                c = end_column;
+                *next_line = end_line;
+                *next_column = end_column;
             }
-            continue;
-        }
-        if (pattern.reverse) {
-            if (l == 0)
-                break;
-            --l;
-            c = kEndColumn.Get();
-            level.SetPosition(line - l);
-        } else {
-            ++l;
-            c = 0;
-            if (l >= Lines())
-                break;
-            if (!SkipToCandidate(&l, pattern)) {
-                // The scan for the next line stops when the command is
-                // cancelled, as well as at the end of the text.
-                ok = !progress::IsFailed();
-                break;
-            }
-            level.SetPosition(l - line);
-        }
-    }
-    return ok;
+            return ReplaceStep::kGoOn;
+        });
+    return step == ReplaceStep::kGoOn;
 }
 
 }  // namespace tsl
