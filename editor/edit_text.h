@@ -174,9 +174,15 @@ public:
     // Replaces every match from `from` on in the search direction.
     // `new_column` gets the start column as it stands after the
     // replacements, `count` the number made; false when a change failed or
-    // the command was cancelled (the replacements made so far stay).
+    // the command was cancelled, and then the text is as it was. When every
+    // match is plain bytes the matches are found first and then rewritten
+    // in one pass, logged as one undo record; otherwise each is a deletion
+    // and an insertion.
     [[nodiscard]] bool ReplaceAll(Position from, const char* search, const char* replace,
                     std::uint32_t options, Column* new_column, std::uint64_t* count);
+    // Whether ReplaceAll may take the one pass (the default); off, every
+    // match is replaced on its own. For comparisons in tests and benchmarks.
+    void SetOnePassReplace(bool on) { one_pass_replace_ = on; }
     // Columns [first_column, end_column) of one line.
     [[nodiscard]] bool DeleteColumns(Line line, Column first_column, Column end_column);
     // Deletes the stream of text from range.begin to range.end (excluded).
@@ -421,6 +427,8 @@ private:
     bool auto_line_feed_ = true;
     std::uint8_t new_line_[kMaxNewLine + 1] = {13, 10};
     std::size_t new_line_length_ = 2;
+
+    bool one_pass_replace_ = true;
 
     // changes_ when the last copy to the clipboard read the text; a cut
     // compares the two.

@@ -394,6 +394,7 @@ EditText::ReplaceStep EditText::ReplaceInOnePass(std::uint64_t line, std::uint64
     GrowBuffer backward;
     const std::uint64_t changes = changes_;
     std::uint64_t found = 0;
+    std::uint64_t last_offset = 0;  // of the match found before
     std::uint64_t start_column = *new_column;
     std::uint8_t old[kMaxPattern];
     const std::uint64_t n = pattern.length;
@@ -403,13 +404,28 @@ EditText::ReplaceStep EditText::ReplaceInOnePass(std::uint64_t line, std::uint64
             if (!LoadLine(l, false))
                 return ReplaceStep::kGiveUp;
             const Span span = MapColumn(s);
-            if (span.width > 0 || s + n > length_)
-                return ReplaceStep::kGiveUp;
             const std::uint64_t offset = span.offset;
-            if (strip_ && (layout_.TrailingBytes() > 0 ||
-                           (s + n >= ContentEnd() && offset > start_ &&
-                            (undo_->ByteAt(offset - 1) == ' ' || undo_->ByteAt(offset - 1) == kTab))))
+            if (span.width > 0 || offset + n > start_ + length_)
                 return ReplaceStep::kGiveUp;
+            // Trailing blanks, and blanks or a carriage return that the
+            // deletion of a match at the end would leave there, make the
+            // edits strip, fill or join the line end.
+            if (strip_ && layout_.TrailingBytes() > 0)
+                return ReplaceStep::kGiveUp;
+            // Without a replacement a match may come to the end by the
+            // deletion of the ones after it, and touching matches leave
+            // what lies before the first: then any match after a blank
+            // counts, and touching matches are left to the edits.
+            const bool deleting = content.length == 0;
+            if ((deleting || s + n >= ContentEnd()) && offset > start_) {
+                const std::uint8_t before = undo_->ByteAt(offset - 1);
+                if (before == ' ' || before == kTab || before == kCarriageReturn)
+                    return ReplaceStep::kGiveUp;
+            }
+            if (deleting && found > 0 &&
+                (pattern.reverse ? offset + n == last_offset : offset == last_offset + n))
+                return ReplaceStep::kGiveUp;
+            last_offset = offset;
             bool added;
             if (pattern.reverse) {
                 added = backward.Append(&offset, sizeof offset);
@@ -471,7 +487,7 @@ bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char*
         column = pattern.reverse ? kEndColumn.Get() : LengthOf(line);
         *new_column = column;
     }
-    if (OnePassFits(pattern, content.bytes, content.length)) {
+    if (one_pass_replace_ && OnePassFits(pattern, content.bytes, content.length)) {
         const ReplaceStep step =
             ReplaceInOnePass(line, column, pattern, content, new_column, count);
         if (step != ReplaceStep::kGiveUp)
@@ -486,6 +502,8 @@ bool EditText::ReplaceEachMatch(std::uint64_t line, std::uint64_t column, const 
                                 const Content& content, std::uint64_t* new_column,
                                 std::uint64_t* count)
 {
+    const std::uint64_t mark = undo_->Mark();
+    const std::uint64_t start_column = *new_column;
     const ReplaceStep step = ScanMatches(
         line, column, pattern,
         [&](std::uint64_t l, std::uint64_t s, std::uint64_t* next_line, std::uint64_t* next_column) {
@@ -506,7 +524,14 @@ bool EditText::ReplaceEachMatch(std::uint64_t line, std::uint64_t column, const 
             }
             return ReplaceStep::kGoOn;
         });
-    return step == ReplaceStep::kGoOn;
+    if (step == ReplaceStep::kGoOn)
+        return true;
+    // A cancel or a failed change takes back the replacements made so far.
+    if (*count > 0 && undo_->RollBack(mark)) {
+        *count = 0;
+        *new_column = start_column;
+    }
+    return false;
 }
 
 }  // namespace tsl

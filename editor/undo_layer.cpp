@@ -926,10 +926,10 @@ bool UndoLayer::Consistent()
     return true;
 }
 
-void UndoLayer::ReadLog(LogKind kind, std::uint64_t offset, void* buffer, std::uint64_t count)
+void UndoLayer::ReadLog(LogKind kind, std::uint64_t offset, void* buffer,
+                        std::uint64_t count) const
 {
-    Log& log = kind == LogKind::kUndo ? undo_ : redo_;
-    log.stream->Read(offset, buffer, count);
+    LogOf(kind).stream->Read(offset, buffer, count);
 }
 
 }  // namespace tsl

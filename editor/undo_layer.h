@@ -152,7 +152,7 @@ public:
     // End of the log's last checkpoint record, 0 when it has none.
     std::uint64_t LastCheckpointEnd(LogKind kind) const { return LogOf(kind).checkpoint_end; }
     // Copies [offset, offset + count) of the log; callers stay within LogSize.
-    void ReadLog(LogKind kind, std::uint64_t offset, void* buffer, std::uint64_t count);
+    void ReadLog(LogKind kind, std::uint64_t offset, void* buffer, std::uint64_t count) const;
 
 private:
     struct Log {
