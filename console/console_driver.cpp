@@ -12,6 +12,7 @@
 #include "console/terminal.h"
 #include "foundation/file_system.h"
 #include "foundation/heap.h"
+#include "foundation/process_state.h"
 #include "foundation/run_token.h"
 
 namespace tsl {
@@ -43,6 +44,7 @@ struct Driver {
     HeapArray<ConsoleCell> grid;  // width * height cells, row-major
     Ref<DirtyRegion> dirty;
     bool graphics = true;  // "UseGraphicsCharacters"
+    bool modified_keys = true;  // the terminal reports Ctrl+Shift+letter and the like
     // Requested cursor: position (negative: none) and shape.
     std::int32_t cursor_x = -1;
     std::int32_t cursor_y = -1;
@@ -50,10 +52,15 @@ struct Driver {
     bool drawn = false;  // something was drawn or a position requested
 };
 
-Driver driver;
-EventQueue queue;
-ScreenEncoder encoder;
-GrowBuffer output;  // bytes of one flush
+// Process-wide, never destroyed (ConShutdown gives their memory back).
+NeverDestroyed<Driver> driver_storage;
+NeverDestroyed<EventQueue> queue_storage;
+NeverDestroyed<ScreenEncoder> encoder_storage;
+NeverDestroyed<GrowBuffer> output_storage;  // bytes of one flush
+Driver& driver = driver_storage.Get();
+EventQueue& queue = queue_storage.Get();
+ScreenEncoder& encoder = encoder_storage.Get();
+GrowBuffer& output = output_storage.Get();
 bool exit_hook_registered = false;
 
 void ShutdownAtExit() { ConShutdown(); }
@@ -155,6 +162,7 @@ bool OpenOnTerminal(const ConsoleOptions& options, int fd, bool owns_fd)
     encoding.colours16 = info.colours16;
     encoding.synchronized = info.synchronized;
     encoder.SetOptions(encoding);
+    driver.modified_keys = info.kitty || info.other_keys;
     encoder.Resize(driver.width, driver.height);
     if (!exit_hook_registered)
         exit_hook_registered = std::atexit(ShutdownAtExit) == 0;
@@ -174,6 +182,23 @@ std::uint8_t StoredByte(int code)
     if (byte < 32 || byte == 127)
         return 127;
     return byte;
+}
+
+// After cells [x0, x1) of row y were written, a wide character they cut in
+// two loses its other half too: never half a character on the grid.
+void FixPairs(std::int64_t y, std::int64_t x0, std::int64_t x1)
+{
+    ConsoleCell* row = driver.grid.Get() + y * driver.width;
+    if (x0 > 0 && row[x0 - 1].kind == kConCellWide && row[x0].kind != kConCellWideRest) {
+        row[x0 - 1] = ByteCell(' ', row[x0 - 1].attribute);
+        driver.dirty->AddRect(static_cast<std::int32_t>(x0 - 1), static_cast<std::int32_t>(y),
+                              static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y + 1));
+    }
+    if (x1 < driver.width && row[x1].kind == kConCellWideRest && row[x1 - 1].kind != kConCellWide) {
+        row[x1] = ByteCell(' ', row[x1].attribute);
+        driver.dirty->AddRect(static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y),
+                              static_cast<std::int32_t>(x1 + 1), static_cast<std::int32_t>(y + 1));
+    }
 }
 
 void FillCells(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::uint8_t byte,
@@ -198,7 +223,8 @@ void FillCells(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, s
     for (std::int64_t row = y; row < y + h; ++row) {
         ConsoleCell* cell = driver.grid.Get() + row * driver.width + x;
         for (std::int64_t i = 0; i < w; ++i)
-            cell[i] = ConsoleCell{byte, attribute};
+            cell[i] = ByteCell(byte, attribute);
+        FixPairs(row, x, x + w);
     }
 }
 
@@ -298,8 +324,41 @@ void ConText(std::int32_t x, std::int32_t y, const char* text, std::int32_t leng
         return;
     ConsoleCell* cell = driver.grid.Get() + static_cast<std::int64_t>(y) * driver.width + start;
     for (std::int64_t i = 0; i < count; ++i)
-        cell[i] = ConsoleCell{static_cast<std::uint8_t>(text[skip + i]), attribute};
+        cell[i] = ByteCell(static_cast<std::uint8_t>(text[skip + i]), attribute);
     driver.dirty->AddRect(static_cast<std::int32_t>(start), y, static_cast<std::int32_t>(start + count), y + 1);
+    FixPairs(y, start, start + count);
+}
+
+void ConCells(std::int32_t x, std::int32_t y, const ConsoleCell* cells, std::int32_t count)
+{
+    if (!driver.open || !cells || count <= 0 || y < 0 || y >= driver.height)
+        return;
+    driver.drawn = true;
+    std::int64_t start = x, skip = 0;
+    if (start < 0) {
+        skip = -start;
+        start = 0;
+    }
+    std::int64_t n = static_cast<std::int64_t>(count) - skip;
+    if (start + n > driver.width)
+        n = driver.width - start;
+    if (n <= 0)
+        return;
+    ConsoleCell* row = driver.grid.Get() + static_cast<std::int64_t>(y) * driver.width;
+    for (std::int64_t i = 0; i < n; ++i) {
+        ConsoleCell cell = cells[skip + i];
+        // A half whose other half is cut off by the grid's edges, or does
+        // not follow, is a blank.
+        const bool first_alone = cell.kind == kConCellWide &&
+                                 (i + 1 >= n || cells[skip + i + 1].kind != kConCellWideRest);
+        const bool rest_alone = cell.kind == kConCellWideRest &&
+                                (i == 0 || cells[skip + i - 1].kind != kConCellWide);
+        if (first_alone || rest_alone)
+            cell = ByteCell(' ', cell.attribute);
+        row[start + i] = cell;
+    }
+    driver.dirty->AddRect(static_cast<std::int32_t>(start), y, static_cast<std::int32_t>(start + n), y + 1);
+    FixPairs(y, start, start + n);
 }
 
 void ConFrame(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, const int codes[8],
@@ -358,8 +417,10 @@ bool ConPostEvent(const ConsoleEvent* event) { return queue.Post(event); }
 bool ConWaitEvent(std::uint32_t timeout_ms, ConsoleEvent* event)
 {
     ConsoleEvent taken;
-    bool got;
-    {
+    // An event already queued is taken without giving the token up: giving
+    // it up would only hand it to the worker to be asked back at once.
+    bool got = queue.Take(0, &taken);
+    if (!got) {
         BlockingCall unlocked;
         got = queue.Take(timeout_ms, &taken);
     }
@@ -381,6 +442,8 @@ bool ConWaitEvent(std::uint32_t timeout_ms, ConsoleEvent* event)
         *event = taken;
     return true;
 }
+
+bool ConReportsModifiedKeys() { return driver.headless || driver.modified_keys; }
 
 std::uint32_t ConTickCount() { return static_cast<std::uint32_t>(TickCount()); }
 

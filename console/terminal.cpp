@@ -21,6 +21,9 @@
 #include "console/input_decoder.h"
 #include "foundation/clipboard_store.h"
 #include "foundation/heap.h"
+#include "foundation/process_state.h"
+#include "foundation/text_encoding.h"
+#include "text/unicode.h"
 
 namespace tsl {
 namespace terminal {
@@ -56,9 +59,10 @@ constexpr ModePair kMouseModes[] = {
 // modifyOtherKeys level 2.
 constexpr ModePair kKittyKeyboard = {"\x1b[>31u", "\x1b[<u"};
 constexpr ModePair kOtherKeys = {"\x1b[>4;2m", "\x1b[>4;0m"};
-// Asked in one write: kitty flags, the private modes that matter, and DA1,
+// Asked in one write: kitty flags, the private modes that matter, the
+// modifyOtherKeys level (XTQMODKEYS), and DA1,
 // which every terminal answers, as the fence.
-constexpr char kQueries[] = "\x1b[?u\x1b[?2026$p\x1b[?2004$p\x1b[?1004$p\x1b[?1006$p\x1b[c";
+constexpr char kQueries[] = "\x1b[?u\x1b[?2026$p\x1b[?2004$p\x1b[?1004$p\x1b[?1006$p\x1b[?4m\x1b[c";
 constexpr int kQueryWaitMs = 500;
 
 constexpr std::int32_t kMaxWidth = 4096;
@@ -116,7 +120,10 @@ struct State {
     bool clipboard_installed = false;
 };
 
-State state;
+// Process-wide, never destroyed: the reader and the fault path may use it
+// up to the very end.
+NeverDestroyed<State> state_storage;
+State& state = state_storage.Get();
 // Written by the signal handler and the reader, read at the end.
 std::atomic<int> close_signal{0};
 
@@ -500,22 +507,6 @@ public:
 
 Osc52Clipboard osc52_clipboard;
 
-bool HasUtf8(const char* value)
-{
-    if (!value)
-        return false;
-    for (const char* p = value; *p; ++p) {
-        if ((p[0] == 'U' || p[0] == 'u') && (p[1] == 'T' || p[1] == 't') && (p[2] == 'F' || p[2] == 'f')) {
-            const char* q = p + 3;
-            if (*q == '-')
-                ++q;
-            if (q[0] == '8')
-                return true;
-        }
-    }
-    return false;
-}
-
 bool SixteenColours()
 {
     // Terminals known to stop at eight colours (the Linux console, old VTs).
@@ -565,17 +556,7 @@ void Undo()
 
 }  // namespace
 
-bool LocaleIsUtf8()
-{
-    // The first of these that is set decides, as in setlocale.
-    static constexpr const char* kVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    for (const char* name : kVariables) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return HasUtf8(value);
-    }
-    return false;
-}
+bool LocaleIsUtf8() { return ::tsl::LocaleIsUtf8(); }
 
 std::size_t SanitiseTitle(const char* text, bool utf8, char* out, std::size_t size)
 {
@@ -591,6 +572,22 @@ std::size_t SanitiseTitle(const char* text, bool utf8, char* out, std::size_t si
             if (n + 1 > cap)
                 break;
             out[n++] = c;
+            continue;
+        }
+        // Printable UTF-8 goes as it is, non-printables (C1, format and
+        // bidi controls) not at all; an invalid byte shows its glyph.
+        std::uint32_t code;
+        const std::uint32_t m = unicode::Decode(p, strnlen(reinterpret_cast<const char*>(p), 4), &code);
+        if (m > 0) {
+            if (unicode::IsNonPrintable(code)) {
+                p += m - 1;
+                continue;
+            }
+            if (n + m > cap)
+                break;
+            std::memcpy(out + n, p, m);
+            n += m;
+            p += m - 1;
             continue;
         }
         const Cp437Glyph& g = kCp437Utf8[*p];
@@ -669,6 +666,8 @@ bool Open(int fd, bool owns_fd, EventQueue* queue, Info* info)
         const TerminalReply& r = state.replies[i];
         if (r.kind == TerminalReply::kKittyFlags)
             state.info.kitty = true;
+        else if (r.kind == TerminalReply::kModifyOtherKeys)
+            state.info.other_keys = true;
         else if (r.kind == TerminalReply::kPrivateMode && r.mode == 2026)
             state.info.synchronized = r.value == 1 || r.value == 2;
         else if (r.kind == TerminalReply::kPrivateMode && r.mode == 1006)

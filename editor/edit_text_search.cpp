@@ -7,7 +7,9 @@
 #include "editor/edit_text.h"
 #include "editor/replacement_list.h"
 #include "foundation/bytes.h"
+#include "foundation/heap.h"
 #include "foundation/strings.h"
+#include "text/unicode.h"
 
 namespace tsl {
 
@@ -47,7 +49,7 @@ struct EditText::Pattern {
     int key_count = 1;
     bool skip_lines = false;
 
-    bool Make(const char* pattern, std::uint32_t options)
+    bool Make(const char* pattern, std::uint32_t options, bool utf8 = false)
     {
         length = pattern ? std::strlen(pattern) : 0;
         if (length == 0 || length > kMaxPattern)
@@ -59,13 +61,19 @@ struct EditText::Pattern {
             auto c = static_cast<std::uint8_t>(pattern[i]);
             text[i] = fold ? AsciiLower(c) : c;
         }
+        // A UTF-8 fold reaches beyond ASCII, and a byte of a folded
+        // character may stand for more than two bytes of the text: only
+        // ASCII bytes can then be keys.
+        if (utf8 && fold)
+            unicode::FoldBytes(text, static_cast<std::size_t>(length));
+        const bool ascii_keys = utf8 && fold;
         kept = length;
         while (kept > 0 && text[kept - 1] == ' ')
             --kept;
         kept = std::max<std::uint64_t>(kept, 1);
         int best = -1;
         for (std::uint64_t i = 0; i < length; ++i)
-            if (text[i] != ' ' && Rarity(text[i]) > best) {
+            if (text[i] != ' ' && !(ascii_keys && text[i] >= 0x80) && Rarity(text[i]) > best) {
                 best = Rarity(text[i]);
                 key = i;
             }
@@ -100,6 +108,17 @@ void EditText::LoadColumns(std::uint64_t line, std::uint64_t first, std::uint64_
 {
     std::uint64_t n = Shown(line, first, reinterpret_cast<char*>(buffer), count, nullptr);
     std::memset(buffer + n, ' ', count - n);
+}
+
+bool EditText::MatchLine(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                         std::uint64_t* start, std::uint64_t* end)
+{
+    if (utf8_)
+        return MatchLineUtf8(line, column, pattern, start, end);
+    if (!MatchLine(line, column, pattern, start))
+        return false;
+    *end = *start + pattern.length;
+    return true;
 }
 
 bool EditText::MatchLine(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
@@ -247,7 +266,7 @@ bool EditText::SkipToCandidate(std::uint64_t* line, const Pattern& pattern)
 bool EditText::Search(Position from, const char* text, std::uint32_t options, Range* match)
 {
     Pattern pattern;
-    if (!pattern.Make(text, options))
+    if (!pattern.Make(text, options, utf8_))
         return false;
     std::uint64_t line = from.line.Get();
     std::uint64_t column = from.column.Get();
@@ -268,9 +287,9 @@ bool EditText::Search(Position from, const char* text, std::uint32_t options, Ra
         }
         std::uint64_t l = pattern.reverse ? line - i : line + i;
         std::uint64_t c = i == 0 ? column : (pattern.reverse ? kEndColumn.Get() : 0);
-        std::uint64_t s;
-        if (MatchLine(l, c, pattern, &s)) {
-            *match = {{Line{l}, Column{s}}, {Line{l}, Column{s + pattern.length}}};
+        std::uint64_t s, e;
+        if (MatchLine(l, c, pattern, &s, &e)) {
+            *match = {{Line{l}, Column{s}}, {Line{l}, Column{e}}};
             found = true;
             break;
         }
@@ -290,7 +309,8 @@ bool EditText::ReplaceAll(Position from, const char* search, const char* replace
 }
 
 // Walks the matches of a Replace All from (line, column) in the pattern's
-// direction. At each match `on_match(line, start, &line, &column)` acts and
+// direction. At each match, columns [start, end) of its line,
+// `on_match(line, start, end, &line, &column)` acts and
 // says where the search goes on; it answers kGoOn to go on, and anything
 // else ends the walk with that answer. The walk answers kGoOn when it ran
 // to the end of the text, kFailed when cancelled.
@@ -303,9 +323,9 @@ EditText::ReplaceStep EditText::ScanMatches(std::uint64_t line, std::uint64_t co
     for (;;) {
         if (progress::IsFailed())
             return ReplaceStep::kFailed;
-        std::uint64_t s;
-        if (MatchLine(l, c, pattern, &s)) {
-            const ReplaceStep step = on_match(l, s, &l, &c);
+        std::uint64_t s, e;
+        if (MatchLine(l, c, pattern, &s, &e)) {
+            const ReplaceStep step = on_match(l, s, e, &l, &c);
             if (step != ReplaceStep::kGoOn)
                 return step;
             continue;
@@ -333,16 +353,17 @@ EditText::ReplaceStep EditText::ScanMatches(std::uint64_t line, std::uint64_t co
 
 namespace {
 
-// Moves the start column of a backward Replace All by a replacement on its
-// line, so that it stays at the same place in the text.
-void KeepStart(std::uint64_t* column, std::uint64_t pattern_length, std::uint64_t length)
+// Moves the start column of a backward Replace All by a replacement of
+// `removed` columns by `added` ones on its line, so that it stays at the
+// same place in the text.
+void KeepStart(std::uint64_t* column, std::uint64_t removed, std::uint64_t added)
 {
     if (*column == EditText::kEndColumn.Get())
         return;
-    if (length >= pattern_length)
-        *column += length - pattern_length;
+    if (added >= removed)
+        *column += added - removed;
     else
-        *column -= std::min(*column, pattern_length - length);
+        *column -= std::min(*column, removed - added);
 }
 
 }  // namespace
@@ -364,6 +385,14 @@ bool EditText::OnePassFits(const Pattern& pattern, const std::uint8_t* replace,
         if (replace[i] < ' ')
             return false;
     if (length > 0 && replace[length - 1] == ' ')
+        return false;
+    // In UTF-8 a match may hold other bytes than the pattern's (folding
+    // beyond ASCII), and columns are characters: an ASCII replacement takes
+    // a column per byte, and ASCII edges are word characters alike.
+    const auto ascii = [](const std::uint8_t* bytes, std::uint64_t count) {
+        return std::all_of(bytes, bytes + count, [](std::uint8_t c) { return c < 0x80; });
+    };
+    if (utf8_ && (!ascii(replace, length) || (pattern.whole && !ascii(pattern.text, pattern.length))))
         return false;
     if (pattern.whole) {
         const std::uint8_t old_edge = pattern.text[pattern.reverse ? 0 : pattern.length - 1];
@@ -400,12 +429,14 @@ EditText::ReplaceStep EditText::ReplaceInOnePass(std::uint64_t line, std::uint64
     const std::uint64_t n = pattern.length;
     const ReplaceStep step = ScanMatches(
         line, column, pattern,
-        [&](std::uint64_t l, std::uint64_t s, std::uint64_t* next_line, std::uint64_t* next_column) {
+        [&](std::uint64_t l, std::uint64_t s, std::uint64_t e, std::uint64_t* next_line,
+            std::uint64_t* next_column) {
             if (!LoadLine(l, false))
                 return ReplaceStep::kGiveUp;
             const Span span = MapColumn(s);
             const std::uint64_t offset = span.offset;
-            if (span.width > 0 || offset + n > start_ + length_)
+            if (span.width > 0 || offset + n > start_ + length_ ||
+                (utf8_ && MapColumn(e).offset != offset + n))
                 return ReplaceStep::kGiveUp;
             // Trailing blanks, and blanks or a carriage return that the
             // deletion of a match at the end would leave there, make the
@@ -417,7 +448,7 @@ EditText::ReplaceStep EditText::ReplaceInOnePass(std::uint64_t line, std::uint64
             // what lies before the first: then any match after a blank
             // counts, and touching matches are left to the edits.
             const bool deleting = content.length == 0;
-            if ((deleting || s + n >= ContentEnd()) && offset > start_) {
+            if ((deleting || e >= ContentEnd()) && offset > start_) {
                 const std::uint8_t before = undo_->ByteAt(offset - 1);
                 if (before == ' ' || before == kTab || before == kCarriageReturn)
                     return ReplaceStep::kGiveUp;
@@ -430,7 +461,7 @@ EditText::ReplaceStep EditText::ReplaceInOnePass(std::uint64_t line, std::uint64
             if (pattern.reverse) {
                 added = backward.Append(&offset, sizeof offset);
                 if (l == line)
-                    KeepStart(&start_column, n, content.length);
+                    KeepStart(&start_column, e - s, content.length);
             } else {
                 if (offset >= window_start_ && offset + n <= window_start_ + window_length_)
                     std::memcpy(old, window_.Get() + (offset - window_start_), n);
@@ -444,7 +475,7 @@ EditText::ReplaceStep EditText::ReplaceInOnePass(std::uint64_t line, std::uint64
             }
             ++found;
             *next_line = l;
-            *next_column = pattern.reverse ? s : s + n;
+            *next_column = pattern.reverse ? s : e;
             return ReplaceStep::kGoOn;
         });
     if (step != ReplaceStep::kGoOn)
@@ -475,7 +506,7 @@ bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char*
     *new_column = column;
     *count = 0;
     Pattern pattern;
-    if (!pattern.Make(search, options))
+    if (!pattern.Make(search, options, utf8_))
         return true;
     Content content;
     content.bytes = reinterpret_cast<const std::uint8_t*>(replace ? replace : "");
@@ -506,17 +537,18 @@ bool EditText::ReplaceEachMatch(std::uint64_t line, std::uint64_t column, const 
     const std::uint64_t start_column = *new_column;
     const ReplaceStep step = ScanMatches(
         line, column, pattern,
-        [&](std::uint64_t l, std::uint64_t s, std::uint64_t* next_line, std::uint64_t* next_column) {
+        [&](std::uint64_t l, std::uint64_t s, std::uint64_t e, std::uint64_t* next_line,
+            std::uint64_t* next_column) {
             std::uint64_t end_line, end_column;
             if (!Atomic([&] {
-                    return DeleteBetween(l, s, l, s + pattern.length) &&
+                    return DeleteBetween(l, s, l, e) &&
                            InsertAt(l, s, content, false, &end_line, &end_column);
                 }))
                 return ReplaceStep::kFailed;
             ++*count;
             if (pattern.reverse) {
                 if (l == line)
-                    KeepStart(new_column, pattern.length, content.length);
+                    KeepStart(new_column, e - s, utf8_ ? end_column - s : content.length);
                 *next_column = s;
             } else {
                 *next_line = end_line;
@@ -532,6 +564,102 @@ bool EditText::ReplaceEachMatch(std::uint64_t line, std::uint64_t column, const 
         *new_column = start_column;
     }
     return false;
+}
+
+}  // namespace tsl
+
+namespace tsl {
+
+// A UTF-8 line is matched on its display bytes: the text's own bytes with
+// tab columns as spaces and spaces after the line for the pattern's
+// trailing spaces. `cells` marks where units start (their columns, 0 inside
+// a unit), and matches start and end only there.
+bool EditText::MatchLineUtf8(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                             std::uint64_t* start, std::uint64_t* end)
+{
+    const std::uint64_t n = pattern.length;
+    const std::uint64_t length = LengthOf(line);
+    if (!LoadLine(line, false))
+        return false;
+    const std::uint64_t limit = length + (n - pattern.kept);
+    const std::uint64_t shown_end = std::min(length, ContentEnd());
+    GrowBuffer shown, cells;
+    auto put = [&](const std::uint8_t* bytes, std::size_t count, std::uint8_t first_cells) {
+        if (!shown.Append(bytes, count) || !cells.ReserveMore(count)) {
+            progress::ReportLowMemory(TSL_HERE);
+            return false;
+        }
+        std::uint8_t* c = cells.Data() + cells.Size();
+        std::memset(c, 0, count);
+        c[0] = first_cells;
+        cells.SetSize(cells.Size() + count);
+        return true;
+    };
+    LineLayout::UnitWalk walk(layout_, *this, 0);
+    LineLayout::Unit unit;
+    const std::uint8_t space = ' ';
+    while (walk.Next(&unit) && unit.column < shown_end) {
+        if (unit.tab) {
+            for (std::uint32_t i = 0; i < unit.cells; ++i)
+                if (!put(&space, 1, 1))
+                    return false;
+            continue;
+        }
+        std::uint8_t bytes[unicode::kMaxUnitBytes];
+        ReadLine(unit.index, bytes, unit.bytes);
+        if (!put(bytes, unit.bytes, static_cast<std::uint8_t>(unit.cells)))
+            return false;
+    }
+    std::uint64_t columns = shown_end;
+    for (; columns < limit; ++columns)
+        if (!put(&space, 1, 1))
+            return false;
+    const std::uint8_t* d = shown.Data();
+    const std::uint8_t* c = cells.Data();
+    const std::size_t size = shown.Size();
+    GrowBuffer folded;
+    if (pattern.fold) {
+        if (!folded.Append(d, size)) {
+            progress::ReportLowMemory(TSL_HERE);
+            return false;
+        }
+        unicode::FoldBytes(folded.Data(), size);
+    }
+    const std::uint8_t* compared = pattern.fold ? folded.Data() : d;
+    auto word_at = [&](std::size_t at) {
+        const unicode::Unit u = unicode::DecodeUnit(d + at, size - at);
+        return unicode::IsWordUnit(u);
+    };
+    const std::uint64_t bound = pattern.reverse ? std::min(column, limit) : limit;
+    bool found = false;
+    std::uint64_t col = 0;
+    std::size_t previous = size;  // start of the unit before the candidate
+    for (std::size_t at = 0; at + n <= size; ++at) {
+        if (c[at] == 0)
+            continue;
+        const std::uint64_t here = col;
+        col += c[at];
+        const std::size_t before = previous;
+        previous = at;
+        if ((!pattern.reverse && here < column) || here > bound)
+            continue;
+        const std::size_t after = at + n;
+        if ((after < size && c[after] == 0) || std::memcmp(compared + at, pattern.text, n) != 0)
+            continue;
+        std::uint64_t end_column = here;
+        for (std::size_t i = at; i < after; ++i)
+            end_column += c[i];
+        if (end_column > bound)
+            continue;
+        if (pattern.whole && ((before < size && word_at(before)) || (after < size && word_at(after))))
+            continue;
+        *start = here;
+        *end = end_column;
+        found = true;
+        if (!pattern.reverse)
+            return true;
+    }
+    return found;
 }
 
 }  // namespace tsl

@@ -5,4 +5,4 @@
 # testing never need these.
 set -eu
 
-exec "$(dirname "$0")/install-deps.sh" python3 python3-pyte vim nano time sed dte
+exec "$(dirname "$0")/install-deps.sh" python3 python3-pyte vim nano dte time sed

@@ -13,13 +13,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "editor/text_file.h"
 #include "foundation/file_system.h"
 #include "foundation/path.h"
 #include "foundation/run_token.h"
+#include "foundation/strings.h"
+#include "windowed/instance.h"
 #include "windowed/qt_view.h"
 
 namespace tsl {
@@ -104,10 +105,10 @@ bool DesktopFrontEnd::StartApplication()
         // in a platform that always starts lets the editor see the failure.
         char platforms[64] = {};
         if (HasValue("WAYLAND_DISPLAY"))
-            std::strcat(platforms, "wayland;");
+            BoundedAppend(platforms, sizeof platforms, "wayland;");
         if (HasValue("DISPLAY"))
-            std::strcat(platforms, "xcb;");
-        std::strcat(platforms, kNoDisplayPlatform);
+            BoundedAppend(platforms, sizeof platforms, "xcb;");
+        BoundedAppend(platforms, sizeof platforms, kNoDisplayPlatform);
         setenv("QT_QPA_PLATFORM", platforms, 1);
     }
     application_.reset(new (std::nothrow) WindowApplication(argc_, argv_));
@@ -142,6 +143,13 @@ Ref<Display> DesktopFrontEnd::CreateDisplay(Config* config)
 {
     if (!StartApplication())
         return nullptr;
+    // "-u" (SingleWindow) reuses the first window and brings it forward.
+    QtView* first = QtView::First();
+    if (ReadBoolean(config, nullptr, "SingleWindow", false) && first && !first->IsClosing() && first->Window()) {
+        first->Window()->raise();
+        first->Window()->activateWindow();
+        return Ref<Display>(Ref<QtView>::Share(first));
+    }
     return Ref<Display>(QtView::Create(config));
 }
 
@@ -177,6 +185,9 @@ bool DesktopFrontEnd::ShowStartMessages(const char* text)
     box->setText(QString::fromUtf8(text));
     box->setIcon(QMessageBox::Information);
     box->setStandardButtons(QMessageBox::Ok);
+    // Beside the editor, not in its way (message boxes are modal unless
+    // told otherwise).
+    box->setWindowModality(Qt::NonModal);
     KeepAliveWhileOpen(box);
     box->show();
     return true;
@@ -186,8 +197,13 @@ void DesktopFrontEnd::RunDisplay()
 {
     if (!application_)
         return;
+    if (instance_)
+        instance_->Serve();
     loop_running = true;
-    application_->Run();
+    // The instance ends only once no later start is left to serve.
+    do
+        application_->Run();
+    while (instance_ && !instance_->MayEnd());
     loop_running = false;
     QtView::ReleaseRetired();
 }

@@ -277,10 +277,6 @@ void QtView::SetStatusText(const char* text)
     (void)CallOnWindowThread([](void* argument) { (*static_cast<decltype(show)*>(argument))(); }, &show);
 }
 
-void QtView::ShowMenu() {}
-
-bool QtView::IsMenuBarShown() { return false; }
-
 void QtView::ShowAbout() { ShowMessage(kAboutTitle, AboutText()); }
 
 }  // namespace tsl

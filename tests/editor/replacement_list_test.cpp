@@ -56,16 +56,20 @@ TEST(ReplaceAllOnePass, RandomTextsMatchReplacingEachMatch)
     // some with trailing blanks, so that matches touch, overlap, sit next to
     // tabs and at line ends; patterns and replacements that fit the one pass
     // and some that do not.
+    // UTF-8 texts add letters of two and three bytes (a Kelvin sign folds
+    // to "k").
     const std::vector<std::string> pieces = {"a", "b", "A", "B", "ab", "ba", "_", ",", " ",
-                                             "\t", "\r\n", "\n", "aa", "  ", "\r"};
+                                             "\t", "\r\n", "\n", "aa", "  ", "\r",
+                                             "\xC3\xA9", "\xC3\x89", "k", "\xE2\x84\xAA"};
     const std::vector<std::string> patterns = {"a", "ab", "aB", "ba", "aa", "a_", ",", "b,",
-                                               "a b", "a "};
+                                               "a b", "a ", "\xC3\xA9", "a\xC3\xA9", "k"};
     const std::vector<std::string> replacements = {"", "x", "ab", "a", "A b", "b ", "xyz_",
-                                                   ",", "\r\n"};
-    const test::TextSetup setups[] = {test::kHard, test::kSoft, test::kKeep};
+                                                   ",", "\r\n", "\xC3\xA9"};
+    const test::TextSetup setups[] = {test::kHard, test::kSoft, test::kKeep, test::kUtf8,
+                                      test::kUtf8Keep};
     std::mt19937 random(26);
     int one_pass = 0;
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         std::string bytes;
         const int count = static_cast<int>(random() % 40);
         for (int i = 0; i < count; ++i)
@@ -74,7 +78,7 @@ TEST(ReplaceAllOnePass, RandomTextsMatchReplacingEachMatch)
         const std::string& replace = replacements[random() % replacements.size()];
         const auto options = static_cast<std::uint32_t>(random() % 8) &
                              (kSearchIgnoreCase | kSearchWholeWords | kSearchReverse);
-        const test::TextSetup& setup = setups[random() % 3];
+        const test::TextSetup& setup = setups[random() % 5];
         const Position from = test::At(random() % 4, random() % 8);
         SCOPED_TRACE("round " + std::to_string(round) + " text \"" + bytes + "\" \"" + search +
                      "\" -> \"" + replace + "\" options " + std::to_string(options) +
