@@ -554,10 +554,15 @@ private:
     std::uint64_t line_count_ = kNoLine;
 
     // A window of the bytes read ahead, so that lines read in order need no
-    // index look-ups: window_[0, window_length_) are the text's bytes from
+    // index look-ups: Window()[0, window_length_) are the text's bytes from
     // window_start_ on, and window_start_ + window_length_ <= the size.
-    // Emptied (window_length_ 0) by every change.
+    // Emptied (window_length_ 0) by every change. The window's memory is
+    // taken on the first refill (a text opened and never read costs none);
+    // while it cannot be had, refills use small_window_ and hold at most
+    // kFirstWindowFill bytes.
+    const std::uint8_t* Window() const { return window_ ? window_.Get() : small_window_; }
     HeapArray<std::uint8_t> window_;
+    std::uint8_t small_window_[kFirstWindowFill];
     std::uint64_t window_start_ = 0;
     std::uint64_t window_length_ = 0;
     std::uint64_t window_fill_ = kWindowSize;  // the next refill's length, at most kWindowSize

@@ -214,7 +214,7 @@ bool EditText::FindCandidate(std::uint64_t from, const Pattern& pattern, std::ui
             return false;
         if (from < window_start_ || from >= window_start_ + window_length_)
             FillWindow(from, total);
-        const std::uint8_t* begin = window_.Get() + (from - window_start_);
+        const std::uint8_t* begin = Window() + (from - window_start_);
         std::size_t n = static_cast<std::size_t>(window_start_ + window_length_ - from);
         const void* hit = std::memchr(begin, pattern.keys[0], n);
         if (pattern.key_count > 1) {
@@ -246,7 +246,7 @@ bool EditText::SkipToCandidate(std::uint64_t* line, const Pattern& pattern)
     // one through the index.
     constexpr std::uint64_t kNear = 4096;
     if (from >= window_start_ && candidate - from <= kNear) {
-        const std::uint8_t* base = window_.Get() + (from - window_start_);
+        const std::uint8_t* base = Window() + (from - window_start_);
         const std::size_t passed = static_cast<std::size_t>(candidate - from);
         // Few lines lie between candidates: a memchr per line feed is
         // quicker than a counting pass.
@@ -464,7 +464,7 @@ EditText::ReplaceStep EditText::ReplaceInOnePass(std::uint64_t line, std::uint64
                     KeepStart(&start_column, e - s, content.length);
             } else {
                 if (offset >= window_start_ && offset + n <= window_start_ + window_length_)
-                    std::memcpy(old, window_.Get() + (offset - window_start_), n);
+                    std::memcpy(old, Window() + (offset - window_start_), n);
                 else
                     undo_->Read(offset, old, n);
                 added = list.Add(offset, old);
