@@ -36,7 +36,7 @@ constexpr SettingRecord kTable[] = {
      "Undo steps back over a save (the document shows \"*\" again); off, a save ends the undo history."},
     {"BriefKeys", kMain, kBoolean, "0", nullptr, nullptr, 0, 0, "The second key set (docs/keys.md)."},
     {"TextEncoding", kFileType, kChoice, "auto", "auto", "auto|utf8|utf-8|8bit", 0, 0,
-     "How a file's bytes are read: \"auto\" (UTF-8 characters in a UTF-8 locale in tsl), \"utf8\", or "
+     "How a file's bytes are read: \"auto\" (UTF-8 characters in a UTF-8 locale in tsl, always in tslw), \"utf8\", or "
      "\"8bit\" (one byte, one column); the bytes are kept as they are either way."},
     {"UseHardTabs", kFileType, kBoolean, "1", nullptr, nullptr, 0, 0, "Indent with tabs; off, with spaces."},
     {"TabSize", kFileType, kNumber, "4", nullptr, nullptr, 1, 256, "Columns from one tab stop to the next."},

@@ -1,8 +1,8 @@
 // The process-wide choice of how a front end shows text: as UTF-8
 // characters or as one glyph per byte. A text whose "TextEncoding" setting
 // is "auto" follows it. A front end sets it once at start-up (tsl from the
-// locale); without a front end (tests, benchmarks), and in tslw until its
-// window draws UTF-8 cells, it stays 8-bit.
+// locale, tslw always UTF-8); without a front end (tests, benchmarks) it
+// stays 8-bit.
 #pragma once
 
 namespace tsl {

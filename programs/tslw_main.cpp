@@ -1,5 +1,6 @@
 // Entry of tslw, the desktop editor.
 #include "config/startup.h"
+#include "foundation/text_encoding.h"
 #include "windowed/desktop_front_end.h"
 #include "windowed/dialog_helper.h"
 #include "windowed/instance.h"
@@ -23,6 +24,9 @@ int main(int argc, char** argv)
     if (tsl::IsHelperStart(argc, argv))
         return tsl::RunDialogHelper(argc, argv);
     const tsl::EditorProgram program{kBanner, tsl::MakeSwitchTable(kDesktopSwitches), 2000, tsl::ConsoleFaultSink};
+    // Texts whose "TextEncoding" is "auto" are UTF-8: the window draws
+    // characters whatever the locale.
+    tsl::SetFrontEndUsesUtf8(true);
     tsl::DesktopFrontEnd front_end(argc, argv, kBanner);
     // A later start hands its command line to the running instance and ends.
     tsl::Instance instance(program, &front_end);

@@ -64,6 +64,52 @@ void CellPainter::DrawRow(QPainter& painter, std::int64_t x, std::int64_t y, con
     }
 }
 
+void CellPainter::DrawCells(QPainter& painter, std::int64_t x, std::int64_t y, const ShownCell* cells,
+                            const std::uint8_t* attributes, std::size_t count, const WindowColors& colors)
+{
+    if (count > kMaxRowCells)
+        count = kMaxRowCells;
+    char32_t single[kMaxRowCells];
+    bool shaped[kMaxRowCells];
+    std::size_t start = 0;
+    while (start < count) {
+        const std::size_t end = RunEnd(attributes, start, count);
+        const Rgb foreground = colors.Foreground(attributes[start]);
+        // The simple cells as one glyph run (the others as spaces in it),
+        // then the others on top.
+        bool others = false;
+        for (std::size_t i = start; i < end; ++i) {
+            const ShownCell& cell = cells[i];
+            const bool simple = cell.count == 1 && cell.width == 1 &&
+                                (cell.characters[0] < 0x80 || !raw_.isValid() ||
+                                 raw_.supportsCharacter(static_cast<uint>(cell.characters[0])) ||
+                                 AlternateCharacter(cell.characters[0]) != 0);
+            single[i] = simple ? cell.characters[0] : U' ';
+            shaped[i] = !simple && cell.count > 0;
+            others = others || shaped[i];
+        }
+        const std::int64_t run_x = x + static_cast<std::int64_t>(start) * cell_.width;
+        DrawRun(painter, run_x, y, single + start, end - start, foreground, colors.Background(attributes[start]));
+        for (std::size_t i = start; others && i < end; ++i) {
+            const ShownCell& cell = cells[i];
+            if (!shaped[i])
+                continue;
+            const std::int64_t cell_x = x + static_cast<std::int64_t>(i) * cell_.width;
+            const std::int64_t width = static_cast<std::int64_t>(cell.width) * cell_.width;
+            painter.save();
+            painter.setClipRect(Pixel(cell_x), Pixel(y), Pixel(cell_x + width) - Pixel(cell_x),
+                                Pixel(y + cell_.height) - Pixel(y));
+            painter.setFont(font_);
+            painter.setPen(ToColor(foreground));
+            painter.drawText(QPointF(static_cast<qreal>(Pixel(cell_x)), static_cast<qreal>(Pixel(y) + ascent_)),
+                             QString::fromUcs4(cell.characters, cell.count));
+            painter.restore();
+            ++shaped_cells_;
+        }
+        start = end;
+    }
+}
+
 void CellPainter::DrawRun(QPainter& painter, std::int64_t x, std::int64_t y, const char32_t* characters,
                           std::size_t count, Rgb foreground, Rgb background)
 {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "windowed/cell_text.h"
 #include "windowed/color_table.h"
 #include "windowed/scroll_geometry.h"
 
@@ -34,12 +35,20 @@ public:
     // corner of the first cell, each run in `colors` by its attribute.
     void DrawRow(QPainter& painter, std::int64_t x, std::int64_t y, const char32_t* characters,
                  const std::uint8_t* attributes, std::size_t count, const WindowColors& colors);
+    // The same for the cells of UTF-8 text: a cell whose character the font
+    // has is a glyph at its cell; a character with marks, a wide one and
+    // one the font lacks are shaped by Qt (with its font fallback) from
+    // the left edge of their cells, clipped to them.
+    void DrawCells(QPainter& painter, std::int64_t x, std::int64_t y, const ShownCell* cells,
+                   const std::uint8_t* attributes, std::size_t count, const WindowColors& colors);
     // Fills a rectangle of client pixels.
     static void Fill(QPainter& painter, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
                      Rgb color);
 
     // Glyph runs drawn so far (one per run of equal attribute).
     std::uint64_t RunsDrawn() const { return runs_drawn_; }
+    // Cells of UTF-8 text drawn as shaped text so far.
+    std::uint64_t ShapedCells() const { return shaped_cells_; }
 
 private:
     void DrawRun(QPainter& painter, std::int64_t x, std::int64_t y, const char32_t* characters, std::size_t count,
@@ -51,6 +60,7 @@ private:
     std::int64_t ascent_ = 0;
     std::uint32_t missing_glyph_ = 0;  // shown for a character the font lacks
     std::uint64_t runs_drawn_ = 0;
+    std::uint64_t shaped_cells_ = 0;
 };
 
 }  // namespace tsl

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "text/unicode.h"
+
 namespace tsl {
 namespace {
 
@@ -64,6 +66,65 @@ void DisplayCharacters(const char* bytes, std::size_t count, char32_t* character
 {
     for (std::size_t i = 0; i < count; ++i)
         characters[i] = kTable[static_cast<unsigned char>(bytes[i])];
+}
+
+namespace {
+
+ShownCell OneCharacter(char32_t character)
+{
+    ShownCell cell;
+    cell.characters[0] = character;
+    cell.count = 1;
+    return cell;
+}
+
+// The characters of a cell's UTF-8; U+FFFD for bytes that do not decode.
+void Decode(const EditText::Cell& cell, ShownCell* shown)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(cell.text);
+    std::size_t at = 0;
+    shown->count = 0;
+    while (at < cell.length && shown->count < kCellCharacters) {
+        std::uint32_t code = 0;
+        const std::uint32_t n = unicode::Decode(p + at, cell.length - at, &code);
+        shown->characters[shown->count++] = n ? code : U'\uFFFD';
+        at += n ? n : 1;
+    }
+    if (shown->count == 0)
+        *shown = OneCharacter(U'\uFFFD');
+}
+
+}  // namespace
+
+void Utf8ShownCells(const char* rendered, std::size_t count, Column first, const EditText::Cell* cells,
+                    std::size_t cell_count, ShownCell* shown)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        shown[i] = OneCharacter(kTable[static_cast<unsigned char>(rendered[i])]);
+    for (std::size_t k = 0; k < cell_count; ++k) {
+        const EditText::Cell& cell = cells[k];
+        if (cell.kind == EditText::CellKind::kTab || cell.kind == EditText::CellKind::kByte)
+            continue;
+        if (cell.kind == EditText::CellKind::kText && cell.length == 1)
+            continue;  // ASCII: the rendered byte is right (and keeps its glyph)
+        const std::int64_t at = static_cast<std::int64_t>(cell.column) - static_cast<std::int64_t>(first.Get());
+        if (at < 0) {
+            if (at + cell.width > 0 && count > 0)
+                shown[0] = OneCharacter(U'<');
+            continue;
+        }
+        const auto i = static_cast<std::size_t>(at);
+        if (i >= count)
+            break;
+        if (cell.width == 2 && i + 1 >= count) {
+            shown[i] = OneCharacter(U'>');
+            continue;
+        }
+        Decode(cell, &shown[i]);
+        shown[i].width = cell.width == 2 ? 2 : 1;
+        if (cell.width == 2)
+            shown[i + 1] = ShownCell{};
+    }
 }
 
 std::size_t RunEnd(const std::uint8_t* attributes, std::size_t start, std::size_t count)

@@ -146,12 +146,15 @@ bool KeyReader::Translate(const QtKeyInput& input, std::uint32_t now, KeyStroke*
     *stroke = KeyStroke{};
     const bool keypad = (input.modifiers & Qt::KeypadModifier) != 0;
     std::uint8_t vk = VirtualKeyFor(input.key, keypad, input.scan_code);
-    std::uint8_t character = 0;
+    std::uint32_t character = 0;
+    bool code_point = false;
     if (!input.released && !input.text.isEmpty()) {
         const char32_t c = input.text.toUcs4().value(0);
         // Control characters (Ctrl+letter) are never typed.
-        if (c >= 0x20 && c != 0x7F)
-            character = ByteForCharacter(c);
+        if (c >= 0x20 && c != 0x7F) {
+            code_point = unicode_ && c >= 0x80;
+            character = code_point ? static_cast<std::uint32_t>(c) : ByteForCharacter(c);
+        }
     }
     if (!vk && character)
         vk = kVkPacket;
@@ -185,6 +188,8 @@ bool KeyReader::Translate(const QtKeyInput& input, std::uint32_t now, KeyStroke*
         state |= kKeyAltGr;
     else
         state |= (control ? kKeyControl : 0) | (alt ? kKeyAlt : 0);
+    if (code_point)
+        state |= kKeyUnicode;
     if (input.released)
         state |= kKeyReleased;
     if (repeat)

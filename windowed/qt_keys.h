@@ -1,5 +1,6 @@
 // Qt key events as the core's key strokes: the Windows virtual-key code,
-// the state bits of editor/key_codes.h and the typed 8-bit character.
+// the state bits of editor/key_codes.h and the typed character (a byte, or
+// a code point with kKeyUnicode for UTF-8 text).
 //
 // Letters come from Qt's key (they follow the layout); digits and
 // punctuation from the key's place on the keyboard (the X keycode), so that
@@ -56,6 +57,9 @@ public:
     // The stroke's time is the event's, or `now` when it has none.
     bool Translate(const QtKeyInput& input, std::uint32_t now, KeyStroke* stroke);
     bool ScrollLock() const { return scroll_lock_; }
+    // With `unicode` (UTF-8 text) a typed character beyond ASCII is its code
+    // point, with kKeyUnicode; without, its byte by ByteForCharacter.
+    void SetUnicode(bool unicode) { unicode_ = unicode; }
     // kKeyCapsLock and kKeyNumLock as the last key event had them (pointer
     // events carry no lock states of their own).
     std::uint32_t LockBits() const { return locks_; }
@@ -68,6 +72,7 @@ private:
 
     std::uint64_t down_[4] = {};  // one bit per virtual key held
     bool scroll_lock_ = false;
+    bool unicode_ = false;
     std::uint32_t locks_ = 0;
 };
 

@@ -734,8 +734,16 @@ void QtView::PaintText(QPainter& painter, const QRect& rect)
         CellPainter::Fill(painter, rect.left(), rect.top(), rect.width(), rect.height(), plain);
         return;
     }
-    const CellSpan span = PaintSpan(cell_, area, vertical, horizontal, rect.left(), rect.top(), rect.right() + 1,
-                                    rect.bottom() + 1);
+    CellSpan span = PaintSpan(cell_, area, vertical, horizontal, rect.left(), rect.top(), rect.right() + 1,
+                              rect.bottom() + 1);
+    // A UTF-8 row is drawn from the window's left column: a part of it
+    // could cut a wide character that the window shows whole.
+    EditText* utf8_text = document->Text() && document->Text()->IsUtf8() ? document->Text() : nullptr;
+    const std::int64_t left = Signed(State().Left().Get());
+    if (utf8_text && span.first_column > left) {
+        span.column_count += span.first_column - left;
+        span.first_column = left;
+    }
     const std::int64_t text_x = CellX(cell_, horizontal, span.first_column);
     const std::int64_t right = rect.right() + 1;
     if (text_x > rect.left())
@@ -748,6 +756,8 @@ void QtView::PaintText(QPainter& painter, const QRect& rect)
     char characters[kMaxRowCells];
     std::uint8_t attributes[kMaxRowCells];
     char32_t shown[kMaxRowCells];
+    ShownCell cells[kMaxRowCells];
+    EditText::Cell text_cells[kMaxRowCells + 1];  // one more for a wide character cut at the left
     const std::int64_t line_count = Signed(State().LineCount().Get());
     bool grew = false;
     for (std::int64_t row = span.first_row; row < span.end_row; ++row) {
@@ -765,8 +775,16 @@ void QtView::PaintText(QPainter& painter, const QRect& rect)
             produced = count;
         if (Mutable().SeeLineLength(document->LineLength(line)))
             grew = true;
-        DisplayCharacters(characters, static_cast<std::size_t>(produced), shown);
-        painter_->DrawRow(painter, text_x, y, shown, attributes, static_cast<std::size_t>(produced), colors_);
+        if (utf8_text) {
+            const Column first{static_cast<std::uint64_t>(span.first_column)};
+            const std::uint64_t n = utf8_text->Cells(line, first, text_cells, produced + 1);
+            Utf8ShownCells(characters, static_cast<std::size_t>(produced), first, text_cells,
+                           static_cast<std::size_t>(n), cells);
+            painter_->DrawCells(painter, text_x, y, cells, attributes, static_cast<std::size_t>(produced), colors_);
+        } else {
+            DisplayCharacters(characters, static_cast<std::size_t>(produced), shown);
+            painter_->DrawRow(painter, text_x, y, shown, attributes, static_cast<std::size_t>(produced), colors_);
+        }
         const std::int64_t end_x = text_x + static_cast<std::int64_t>(produced) * cell_.width;
         CellPainter::Fill(painter, end_x, y, right - end_x, cell_.height, colors_.Background(rest));
     }
@@ -794,7 +812,11 @@ void QtView::PlaceCaret()
     if (State().Shown()) {
         const TextViewport area = Viewport();
         const std::int64_t width = caret_shape_ == kCaretInsert ? (cell_.width / 4 > 2 ? cell_.width / 4 : 2) : cell_.width;
-        std::int64_t x = CellX(cell_, HorizontalPixels(), Signed(State().Cursor().column.Get()));
+        // A cursor inside a wide character is drawn on its first cell.
+        Position cursor = State().Cursor();
+        if (ShowsUtf8())
+            cursor = State().Shown()->Text()->CharStart(cursor);
+        std::int64_t x = CellX(cell_, HorizontalPixels(), Signed(cursor.column.Get()));
         if (caret_shape_ == kCaretInsert)
             x -= width / 2;
         const std::int64_t y = CellY(cell_, area, VerticalPixels(), Signed(State().Cursor().line.Get()));
@@ -846,6 +868,12 @@ void QtView::CloseRequested()
         edit_view_->QueueCommand(FindCommand("QueryClose"));
     else
         Close();
+}
+
+bool QtView::ShowsUtf8() const
+{
+    Ref<Document> document = Ref<Document>::Share(State().Shown());
+    return document && document->Text() && document->Text()->IsUtf8();
 }
 
 Position QtView::CellAt(std::int64_t x, std::int64_t y) const

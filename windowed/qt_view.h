@@ -115,6 +115,9 @@ public:
     // The cell under a client point of the text area (line, column), for
     // the mouse; the column is at least 0.
     Position CellAt(std::int64_t x, std::int64_t y) const;
+    // Whether the shown text is UTF-8: its columns are cells of characters,
+    // and typed characters go to it as code points.
+    bool ShowsUtf8() const;
     // The folder the file dialogs start in.
     const char* LastDirectory() const { return last_directory_; }
 
@@ -123,6 +126,8 @@ public:
     std::uint64_t InvalidatedRows() const { return invalidated_rows_; }
     // Glyph runs drawn so far.
     std::uint64_t RunsDrawn() const { return painter_ ? painter_->RunsDrawn() : 0; }
+    // Cells of UTF-8 text drawn as shaped text so far.
+    std::uint64_t ShapedCells() const { return painter_ ? painter_->ShapedCells() : 0; }
     // Times the window's title changed so far.
     std::uint64_t TitleChanges() const { return window_ ? window_->TitleChanges() : 0; }
     const DirtyLines& PendingLines() const { return dirty_; }

@@ -52,6 +52,7 @@ void QtView::KeyInput(const QtKeyInput& input)
     if (closing_ || !edit_view_)
         return;
     KeyStroke stroke;
+    keys_.SetUnicode(ShowsUtf8());
     if (!keys_.Translate(input, static_cast<std::uint32_t>(TickCount()), &stroke))
         return;
     Ref<QtView> hold = Ref<QtView>::Share(this);
@@ -68,7 +69,7 @@ void QtView::KeyInput(const QtKeyInput& input)
         return;
     const std::uint32_t vk = stroke.virtual_key;
     const bool letter_or_digit = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
-    const char hot = letter_or_digit ? static_cast<char>(vk) : static_cast<char>(stroke.character);
+    const char hot = letter_or_digit ? static_cast<char>(vk) : static_cast<char>(StrokeByte(stroke));
     (void)menus_.OpenByHotLetter(hot);
 }
 
@@ -248,10 +249,17 @@ void QtView::InputMethod(QInputMethodEvent* event)
 {
     if (closing_ || !edit_view_)
         return;
-    // Committed text types as keys do: each character as its byte by the
-    // display table; characters without one type nothing.
+    // Committed text types as keys do: in UTF-8 text each character as its
+    // code point, else as its byte by the display table (characters
+    // without one type nothing).
     const std::uint32_t now = static_cast<std::uint32_t>(TickCount());
+    const bool utf8 = ShowsUtf8();
     for (const char32_t c : event->commitString().toUcs4()) {
+        if (utf8 && c >= 0x80) {
+            if (edit_view_)
+                (void)edit_view_->KeyEvent(KeyStroke{kVkPacket, kKeyUnicode, static_cast<std::uint32_t>(c), now});
+            continue;
+        }
         const std::uint8_t byte = ByteForCharacter(c);
         if (byte >= 0x20 && byte != 0x7F && edit_view_)
             (void)edit_view_->KeyEvent(KeyStroke{kVkPacket, 0, byte, now});

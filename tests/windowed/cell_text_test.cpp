@@ -1,9 +1,13 @@
-// Display characters of 8-bit cells and attribute runs.
+// Display characters of 8-bit cells and UTF-8 cells, and attribute runs.
 #include "windowed/cell_text.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
+
+#include "tests/editor/edit_text_support.h"
 
 namespace tsl {
 namespace {
@@ -69,6 +73,43 @@ TEST(CellTextTest, RunEndFindsTheNextAttributeChange)
     EXPECT_EQ(RunEnd(attributes, 2, 6), 5u);
     EXPECT_EQ(RunEnd(attributes, 5, 6), 6u);
     EXPECT_EQ(RunEnd(attributes, 2, 4), 4u);
+}
+
+TEST(CellTextTest, Utf8RowsShowCharactersInTheirCells)
+{
+    // café 中文 e+U+0301, an invalid byte, x: columns 0-3, 4-5, 6-7, 8, 9, 10.
+    test::TextSetup setup;
+    setup.encoding = "utf8";
+    Ref<EditText> text = test::MakeText("caf\xC3\xA9\xE4\xB8\xAD\xE6\x96\x87" "e\xCC\x81\xFFx", setup);
+    ASSERT_TRUE(text && text->IsUtf8());
+    // Each cell as its characters; "" is a wide character's second cell.
+    const struct {
+        std::uint64_t first, count;
+        std::vector<std::u32string> cells;
+    } cases[] = {
+        {0, 11, {U"c", U"a", U"f", U"\u00E9", U"\u4E2D", U"", U"\u6587", U"", U"e\u0301", U"\uFFFD", U"x"}},
+        {5, 3, {U"<", U"\u6587", U""}},   // 中 cut by the left edge
+        {0, 5, {U"c", U"a", U"f", U"\u00E9", U">"}},  // 中 cut by the right edge
+        {5, 2, {U"<", U">"}},
+        {8, 4, {U"e\u0301", U"\uFFFD", U"x", U" "}},  // past the end: the rendered space
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("from column " + std::to_string(c.first));
+        const std::size_t count = static_cast<std::size_t>(c.count);
+        std::vector<char> rendered(count, ' ');
+        (void)text->DisplayText(Line{0}, Column{c.first}, rendered.data(), c.count, nullptr);
+        std::vector<EditText::Cell> cells(count + 1);
+        const std::uint64_t n = text->Cells(Line{0}, Column{c.first}, cells.data(), count + 1);
+        std::vector<ShownCell> shown(count);
+        Utf8ShownCells(rendered.data(), count, Column{c.first}, cells.data(), static_cast<std::size_t>(n),
+                       shown.data());
+        ASSERT_EQ(c.cells.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(std::u32string(shown[i].characters, shown[i].count), c.cells[i]) << "cell " << i;
+            const bool wide = c.cells[i] == U"\u4E2D" || c.cells[i] == U"\u6587";
+            EXPECT_EQ(shown[i].width, wide ? 2 : 1) << "cell " << i;
+        }
+    }
 }
 
 }  // namespace
