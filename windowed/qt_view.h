@@ -39,6 +39,7 @@
 #include "windowed/cell_painter.h"
 #include "windowed/color_table.h"
 #include "windowed/dirty_lines.h"
+#include "windowed/message_dialog.h"
 #include "windowed/scroll_geometry.h"
 #include "windowed/text_area.h"
 
@@ -121,7 +122,9 @@ public:
     // Times the window's title changed so far.
     std::uint64_t TitleChanges() const { return window_ ? window_->TitleChanges() : 0; }
     const DirtyLines& PendingLines() const { return dirty_; }
-    bool BoxOpen() const { return box_ != nullptr; }
+    // A message or question is on screen, or a file dialog is open.
+    bool BoxOpen() const { return (messages_ && messages_->Head()) || file_dialog_; }
+    MessageDialog* Messages() const { return messages_.data(); }
 
 private:
     explicit QtView(Config* config);
@@ -181,6 +184,9 @@ private:
     static void OpenBox(void* frame);
     void EndBox(Answer answer);
     Answer RunBox(const char* title, const char* text, bool question, Answer default_answer);
+    // The message box, made on first use (window thread); none without memory.
+    MessageDialog* MessageBoxOf();
+    static void EnqueueMessage(void* frame);
 
     Ref<Config> config_;
     CommandTracker tracker_;
@@ -217,8 +223,8 @@ private:
     bool caret_on_ = true;  // the blink phase
     QRect caret_rect_;  // where the caret was last drawn (viewport pixels)
 
-    QPointer<QMessageBox> box_;
-    BoxFrame* box_frame_ = nullptr;  // the caller waiting for box_, or none
+    QPointer<MessageDialog> messages_;
+    BoxFrame* box_frame_ = nullptr;  // the caller waiting for file_dialog_, or none
     QPointer<QFileDialog> file_dialog_;
 
     // Mouse: the button held since a press on the text.

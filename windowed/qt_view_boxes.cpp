@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -48,12 +49,11 @@ void QtView::OpenBox(void* argument)
 {
     BoxFrame* frame = static_cast<BoxFrame*>(argument);
     QtView* view = frame->view;
-    if (view->closing_ || !view->window_ || view->box_ || view->file_dialog_) {
+    if (view->closing_ || !view->window_ || view->file_dialog_ || frame->kind != BoxFrame::Kind::kSaveAs) {
         frame->done = true;
         frame->answer = Answer::kNone;
         return;
     }
-    const QString title = Text(frame->title ? frame->title : Title());
     if (frame->kind == BoxFrame::Kind::kSaveAs) {
         QFileDialog* dialog = new (std::nothrow) QFileDialog(view->window_, QStringLiteral("Save As"));
         if (!dialog) {
@@ -93,46 +93,8 @@ void QtView::OpenBox(void* argument)
         dialog->open();
         return;
     }
-    QMessageBox* box = new (std::nothrow) QMessageBox(view->window_);
-    if (!box) {
-        frame->done = true;
-        frame->answer = Answer::kNone;
-        return;
-    }
-    box->setWindowTitle(title);
-    box->setText(Text(frame->text));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    if (frame->kind == BoxFrame::Kind::kQuestion) {
-        box->setIcon(QMessageBox::Question);
-        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box->setDefaultButton(frame->default_answer == Answer::kYes  ? QMessageBox::Yes
-                              : frame->default_answer == Answer::kNo ? QMessageBox::No
-                                                                     : QMessageBox::Cancel);
-        box->setEscapeButton(QMessageBox::Cancel);
-    } else {
-        box->setIcon(QMessageBox::Information);
-        box->setStandardButtons(QMessageBox::Ok);
-    }
-    QObject::connect(box, &QMessageBox::finished, view->window_, [view, box](int) {
-        if (view->box_ != box)
-            return;
-        const QMessageBox::StandardButton button = box->standardButton(box->clickedButton());
-        view->box_ = nullptr;
-        BoxFrame* waiting = view->box_frame_;
-        view->box_frame_ = nullptr;
-        if (!waiting)
-            return;
-        waiting->answer = button == QMessageBox::Yes  ? Answer::kYes
-                          : button == QMessageBox::No ? Answer::kNo
-                          : button == QMessageBox::Ok ? Answer::kYes
-                                                      : Answer::kCancel;
-        waiting->done = true;
-        Wake(waiting->waiter);
-    });
-    view->box_ = box;
-    view->box_frame_ = frame->waiter ? frame : nullptr;
-    box->open();
+    frame->done = true;
+    frame->answer = Answer::kNone;
 }
 
 void QtView::EndBox(Answer answer)
@@ -143,39 +105,77 @@ void QtView::EndBox(Answer answer)
         waiting->done = true;
         Wake(waiting->waiter);
     }
-    if (QMessageBox* box = box_.data()) {
-        box_ = nullptr;
-        box->close();
-    }
+    // Every caller waiting for a message or a question sees the cancel.
+    if (MessageDialog* box = messages_.data())
+        box->CancelAll();
     if (QFileDialog* dialog = file_dialog_.data()) {
         file_dialog_ = nullptr;
         dialog->close();
     }
 }
 
+MessageDialog* QtView::MessageBoxOf()
+{
+    if (!messages_ && window_ && !closing_)
+        messages_ = new (std::nothrow) MessageDialog(window_, Title());
+    return messages_.data();
+}
+
+namespace {
+
+// A caller's message on its way to the window thread.
+struct MessageFrame {
+    QtView* view;
+    MessageRecord* record;
+};
+
+}  // namespace
+
+void QtView::EnqueueMessage(void* argument)
+{
+    MessageFrame* frame = static_cast<MessageFrame*>(argument);
+    MessageRecord* record = frame->record;
+    MessageDialog* box = frame->view->closing_ ? nullptr : frame->view->MessageBoxOf();
+    if (box) {
+        box->Enqueue(record);
+        return;
+    }
+    record->answer = Answer::kCancel;
+    record->answered = true;
+    Wake(record->waiter);
+}
+
 Answer QtView::RunBox(const char* title, const char* text, bool question, Answer default_answer)
 {
     if (closing_)
         return Answer::kNone;
-    BoxFrame frame{this, question ? BoxFrame::Kind::kQuestion : BoxFrame::Kind::kMessage,
-                   title, text, default_answer, nullptr, false, Answer::kCancel, nullptr, 0};
     if (OnWindowThread()) {
-        // The window thread never waits in a loop of its own: a message is
-        // shown and the call returns; a question cannot be answered here.
+        // The window thread cannot wait for an answer: a question asked here
+        // would have to be answered unseen, and Yes could save or overwrite
+        // what the user never agreed to, so it is cancelled. A message is
+        // shown and the call returns.
+        assert(!question && "a question cannot be asked on the window thread");
         if (question)
-            return Answer::kNone;
-        OpenBox(&frame);
+            return Answer::kCancel;
+        if (MessageDialog* box = MessageBoxOf())
+            box->Inform(title ? title : Title(), text);
         return Answer::kYes;
     }
-    frame.waiter = CurrentThreadRecord();
+    MessageRecord record;
+    record.question = question;
+    record.default_answer = question ? default_answer : Answer::kYes;
+    record.waiter = CurrentThreadRecord();
+    BoundedCopy(record.title, sizeof record.title, title ? title : Title());
+    BoundedCopy(record.text, sizeof record.text, text ? text : "");
+    MessageFrame frame{this, &record};
     Ref<QtView> keep = Ref<QtView>::Share(this);
-    if (!frame.waiter || !CallOnWindowThread(OpenBox, &frame))
+    if (!record.waiter || !RunOnWindowThread(EnqueueMessage, &frame))
         return Answer::kNone;
     progress::BeginWait();
-    while (!frame.done)
+    while (!record.answered)
         (void)Wait(kInfinite);
     progress::EndWait();
-    return frame.answer;
+    return record.answer;
 }
 
 void QtView::ShowMessage(const char* title, const char* text) { (void)RunBox(title, text, false, Answer::kYes); }
@@ -208,7 +208,7 @@ void QtView::OpenFileDialog()
     if (closing_)
         return;
     auto open = [this] {
-        if (closing_ || !window_ || file_dialog_ || box_)
+        if (closing_ || !window_ || file_dialog_)
             return;
         QFileDialog* dialog = new (std::nothrow) QFileDialog(window_, QStringLiteral("Open"));
         if (!dialog)
