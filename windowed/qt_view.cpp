@@ -241,6 +241,7 @@ void QtView::Cleanup()
     cleaned_up_ = true;
     closing_ = true;
     EndBox(Answer::kCancel);
+    CloseDialogs();
     if (file_dialog_)
         file_dialog_->deleteLater();
     DetachShown();

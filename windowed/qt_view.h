@@ -39,6 +39,7 @@
 #include "windowed/cell_painter.h"
 #include "windowed/color_table.h"
 #include "windowed/dirty_lines.h"
+#include "windowed/find_window.h"
 #include "windowed/message_dialog.h"
 #include "windowed/scroll_geometry.h"
 #include "windowed/text_area.h"
@@ -47,7 +48,7 @@ namespace tsl {
 
 inline constexpr char kQtViewName[] = "QTVIEW";
 
-class QtView final : public Object<ViewBase>, private WindowEvents, private ProgressSink {
+class QtView final : public Object<ViewBase>, private WindowEvents, private ProgressSink, private DialogClient {
 public:
     // A new editor window (window thread); none when the window or the
     // EditView could not be made.
@@ -125,6 +126,8 @@ public:
     // A message or question is on screen, or a file dialog is open.
     bool BoxOpen() const { return (messages_ && messages_->Head()) || file_dialog_; }
     MessageDialog* Messages() const { return messages_.data(); }
+    FindWindow* FindBox() const { return find_.data(); }
+    GotoWindow* GotoBox() const { return goto_.data(); }
 
 private:
     explicit QtView(Config* config);
@@ -187,6 +190,12 @@ private:
     // The message box, made on first use (window thread); none without memory.
     MessageDialog* MessageBoxOf();
     static void EnqueueMessage(void* frame);
+    // The dialogs go with the window (window thread).
+    void CloseDialogs();
+    // The Find and Goto Line windows' requests.
+    void FindRequested(const char* search, const char* replace, std::uint32_t bits) override;
+    void FindPlaced() override;
+    void GotoRequested(Line line) override;
 
     Ref<Config> config_;
     CommandTracker tracker_;
@@ -224,6 +233,8 @@ private:
     QRect caret_rect_;  // where the caret was last drawn (viewport pixels)
 
     QPointer<MessageDialog> messages_;
+    QPointer<FindWindow> find_;
+    QPointer<GotoWindow> goto_;
     BoxFrame* box_frame_ = nullptr;  // the caller waiting for file_dialog_, or none
     QPointer<QFileDialog> file_dialog_;
 

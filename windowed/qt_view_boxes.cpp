@@ -238,9 +238,111 @@ void QtView::OpenFileDialog()
     (void)CallOnWindowThread([](void* argument) { (*static_cast<decltype(open)*>(argument))(); }, &open);
 }
 
-void QtView::FindDialog(const char*, const char*, std::uint32_t) {}
+// Runs `work` on the window thread and waits for it.
+template <class Work>
+static void OnWindowAndWait(Work& work)
+{
+    if (OnWindowThread()) {
+        work();
+        return;
+    }
+    (void)CallOnWindowThread([](void* argument) { (*static_cast<Work*>(argument))(); }, &work);
+}
 
-void QtView::GotoLineDialog(Line) {}
+void QtView::FindDialog(const char* search, const char* replace, std::uint32_t options)
+{
+    if (closing_)
+        return;
+    auto open = [&] {
+        if (closing_ || !window_)
+            return;
+        if (FindWindow* shown = find_.data()) {
+            shown->raise();
+            shown->activateWindow();
+            return;
+        }
+        FindWindow* dialog = new (std::nothrow) FindWindow(window_, this, search, replace, options);
+        if (!dialog)
+            return;
+        find_ = dialog;
+        // Over the top-left of the text; the text moves out from under it.
+        dialog->adjustSize();
+        dialog->move(window_->Area()->viewport()->mapToGlobal(QPoint(0, 0)));
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    };
+    OnWindowAndWait(open);
+}
+
+void QtView::GotoLineDialog(Line line)
+{
+    if (closing_)
+        return;
+    auto open = [&] {
+        if (closing_ || !window_)
+            return;
+        if (GotoWindow* shown = goto_.data()) {
+            shown->raise();
+            shown->activateWindow();
+            return;
+        }
+        GotoWindow* dialog = new (std::nothrow) GotoWindow(window_, this, line);
+        if (!dialog)
+            return;
+        goto_ = dialog;
+        dialog->adjustSize();
+        const QRect frame = window_->frameGeometry();
+        dialog->move(frame.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    };
+    OnWindowAndWait(open);
+}
+
+void QtView::FindRequested(const char* search, const char* replace, std::uint32_t bits)
+{
+    if (!closing_ && edit_view_)
+        edit_view_->Find(search, replace, bits);
+}
+
+void QtView::GotoRequested(Line line)
+{
+    if (!closing_ && edit_view_)
+        edit_view_->GotoLine(line);
+}
+
+void QtView::FindPlaced()
+{
+    if (closing_ || !window_)
+        return;
+    FindWindow* dialog = find_.data();
+    if (!dialog || !dialog->isVisible()) {
+        SetDialogMargins(0, 0);
+        return;
+    }
+    QWidget* viewport = window_->Area()->viewport();
+    const QRect area(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const DialogCover cover = CoverOf(dialog->frameGeometry(), area);
+    SetDialogMargins(cover.top, cover.bottom);
+}
+
+void QtView::CloseDialogs()
+{
+    if (FindWindow* find = find_.data()) {
+        find->Detach();
+        find->hide();
+        find->deleteLater();
+    }
+    if (GotoWindow* go = goto_.data()) {
+        go->Detach();
+        go->hide();
+        go->deleteLater();
+    }
+    find_ = nullptr;
+    goto_ = nullptr;
+}
 
 void QtView::SetStatusText(const char* text)
 {
