@@ -12,6 +12,7 @@
 #include "console/terminal.h"
 #include "foundation/file_system.h"
 #include "foundation/heap.h"
+#include "foundation/process_state.h"
 #include "foundation/run_token.h"
 
 namespace tsl {
@@ -50,10 +51,15 @@ struct Driver {
     bool drawn = false;  // something was drawn or a position requested
 };
 
-Driver driver;
-EventQueue queue;
-ScreenEncoder encoder;
-GrowBuffer output;  // bytes of one flush
+// Process-wide, never destroyed (ConShutdown gives their memory back).
+NeverDestroyed<Driver> driver_storage;
+NeverDestroyed<EventQueue> queue_storage;
+NeverDestroyed<ScreenEncoder> encoder_storage;
+NeverDestroyed<GrowBuffer> output_storage;  // bytes of one flush
+Driver& driver = driver_storage.Get();
+EventQueue& queue = queue_storage.Get();
+ScreenEncoder& encoder = encoder_storage.Get();
+GrowBuffer& output = output_storage.Get();
 bool exit_hook_registered = false;
 
 void ShutdownAtExit() { ConShutdown(); }

@@ -21,6 +21,7 @@
 #include "console/input_decoder.h"
 #include "foundation/clipboard_store.h"
 #include "foundation/heap.h"
+#include "foundation/process_state.h"
 
 namespace tsl {
 namespace terminal {
@@ -116,7 +117,10 @@ struct State {
     bool clipboard_installed = false;
 };
 
-State state;
+// Process-wide, never destroyed: the reader and the fault path may use it
+// up to the very end.
+NeverDestroyed<State> state_storage;
+State& state = state_storage.Get();
 // Written by the signal handler and the reader, read at the end.
 std::atomic<int> close_signal{0};
 

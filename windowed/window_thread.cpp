@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <new>
 
 #include "foundation/block_pool.h"
@@ -45,6 +47,8 @@ bool running = false;  // inside Run: calls are served even with the live count 
 std::int32_t live_count = 0;
 std::uint64_t wakes_posted = 0;
 std::uint64_t passes = 0;  // passes that ran at least one call
+// Written by the window thread before it holds the token, so atomic.
+std::atomic<std::uint64_t> longest_wait_us{0};
 
 void DrainQueue()
 {
@@ -141,7 +145,12 @@ bool WindowApplication::notify(QObject* receiver_object, QEvent* event)
 {
     if (QThread::currentThread() != thread())
         return QApplication::notify(receiver_object, event);
+    const auto asked = std::chrono::steady_clock::now();
     TokenScope scope;
+    const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked);
+    const std::uint64_t us = static_cast<std::uint64_t>(waited.count());
+    if (us > longest_wait_us.load(std::memory_order_relaxed))
+        longest_wait_us.store(us, std::memory_order_relaxed);
     return QApplication::notify(receiver_object, event);
 }
 
@@ -219,6 +228,8 @@ void DecreaseLiveCount()
 }
 
 std::int32_t LiveCount() { return live_count; }
+std::uint64_t LongestTokenWaitUs() { return longest_wait_us.load(std::memory_order_relaxed); }
+void ResetTokenWaitStatistics() { longest_wait_us.store(0, std::memory_order_relaxed); }
 std::uint64_t WakesPosted() { return wakes_posted; }
 std::uint64_t QueuePasses() { return passes; }
 std::uint64_t QueuedCalls() { return queued; }

@@ -74,6 +74,12 @@ void IncreaseLiveCount();
 void DecreaseLiveCount();
 std::int32_t LiveCount();
 
+// The longest time the window thread waited for the run token before it
+// could deliver an event, in microseconds, since the last reset (for
+// benchmarks: a long command that does not yield shows here).
+std::uint64_t LongestTokenWaitUs();
+void ResetTokenWaitStatistics();
+
 // Diagnostics for tests: wake events posted and queue passes run so far,
 // and the calls queued now.
 std::uint64_t WakesPosted();
