@@ -191,6 +191,8 @@ bool QtView::MakeWindow()
         });
     }
 
+    if (!MakeDialogs())
+        return false;
     closing_ = false;
     tracker_.SetSink(this);
     edit_view_ = EditView::Create(this, &tracker_);
@@ -459,19 +461,6 @@ void QtView::SetProgressLevel(std::uint64_t value)
 }
 
 Ref<Configuration> QtView::GetConfiguration() { return Ref<Configuration>(config_); }
-
-void QtView::ProgressChanged(bool, std::uint64_t, std::uint64_t, std::uint64_t) {}
-
-void QtView::ShowCommandError(const char* name, const char* message)
-{
-    char text[400] = {};
-    if (name && name[0]) {
-        BoundedCopy(text, sizeof text, name);
-        BoundedAppend(text, sizeof text, ": ");
-    }
-    BoundedAppend(text, sizeof text, message ? message : "");
-    ShowError(nullptr, text);
-}
 
 // --- Hooks ----------------------------------------------------------------------
 

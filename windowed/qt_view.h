@@ -41,6 +41,8 @@
 #include "windowed/dirty_lines.h"
 #include "windowed/find_window.h"
 #include "windowed/message_dialog.h"
+#include "windowed/progress_window.h"
+#include "windowed/status_popup.h"
 #include "windowed/scroll_geometry.h"
 #include "windowed/text_area.h"
 
@@ -48,7 +50,8 @@ namespace tsl {
 
 inline constexpr char kQtViewName[] = "QTVIEW";
 
-class QtView final : public Object<ViewBase>, private WindowEvents, private ProgressSink, private DialogClient {
+class QtView final : public Object<ViewBase>, private WindowEvents, private ProgressSink, private DialogClient,
+                     private ProgressClient {
 public:
     // A new editor window (window thread); none when the window or the
     // EditView could not be made.
@@ -128,6 +131,10 @@ public:
     MessageDialog* Messages() const { return messages_.data(); }
     FindWindow* FindBox() const { return find_.data(); }
     GotoWindow* GotoBox() const { return goto_.data(); }
+    ProgressWindow* Progress() const { return progress_.data(); }
+    StatusPopup* Popup() const { return popup_.data(); }
+    // A key press or a click: the status popup may hide.
+    void CheckStatusPopup();
 
 private:
     explicit QtView(Config* config);
@@ -190,8 +197,15 @@ private:
     // The message box, made on first use (window thread); none without memory.
     MessageDialog* MessageBoxOf();
     static void EnqueueMessage(void* frame);
+    // Command Progress and the status popup, made hidden with the window;
+    // false without memory.
+    bool MakeDialogs();
     // The dialogs go with the window (window thread).
     void CloseDialogs();
+    static void ProgressCall(void* view);
+    static void PopupCall(void* view);
+    void ProgressCancelled() override;
+    void ProgressTicked() override;
     // The Find and Goto Line windows' requests.
     void FindRequested(const char* search, const char* replace, std::uint32_t bits) override;
     void FindPlaced() override;
@@ -203,8 +217,10 @@ private:
     QPointer<EditorWindow> window_;
     std::unique_ptr<CellPainter> painter_;  // made and dropped on the window thread
     QPointer<QTimer> blink_;
-    QPointer<QLabel> status_popup_;
-    QPointer<QTimer> popup_timer_;
+    QPointer<ProgressWindow> progress_;
+    QPointer<StatusPopup> popup_;
+    bool progress_posted_ = false;  // a ProgressCall is queued and holds a reference
+    bool popup_posted_ = false;  // a PopupCall is queued and holds a reference
     CellSize cell_;
     WindowColors colors_;
     bool has_window_ = false;  // the window's reference is held

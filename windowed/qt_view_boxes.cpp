@@ -23,7 +23,6 @@
 namespace tsl {
 namespace {
 
-constexpr int kPopupMs = 4000;
 
 QString Text(const char* text) { return QString::fromUtf8(text ? text : ""); }
 
@@ -330,6 +329,12 @@ void QtView::FindPlaced()
 
 void QtView::CloseDialogs()
 {
+    if (ProgressWindow* progress = progress_.data()) {
+        progress->Detach();
+        progress->hide();
+    }
+    if (StatusPopup* popup = popup_.data())
+        popup->hide();
     if (FindWindow* find = find_.data()) {
         find->Detach();
         find->hide();
@@ -344,39 +349,85 @@ void QtView::CloseDialogs()
     goto_ = nullptr;
 }
 
+bool QtView::MakeDialogs()
+{
+    progress_ = new (std::nothrow) ProgressWindow(window_, this, DialogClock());
+    popup_ = new (std::nothrow) StatusPopup(window_, DialogClock());
+    return progress_ && popup_;
+}
+
 void QtView::SetStatusText(const char* text)
 {
-    if (closing_)
+    StatusPopup* popup = popup_.data();
+    if (closing_ || !popup)
         return;
-    const QString message = Text(text);
-    auto show = [this, &message] {
-        if (closing_ || !window_)
-            return;
-        QWidget* viewport = window_->Area()->viewport();
-        if (!status_popup_) {
-            status_popup_ = new (std::nothrow) QLabel(viewport);
-            popup_timer_ = new (std::nothrow) QTimer(viewport);
-            if (!status_popup_ || !popup_timer_)
-                return;
-            status_popup_->setFrameShape(QFrame::Box);
-            status_popup_->setAutoFillBackground(true);
-            status_popup_->setMargin(3);
-            popup_timer_->setSingleShot(true);
-            QObject::connect(popup_timer_, &QTimer::timeout, status_popup_, &QWidget::hide);
-        }
-        status_popup_->setText(message);
-        status_popup_->adjustSize();
-        status_popup_->move(viewport->width() - status_popup_->width() - 2,
-                            viewport->height() - status_popup_->height() - 2);
-        status_popup_->show();
-        status_popup_->raise();
-        popup_timer_->start(kPopupMs);
-    };
+    popup->SetText(text);
     if (OnWindowThread()) {
-        show();
+        popup->Update();
         return;
     }
-    (void)CallOnWindowThread([](void* argument) { (*static_cast<decltype(show)*>(argument))(); }, &show);
+    if (popup_posted_)
+        return;
+    AddRef();
+    if (RunOnWindowThread(PopupCall, this))
+        popup_posted_ = true;
+    else
+        Release();
+}
+
+void QtView::PopupCall(void* argument)
+{
+    QtView* view = static_cast<QtView*>(argument);
+    view->popup_posted_ = false;
+    if (!view->closing_ && view->popup_)
+        view->popup_->Update();
+    view->Release();
+}
+
+void QtView::CheckStatusPopup()
+{
+    if (popup_)
+        (void)popup_->Check();
+}
+
+void QtView::ProgressChanged(bool idle, std::uint64_t pending, std::uint64_t total, std::uint64_t position)
+{
+    ProgressWindow* window = progress_.data();
+    if (closing_ || !window || !window->Store(idle, pending, total, position))
+        return;
+    if (OnWindowThread()) {
+        window->Update();
+        return;
+    }
+    if (progress_posted_)
+        return;
+    AddRef();
+    if (RunOnWindowThread(ProgressCall, this))
+        progress_posted_ = true;
+    else
+        Release();
+}
+
+void QtView::ProgressCall(void* argument)
+{
+    QtView* view = static_cast<QtView*>(argument);
+    view->progress_posted_ = false;
+    if (!view->closing_ && view->progress_)
+        view->progress_->Update();
+    view->Release();
+}
+
+void QtView::ShowCommandError(const char* name, const char* message)
+{
+    ShowError(name && name[0] ? name : nullptr, message ? message : "");
+}
+
+void QtView::ProgressCancelled() { CancelCommands(); }
+
+void QtView::ProgressTicked()
+{
+    if (!closing_)
+        FlushDirty();
 }
 
 void QtView::ShowMenu() {}

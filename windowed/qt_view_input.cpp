@@ -36,6 +36,7 @@ void QtView::KeyPressed(QKeyEvent* event)
 {
     if (closing_ || !edit_view_)
         return;
+    CheckStatusPopup();
     KeyStroke stroke = TranslateKey(event->key(), event->modifiers(), event->text(),
                                     (event->modifiers() & Qt::KeypadModifier) != 0, false, event->isAutoRepeat());
     if (!stroke.virtual_key && !stroke.character)
@@ -61,6 +62,8 @@ void QtView::MouseEvent(QMouseEvent* event)
 {
     if (closing_ || !edit_view_ || !State().Shown())
         return;
+    if (event->type() == QEvent::MouseButtonPress)
+        CheckStatusPopup();
     const QPoint point = event->position().toPoint();
     const Position cell = CellAt(point.x(), point.y());
     std::uint32_t flags = MouseFlags(event->modifiers());
