@@ -251,6 +251,12 @@ protected:
         });
     }
 
+    bool Viewable(Window w)
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(xvfb_->X(), w, &attributes) && attributes.map_state == IsViewable;
+    }
+
     void XDo(const std::string& arguments)
     {
         const std::string command = "DISPLAY=" + xvfb_->Name() + " xdotool " + arguments;
@@ -304,6 +310,74 @@ TEST_F(TslwWindowTest, ClosingAskedAboutChangesSavesOnYesAndEnds)
     XDo("key Return");
     EXPECT_EQ(Ended(), 0);
     EXPECT_EQ(dir_.ReadFile("work/q.txt"), "new abc\n");
+}
+
+TEST_F(TslwWindowTest, EscapeInSaveChangesKeepsTheEditorNoLeavesTheFileAndYesSavesIt)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    const struct {
+        const char* key;
+        std::string file;
+    } cases[] = {
+        {"alt+n", "abc\n"},
+        {"alt+y", "new abc\n"},
+    };
+    for (const auto& c : cases) {
+        dir_.WriteFile("work/q.txt", "abc\n");
+        Start({"q.txt"}, xvfb_->Name());
+        const Window w = Editor("Tslw");
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(Focus(w));
+        XDo("type --delay 20 'new '");
+        ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
+        XDo("key alt+x");
+        const Window box = Editor("Save Changes?");
+        ASSERT_NE(box, 0u) << c.key;
+        ASSERT_TRUE(Focus(box));
+        XDo("key Escape");
+        EXPECT_TRUE(WaitFor([&] { return !Viewable(box); })) << c.key;
+        EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "Escape keeps the editor";
+        EXPECT_EQ(dir_.ReadFile("work/q.txt"), "abc\n");
+        ASSERT_TRUE(Focus(w));
+        XDo("key alt+x");
+        ASSERT_TRUE(Focus(box)) << c.key;
+        XDo(std::string("key ") + c.key);
+        EXPECT_EQ(Ended(), 0) << c.key;
+        EXPECT_EQ(dir_.ReadFile("work/q.txt"), c.file) << c.key;
+    }
+}
+
+TEST_F(TslwWindowTest, GotoLineMovesToTheLineAndFindSelectsTheMatch)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += i == 40 ? "here is a needle\n" : "line " + std::to_string(i) + "\n";
+    dir_.WriteFile("work/g.txt", text);
+    const std::string path = Path("g.txt");
+    Start({"g.txt"}, xvfb_->Name());
+    const Window w = Editor("Tslw");
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+g");
+    const Window go = Editor("Goto Line");
+    ASSERT_NE(go, 0u);
+    ASSERT_TRUE(Focus(go));
+    XDo("type --delay 20 '25'");
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  25,1 \"" + path + "\""; })) << Title(w);
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+f");
+    const Window find = Editor("Find");
+    ASSERT_NE(find, 0u);
+    ASSERT_TRUE(Focus(find));
+    XDo("type --delay 20 'needle'");
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  40,11 \"" + path + "\""; })) << Title(w);
+    SendClose(xvfb_->X(), w);
+    EXPECT_EQ(Ended(), 0);
 }
 
 TEST_F(TslwWindowTest, TitleNamesTheProgramThePositionAndTheDocument)
