@@ -18,6 +18,7 @@
 #include "foundation/run_token.h"
 #include "foundation/strings.h"
 #include "windowed/qt_view.h"
+#include "windowed/text_window.h"
 #include "windowed/window_thread.h"
 
 namespace tsl {
@@ -434,6 +435,15 @@ void QtView::ShowMenu() {}
 
 bool QtView::IsMenuBarShown() { return false; }
 
-void QtView::ShowAbout() { ShowMessage(kAboutTitle, AboutText()); }
+void QtView::ShowAbout()
+{
+    if (closing_)
+        return;
+    bool shown = false;
+    auto show = [&] { shown = ShowTextWindow(kAboutTitle, AboutText()); };
+    OnWindowAndWait(show);
+    if (!shown)
+        ShowMessage(kAboutTitle, AboutText());
+}
 
 }  // namespace tsl
