@@ -35,7 +35,7 @@ std::vector<ConsoleCell> MixedGrid(int w, int h)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             grid[static_cast<std::size_t>(y) * w + x] =
-                ConsoleCell{static_cast<std::uint8_t>(32 + (x * 7 + y) % 200), static_cast<std::uint16_t>(0x17 + (x / 8 + y) % 5 * 0x10)};
+                ByteCell(static_cast<std::uint8_t>(32 + (x * 7 + y) % 200), static_cast<std::uint16_t>(0x17 + (x / 8 + y) % 5 * 0x10));
     return grid;
 }
 

@@ -182,6 +182,23 @@ std::uint8_t StoredByte(int code)
     return byte;
 }
 
+// After cells [x0, x1) of row y were written, a wide character they cut in
+// two loses its other half too: never half a character on the grid.
+void FixPairs(std::int64_t y, std::int64_t x0, std::int64_t x1)
+{
+    ConsoleCell* row = driver.grid.Get() + y * driver.width;
+    if (x0 > 0 && row[x0 - 1].kind == kConCellWide && row[x0].kind != kConCellWideRest) {
+        row[x0 - 1] = ByteCell(' ', row[x0 - 1].attribute);
+        driver.dirty->AddRect(static_cast<std::int32_t>(x0 - 1), static_cast<std::int32_t>(y),
+                              static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y + 1));
+    }
+    if (x1 < driver.width && row[x1].kind == kConCellWideRest && row[x1 - 1].kind != kConCellWide) {
+        row[x1] = ByteCell(' ', row[x1].attribute);
+        driver.dirty->AddRect(static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y),
+                              static_cast<std::int32_t>(x1 + 1), static_cast<std::int32_t>(y + 1));
+    }
+}
+
 void FillCells(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::uint8_t byte,
                std::uint16_t attribute)
 {
@@ -204,7 +221,8 @@ void FillCells(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, s
     for (std::int64_t row = y; row < y + h; ++row) {
         ConsoleCell* cell = driver.grid.Get() + row * driver.width + x;
         for (std::int64_t i = 0; i < w; ++i)
-            cell[i] = ConsoleCell{byte, attribute};
+            cell[i] = ByteCell(byte, attribute);
+        FixPairs(row, x, x + w);
     }
 }
 
@@ -304,8 +322,41 @@ void ConText(std::int32_t x, std::int32_t y, const char* text, std::int32_t leng
         return;
     ConsoleCell* cell = driver.grid.Get() + static_cast<std::int64_t>(y) * driver.width + start;
     for (std::int64_t i = 0; i < count; ++i)
-        cell[i] = ConsoleCell{static_cast<std::uint8_t>(text[skip + i]), attribute};
+        cell[i] = ByteCell(static_cast<std::uint8_t>(text[skip + i]), attribute);
     driver.dirty->AddRect(static_cast<std::int32_t>(start), y, static_cast<std::int32_t>(start + count), y + 1);
+    FixPairs(y, start, start + count);
+}
+
+void ConCells(std::int32_t x, std::int32_t y, const ConsoleCell* cells, std::int32_t count)
+{
+    if (!driver.open || !cells || count <= 0 || y < 0 || y >= driver.height)
+        return;
+    driver.drawn = true;
+    std::int64_t start = x, skip = 0;
+    if (start < 0) {
+        skip = -start;
+        start = 0;
+    }
+    std::int64_t n = static_cast<std::int64_t>(count) - skip;
+    if (start + n > driver.width)
+        n = driver.width - start;
+    if (n <= 0)
+        return;
+    ConsoleCell* row = driver.grid.Get() + static_cast<std::int64_t>(y) * driver.width;
+    for (std::int64_t i = 0; i < n; ++i) {
+        ConsoleCell cell = cells[skip + i];
+        // A half whose other half is cut off by the grid's edges, or does
+        // not follow, is a blank.
+        const bool first_alone = cell.kind == kConCellWide &&
+                                 (i + 1 >= n || cells[skip + i + 1].kind != kConCellWideRest);
+        const bool rest_alone = cell.kind == kConCellWideRest &&
+                                (i == 0 || cells[skip + i - 1].kind != kConCellWide);
+        if (first_alone || rest_alone)
+            cell = ByteCell(' ', cell.attribute);
+        row[start + i] = cell;
+    }
+    driver.dirty->AddRect(static_cast<std::int32_t>(start), y, static_cast<std::int32_t>(start + n), y + 1);
+    FixPairs(y, start, start + n);
 }
 
 void ConFrame(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, const int codes[8],

@@ -88,6 +88,11 @@ void ConFill(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t he
 // bytes. `length` kConTextToNul or more: up to the NUL, at most 0x3FFFFFFF.
 void ConText(std::int32_t x, std::int32_t y, const char* text, std::int32_t length,
              std::uint16_t attribute);
+// Writes `count` cells in one row, clipped to the screen; a negative x
+// skips that many. Half of a wide character whose other half is cut off
+// (or missing) is written as a blank, and a wide character that any write
+// cuts in two loses its other half: the grid never holds half of one.
+void ConCells(std::int32_t x, std::int32_t y, const ConsoleCell* cells, std::int32_t count);
 // Draws a frame around the rectangle from eight character codes {top-left,
 // top, top-right, left, right, bottom-left, bottom, bottom-right}: the
 // top-left corner, top edge, left edge and bottom-left corner in `light`,

@@ -51,13 +51,34 @@ struct ConsoleEvent {
     Paste paste;
 };
 
-// A cell of the grid: a byte in code page 437 and a console attribute (low
-// nibble foreground, high nibble background: blue 1, green 2, red 4,
-// intensity 8).
+// Kinds of grid cells: a byte shown as its code page 437 glyph, or UTF-8
+// text in one cell or in two (a wide character: its first half, always
+// followed by the second).
+inline constexpr std::uint8_t kConCellByte = 0;
+inline constexpr std::uint8_t kConCellText = 1;
+inline constexpr std::uint8_t kConCellWide = 2;
+inline constexpr std::uint8_t kConCellWideRest = 3;
+
+// A cell of the grid: a byte in code page 437 (`character`, for byte
+// cells) or up to 12 bytes of UTF-8 text (NUL-padded, for text and wide
+// cells), and a console attribute (low nibble foreground, high nibble
+// background: blue 1, green 2, red 4, intensity 8).
 struct ConsoleCell {
     std::uint8_t character = ' ';
+    std::uint8_t kind = kConCellByte;
     std::uint16_t attribute = 0x07;
+    char text[12] = {};
 };
+static_assert(sizeof(ConsoleCell) == 16);
+
+// A byte cell.
+constexpr ConsoleCell ByteCell(std::uint8_t byte, std::uint16_t attribute)
+{
+    ConsoleCell cell;
+    cell.character = byte;
+    cell.attribute = attribute;
+    return cell;
+}
 
 // Attribute bits above the colours: the terminal's own default foreground
 // (SGR 39) or background (SGR 49) instead of the colour in the nibble.

@@ -219,7 +219,7 @@ public:
         default:
             break;
         }
-        char c = static_cast<char>(stroke.character);
+        char c = static_cast<char>(StrokeByte(stroke));
         const std::uint32_t key = stroke.virtual_key;
         if (!c && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')))
             c = static_cast<char>(stroke.virtual_key);

@@ -29,6 +29,53 @@ constexpr std::uint8_t kPlain = LogicalAttribute(ColorRole::kPlainText);
 constexpr std::uint8_t kScrollBarColor = LogicalAttribute(ColorRole::kScrollBar);
 constexpr std::size_t kMaxCells = 500;
 
+// The row of a UTF-8 line as grid cells: the bytes and attributes of
+// RenderLine (tabs, glyphs, selection), with the characters beyond ASCII
+// put in from the text's cells. A wide character cut by the row's left
+// edge shows as '<', one cut by its right edge as '>'.
+void Utf8Row(EditText* text, Line line, Column first, const char* characters,
+             const std::uint16_t* colors, std::size_t count, ConsoleCell* row)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        row[i] = ByteCell(static_cast<std::uint8_t>(characters[i]), colors[i]);
+    EditText::Cell cells[kMaxCells];
+    const std::uint64_t n = text->Cells(line, first, cells, count);
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const EditText::Cell& cell = cells[k];
+        if (cell.kind == EditText::CellKind::kTab || cell.kind == EditText::CellKind::kByte)
+            continue;
+        if (cell.kind == EditText::CellKind::kText && cell.length == 1)
+            continue;  // ASCII: the byte cell is right
+        const std::int64_t at = static_cast<std::int64_t>(cell.column) - static_cast<std::int64_t>(first.Get());
+        if (cell.width == 2) {
+            if (at < 0) {
+                if (count > 0)
+                    row[0] = ByteCell('<', row[0].attribute);
+                continue;
+            }
+            const auto i = static_cast<std::size_t>(at);
+            if (i >= count)
+                break;
+            if (i + 1 >= count) {
+                row[i] = ByteCell('>', row[i].attribute);
+                continue;
+            }
+            row[i].kind = kConCellWide;
+            std::memcpy(row[i].text, cell.text, cell.length);
+            row[i + 1].kind = kConCellWideRest;
+            row[i + 1].attribute = row[i].attribute;
+            continue;
+        }
+        if (at < 0)
+            continue;
+        const auto i = static_cast<std::size_t>(at);
+        if (i >= count)
+            break;
+        row[i].kind = kConCellText;
+        std::memcpy(row[i].text, cell.text, cell.length);
+    }
+}
+
 // The EditView of the view whose window closed, until the loop has ended.
 Ref<EditView> retired;
 
@@ -235,8 +282,17 @@ void ConsoleView::PlaceCaret()
         return;
     Line row;
     Column column;
-    if (State().CaretCell(&row, &column))
+    if (State().CaretCell(&row, &column)) {
+        // A cursor inside a wide character is drawn on its first column.
+        const ViewState& state = State();
+        EditText* text = state.Entry() && state.Entry()->document ? state.Entry()->document->Text() : nullptr;
+        if (text && text->IsUtf8()) {
+            const Position at = state.Cursor();
+            const Column back{at.column.Get() - text->CharStart(at).column.Get()};
+            column = column.Get() >= back.Get() ? column - back.Get() : Column{0};
+        }
         window_->SetCursor(Cells(column.Get()), Cells(row.Get()), caret_);
+    }
     else
         window_->SetCursor(-1, -1, caret_);
 }
@@ -298,9 +354,19 @@ void ConsoleView::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::i
     char characters[kMaxCells];
     std::uint8_t attributes[kMaxCells];
     bool grew = false;
+    // A UTF-8 row is drawn whole: a part of it could cut a wide character
+    // that the screen shows whole.
+    EditText* utf8_text = document->Text() && document->Text()->IsUtf8() ? document->Text() : nullptr;
+    const std::int32_t part_x = x, part_w = w;
     for (std::int32_t row = y; row < y + h; ++row) {
+        x = part_x;
+        w = part_w;
         if (outside(row) || row < 0)
             continue;
+        if (utf8_text) {
+            x = 0;
+            w = width;
+        }
         const std::int32_t right = x + w > width ? width : x + w;
         if (right <= x)
             continue;
@@ -316,8 +382,17 @@ void ConsoleView::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::i
             if (produced == want && Mutable().SeeLineLength(document->LineLength(line)))
                 grew = true;
         }
+        EditText* text = utf8_text;
+        if (text && produced > 0) {
+            ConsoleCell cells[kMaxCells];
+            std::uint16_t colors[kMaxCells];
+            for (std::size_t i = 0; i < produced; ++i)
+                colors[i] = TextColor(attributes[i]);
+            Utf8Row(text, line, state.Left() + static_cast<std::uint64_t>(x), characters, colors, produced, cells);
+            painter->Cells(x, row, cells, static_cast<std::int32_t>(produced));
+        }
         std::size_t start = 0;
-        while (start < produced) {
+        while (start < produced && !text) {
             std::size_t end = start + 1;
             while (end < produced && attributes[end] == attributes[start])
                 ++end;

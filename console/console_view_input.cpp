@@ -48,7 +48,7 @@ void ConsoleView::Key(const KeyStroke& stroke)
         consumed = edit_view_->KeyEvent(stroke);
     if (consumed || !down)
         return;
-    std::uint32_t c = stroke.character;
+    std::uint32_t c = StrokeByte(stroke);
     if (c == 0) {
         if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
             c = key;

@@ -77,7 +77,8 @@ void EditLine::Settle(bool text_changed, std::size_t old_start, std::size_t old_
         return;
     Ref<EditLine> self = Ref<EditLine>::Share(this);
     model_.KeepCursorInView(Width());
-    window->SetCursor(static_cast<std::int32_t>(model_.Cursor() - model_.Scroll()), 0, kConCursorUnderline);
+    window->SetCursor(Painter::LabelColumns(model_.Text() + model_.Scroll(), model_.Cursor() - model_.Scroll()), 0,
+                      kConCursorUnderline);
     const bool selection_changed = old_start != model_.SelectionStart() || old_end != model_.SelectionEnd();
     if (text_changed || old_scroll != model_.Scroll() || (selection_changed && window->IsActive()))
         window->InvalidateAll();
@@ -131,14 +132,14 @@ void EditLine::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int3
     const ToolkitColors& colors = GetToolkitColors();
     painter->Fill(x, y, width, height, ' ', colors.focus);
     const std::size_t scroll = model_.Scroll();
-    const std::int32_t shown = static_cast<std::int32_t>(model_.Length() - scroll);
-    painter->Text(0, 0, model_.Text() + scroll, shown, colors.focus);
+    const char* text = model_.Text();
+    painter->Label(0, 0, text + scroll, model_.Length() - scroll, colors.focus, 0x3FFFFFFF);
     if (model_.HasSelection() && Window() && Window()->IsActive()) {
         std::size_t start = model_.SelectionStart() < scroll ? scroll : model_.SelectionStart();
         std::size_t end = model_.SelectionEnd();
         if (end > start)
-            painter->Text(static_cast<std::int32_t>(start - scroll), 0, model_.Text() + start,
-                          static_cast<std::int32_t>(end - start), colors.selection);
+            painter->Label(Painter::LabelColumns(text + scroll, start - scroll), 0, text + start, end - start,
+                           colors.selection, 0x3FFFFFFF);
     }
 }
 

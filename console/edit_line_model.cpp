@@ -7,6 +7,8 @@
 #include "config/config_value.h"
 #include "console/console_driver.h"
 #include "foundation/clipboard.h"
+#include "foundation/text_encoding.h"
+#include "text/unicode.h"
 
 namespace tsl {
 namespace {
@@ -72,6 +74,30 @@ void EditLineModel::Move(std::size_t to, bool extend)
         anchor_ = to;
 }
 
+// With a UTF-8 front end the cursor steps over whole characters (a
+// character with its marks, or one invalid byte); else over bytes.
+std::size_t EditLineModel::UnitAfter(std::size_t at) const
+{
+    if (at >= length_)
+        return length_;
+    if (!FrontEndUsesUtf8())
+        return at + 1;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text_);
+    return at + unicode::DecodeUnit(p + at, length_ - at).bytes;
+}
+
+std::size_t EditLineModel::UnitBefore(std::size_t at) const
+{
+    if (at == 0)
+        return 0;
+    if (!FrontEndUsesUtf8())
+        return at - 1;
+    std::size_t start = 0;
+    for (std::size_t next = 0; (next = UnitAfter(start)) < at;)
+        start = next;
+    return start;
+}
+
 bool EditLineModel::ReplaceSelection(const char* text, std::size_t length)
 {
     std::size_t start = SelectionStart();
@@ -123,7 +149,7 @@ EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
 {
     const std::uint32_t key = stroke.virtual_key;
     const std::uint32_t flags = stroke.state;
-    const std::uint8_t character = stroke.character;
+    const std::uint8_t character = StrokeByte(stroke);
     EditKeyResult result;
     if ((flags & kKeyReleased) || key == kVkControl || key == kVkAlt)
         return result;
@@ -136,13 +162,13 @@ EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
         if (HasSelection() && !extend)
             Move(SelectionStart(), false);
         else
-            Move(cursor_ > 0 ? cursor_ - 1 : 0, extend);
+            Move(UnitBefore(cursor_), extend);
         return result;
     case kVkRight:
         if (HasSelection() && !extend)
             Move(SelectionEnd(), false);
         else
-            Move(cursor_ < length_ ? cursor_ + 1 : length_, extend);
+            Move(UnitAfter(cursor_), extend);
         return result;
     case kVkHome:
         Move(0, extend);
@@ -152,12 +178,12 @@ EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
         return result;
     case kVkBackspace:
         if (!HasSelection() && cursor_ > 0)
-            anchor_ = cursor_ - 1;
+            anchor_ = UnitBefore(cursor_);
         result.text_changed = HasSelection() && ReplaceSelection("", 0);
         return result;
     case kVkDelete:
         if (!HasSelection() && cursor_ < length_)
-            anchor_ = cursor_ + 1;
+            anchor_ = UnitAfter(cursor_);
         result.text_changed = HasSelection() && ReplaceSelection("", 0);
         return result;
     default:
@@ -198,6 +224,20 @@ EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
             break;
         }
     }
+    if ((flags & kKeyUnicode) && stroke.character >= 0x80) {
+        // A character typed as a code point goes in as its UTF-8, whole or
+        // not at all.
+        std::uint8_t bytes[4];
+        const std::uint32_t n = stroke.character >= 0xA0 && !control && !alt && !number_
+                                    ? unicode::Encode(stroke.character, bytes)
+                                    : 0;
+        if (n == 0) {
+            result.used = false;
+            return result;
+        }
+        result.text_changed = ReplaceSelection(reinterpret_cast<const char*>(bytes), n);
+        return result;
+    }
     if (character >= 32 && !control && !alt) {
         if (number_ && !IsDigit(character))
             return result;
@@ -211,6 +251,23 @@ EditKeyResult EditLineModel::Key(const KeyStroke& stroke)
 
 void EditLineModel::Click(std::int32_t column, bool extend)
 {
+    if (FrontEndUsesUtf8()) {
+        // Columns are characters' cells: the click lands on the start of
+        // the character shown there.
+        std::size_t at = scroll_;
+        std::int32_t cells = 0;
+        const auto* p = reinterpret_cast<const std::uint8_t*>(text_);
+        while (at < length_) {
+            const unicode::Unit unit = unicode::DecodeUnit(p + at, length_ - at);
+            const std::int32_t wide = unit.kind == unicode::UnitKind::kWide ? 2 : 1;
+            if (cells + wide > column)
+                break;
+            cells += wide;
+            at += unit.bytes;
+        }
+        Move(at, extend);
+        return;
+    }
     std::int64_t at = static_cast<std::int64_t>(scroll_) + (column < 0 ? 0 : column);
     Move(at > static_cast<std::int64_t>(length_) ? length_ : static_cast<std::size_t>(at), extend);
 }
@@ -222,6 +279,12 @@ void EditLineModel::KeepCursorInView(std::int32_t width)
         scroll_ = cursor_;
     else if (cursor_ >= scroll_ + w)
         scroll_ = cursor_ - w + 1;
+    // The field starts at a character, never inside one.
+    if (FrontEndUsesUtf8() && scroll_ > 0 && scroll_ < length_) {
+        const std::size_t start = UnitBefore(scroll_ + 1);
+        if (start != scroll_)
+            scroll_ = UnitAfter(start);
+    }
 }
 
 std::uint64_t EditLineModel::Number() const

@@ -50,6 +50,9 @@ public:
     bool HasSelection() const { return cursor_ != anchor_; }
     std::size_t SelectionStart() const { return cursor_ < anchor_ ? cursor_ : anchor_; }
     std::size_t SelectionEnd() const { return cursor_ < anchor_ ? anchor_ : cursor_; }
+    // The start of the character after or before the byte `at`.
+    std::size_t UnitAfter(std::size_t at) const;
+    std::size_t UnitBefore(std::size_t at) const;
     bool IsAllSelected() const { return SelectionStart() == 0 && SelectionEnd() == length_; }
 
     // Sets cursor and anchor (cut to the text) and the sticky flag.

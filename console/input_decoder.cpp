@@ -2,6 +2,7 @@
 #include "console/input_decoder.h"
 
 #include <cstring>
+#include "text/unicode.h"
 
 namespace tsl {
 
@@ -239,7 +240,7 @@ int EventType(const Params& p, int index) { return static_cast<int>(p.Part(index
 
 }  // namespace
 
-void InputDecoder::Key(std::uint8_t vk, std::uint32_t flags, std::uint8_t character, int event_type)
+void InputDecoder::Key(std::uint8_t vk, std::uint32_t flags, std::uint32_t character, int event_type)
 {
     ConsoleEvent e;
     e.kind = kConEventKey;
@@ -280,23 +281,37 @@ void InputDecoder::Text(std::uint32_t codepoint, std::uint8_t vk, std::uint32_t 
     }
     if (!options_.utf8 || codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF))
         return;  // not a character of this locale
-    std::uint8_t utf8[4];
-    int n;
-    if (codepoint < 0x800) {
-        utf8[0] = static_cast<std::uint8_t>(0xC0 | (codepoint >> 6));
-        n = 1;
-    } else if (codepoint < 0x10000) {
-        utf8[0] = static_cast<std::uint8_t>(0xE0 | (codepoint >> 12));
-        n = 2;
-    } else {
-        utf8[0] = static_cast<std::uint8_t>(0xF0 | (codepoint >> 18));
-        n = 3;
+    // One key with the code point; the core types its UTF-8.
+    Key(vk, flags | kKeyUnicode, codepoint, event_type);
+}
+
+void InputDecoder::StartSequence(std::uint8_t lead, bool alt)
+{
+    sequence_[0] = lead;
+    sequence_size_ = 1;
+    sequence_need_ = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    sequence_alt_ = alt;
+}
+
+void InputDecoder::FinishSequence()
+{
+    std::uint32_t code = 0;
+    if (unicode::Decode(sequence_, sequence_size_, &code) != sequence_size_) {
+        // Overlong, a surrogate or past U+10FFFF: the bytes go as they are.
+        FlushSequence();
+        return;
     }
-    for (int i = 1; i <= n; ++i)
-        utf8[i] = static_cast<std::uint8_t>(0x80 | ((codepoint >> (6 * (n - i))) & 0x3F));
-    // The first byte carries the key; the rest follow as characters.
-    for (int i = 0; i <= n; ++i)
-        Key(i == 0 ? vk : kVkPacket, flags, utf8[i], event_type);
+    sequence_size_ = 0;
+    Key(kVkPacket, (sequence_alt_ ? kKeyAlt : 0) | kKeyUnicode, code, 1);
+}
+
+// The bytes of an unfinished sequence, each a key of its own as before.
+void InputDecoder::FlushSequence()
+{
+    const std::uint8_t size = sequence_size_;
+    sequence_size_ = 0;
+    for (std::uint8_t i = 0; i < size; ++i)
+        Key(kVkPacket, i == 0 && sequence_alt_ ? kKeyAlt : 0, sequence_[i], 1);
 }
 
 void InputDecoder::Ground(std::uint8_t byte, bool alt)
@@ -611,9 +626,24 @@ void InputDecoder::FlushPaste(bool end)
 {
     if (paste_size_ == 0 && !end)
         return;
-    sink_->Paste(paste_, paste_size_, !paste_started_, end);
+    // A piece that is not the last never ends inside a UTF-8 sequence: the
+    // sequence's first bytes open the next piece.
+    std::uint32_t kept = 0;
+    if (!end && options_.utf8) {
+        for (std::uint32_t back = 1; back <= 3 && back <= paste_size_; ++back) {
+            const std::uint8_t b = paste_[paste_size_ - back];
+            if ((b & 0xC0) == 0x80)
+                continue;
+            const std::uint32_t wants = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (wants > back && back < paste_size_)
+                kept = back;
+            break;
+        }
+    }
+    sink_->Paste(paste_, paste_size_ - kept, !paste_started_, end);
     paste_started_ = true;
-    paste_size_ = 0;
+    std::memmove(paste_, paste_ + paste_size_ - kept, kept);
+    paste_size_ = kept;
 }
 
 void InputDecoder::PasteByte(std::uint8_t byte)
@@ -762,6 +792,20 @@ void InputDecoder::Feed(const std::uint8_t* bytes, std::size_t size, std::uint32
 
 void InputDecoder::OnGround(std::uint8_t b)
 {
+    if (sequence_size_ > 0) {
+        if ((b & 0xC0) == 0x80) {
+            sequence_[sequence_size_++] = b;
+            if (sequence_size_ == sequence_need_)
+                FinishSequence();
+            return;
+        }
+        FlushSequence();
+    }
+    if (options_.utf8 && b >= 0xC2 && b <= 0xF4) {
+        alt_continuation_ = 0;
+        StartSequence(b, false);
+        return;
+    }
     if (b == kEsc) {
         state_ = State::kEsc;
         esc_alt_ = false;
@@ -795,10 +839,12 @@ void InputDecoder::OnEsc(std::uint8_t b)
         state_ = State::kEscEsc;
     } else {
         state_ = State::kGround;
-        // Alt arrives as an Esc prefix.
-        if (options_.utf8 && b >= 0xC0)
-            alt_continuation_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-        Ground(b, true);
+        // Alt arrives as an Esc prefix; a UTF-8 character after it is
+        // gathered with the Alt.
+        if (options_.utf8 && b >= 0xC2 && b <= 0xF4)
+            StartSequence(b, true);
+        else
+            Ground(b, true);
     }
 }
 
@@ -896,6 +942,7 @@ void InputDecoder::Reset()
     seq_overflow_ = false;
     string_size_ = 0;
     alt_continuation_ = 0;
+    sequence_size_ = 0;
     buttons_ = 0;
     mouse_column_ = mouse_row_ = -1;
     last_press_button_ = 0;
@@ -912,7 +959,7 @@ void InputDecoder::Reset()
 bool InputDecoder::Waiting() const
 {
     return state_ == State::kEsc || state_ == State::kEscEsc || state_ == State::kCsi || state_ == State::kSs3 ||
-           state_ == State::kString || state_ == State::kStringEsc;
+           state_ == State::kString || state_ == State::kStringEsc || sequence_size_ > 0;
 }
 
 std::uint32_t InputDecoder::ExpiryMs() const
@@ -925,6 +972,9 @@ std::uint32_t InputDecoder::ExpiryMs() const
 void InputDecoder::Expire(std::uint32_t now)
 {
     now_ = now;
+    // An unfinished UTF-8 sequence goes out byte by byte.
+    if (sequence_size_ > 0)
+        FlushSequence();
     const bool alt = esc_alt_;
     switch (state_) {
     case State::kEsc:

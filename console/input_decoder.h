@@ -111,7 +111,11 @@ private:
     void Ground(std::uint8_t byte, bool alt);
     void Sequence();  // a complete CSI in seq_
     void Ss3(std::uint8_t final_byte);
-    void Key(std::uint8_t vk, std::uint32_t flags, std::uint8_t character, int event_type);
+    void Key(std::uint8_t vk, std::uint32_t flags, std::uint32_t character, int event_type);
+    // A UTF-8 sequence in the making (UTF-8 locale): its bytes so far.
+    void StartSequence(std::uint8_t lead, bool alt);
+    void FinishSequence();
+    void FlushSequence();
     void Text(std::uint32_t codepoint, std::uint8_t vk, std::uint32_t flags, int event_type);
     void Mouse(std::uint32_t code, std::int32_t column, std::int32_t row, bool release);
     void KittyKey(std::uint32_t code, std::uint32_t base, std::uint32_t shifted, std::uint32_t mods,
@@ -134,6 +138,13 @@ private:
     bool seq_overflow_ = false;  // too long: dropped at its final byte
     std::size_t string_size_ = 0;  // bytes of the string being skipped
     std::uint8_t alt_continuation_ = 0;  // UTF-8 bytes that still carry the Alt prefix
+    // sequence_[0, sequence_size_) are the bytes of a UTF-8 sequence that
+    // still wants sequence_need_ - sequence_size_ more; sequence_alt_: it
+    // came after an Esc (Alt).
+    std::uint8_t sequence_[4] = {};
+    std::uint8_t sequence_size_ = 0;
+    std::uint8_t sequence_need_ = 0;
+    bool sequence_alt_ = false;
 
     // Mouse: buttons down (kMouseButton bits), last position, last press for
     // double clicks.

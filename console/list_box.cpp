@@ -249,8 +249,7 @@ void ListBox::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int32
         const std::uint16_t colour = index == selected_ ? colors.selection : colors.focus;
         if (index == selected_)
             painter->Fill(0, row, shown_width, 1, ' ', colour);
-        std::int32_t n = length < static_cast<std::size_t>(shown_width) ? static_cast<std::int32_t>(length) : shown_width;
-        painter->Text(0, row, item, n, colour);
+        painter->Label(0, row, item, length, colour, shown_width);
     }
 }
 

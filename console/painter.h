@@ -3,7 +3,10 @@
 // window coordinates, and draws into the console driver's grid.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "console/console_event.h"
 
 namespace tsl {
 
@@ -15,6 +18,18 @@ public:
 
     // `length` 0x7FFFFFFF or more: up to the NUL; at most 0x3FFFFFFF.
     void Text(std::int32_t x, std::int32_t y, const char* text, std::int32_t length, std::uint16_t attribute);
+    // A row of cells (text or byte cells with their attributes), clipped:
+    // a wide character cut by the clip is left out whole, its half blank.
+    void Cells(std::int32_t x, std::int32_t y, const ConsoleCell* cells, std::int32_t count);
+    // Text of the program's chrome (titles, list items, labels): with a
+    // UTF-8 front end its characters are decoded into cells (an invalid
+    // byte keeps its code page 437 glyph), else a byte a cell as Text. At
+    // most `columns` columns; a character that does not fit whole is left
+    // out. Returns the columns drawn.
+    std::int32_t Label(std::int32_t x, std::int32_t y, const char* text, std::size_t length,
+                       std::uint16_t attribute, std::int32_t columns);
+    // The columns Label takes for the text.
+    static std::int32_t LabelColumns(const char* text, std::size_t length);
     // Nothing unless width and height are positive; codes 256-279 are
     // graphics characters.
     void Fill(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, int code,

@@ -6,6 +6,7 @@
 
 #include "console/cp437.h"
 #include "foundation/strings.h"
+#include "text/unicode.h"
 
 namespace tsl {
 
@@ -21,7 +22,41 @@ constexpr std::int32_t kSkipGap = 4;
 
 bool SameCell(const ConsoleCell& a, const ConsoleCell& b)
 {
-    return a.character == b.character && a.attribute == b.attribute;
+    return a.character == b.character && a.kind == b.kind && a.attribute == b.attribute &&
+           (a.kind == kConCellByte || std::memcmp(a.text, b.text, sizeof a.text) == 0);
+}
+
+// Whether a code point may go to the terminal inside a text cell: no C0 or
+// C1 control, no bidi or line control, nothing that is not a character.
+bool SafeCode(std::uint32_t code)
+{
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0))
+        return false;
+    if ((code >= 0x200E && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
+        (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF)
+        return false;
+    return true;
+}
+
+// The code points of a text cell (NUL-padded): false when one is not safe
+// or the bytes are no valid UTF-8; `codes` gets their number.
+bool SafeText(const ConsoleCell& cell, std::size_t* length, int* codes)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(cell.text);
+    const std::size_t n = strnlen(cell.text, sizeof cell.text);
+    *length = n;
+    *codes = 0;
+    if (n == 0)
+        return false;
+    for (std::size_t i = 0; i < n;) {
+        std::uint32_t code;
+        const std::uint32_t m = unicode::Decode(p + i, n - i, &code);
+        if (m == 0 || !SafeCode(code))
+            return false;
+        i += m;
+        ++*codes;
+    }
+    return true;
 }
 
 }  // namespace
@@ -153,20 +188,61 @@ void ScreenEncoder::EncodeRect(const ConsoleCell* grid, const ConRect& r, GrowBu
             } else {
                 end = r.right;
             }
+            // A run takes a wide character whole.
+            if (row[x].kind == kConCellWideRest && x > 0 && row[x - 1].kind == kConCellWide)
+                --x;
+            if (row[end - 1].kind == kConCellWide && end < width_)
+                ++end;
             MoveTo(x, y, out);
+            bool reposition = false;
+            bool first_half = false;  // the cell before was a wide character sent whole
             for (; x < end; ++x) {
                 const ConsoleCell& cell = row[x];
+                if (shadow_row)
+                    shadow_row[x] = cell;
+                if (cell.kind == kConCellWideRest && first_half) {
+                    first_half = false;
+                    continue;
+                }
+                first_half = false;
+                if (reposition) {
+                    // The terminal may have put the cursor elsewhere.
+                    at_x_ = -1;
+                    MoveTo(x, y, out);
+                    reposition = false;
+                }
                 if (cell.attribute != attribute_) {
                     PutAttribute(cell.attribute, out);
                     attribute_ = cell.attribute;
                 }
-                Glyph(cell.character, out);
-                if (shadow_row)
-                    shadow_row[x] = cell;
+                if (cell.kind == kConCellByte) {
+                    Glyph(cell.character, out);
+                    continue;
+                }
+                if (cell.kind == kConCellWideRest) {
+                    PutByte(out, options_.utf8 ? ' ' : '?');
+                    continue;
+                }
+                const bool wide = cell.kind == kConCellWide && x + 1 < width_ &&
+                                  row[x + 1].kind == kConCellWideRest;
+                std::size_t length = 0;
+                int codes = 0;
+                if (!options_.utf8) {
+                    PutByte(out, '?');
+                } else if (SafeText(cell, &length, &codes)) {
+                    Put(out, cell.text, length);
+                    // Terminals disagree on the width of wide characters and
+                    // clusters: the next cell is placed explicitly.
+                    reposition = wide || codes > 1;
+                } else {
+                    Put(out, "\xEF\xBF\xBD", 3);
+                    reposition = wide;
+                }
+                first_half = wide && options_.utf8;
             }
             // Autowrap is off: at the last column the cursor stays put, and
             // some terminals differ, so its place is then unknown.
-            at_x_ = x < width_ ? x : -1;
+            at_x_ = x < width_ && !reposition ? x : -1;
         }
     }
 }

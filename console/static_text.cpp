@@ -60,12 +60,13 @@ void StaticText::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::in
     WrapText(text, TextLength(), field, [&](const WrappedLine& line) {
         if (row >= y + height)
             return false;
-        const std::int32_t length = static_cast<std::int32_t>(line.length);
+        const std::int32_t length = Painter::LabelColumns(text + line.start, line.length);
         const std::int32_t column = centred ? (field - length) / 2 : 0;
-        painter->Text(column, row, text + line.start, length, colors.face);
+        painter->Label(column, row, text + line.start, line.length, colors.face, 0x3FFFFFFF);
         if (hot >= 0 && static_cast<std::size_t>(hot) >= line.start &&
             static_cast<std::size_t>(hot) < line.start + line.length)
-            painter->Text(column + hot - static_cast<std::int32_t>(line.start), row, text + hot, 1, colors.hot_key);
+            painter->Text(column + Painter::LabelColumns(text + line.start, static_cast<std::size_t>(hot) - line.start),
+                          row, text + hot, 1, colors.hot_key);
         ++row;
         return true;
     });

@@ -22,6 +22,8 @@
 #include "foundation/clipboard_store.h"
 #include "foundation/heap.h"
 #include "foundation/process_state.h"
+#include "foundation/text_encoding.h"
+#include "text/unicode.h"
 
 namespace tsl {
 namespace terminal {
@@ -504,22 +506,6 @@ public:
 
 Osc52Clipboard osc52_clipboard;
 
-bool HasUtf8(const char* value)
-{
-    if (!value)
-        return false;
-    for (const char* p = value; *p; ++p) {
-        if ((p[0] == 'U' || p[0] == 'u') && (p[1] == 'T' || p[1] == 't') && (p[2] == 'F' || p[2] == 'f')) {
-            const char* q = p + 3;
-            if (*q == '-')
-                ++q;
-            if (q[0] == '8')
-                return true;
-        }
-    }
-    return false;
-}
-
 bool SixteenColours()
 {
     // Terminals known to stop at eight colours (the Linux console, old VTs).
@@ -569,17 +555,7 @@ void Undo()
 
 }  // namespace
 
-bool LocaleIsUtf8()
-{
-    // The first of these that is set decides, as in setlocale.
-    static constexpr const char* kVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    for (const char* name : kVariables) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return HasUtf8(value);
-    }
-    return false;
-}
+bool LocaleIsUtf8() { return ::tsl::LocaleIsUtf8(); }
 
 std::size_t SanitiseTitle(const char* text, bool utf8, char* out, std::size_t size)
 {
@@ -595,6 +571,22 @@ std::size_t SanitiseTitle(const char* text, bool utf8, char* out, std::size_t si
             if (n + 1 > cap)
                 break;
             out[n++] = c;
+            continue;
+        }
+        // Printable UTF-8 goes as it is, non-printables (C1, format and
+        // bidi controls) not at all; an invalid byte shows its glyph.
+        std::uint32_t code;
+        const std::uint32_t m = unicode::Decode(p, strnlen(reinterpret_cast<const char*>(p), 4), &code);
+        if (m > 0) {
+            if (unicode::IsNonPrintable(code)) {
+                p += m - 1;
+                continue;
+            }
+            if (n + m > cap)
+                break;
+            std::memcpy(out + n, p, m);
+            n += m;
+            p += m - 1;
             continue;
         }
         const Cp437Glyph& g = kCp437Utf8[*p];

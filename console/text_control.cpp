@@ -154,7 +154,7 @@ void TextControl::Navigate(const KeyStroke& stroke)
             return;
         }
     }
-    std::uint8_t letter = stroke.character;
+    std::uint8_t letter = StrokeByte(stroke);
     if (!letter && (flags & kKeyAlt) && IsAlnum(key))
         letter = static_cast<std::uint8_t>(key);
     if (!letter)

@@ -45,7 +45,7 @@ void TitleBar::Paint(Painter* painter, std::int32_t x, std::int32_t y, std::int3
     const std::uint16_t colour = GetToolkitColors().title;
     painter->Fill(x, y, width, height, ' ', colour);
     painter->Text(0, 0, "[] ", 3, colour);
-    painter->Text(3, 0, Text(), static_cast<std::int32_t>(TextLength()), colour);
+    painter->Label(3, 0, Text(), TextLength(), colour, 0x3FFFFFFF);
 }
 
 void TitleBar::Mouse(const PointerEvent& pointer)

@@ -8,18 +8,20 @@ std::uint32_t AppendedClipboardKind(std::uint32_t kind, std::uint32_t width,
                                     std::uint32_t* new_width)
 {
     std::uint32_t result;
-    if (added_kind == kClipColumns) {
+    if (IsColumnKind(added_kind)) {
         if (kind == kClipLines)
             result = kClipLines;
-        else if (kind == kClipColumns)
-            result = width == added_width ? kClipColumns : kClipLines;
+        else if (IsColumnKind(kind))
+            result = width != added_width ? kClipLines
+                     : kind == kClipCells || added_kind == kClipCells ? kClipCells
+                                                                      : kClipColumns;
         else
             result = kClipStream;
     } else {
-        result = kind == kClipLines || kind == kClipColumns ? kClipLines : kClipStream;
+        result = kind == kClipLines || IsColumnKind(kind) ? kClipLines : kClipStream;
     }
     if (new_width)
-        *new_width = result == kClipColumns ? width : 0;
+        *new_width = IsColumnKind(result) ? width : 0;
     return result;
 }
 

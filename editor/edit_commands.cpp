@@ -9,6 +9,7 @@
 #include "editor/edit_view.h"
 #include "editor/editing.h"
 #include "editor/front_end.h"
+#include "text/unicode.h"
 
 namespace tsl {
 
@@ -84,6 +85,20 @@ bool OverwriteArgument(EditCall& call, const CommandContext& context)
     if (arg == nullptr)
         return true;
     const std::size_t length = FirstLineLength(arg, std::strlen(arg));
+    if (call.text->IsUtf8()) {
+        // In a UTF-8 text each character overwrites one unit.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(arg);
+        for (std::size_t i = 0; i < length;) {
+            std::uint32_t code;
+            std::size_t n = unicode::Decode(bytes + i, length - i, &code);
+            if (n == 0)
+                n = 1;
+            if (!EditOverwriteText(call, arg + i, n))
+                return false;
+            i += n;
+        }
+        return true;
+    }
     for (std::size_t i = 0; i < length; ++i)
         if (!EditOverwrite(call, arg[i]))
             return false;

@@ -11,6 +11,7 @@
 #include "config/config_value.h"
 #include "foundation/bytes.h"
 #include "foundation/strings.h"
+#include "foundation/text_encoding.h"
 #include "text/paged_stream.h"
 
 namespace tsl {
@@ -139,9 +140,35 @@ void EditText::Forget()
     start_hint_line_ = kNoLine;
 }
 
+namespace {
+
+// The bytes of one line read straight from a stream, for laying it out
+// again without the caches and for patching column indexes.
+class StreamLine final : public LineSource {
+public:
+    StreamLine(ByteStream* stream, std::uint64_t start) : stream_(stream), start_(start) {}
+    void ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t count) override
+    {
+        if (count > 0)
+            stream_->Read(start_ + index, buffer, count);
+    }
+
+private:
+    ByteStream* stream_;
+    std::uint64_t start_;
+};
+
+}  // namespace
+
 void EditText::Inserted(std::uint64_t offset, std::uint64_t count, std::uint64_t line,
                         std::uint64_t line_feeds)
 {
+    for (ColumnIndex& index : indexes_) {
+        if (!index.Valid())
+            continue;
+        StreamLine bytes(stream_.Get(), offset < index.Start() ? index.Start() + count : index.Start());
+        index.Inserted(offset, count, line_feeds > 0, bytes, &index_decoded_);
+    }
     Forget();
     ++changes_;
     if (owner_)
@@ -151,6 +178,12 @@ void EditText::Inserted(std::uint64_t offset, std::uint64_t count, std::uint64_t
 void EditText::Deleted(std::uint64_t offset, std::uint64_t count, std::uint64_t line,
                        std::uint64_t line_feeds)
 {
+    for (ColumnIndex& index : indexes_) {
+        if (!index.Valid())
+            continue;
+        StreamLine bytes(stream_.Get(), index.Start());
+        index.Deleted(offset, count, line_feeds > 0, bytes, &index_decoded_);
+    }
     Forget();
     ++changes_;
     if (owner_)
@@ -164,7 +197,10 @@ void EditText::ApplySettings(ConfigSection* settings)
     std::uint8_t hard = 1, strip = 1, automatic = 1;
     std::uint32_t tab_size = 4;
     char name[kMaxNewLine + 1] = "";
+    char encoding[16] = "";
     if (settings) {
+        if (!settings->GetString("TextEncoding", nullptr, encoding, sizeof encoding))
+            encoding[0] = 0;
         settings->GetNumber("UseHardTabs", kWidthBool, &hard);
         settings->GetNumber("StripTrailingSpace", kWidthBool, &strip);
         settings->GetNumber("AutoLineFeed", kWidthBool, &automatic);
@@ -176,6 +212,13 @@ void EditText::ApplySettings(ConfigSection* settings)
     strip_ = strip != 0;
     auto_line_feed_ = automatic != 0;
     tab_size_ = tab_size == 0 || tab_size > kExpandColumns ? 4 : tab_size;
+    // Any other value, "auto" included, follows the front end.
+    if (CompareNoCase(encoding, "utf8") == 0 || CompareNoCase(encoding, "utf-8") == 0)
+        utf8_ = true;
+    else if (CompareNoCase(encoding, "8bit") == 0)
+        utf8_ = false;
+    else
+        utf8_ = FrontEndUsesUtf8();
 
     const char* chosen = name;
     if (auto_line_feed_) {
@@ -310,14 +353,34 @@ bool EditText::LoadLine(std::uint64_t line, bool create)
     // ReadLine takes bytes from the layout's head once they are there.
     layout_.Reset();
     ReadLine(0, layout_.HeadBuffer(), std::min<std::uint64_t>(length_, LineLayout::kColumns));
-    layout_.Lay(length_, tab_size_, hard_tabs_, *this);
+    const ColumnIndex* index =
+        utf8_ && length_ > ColumnIndex::kLongLine ? IndexFor(start_, length_) : nullptr;
+    layout_.Lay(length_, tab_size_, hard_tabs_, utf8_, *this, index);
     return true;
+}
+
+const ColumnIndex* EditText::IndexFor(std::uint64_t start, std::uint64_t length)
+{
+    ColumnIndex* oldest = &indexes_[0];
+    for (ColumnIndex& index : indexes_) {
+        if (index.Covers(start, length)) {
+            index.last_use = ++index_uses_;
+            return &index;
+        }
+        if (!index.Valid() || (oldest->Valid() && index.last_use < oldest->last_use))
+            oldest = &index;
+    }
+    // ReadLine reads the line at start_ through the window and the stream.
+    if (!oldest->Build(start, length, *this, &index_decoded_))
+        return nullptr;
+    oldest->last_use = ++index_uses_;
+    return oldest;
 }
 
 EditText::Span EditText::MapColumn(std::uint64_t column)
 {
-    const LineLayout::Span span = layout_.Map(column);
-    return {start_ + span.index, span.start, span.width};
+    const LineLayout::Span span = layout_.Map(column, *this);
+    return {start_ + span.index, span.start, span.width, span.kind, span.cells};
 }
 
 bool EditText::OffsetOf(Position at, Offset* offset)
@@ -354,28 +417,13 @@ void EditText::PositionAt(std::uint64_t offset, std::uint64_t* line, std::uint64
         return;
     }
     *line = l;
-    *column = layout_.ColumnOf(offset - start_);
+    *column = layout_.ColumnOf(offset - start_, *this);
 }
 
 // --- Self-check ---------------------------------------------------------------
 
 namespace {
 
-// The bytes of one line read straight from a stream, for laying it out
-// again without the caches.
-class StreamLine final : public LineSource {
-public:
-    StreamLine(ByteStream* stream, std::uint64_t start) : stream_(stream), start_(start) {}
-    void ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t count) override
-    {
-        if (count > 0)
-            stream_->Read(start_ + index, buffer, count);
-    }
-
-private:
-    ByteStream* stream_;
-    std::uint64_t start_;
-};
 
 bool SameBytes(ByteStream* stream, std::uint64_t offset, const std::uint8_t* bytes,
                std::uint64_t count)
@@ -430,13 +478,32 @@ bool EditText::CachesConsistent()
         LineLayout fresh;
         fresh.Reset();
         bytes.ReadLine(0, fresh.HeadBuffer(), std::min<std::uint64_t>(length_, LineLayout::kColumns));
-        fresh.Lay(length_, tab_size_, hard_tabs_, bytes);
+        fresh.Lay(length_, tab_size_, hard_tabs_, utf8_, bytes);
+        if (fresh.Width() != layout_.Width())
+            return false;
         LineLayout cached = layout_;
         if (fresh.Width() != cached.Width() || fresh.PrefixBytes() != cached.PrefixBytes() ||
             fresh.PrefixColumns() != cached.PrefixColumns() ||
             fresh.TrailingBytes() != cached.TrailingBytes() ||
             fresh.TrailingColumns() != cached.TrailingColumns() ||
+            fresh.IsUtf8() != cached.IsUtf8() ||
             fresh.Indentation(bytes) != cached.Indentation(bytes))
+            return false;
+    }
+    for (const ColumnIndex& index : indexes_) {
+        if (!index.Valid())
+            continue;
+        // Each index describes a line of the text as it stands.
+        const std::uint64_t start = index.Start();
+        const std::uint64_t line = start > total ? lines : index_->LineOf(start, nullptr);
+        if (line >= lines || true_start(line) != start)
+            return false;
+        const std::uint64_t feed = index_->LineEnd(line);
+        std::uint64_t length = feed - start;
+        if (feed < total && length > 0 && undo_->ByteAt(feed - 1) == kCarriageReturn)
+            --length;
+        StreamLine bytes(undo_.Get(), start);
+        if (length != index.Length() || !index.Consistent(bytes))
             return false;
     }
     return undo_->Consistent() && stream_->Tree()->Verify();
@@ -506,6 +573,8 @@ Column EditText::WordLeft(Position at)
     const std::uint64_t line = at.line.Get();
     if (at.column.Get() == 0)
         return Column{0};
+    if (std::uint64_t result; utf8_ && WordLeftUtf8(line, at.column.Get(), &result))
+        return Column{result};
     // From past the end of the line the cursor counts as standing at its end,
     // after a non-word character, however far out it stands.
     std::uint64_t column = at.column.Get();
@@ -527,6 +596,8 @@ Column EditText::WordLeft(Position at)
 Column EditText::WordRight(Position at)
 {
     const std::uint64_t column = at.column.Get();
+    if (utf8_)
+        return Column{WordRightUtf8(at.line.Get(), column)};
     char text[kWordSpan];
     std::uint64_t n = Shown(at.line.Get(), column, text, kWordSpan, nullptr);
     if (n == 0)

@@ -18,12 +18,18 @@
 // column. Positions are (line, display column), both from 0 (foundation/units.h).
 //
 // Only one line is cached at a time, in fixed buffers; any change forgets it.
+//
+// In UTF-8 mode (the "TextEncoding" setting) a column is a screen cell: a
+// character takes one or two, marks join the character before them, and
+// each invalid byte takes one (text/unicode.h). The cursor and edits step
+// over units; the bytes stay exactly as they are.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/column_index.h"
 #include "editor/line_layout.h"
 #include "editor/search_options.h"
 #include "editor/text_owner.h"
@@ -57,6 +63,30 @@ public:
     static constexpr std::uint64_t kWordSpan = 500;
     // Longest new-line sequence.
     static constexpr std::size_t kMaxNewLine = 19;
+
+    // A cell of a line as a front end draws it (Cells).
+    enum class CellKind : std::uint8_t {
+        kText,    // `text` holds the character's UTF-8 (or the byte itself)
+        kWide,    // the same, two columns wide
+        kTab,     // a column of a tab; `first` on its first column
+        kByte,    // a control byte, shown as the byte (`text` holds it)
+        kInvalid, // an invalid byte: shown as U+FFFD, `text` holds it
+        kSubstitute, // a non-printable character: shown as U+FFFD
+    };
+    struct Cell {
+        std::uint64_t column = 0;
+        std::uint64_t offset = 0;  // of the unit's first byte in the text
+        std::uint32_t bytes = 0;   // of the unit
+        std::uint8_t width = 1;    // columns
+        CellKind kind = CellKind::kText;
+        bool first = true;         // a tab's first column
+        bool trailing = false;     // a column of the line's trailing blanks
+        // What to draw, UTF-8 (at most 12 bytes: marks past them are left
+        // out): the character with its marks, U+25CC before marks that
+        // have no character, U+FFFD for invalid and non-printable units.
+        std::uint8_t length = 0;
+        char text[12] = {};
+    };
 
     // A text over a new paged stream with its undo layer; null when any part
     // cannot be made.
@@ -105,7 +135,11 @@ public:
     // the default (true, true, true, 4, carriage return + line feed). With
     // automatic line feed the new-line bytes follow the first line of the
     // text when it has a separator. A tab size of 0 or above 256 counts as 4.
+    // "TextEncoding" is "auto" (the default: what the front end chose,
+    // foundation/text_encoding.h), "utf8" or "8bit".
     void ApplySettings(ConfigSection* settings);
+    // Whether columns are cells of UTF-8 characters.
+    bool IsUtf8() const { return utf8_; }
 
     // --- Lines and columns ---------------------------------------------------
     // Lines are numbered from 0; a line past the last one reads as empty.
@@ -131,6 +165,22 @@ public:
     // The character shown at the position (without glyphs); a space past the
     // end of the line.
     char CharAt(Position at);
+    // The cells of the line from the one that holds column `first` (which
+    // may start before it, for a wide character) on, at most `count`;
+    // returns how many. The line's trailing blanks are included.
+    std::uint64_t Cells(Line line, Column first, Cell* cells, std::uint64_t count);
+    // The bytes of the whole unit at the position (in 8-bit mode the byte;
+    // a tab column reads as a space): at most `size` of them; 0 past the
+    // end of the line.
+    std::uint64_t CharacterAt(Position at, char* buffer, std::uint64_t size);
+    // The position of the start of the character that holds the column:
+    // the first column of a wide character, the column itself otherwise
+    // (8-bit mode, tabs and virtual space).
+    Position CharStart(Position at);
+    // The column one unit to the left or the right (in 8-bit mode one
+    // column): a wide character is stepped over whole.
+    Column CharLeft(Position at);
+    Column CharRight(Position at);
     // Start of the run of same-class characters before the position (at
     // most kWordSpan columns back); from past the end of the line, the end
     // of its text.
@@ -162,15 +212,34 @@ public:
     // and blanks typed at or past the end of its text are not inserted.
     [[nodiscard]] bool InsertText(Position at, const char* text);
     [[nodiscard]] bool InsertText(Position at, const char* text, std::uint64_t length);
+    // The same, with the position after the inserted text in `end` (past
+    // blanks that stripping dropped, as if they had been inserted).
+    [[nodiscard]] bool InsertText(Position at, const char* text, std::uint64_t length,
+                                  Position* end);
     // Per-line operations (the ...OnLines forms, IndentLines, UnindentLines)
     // run the single-line operation on each line from first to last; a last
     // line past the text counts as the last line. They stop at the first
     // failing line or when the command is cancelled: the lines before it
     // keep their change, the failing line is as before.
     [[nodiscard]] bool InsertTextOnLines(Line first_line, Column column, Line last_line, const char* text);
+    // The same for `length` bytes; `end_column` gets the column after the
+    // text on the first line.
+    [[nodiscard]] bool InsertTextOnLines(Line first_line, Column column, Line last_line,
+                                         const char* text, std::uint64_t length,
+                                         Column* end_column);
     // Deletes the column's character, then inserts `c` there.
     [[nodiscard]] bool OverwriteChar(Position at, char c);
     [[nodiscard]] bool OverwriteCharOnLines(Line first_line, Column column, Line last_line, char c);
+    // Overwrite with a character of `length` bytes (a UTF-8 sequence in
+    // UTF-8 mode): the unit at the position goes, the character comes;
+    // `end` gets the position after it.
+    [[nodiscard]] bool OverwriteText(Position at, const char* text, std::uint64_t length,
+                                     Position* end);
+    // The same on each line; `end_column` gets the column after the
+    // character on the first line.
+    [[nodiscard]] bool OverwriteTextOnLines(Line first_line, Column column, Line last_line,
+                                            const char* text, std::uint64_t length,
+                                            Column* end_column);
     // Replaces every match from `from` on in the search direction.
     // `new_column` gets the start column as it stands after the
     // replacements, `count` the number made; false when a change failed or
@@ -271,6 +340,10 @@ public:
     // Word characters are letters, digits, "_" and bytes 128 and up.
     static bool IsWordChar(std::uint8_t c);
 
+    // Bytes of long UTF-8 lines decoded so far (by layouts and column
+    // indexes): what an edit costs on such a line.
+    std::uint64_t DecodedBytes() const { return index_decoded_ + layout_.DecodedBytes(); }
+
 private:
     static constexpr std::uint64_t kNoLine = ~std::uint64_t{0};
     static constexpr std::size_t kWindowSize = 16384;
@@ -284,7 +357,13 @@ private:
         std::uint64_t offset;  // of the byte that makes the column
         std::uint64_t start;   // first column of that byte (of the tab)
         std::uint64_t width;   // columns of the tab; 0 for any other byte
+        LineLayout::Kind kind = LineLayout::Kind::kNarrow;
+        std::uint32_t cells = 1;  // columns of the unit (of a tab: width)
         bool InTab(std::uint64_t column) const { return width > 0 && column > start; }
+        bool InWide(std::uint64_t column) const
+        {
+            return kind == LineLayout::Kind::kWide && column > start;
+        }
     };
     // What an insertion inserts: bytes, a repeated byte, a range of a stream
     // or of a clipboard record.
@@ -336,7 +415,7 @@ private:
 
     // Raw forms of the public edits, for the code inside.
     bool InsertBytes(std::uint64_t line, std::uint64_t column, const char* text,
-                     std::uint64_t length);
+                     std::uint64_t length, Position* end = nullptr);
     bool OverwriteAt(std::uint64_t line, std::uint64_t column, char c);
     bool DeleteBetween(std::uint64_t first_line, std::uint64_t first_column,
                        std::uint64_t last_line, std::uint64_t end_column);
@@ -352,8 +431,14 @@ private:
     bool InsertBlanks(std::uint64_t offset, std::uint64_t start_column, std::uint64_t columns,
                       std::uint64_t* bytes);
     bool StripLine(std::uint64_t line);
+    // `inserted` (may be null) gets the bytes inserted: fewer than the
+    // content's when stripping dropped its trailing blanks.
     bool InsertAt(std::uint64_t line, std::uint64_t column, const Content& content,
-                  bool stream, std::uint64_t* end_line, std::uint64_t* end_column);
+                  bool stream, std::uint64_t* end_line, std::uint64_t* end_column,
+                  std::uint64_t* inserted = nullptr);
+    // Whether the column is a blank (a space or a tab column) on the cached
+    // line.
+    bool BlankColumn(std::uint64_t column);
     std::uint64_t TrailingBlanksOf(const Content& content);
     bool ContentHasReturnAt(const Content& content, std::uint64_t index);
     bool PutContent(std::uint64_t offset, const Content& content, std::uint64_t length);
@@ -374,6 +459,9 @@ private:
     bool ReplaceFrom(std::uint64_t line, std::uint64_t column, const char* search,
                      const char* replace, std::uint32_t options, std::uint64_t* new_column,
                      std::uint64_t* count);
+    // A match on the line: its start and end columns.
+    bool MatchLine(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                   std::uint64_t* start, std::uint64_t* end);
     bool MatchLine(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
                    std::uint64_t* start);
     std::uint64_t LineStart(std::uint64_t line);
@@ -390,9 +478,13 @@ private:
     struct StreamExtent;
     bool StreamExtentOf(std::uint64_t first_line, std::uint64_t first_column,
                         std::uint64_t last_line, std::uint64_t end_column, StreamExtent* extent);
+    // `kind` is read after `measure` ran, which may change it.
     template <class Measure, class Writer>
-    bool PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width, Measure measure,
-                        Writer writer);
+    bool PutOnClipboard(bool append, const std::uint32_t& kind, std::uint32_t width,
+                        Measure measure, Writer writer);
+    static bool IsCellBlock(ClipboardRecord* record, std::uint64_t size);
+    bool PasteCells(ClipboardRecord* record, std::uint64_t line, std::uint64_t column,
+                    std::uint64_t* end_line, std::uint64_t* end_column);
     bool WriteColumns(ClipboardRecord* record, std::uint64_t offset, std::uint64_t first_line,
                       std::uint64_t first_column, std::uint64_t last_line, std::uint64_t width);
 
@@ -402,7 +494,27 @@ private:
     TextOwner* owner_ = nullptr;
     std::uint64_t changes_ = 0;  // reports heard from the line-feed index
 
+    // The column index of the line at `start` of `length` bytes, built when
+    // there is none (null when it cannot be).
+    const ColumnIndex* IndexFor(std::uint64_t start, std::uint64_t length);
+    // UTF-8 helpers.
+    bool WordLeftUtf8(std::uint64_t line, std::uint64_t column, std::uint64_t* result);
+    std::uint64_t WordRightUtf8(std::uint64_t line, std::uint64_t column);
+    bool MatchLineUtf8(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                       std::uint64_t* start, std::uint64_t* end);
+    bool ColumnRow(std::uint64_t line, std::uint64_t first_column, std::uint64_t width,
+                   GrowBuffer* row);
+
+    // Column indexes of long UTF-8 lines: each valid one describes a line
+    // of the text as it stands (patched by every change, or dropped); the
+    // least recently used is rebuilt for another line.
+    static constexpr std::size_t kIndexSlots = 8;
+    ColumnIndex indexes_[kIndexSlots];
+    std::uint64_t index_uses_ = 0;
+    std::uint64_t index_decoded_ = 0;
+
     // Settings.
+    bool utf8_ = false;
     bool hard_tabs_ = true;
     std::uint32_t tab_size_ = 4;
     bool strip_ = true;

@@ -96,7 +96,7 @@ bool EditText::StreamExtentOf(std::uint64_t first_line, std::uint64_t first_colu
 // Committing yields again; copied_changes_ tells which state of the text
 // was copied.
 template <class Measure, class Writer>
-bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t width,
+bool EditText::PutOnClipboard(bool append, const std::uint32_t& kind, std::uint32_t width,
                               Measure measure, Writer writer)
 {
     Ref<ClipboardRecord> record;
@@ -136,6 +136,7 @@ bool EditText::PutOnClipboard(bool append, std::uint32_t kind, std::uint32_t wid
 bool EditText::CopyStream(bool append, const Range& range)
 {
     StreamExtent extent;
+    const std::uint32_t kind = kClipStream;
     auto measure = [&](std::uint64_t* size) {
         if (!StreamExtentOf(range.begin.line.Get(), range.begin.column.Get(),
                             range.end.line.Get(), range.end.column.Get(), &extent))
@@ -144,7 +145,7 @@ bool EditText::CopyStream(bool append, const Range& range)
         return true;
     };
     return PutOnClipboard(
-        append, kClipStream, 0, measure, [&](ClipboardRecord* record, std::uint64_t at) {
+        append, kind, 0, measure, [&](ClipboardRecord* record, std::uint64_t at) {
             std::uint64_t bytes = extent.to - extent.from;
             return (extent.head == 0 || record->Fill(at, ' ', extent.head)) &&
                    (bytes == 0 ||
@@ -156,6 +157,7 @@ bool EditText::CopyStream(bool append, const Range& range)
 bool EditText::CopyLines(bool append, Line first, Line last)
 {
     std::uint64_t from = 0, to = 0, extra = 0;
+    const std::uint32_t kind = kClipLines;
     auto measure = [&](std::uint64_t* size) {
         const std::uint64_t first_line = first.Get();
         std::uint64_t last_line = last.Get();
@@ -177,7 +179,7 @@ bool EditText::CopyLines(bool append, Line first, Line last)
         *size = to - from + extra;
         return true;
     };
-    return PutOnClipboard(append, kClipLines, 0, measure,
+    return PutOnClipboard(append, kind, 0, measure,
                           [&](ClipboardRecord* record, std::uint64_t at) {
                               return (to == from ||
                                       record->CopyFrom(at, undo_.Get(), from, to - from, false)) &&
@@ -221,11 +223,42 @@ bool EditText::CopyColumns(bool append, const Range& block)
         progress::ReportLowMemory(TSL_HERE);
         return false;
     }
+    std::uint32_t kind = kClipColumns;
+    if (utf8_) {
+        // Rows of cells, any number of bytes each; only ASCII ones make the
+        // fixed rows of the byte form.
+        GrowBuffer block;
+        auto measure = [&](std::uint64_t* size) {
+            GrowBuffer row;
+            bool ascii = true;
+            const bool ok = OnEachLine(first_line, last_line, [&](std::uint64_t line) {
+                if (!ColumnRow(line, first_column, width, &row)) {
+                    progress::ReportLowMemory(TSL_HERE);
+                    return false;
+                }
+                for (std::size_t i = 0; i < row.Size() && ascii; ++i)
+                    ascii = row.Data()[i] < 0x80;
+                if (!block.Append(row.Data(), row.Size()) || !block.Append(kRowEnd, 2)) {
+                    progress::ReportLowMemory(TSL_HERE);
+                    return false;
+                }
+                return true;
+            });
+            kind = ascii ? kClipColumns : kClipCells;
+            *size = block.Size();
+            return ok;
+        };
+        return PutOnClipboard(append, kind, static_cast<std::uint32_t>(width), measure,
+                              [&](ClipboardRecord* record, std::uint64_t at) {
+                                  return block.Size() == 0 ||
+                                         record->Write(at, block.Data(), block.Size());
+                              });
+    }
     auto measure = [&](std::uint64_t* size) {
         *size = rows * (width + 2);
         return true;
     };
-    return PutOnClipboard(append, kClipColumns, static_cast<std::uint32_t>(width), measure,
+    return PutOnClipboard(append, kind, static_cast<std::uint32_t>(width), measure,
                           [&](ClipboardRecord* record, std::uint64_t at) {
                               return WriteColumns(record, at, first_line, first_column,
                                                   last_line, width);
@@ -272,6 +305,10 @@ bool EditText::PasteAt(std::uint64_t line, std::uint64_t column, std::uint64_t* 
         return true;
     const std::uint64_t size = record->Size();
     std::uint32_t k = record->Kind();
+    if (utf8_ && k == kClipCells && IsCellBlock(record.Get(), size)) {
+        *kind = kClipCells;
+        return PasteCells(record.Get(), line, column, end_line, end_column);
+    }
     if (k != kClipLines && k != kClipColumns)
         k = kClipStream;
     if (k == kClipColumns && !IsColumnBlock(record.Get(), size, record->Width()))
@@ -312,6 +349,79 @@ bool EditText::PasteAt(std::uint64_t line, std::uint64_t column, std::uint64_t* 
         *end_column = column + width;
     }
     return ok;
+}
+
+}  // namespace tsl
+
+namespace tsl {
+
+namespace {
+
+// The offset of the first line feed at or after `from`, or `size`.
+std::uint64_t NextFeed(ClipboardRecord* record, std::uint64_t from, std::uint64_t size)
+{
+    std::uint8_t block[256];
+    while (from < size) {
+        const std::uint64_t n = std::min<std::uint64_t>(sizeof block, size - from);
+        record->Read(from, block, n);
+        if (const void* hit = std::memchr(block, kLineFeed, static_cast<std::size_t>(n)))
+            return from + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - block);
+        from += n;
+    }
+    return size;
+}
+
+// The number of rows of a cell block: each ends in carriage return + line
+// feed, and no other line feed is in it; 0 when the record is not one.
+std::uint64_t CellRows(ClipboardRecord* record, std::uint64_t size)
+{
+    std::uint64_t rows = 0;
+    for (std::uint64_t at = 0; at < size;) {
+        const std::uint64_t feed = NextFeed(record, at, size);
+        std::uint8_t before = 0;
+        if (feed == size || feed == at)
+            return 0;
+        record->Read(feed - 1, &before, 1);
+        if (before != kCarriageReturn)
+            return 0;
+        ++rows;
+        at = feed + 1;
+    }
+    return rows;
+}
+
+}  // namespace
+
+bool EditText::IsCellBlock(ClipboardRecord* record, std::uint64_t size)
+{
+    return CellRows(record, size) > 0;
+}
+
+// Rows of a cell block go in one by one on the lines from `line` on.
+bool EditText::PasteCells(ClipboardRecord* record, std::uint64_t line, std::uint64_t column,
+                          std::uint64_t* end_line, std::uint64_t* end_column)
+{
+    const std::uint64_t size = record->Size();
+    const std::uint64_t rows = CellRows(record, size);
+    Content content;
+    content.source = Content::kClip;
+    content.clip = record;
+    std::uint64_t at = 0;
+    const bool ok = OnEachLine(line, line + rows - 1, [&](std::uint64_t row) {
+        while (row >= Lines())
+            if (!undo_->Write(TotalSize(), new_line_, new_line_length_))
+                return false;
+        const std::uint64_t feed = NextFeed(record, at, size);
+        content.offset = at;
+        content.length = feed - 1 - at;
+        at = feed + 1;
+        return content.length == 0 || InsertAt(row, column, content, false, nullptr, nullptr);
+    });
+    if (!ok)
+        return false;
+    *end_line = line + rows - 1;
+    *end_column = column + record->Width();
+    return true;
 }
 
 }  // namespace tsl

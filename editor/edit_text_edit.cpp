@@ -109,8 +109,11 @@ bool EditText::PutContent(std::uint64_t offset, const Content& content, std::uin
 }
 
 bool EditText::InsertAt(std::uint64_t line, std::uint64_t column, const Content& content,
-                        bool stream, std::uint64_t* end_line, std::uint64_t* end_column)
+                        bool stream, std::uint64_t* end_line, std::uint64_t* end_column,
+                        std::uint64_t* inserted)
 {
+    if (inserted)
+        *inserted = 0;
     if (end_line) {
         *end_line = line;
         *end_column = column;
@@ -136,6 +139,8 @@ bool EditText::InsertAt(std::uint64_t line, std::uint64_t column, const Content&
     }
     if (length == 0)
         return true;
+    if (inserted)
+        *inserted = length;
 
     if (!LoadLine(line, true))
         return false;
@@ -186,13 +191,45 @@ bool EditText::InsertText(Position at, const char* text, std::uint64_t length)
     return Atomic([&] { return InsertBytes(at.line.Get(), at.column.Get(), text, length); });
 }
 
+bool EditText::InsertText(Position at, const char* text, std::uint64_t length, Position* end)
+{
+    *end = at;
+    return Atomic([&] { return InsertBytes(at.line.Get(), at.column.Get(), text, length, end); });
+}
+
 bool EditText::InsertBytes(std::uint64_t line, std::uint64_t column, const char* text,
-                           std::uint64_t length)
+                           std::uint64_t length, Position* end)
 {
     Content content;
     content.bytes = reinterpret_cast<const std::uint8_t*>(text);
     content.length = text ? length : 0;
-    return InsertAt(line, column, content, false, nullptr, nullptr);
+    if (!end)
+        return InsertAt(line, column, content, false, nullptr, nullptr);
+    std::uint64_t end_line = line, end_column = column, inserted = 0;
+    if (!InsertAt(line, column, content, false, &end_line, &end_column, &inserted))
+        return false;
+    // Blanks that stripping dropped still move the end, as if typed.
+    Column after{end_column};
+    for (std::uint64_t i = inserted; i < content.length; ++i)
+        after = text[i] == '\t' ? Column{NextTabStop(after.Get())} : after.SaturatingAdd(1);
+    *end = {Line{end_line}, after};
+    return true;
+}
+
+bool EditText::InsertTextOnLines(Line first_line, Column column, Line last_line,
+                                 const char* text, std::uint64_t length, Column* end_column)
+{
+    *end_column = column;
+    bool first = true;
+    return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
+        Position end;
+        if (!InsertBytes(line, column.Get(), text, length, &end))
+            return false;
+        if (first)
+            *end_column = end.column;
+        first = false;
+        return true;
+    });
 }
 
 bool EditText::InsertTextOnLines(Line first_line, Column column, Line last_line,
@@ -212,6 +249,33 @@ bool EditText::OverwriteChar(Position at, char c)
 bool EditText::OverwriteAt(std::uint64_t line, std::uint64_t column, char c)
 {
     return DeleteCharAt(line, column) && InsertBytes(line, column, &c, 1);
+}
+
+bool EditText::OverwriteText(Position at, const char* text, std::uint64_t length,
+                             Position* end)
+{
+    *end = at;
+    return Atomic([&] {
+        return DeleteCharAt(at.line.Get(), at.column.Get()) &&
+               InsertBytes(at.line.Get(), at.column.Get(), text, length, end);
+    });
+}
+
+bool EditText::OverwriteTextOnLines(Line first_line, Column column, Line last_line,
+                                    const char* text, std::uint64_t length, Column* end_column)
+{
+    *end_column = column;
+    bool first = true;
+    return OnLines(first_line.Get(), last_line.Get(), [&](std::uint64_t line) {
+        Position end;
+        if (!DeleteCharAt(line, column.Get()) ||
+            !InsertBytes(line, column.Get(), text, length, &end))
+            return false;
+        if (first)
+            *end_column = end.column;
+        first = false;
+        return true;
+    });
 }
 
 bool EditText::OverwriteCharOnLines(Line first_line, Column column, Line last_line, char c)
@@ -258,7 +322,10 @@ bool EditText::DeleteBetween(std::uint64_t first_line, std::uint64_t first_colum
     }
     LoadLine(first_line, false);
     Span begin = MapColumn(first_column);
-    const std::uint64_t from = begin.offset;
+    std::uint64_t from = begin.offset;
+    // A partly covered wide character stays.
+    if (begin.InWide(first_column))
+        from = MapColumn(begin.start + begin.cells).offset;
     std::uint64_t fill = 0;
     if (first_column > Width() || begin.InTab(first_column))
         fill = first_column - begin.start;
@@ -318,6 +385,10 @@ bool EditText::DeleteCharAt(std::uint64_t line, std::uint64_t column)
     if (!LoadLine(line, false))
         return true;
     Span span = MapColumn(column);
+    if (span.kind == LineLayout::Kind::kWide) {
+        // The whole character, from wherever in it the column lies.
+        return DeleteBetween(line, span.start, line, span.start + span.cells);
+    }
     std::uint64_t end = span.width > 0 ? span.start + span.width : column + 1;
     return DeleteBetween(line, column, line, end);
 }
@@ -332,7 +403,7 @@ bool EditText::Backspace(Position at, Column* new_column)
     std::uint64_t from = column - 1;
     if (LoadLine(line, false)) {
         Span span = MapColumn(from);
-        if (span.width > 0)
+        if (span.width > 0 || span.kind == LineLayout::Kind::kWide)
             from = span.start;
     }
     *new_column = Column{from};
@@ -361,6 +432,16 @@ bool EditText::BackspaceToSpaceAt(std::uint64_t line, std::uint64_t column,
     // A tab's columns and a space are blank already.
     if (span.width > 0 || undo_->ByteAt(span.offset) == ' ')
         return true;
+    if (span.kind == LineLayout::Kind::kWide) {
+        // A wide character becomes as many spaces as it has columns.
+        *new_column = span.start;
+        Content blanks;
+        blanks.source = Content::kFill;
+        blanks.fill = ' ';
+        blanks.length = span.cells;
+        return DeleteCharAt(line, span.start) &&
+               InsertAt(line, span.start, blanks, false, nullptr, nullptr);
+    }
     return OverwriteAt(line, column - 1, ' ');
 }
 
@@ -492,7 +573,10 @@ bool EditText::BackTabAt(std::uint64_t line, std::uint64_t column, std::uint64_t
     std::uint64_t at = from;
     while (at > stop) {
         std::uint64_t col = at - 1;
-        if (col >= layout_.PrefixColumns()) {
+        if (utf8_) {
+            if (!BlankColumn(col))
+                break;
+        } else if (col >= layout_.PrefixColumns()) {
             std::uint8_t c;
             ReadLine(layout_.PrefixBytes() + (col - layout_.PrefixColumns()), &c, 1);
             if (c != ' ' && c != kTab)
@@ -528,7 +612,11 @@ bool EditText::UnindentLines(Line first_line, Line last_line)
         // never splits a tab.
         std::uint64_t at = 0;
         while (at < tab_size_) {
-            if (at < layout_.PrefixColumns()) {
+            if (utf8_) {
+                if (at >= Width() || !BlankColumn(at) ||
+                    (at >= layout_.PrefixColumns() && undo_->ByteAt(MapColumn(at).offset) != ' '))
+                    break;
+            } else if (at < layout_.PrefixColumns()) {
                 if (layout_.ExpandedAt(at) != ' ')
                     break;
             } else {
@@ -544,6 +632,24 @@ bool EditText::UnindentLines(Line first_line, Line last_line)
         }
         return at == 0 || DeleteBetween(line, 0, line, at);
     });
+}
+
+}  // namespace tsl
+
+namespace tsl {
+
+bool EditText::BlankColumn(std::uint64_t column)
+{
+    const Span span = MapColumn(column);
+    if (span.width > 0)
+        return true;
+    if (column >= Width() || span.kind == LineLayout::Kind::kWide)
+        return false;
+    const std::uint8_t c = undo_->ByteAt(span.offset);
+    if (c == kTab)
+        return true;
+    // A space with marks on it is a character, not a blank.
+    return c == ' ' && MapColumn(column + 1).offset == span.offset + 1;
 }
 
 }  // namespace tsl

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "editor/edit_text.h"
+#include "foundation/heap.h"
 #include "foundation/strings.h"
+#include "text/unicode.h"
 
 namespace tsl {
 
@@ -45,7 +47,7 @@ struct EditText::Pattern {
     int key_count = 1;
     bool skip_lines = false;
 
-    bool Make(const char* pattern, std::uint32_t options)
+    bool Make(const char* pattern, std::uint32_t options, bool utf8 = false)
     {
         length = pattern ? std::strlen(pattern) : 0;
         if (length == 0 || length > kMaxPattern)
@@ -57,13 +59,19 @@ struct EditText::Pattern {
             auto c = static_cast<std::uint8_t>(pattern[i]);
             text[i] = fold ? AsciiLower(c) : c;
         }
+        // A UTF-8 fold reaches beyond ASCII, and a byte of a folded
+        // character may stand for more than two bytes of the text: only
+        // ASCII bytes can then be keys.
+        if (utf8 && fold)
+            unicode::FoldBytes(text, static_cast<std::size_t>(length));
+        const bool ascii_keys = utf8 && fold;
         kept = length;
         while (kept > 0 && text[kept - 1] == ' ')
             --kept;
         kept = std::max<std::uint64_t>(kept, 1);
         int best = -1;
         for (std::uint64_t i = 0; i < length; ++i)
-            if (text[i] != ' ' && Rarity(text[i]) > best) {
+            if (text[i] != ' ' && !(ascii_keys && text[i] >= 0x80) && Rarity(text[i]) > best) {
                 best = Rarity(text[i]);
                 key = i;
             }
@@ -98,6 +106,17 @@ void EditText::LoadColumns(std::uint64_t line, std::uint64_t first, std::uint64_
 {
     std::uint64_t n = Shown(line, first, reinterpret_cast<char*>(buffer), count, nullptr);
     std::memset(buffer + n, ' ', count - n);
+}
+
+bool EditText::MatchLine(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                         std::uint64_t* start, std::uint64_t* end)
+{
+    if (utf8_)
+        return MatchLineUtf8(line, column, pattern, start, end);
+    if (!MatchLine(line, column, pattern, start))
+        return false;
+    *end = *start + pattern.length;
+    return true;
 }
 
 bool EditText::MatchLine(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
@@ -245,7 +264,7 @@ bool EditText::SkipToCandidate(std::uint64_t* line, const Pattern& pattern)
 bool EditText::Search(Position from, const char* text, std::uint32_t options, Range* match)
 {
     Pattern pattern;
-    if (!pattern.Make(text, options))
+    if (!pattern.Make(text, options, utf8_))
         return false;
     std::uint64_t line = from.line.Get();
     std::uint64_t column = from.column.Get();
@@ -266,9 +285,9 @@ bool EditText::Search(Position from, const char* text, std::uint32_t options, Ra
         }
         std::uint64_t l = pattern.reverse ? line - i : line + i;
         std::uint64_t c = i == 0 ? column : (pattern.reverse ? kEndColumn.Get() : 0);
-        std::uint64_t s;
-        if (MatchLine(l, c, pattern, &s)) {
-            *match = {{Line{l}, Column{s}}, {Line{l}, Column{s + pattern.length}}};
+        std::uint64_t s, e;
+        if (MatchLine(l, c, pattern, &s, &e)) {
+            *match = {{Line{l}, Column{s}}, {Line{l}, Column{e}}};
             found = true;
             break;
         }
@@ -294,7 +313,7 @@ bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char*
     *new_column = column;
     *count = 0;
     Pattern pattern;
-    if (!pattern.Make(search, options))
+    if (!pattern.Make(search, options, utf8_))
         return true;
     Content content;
     content.bytes = reinterpret_cast<const std::uint8_t*>(replace ? replace : "");
@@ -314,11 +333,11 @@ bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char*
             ok = false;
             break;
         }
-        std::uint64_t s;
-        if (MatchLine(l, c, pattern, &s)) {
+        std::uint64_t s, e;
+        if (MatchLine(l, c, pattern, &s, &e)) {
             std::uint64_t end_line, end_column;
             if (!Atomic([&] {
-                    return DeleteBetween(l, s, l, s + pattern.length) &&
+                    return DeleteBetween(l, s, l, e) &&
                            InsertAt(l, s, content, false, &end_line, &end_column);
                 })) {
                 ok = false;
@@ -327,7 +346,14 @@ bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char*
             ++*count;
             if (pattern.reverse) {
                 // The start stays at the same place in the text.
-                if (l == line && *new_column != kEndColumn.Get()) {
+                if (l == line && *new_column != kEndColumn.Get() && utf8_) {
+                    // Columns, not bytes, of the replacement and the match.
+                    const std::uint64_t added = end_column - s, removed = e - s;
+                    if (added >= removed)
+                        *new_column += added - removed;
+                    else
+                        *new_column -= std::min(*new_column, removed - added);
+                } else if (l == line && *new_column != kEndColumn.Get()) {
                     if (content.length >= pattern.length)
                         *new_column += content.length - pattern.length;
                     else
@@ -361,6 +387,102 @@ bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char*
         }
     }
     return ok;
+}
+
+}  // namespace tsl
+
+namespace tsl {
+
+// A UTF-8 line is matched on its display bytes: the text's own bytes with
+// tab columns as spaces and spaces after the line for the pattern's
+// trailing spaces. `cells` marks where units start (their columns, 0 inside
+// a unit), and matches start and end only there.
+bool EditText::MatchLineUtf8(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                             std::uint64_t* start, std::uint64_t* end)
+{
+    const std::uint64_t n = pattern.length;
+    const std::uint64_t length = LengthOf(line);
+    if (!LoadLine(line, false))
+        return false;
+    const std::uint64_t limit = length + (n - pattern.kept);
+    const std::uint64_t shown_end = std::min(length, ContentEnd());
+    GrowBuffer shown, cells;
+    auto put = [&](const std::uint8_t* bytes, std::size_t count, std::uint8_t first_cells) {
+        if (!shown.Append(bytes, count) || !cells.ReserveMore(count)) {
+            progress::ReportLowMemory(TSL_HERE);
+            return false;
+        }
+        std::uint8_t* c = cells.Data() + cells.Size();
+        std::memset(c, 0, count);
+        c[0] = first_cells;
+        cells.SetSize(cells.Size() + count);
+        return true;
+    };
+    LineLayout::UnitWalk walk(layout_, *this, 0);
+    LineLayout::Unit unit;
+    const std::uint8_t space = ' ';
+    while (walk.Next(&unit) && unit.column < shown_end) {
+        if (unit.tab) {
+            for (std::uint32_t i = 0; i < unit.cells; ++i)
+                if (!put(&space, 1, 1))
+                    return false;
+            continue;
+        }
+        std::uint8_t bytes[unicode::kMaxUnitBytes];
+        ReadLine(unit.index, bytes, unit.bytes);
+        if (!put(bytes, unit.bytes, static_cast<std::uint8_t>(unit.cells)))
+            return false;
+    }
+    std::uint64_t columns = shown_end;
+    for (; columns < limit; ++columns)
+        if (!put(&space, 1, 1))
+            return false;
+    const std::uint8_t* d = shown.Data();
+    const std::uint8_t* c = cells.Data();
+    const std::size_t size = shown.Size();
+    GrowBuffer folded;
+    if (pattern.fold) {
+        if (!folded.Append(d, size)) {
+            progress::ReportLowMemory(TSL_HERE);
+            return false;
+        }
+        unicode::FoldBytes(folded.Data(), size);
+    }
+    const std::uint8_t* compared = pattern.fold ? folded.Data() : d;
+    auto word_at = [&](std::size_t at) {
+        const unicode::Unit u = unicode::DecodeUnit(d + at, size - at);
+        return unicode::IsWordUnit(u);
+    };
+    const std::uint64_t bound = pattern.reverse ? std::min(column, limit) : limit;
+    bool found = false;
+    std::uint64_t col = 0;
+    std::size_t previous = size;  // start of the unit before the candidate
+    for (std::size_t at = 0; at + n <= size; ++at) {
+        if (c[at] == 0)
+            continue;
+        const std::uint64_t here = col;
+        col += c[at];
+        const std::size_t before = previous;
+        previous = at;
+        if ((!pattern.reverse && here < column) || here > bound)
+            continue;
+        const std::size_t after = at + n;
+        if ((after < size && c[after] == 0) || std::memcmp(compared + at, pattern.text, n) != 0)
+            continue;
+        std::uint64_t end_column = here;
+        for (std::size_t i = at; i < after; ++i)
+            end_column += c[i];
+        if (end_column > bound)
+            continue;
+        if (pattern.whole && ((before < size && word_at(before)) || (after < size && word_at(after))))
+            continue;
+        *start = here;
+        *end = end_column;
+        found = true;
+        if (!pattern.reverse)
+            return true;
+    }
+    return found;
 }
 
 }  // namespace tsl

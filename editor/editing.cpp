@@ -8,6 +8,7 @@
 #include "foundation/clipboard.h"
 #include "foundation/heap.h"
 #include "foundation/progress.h"
+#include "text/unicode.h"
 
 namespace tsl {
 
@@ -80,10 +81,17 @@ bool InsertOnLines(EditCall& call, const Selection& sel, const char* text, std::
         return false;
     }
     std::copy(text, text + length, line.Get());
-    if (!call.text->InsertTextOnLines(sel.first.line, sel.first.column, sel.last.line,
-                                      line.Get()))
-        return false;
-    const Position end = PositionAfter(sel.first, text, length, call.text->TabSize());
+    Position end = sel.first;
+    if (call.text->IsUtf8()) {
+        if (!call.text->InsertTextOnLines(sel.first.line, sel.first.column, sel.last.line,
+                                          line.Get(), length, &end.column))
+            return false;
+    } else {
+        if (!call.text->InsertTextOnLines(sel.first.line, sel.first.column, sel.last.line,
+                                          line.Get()))
+            return false;
+        end = PositionAfter(sel.first, text, length, call.text->TabSize());
+    }
     ShiftColumns(call.state, static_cast<std::int64_t>(sel.first.column.DistanceTo(end.column)));
     return true;
 }
@@ -144,9 +152,47 @@ bool EditInsert(EditCall& call, const char* text, std::size_t length)
     if (sel.mode == kSelectStream && !DeleteStream(call, sel))
         return false;
     const Position at = call.state.cursor;
+    if (call.text->IsUtf8()) {
+        Position end = at;
+        if (!call.text->InsertText(at, text, length, &end))
+            return false;
+        CursorTo(call, end);
+        return true;
+    }
     if (!call.text->InsertText(at, text, length))
         return false;
     CursorTo(call, PositionAfter(at, text, length, call.text->TabSize()));
+    return true;
+}
+
+bool EditOverwriteText(EditCall& call, const char* text, std::size_t length)
+{
+    if (!call.text->IsUtf8() || length == 1)
+        return EditOverwrite(call, text[0]);
+    const Selection sel = GetSelection(call.text, call.state);
+    if (IsLinewise(sel)) {
+        Column end = sel.first.column;
+        if (!call.text->OverwriteTextOnLines(sel.first.line, sel.first.column, sel.last.line,
+                                             text, length, &end))
+            return false;
+        const std::int64_t moved = static_cast<std::int64_t>(sel.first.column.DistanceTo(end));
+        if (sel.mode == kSelectLine) {
+            ShiftColumns(call.state, moved);
+        } else {
+            const Column first = end;
+            SetColumns(call.state, first,
+                       sel.last.column > first ? sel.last.column : sel.last.column + 1);
+        }
+        return true;
+    }
+    BeginEdit(call);
+    if (sel.mode == kSelectStream && !DeleteStream(call, sel))
+        return false;
+    const Position at = call.text->CharStart(call.state.cursor);
+    Position end = at;
+    if (!call.text->OverwriteText(at, text, length, &end))
+        return false;
+    CursorTo(call, end);
     return true;
 }
 
@@ -168,7 +214,14 @@ bool EditOverwrite(EditCall& call, char c)
     BeginEdit(call);
     if (sel.mode == kSelectStream && !DeleteStream(call, sel))
         return false;
-    const Position at = call.state.cursor;
+    const Position at = call.text->CharStart(call.state.cursor);
+    if (call.text->IsUtf8()) {
+        Position end = at;
+        if (!call.text->OverwriteText(at, &c, 1, &end))
+            return false;
+        CursorTo(call, end);
+        return true;
+    }
     if (!call.text->OverwriteChar(at, c))
         return false;
     CursorTo(call, PositionAfter(at, &c, 1, call.text->TabSize()));
@@ -178,7 +231,7 @@ bool EditOverwrite(EditCall& call, char c)
 bool EditDelete(EditCall& call)
 {
     const Selection sel = GetSelection(call.text, call.state);
-    const Position at = call.state.cursor;
+    const Position at = call.text->CharStart(call.state.cursor);
     switch (sel.mode) {
     case kSelectStream:
         return DeleteStream(call, sel);
@@ -232,7 +285,7 @@ bool EditBackspace(EditCall& call)
         }
         return true;
     }
-    const Position at = s.cursor;
+    const Position at = call.text->CharStart(s.cursor);
     if (at.column > Column{0} && InVirtualSpace(call.text, {at.line, at.column - 1})) {
         // Nothing to delete: the cursor only moves.
         BeginEdit(call);
@@ -450,8 +503,20 @@ bool EditPaste(EditCall& call)
         char line[kPasteLineLimit + 1] = {};
         std::size_t length = 0;
         if (Ref<ClipboardRecord> clip = OpenClipboardForReading()) {
-            const std::uint64_t size = std::min<std::uint64_t>(clip->Size(), kPasteLineLimit);
+            std::uint64_t size = std::min<std::uint64_t>(clip->Size(), kPasteLineLimit);
             clip->Read(0, line, size);
+            if (call.text->IsUtf8() && clip->Size() > size) {
+                // The cut goes back to the start of a character it would split.
+                std::uint8_t more[4] = {};
+                const std::uint64_t extra = std::min<std::uint64_t>(clip->Size() - size, 3);
+                clip->Read(size, more, extra);
+                std::uint8_t joined[kPasteLineLimit + 3];
+                std::copy(line, line + size, joined);
+                std::copy(more, more + extra, joined + size);
+                size = unicode::CutBack(joined, static_cast<std::size_t>(size + extra),
+                                        static_cast<std::size_t>(size));
+                line[size] = '\0';
+            }
             length = FirstLineLength(line, static_cast<std::size_t>(size));
             std::replace(line, line + length, '\t', ' ');
         }
@@ -466,6 +531,8 @@ bool EditPaste(EditCall& call)
         return false;
     if (kind == kClipLines)
         at.column = Column{0};
+    else if (kind == kClipCells)
+        kind = kClipColumns;
     else if (kind != kClipColumns)
         kind = kClipStream;
     // What was pasted becomes the selection, of the clipboard's kind.

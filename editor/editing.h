@@ -50,6 +50,8 @@ std::size_t FirstLineLength(const char* text, std::size_t length);
 // The editing commands. `text`/`length` are the command's argument.
 bool EditInsert(EditCall& call, const char* text, std::size_t length);
 bool EditOverwrite(EditCall& call, char c);
+// Overwrite with one character of `length` bytes (a UTF-8 text's unit).
+bool EditOverwriteText(EditCall& call, const char* text, std::size_t length);
 bool EditDelete(EditCall& call);
 bool EditBackspace(EditCall& call);
 bool EditDeleteLine(EditCall& call);

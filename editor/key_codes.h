@@ -35,6 +35,9 @@ inline constexpr std::uint32_t kKeyCapsLock = 0x0040;
 inline constexpr std::uint32_t kKeyNumLock = 0x0080;
 // AltGr: the front end reports it instead of Control and Alt together.
 inline constexpr std::uint32_t kKeyAltGr = 0x4000;
+// The character is a Unicode code point, typed as its UTF-8 bytes in one
+// command; without it the character is one byte.
+inline constexpr std::uint32_t kKeyUnicode = 0x8000;
 
 // State bits added by the core.
 inline constexpr std::uint32_t kKeyColumnToggle = 0x0100;  // "Dbl": Shift tapped twice
@@ -131,15 +134,27 @@ inline constexpr std::uint8_t kVkPacket = 231;
 struct KeyStroke {
     std::uint32_t virtual_key = 0;  // a kVk code
     std::uint32_t state = 0;  // kKey bits
-    std::uint8_t character = 0;  // the byte typed, 0 for none (a release types none)
+    // The byte typed, or with kKeyUnicode the code point; 0 for none (a
+    // release types none).
+    std::uint32_t character = 0;
     std::uint32_t time = 0;  // a millisecond tick; only differences modulo 2^32 count
 };
 
-// The character of a KeyStroke for a character code the front end has:
-// texts are 8-bit, so a code beyond a byte types nothing.
+// The character of a KeyStroke without kKeyUnicode for a character code
+// the front end has: a code beyond a byte types nothing.
 constexpr std::uint8_t KeyCharacter(std::uint32_t code)
 {
     return code <= 0xFF ? static_cast<std::uint8_t>(code) : 0;
+}
+
+// The byte of a stroke's character for hot keys and type-ahead: a code
+// point beyond ASCII (kKeyUnicode) has none, so it never reads as another
+// letter.
+constexpr std::uint8_t StrokeByte(const KeyStroke& stroke)
+{
+    if (stroke.state & kKeyUnicode)
+        return stroke.character < 0x80 ? static_cast<std::uint8_t>(stroke.character) : 0;
+    return KeyCharacter(stroke.character);
 }
 
 // A pointer event on a front end's grid of character cells, in the

@@ -5,6 +5,7 @@
 #include "editor/key_label.h"
 #include "editor/key_map.h"
 #include "foundation/strings.h"
+#include "text/unicode.h"
 
 namespace tsl {
 namespace {
@@ -31,6 +32,25 @@ constexpr StickyCommand kStickyCommands[] = {
 };
 
 bool IsPrintable(std::uint8_t c) { return c >= 32 && c != 127; }
+
+// The text a typed character inserts: the byte, or with kKeyUnicode the
+// UTF-8 of a printable code point (no C0 or C1 control, no surrogate);
+// empty for anything else.
+std::size_t TypedText(std::uint32_t character, bool unicode, char text[5])
+{
+    if (!unicode) {
+        if (character > 0xFF || !IsPrintable(static_cast<std::uint8_t>(character)))
+            return 0;
+        text[0] = static_cast<char>(character);
+        text[1] = '\0';
+        return 1;
+    }
+    if (character < 0xA0 && !(character >= 0x20 && character < 0x7F))
+        return 0;
+    const std::uint32_t n = unicode::Encode(character, reinterpret_cast<std::uint8_t*>(text));
+    text[n] = '\0';
+    return n;
+}
 
 }  // namespace
 
@@ -74,9 +94,10 @@ bool KeyState::KeyEvent(KeyHost& host, const KeyStroke& stroke)
 {
     const std::uint32_t key = stroke.virtual_key;
     std::uint32_t state = stroke.state;
-    std::uint8_t character = stroke.character;
+    std::uint32_t character = stroke.character;
     const std::uint32_t time = stroke.time;
-    state &= ~kCoreBits;
+    const bool code_point = (state & kKeyUnicode) != 0;
+    state &= ~(kCoreBits | kKeyUnicode);
     if (state & kKeyReleased) {
         bool select_column = key == kVkShift && column_toggle_;
         last_released_ = key;
@@ -145,8 +166,9 @@ bool KeyState::KeyEvent(KeyHost& host, const KeyStroke& stroke)
     // Control and Alt together are how some keyboards report AltGr. Control
     // characters are never typed into the text, whatever a front end sends.
     std::uint32_t control_alt = state & (kKeyControl | kKeyAlt);
-    if (character != 0 && IsPrintable(character) && (control_alt == 0 || control_alt == (kKeyControl | kKeyAlt))) {
-        char text[2] = {static_cast<char>(character), '\0'};
+    char text[5];
+    if (character != 0 && TypedText(character, code_point, text) > 0 &&
+        (control_alt == 0 || control_alt == (kKeyControl | kKeyAlt))) {
         host.QueueKeyCommand(Command(host.IsOverwriting() ? CommandId::kOverwrite : CommandId::kInsert), text);
         return true;
     }

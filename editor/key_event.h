@@ -61,7 +61,8 @@ public:
     // count: only differences modulo 2^32 are used, so a 32-bit tick that
     // wraps works as well as a 64-bit clock). True when a command was
     // queued or the character typed; the front end then drops the
-    // character messages of the key.
+    // character messages of the key. With kKeyUnicode in its state the
+    // character is a code point.
     bool KeyEvent(KeyHost& host, const KeyStroke& stroke);
 
 private:

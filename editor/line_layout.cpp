@@ -19,6 +19,23 @@ constexpr std::uint64_t kBlankScan = 16;
 void LineLayout::Lay(std::uint64_t length, std::uint32_t tab_size, bool hard_tabs,
                      LineSource& rest)
 {
+    Lay(length, tab_size, hard_tabs, false, rest);
+}
+
+void LineLayout::Lay(std::uint64_t length, std::uint32_t tab_size, bool hard_tabs, bool utf8,
+                     LineSource& rest, const ColumnIndex* index)
+{
+    // An ASCII line lies out the same either way: the byte layout is quicker.
+    utf8_ = utf8 && !IsAsciiLine(length, rest, index);
+    if (utf8_) {
+        tab_size_ = tab_size;
+        hard_tabs_ = hard_tabs;
+        length_ = length;
+        head_length_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kColumns));
+        LayUtf8(rest, index);
+        indentation_known_ = false;
+        return;
+    }
     tab_size_ = tab_size;
     hard_tabs_ = hard_tabs;
     length_ = length;
@@ -105,6 +122,11 @@ std::uint64_t LineLayout::Indentation(LineSource& rest)
 {
     if (indentation_known_)
         return indentation_;
+    if (utf8_) {
+        indentation_ = IndentationUtf8(rest);
+        indentation_known_ = true;
+        return indentation_;
+    }
     std::uint64_t col = 0;
     if (trailing_columns_ < width_) {
         while (col < prefix_columns_ && expanded_[col] == ' ')
@@ -143,7 +165,8 @@ LineLayout::Span LineLayout::Map(std::uint64_t column) const
             --first;
         while (last + 1 < prefix_columns_ && map_[last + 1] == index)
             ++last;
-        return {index, first, last - first + 1};
+        return {index, first, last - first + 1, Kind::kTab,
+                static_cast<std::uint32_t>(last - first + 1)};
     }
     return {prefix_bytes_ + (column - prefix_columns_), column, 0};
 }
@@ -164,6 +187,8 @@ std::uint64_t LineLayout::ColumnOf(std::uint64_t index) const
 std::uint64_t LineLayout::Render(std::uint64_t first, std::uint8_t* out, std::uint64_t count,
                                  const char* glyphs, LineSource& rest) const
 {
+    if (utf8_)
+        return RenderUtf8(first, out, count, glyphs, rest);
     std::uint64_t extent = glyphs ? width_ : width_ - trailing_columns_;
     if (first >= extent || count == 0)
         return 0;
@@ -208,6 +233,8 @@ std::uint64_t LineLayout::Render(std::uint64_t first, std::uint8_t* out, std::ui
 
 bool LineLayout::Consistent() const
 {
+    if (utf8_)
+        return ConsistentUtf8();
     if (head_length_ != std::min<std::uint64_t>(length_, kColumns) ||
         prefix_bytes_ > head_length_ || prefix_columns_ >= kColumns ||
         width_ != prefix_columns_ + (length_ - prefix_bytes_) || trailing_columns_ > width_ ||

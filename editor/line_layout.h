@@ -13,11 +13,23 @@
 // beyond them are read through a LineSource when a question needs them
 // (trailing blanks and indentation of long lines, the characters shown in
 // the tail). A layout has fixed buffers and makes no allocation.
+//
+// A UTF-8 layout (Lay with utf8) counts screen cells instead of bytes: a
+// column is a cell, and the line is a row of units (text/unicode.h) of one
+// or two cells. Its head is the units that lie wholly in the first 256
+// bytes, kept in tables of byte index and column; tabs of the head expand
+// under the same rule as above (their end before column 256), and every
+// other tab takes one column. Columns past the head are found by decoding
+// the tail, or directly when the tail is all ASCII.
 #pragma once
 
 #include <cstdint>
 
+#include "text/unicode.h"
+
 namespace tsl {
+
+class ColumnIndex;
 
 // The bytes of the line a layout describes, counted from the line's start.
 class LineSource {
@@ -37,11 +49,49 @@ public:
     // the first column of that byte and, for a tab of the prefix, its
     // number of columns (0 for any other byte). At or past the width the
     // index is the line's length and the start the width.
+    // The kind says whether the span is a tab (splittable), a wide
+    // character (never split) or anything else; cells are its columns.
+    enum class Kind : std::uint8_t { kNarrow, kWide, kTab };
     struct Span {
         std::uint64_t index;
         std::uint64_t start;
         std::uint64_t width;
+        Kind kind = Kind::kNarrow;
+        std::uint32_t cells = 1;
         bool InTab(std::uint64_t column) const { return width > 0 && column > start; }
+        bool InWide(std::uint64_t column) const { return kind == Kind::kWide && column > start; }
+    };
+    // One unit of a UTF-8 line: where it lies in bytes and columns, what it
+    // is, and whether it is a tab (whose columns are its cells).
+    struct Unit {
+        std::uint64_t index = 0;
+        std::uint64_t column = 0;
+        std::uint32_t bytes = 1;
+        std::uint32_t cells = 1;
+        unicode::UnitKind kind = unicode::UnitKind::kNarrow;
+        std::uint32_t code = 0;
+        bool tab = false;
+        bool expanded = false;  // a tab of the prefix
+    };
+    // Walks the units of a UTF-8 layout from the one that holds a column.
+    class UnitWalk {
+    public:
+        UnitWalk(const LineLayout& layout, LineSource& rest, std::uint64_t first_column);
+        // The next unit; false at the line's end.
+        bool Next(Unit* unit);
+
+    private:
+        bool NextByte(Unit* unit);
+        const std::uint8_t* Bytes(std::uint64_t index);
+        static constexpr std::uint32_t kBlock = 4096;
+        const LineLayout& layout_;
+        LineSource& rest_;
+        std::uint32_t head_unit_;  // the next head unit while in the head
+        std::uint64_t index_;      // the next byte once past the head
+        std::uint64_t column_;
+        std::uint64_t buffer_start_ = 0;
+        std::uint32_t buffer_length_ = 0;
+        std::uint8_t buffer_[kBlock + unicode::kUnitLookahead];
     };
 
     // Forgets the line; the head buffer may then be filled for the next.
@@ -54,6 +104,16 @@ public:
     // never a trailing blank; without, trailing blanks run on over the
     // blank columns of the prefix.
     void Lay(std::uint64_t length, std::uint32_t tab_size, bool hard_tabs, LineSource& rest);
+    // The same, with `utf8` choosing the UTF-8 layout.
+    // `index` (may be null; not referenced) covers the line when given and
+    // must stay unchanged while the layout is used.
+    void Lay(std::uint64_t length, std::uint32_t tab_size, bool hard_tabs, bool utf8,
+             LineSource& rest, const ColumnIndex* index = nullptr);
+    // Bytes of units decoded by walks, since the layout was made.
+    std::uint64_t DecodedBytes() const { return decoded_; }
+    // Whether the line was laid out as UTF-8 units (an ASCII line of a
+    // UTF-8 text is laid out as bytes, which gives the same columns).
+    bool IsUtf8() const { return utf8_; }
 
     std::uint64_t Length() const { return length_; }
     const std::uint8_t* Head() const { return head_; }
@@ -78,6 +138,10 @@ public:
     // Column of a byte of the line: a tab's first column; the width for an
     // index at or past the length.
     std::uint64_t ColumnOf(std::uint64_t index) const;
+    // Map and ColumnOf for either layout: a UTF-8 tail is decoded through
+    // `rest`. A column inside a wide character maps to the character.
+    Span Map(std::uint64_t column, LineSource& rest) const;
+    std::uint64_t ColumnOf(std::uint64_t index, LineSource& rest) const;
     // Writes the characters shown in columns [first, first + count) and
     // returns how many there are: tabs as spaces, or with `glyphs` (three
     // characters) a tab's first column as glyphs[0], its other columns as
@@ -93,6 +157,16 @@ public:
 private:
     void ExpandPrefix();
     void CountTrailingBlanks(LineSource& rest);
+    // The UTF-8 forms.
+    void LayUtf8(LineSource& rest, const ColumnIndex* index);
+    bool IsAsciiLine(std::uint64_t length, LineSource& rest, const ColumnIndex* index) const;
+    void CountTrailingBlanksUtf8(LineSource& rest);
+    std::uint64_t IndentationUtf8(LineSource& rest);
+    std::uint64_t RenderUtf8(std::uint64_t first, std::uint8_t* out, std::uint64_t count,
+                             const char* glyphs, LineSource& rest) const;
+    bool ConsistentUtf8() const;
+    std::uint32_t HeadUnitOfColumn(std::uint64_t column) const;
+    Unit HeadUnit(std::uint32_t k) const;
 
     std::uint32_t tab_size_ = 4;
     bool hard_tabs_ = true;
@@ -125,6 +199,31 @@ private:
     // map_[c] for c < prefix_columns_: index of the byte that makes column c;
     // non-decreasing, and every column of a tab maps to the tab.
     std::uint8_t map_[kColumns];
+
+    // The UTF-8 layout (valid while utf8_). The head is units 0 to
+    // unit_count_ - 1: unit k starts at byte unit_index_[k] and column
+    // unit_column_[k], both increasing; entry unit_count_ holds head_end_
+    // and head_columns_, the end of the last head unit (head_end_ <=
+    // head_length_, and head_end_ = length_ when the line fits). unit_tab_[k]
+    // is 2 for a tab of the prefix, 1 for another tab, 0 for any other unit;
+    // unit_kind_[k] is the unit's kind. The prefix (prefix_bytes_,
+    // prefix_columns_) ends after the last tab that expands. tail_ascii_:
+    // the bytes from head_end_ on are all below 0x80, one column each.
+    // width_ = head_columns_ + the tail's cells.
+    bool utf8_ = false;
+    bool tail_ascii_ = true;
+    // The long line's checkpoints (not referenced), or null: the first lies
+    // at column tail_base_.
+    const ColumnIndex* index_ = nullptr;
+    std::uint64_t tail_base_ = 0;
+    mutable std::uint64_t decoded_ = 0;
+    std::uint32_t head_end_ = 0;
+    std::uint32_t head_columns_ = 0;
+    std::uint32_t unit_count_ = 0;
+    std::uint16_t unit_index_[kColumns + 1];
+    std::uint16_t unit_column_[kColumns + 1];
+    std::uint8_t unit_tab_[kColumns];
+    unicode::UnitKind unit_kind_[kColumns];
 };
 
 }  // namespace tsl

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "editor/command_table.h"
 #include "editor/edit_text.h"
 #include "foundation/strings.h"
+#include "text/unicode.h"
 
 namespace tsl {
 
@@ -28,11 +30,14 @@ Line ColumnRun(EditText* text, Position from, Line last, bool down)
 {
     if (down ? from.line >= last : from.line == Line{0})
         return from.line;
-    const char c = text->CharAt(from);
+    // Whole characters are compared (in 8-bit mode, the byte shown).
+    char c[unicode::kMaxUnitBytes], other[unicode::kMaxUnitBytes];
+    const std::uint64_t n = text->CharacterAt(from, c, sizeof c);
     Line row = from.line;
     for (std::uint64_t k = 0; k < kColumnRunLimit; ++k) {
         Line next = down ? row + 1 : row - 1;
-        if (text->CharAt({next, from.column}) != c)
+        if (text->CharacterAt({next, from.column}, other, sizeof other) != n ||
+            std::memcmp(c, other, n) != 0)
             break;
         row = next;
         if (down ? row >= last : row == Line{0})
@@ -80,6 +85,10 @@ Column ColumnOf(EditText* text, Position at, const ViewFrame& frame, std::int64_
         return frame.first_visible.column;
     case kColumnLastVisible:
         return frame.last_visible.column;
+    case kColumnCharLeft:
+        return text->CharLeft(at);
+    case kColumnCharRight:
+        return text->CharRight(at);
     default:
         return Column{AddSaturating(at.column.Get(), rule)};
     }
@@ -139,8 +148,8 @@ struct BaseMovement {
 constexpr BaseMovement kBaseMovements[] = {
     {"Up", -1, 0, 0, false},
     {"Down", 1, 0, 0, false},
-    {"Left", 0, 0, -1, false},
-    {"Right", 0, 0, 1, false},
+    {"Left", 0, 0, kColumnCharLeft, false},
+    {"Right", 0, 0, kColumnCharRight, false},
     {"WordLeft", 0, 0, kColumnWordLeft, false},
     {"WordRight", 0, 0, kColumnWordRight, false},
     {"Home", 0, 0, kColumnStart, false},

@@ -32,9 +32,13 @@ inline constexpr std::int64_t kColumnWordLeft = kRuleMin + 1;
 inline constexpr std::int64_t kColumnWordRight = kRuleMax - 1;
 inline constexpr std::int64_t kColumnFirstVisible = kRuleMin + 2;
 inline constexpr std::int64_t kColumnLastVisible = kRuleMax - 2;
+// One character left or right: a wide character is stepped over whole (in
+// 8-bit mode one column, as the deltas -1 and +1).
+inline constexpr std::int64_t kColumnCharLeft = kRuleMin + 3;
+inline constexpr std::int64_t kColumnCharRight = kRuleMax - 3;
 // The range of plain deltas, which never alias a rule value.
-inline constexpr std::int64_t kDeltaMin = kRuleMin + 3;
-inline constexpr std::int64_t kDeltaMax = kRuleMax - 3;
+inline constexpr std::int64_t kDeltaMin = kRuleMin + 4;
+inline constexpr std::int64_t kDeltaMax = kRuleMax - 4;
 
 // Movement flags.
 inline constexpr std::uint32_t kMoveLock = 0x1;          // the view scrolls with the cursor

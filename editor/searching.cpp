@@ -8,14 +8,32 @@
 #include "editor/editing.h"
 #include "foundation/progress.h"
 #include "foundation/strings.h"
+#include "foundation/text_encoding.h"
+#include "text/unicode.h"
 
 namespace tsl {
+
+namespace {
+
+// The text cut to the buffer; for a UTF-8 front end the cut goes back to
+// the start of a character it would split.
+void CopyPattern(char* buffer, std::size_t size, const char* text)
+{
+    BoundedCopy(buffer, size, text ? text : "");
+    const std::size_t kept = std::strlen(buffer);
+    if (!FrontEndUsesUtf8() || text == nullptr || text[kept] == '\0')
+        return;
+    const std::size_t total = kept + strnlen(text + kept, 4);
+    buffer[unicode::CutBack(reinterpret_cast<const std::uint8_t*>(text), total, kept)] = '\0';
+}
+
+}  // namespace
 
 int FindRequests(SearchState& state, const char* search, const char* replace,
                  std::uint32_t bits, SearchRequest requests[2])
 {
-    BoundedCopy(state.search, sizeof state.search, search ? search : "");
-    BoundedCopy(state.replace, sizeof state.replace, replace ? replace : "");
+    CopyPattern(state.search, sizeof state.search, search);
+    CopyPattern(state.replace, sizeof state.replace, replace);
     state.SetOptions(bits & kSearchOptionBits);
     const char* options = state.option_text;
     if ((bits & kFindReplace) && (bits & kFindReplaceAll)) {
@@ -77,9 +95,16 @@ bool ReplaceSelection(EditText* text, CursorState* state, const char* replacemen
     // and line breaks in the replacement cannot shift what is deleted.
     if (!text->DeleteColumns(sel.first.line, sel.first.column, sel.last.column))
         return false;
-    if (length > 0 && !text->InsertText(sel.first, replacement, length))
-        return false;
-    const Position end = PositionAfter(sel.first, replacement, length, text->TabSize());
+    Position end = sel.first;
+    if (text->IsUtf8()) {
+        // The layout says where the replacement ends: characters take cells.
+        if (length > 0 && !text->InsertText(sel.first, replacement, length, &end))
+            return false;
+    } else {
+        if (length > 0 && !text->InsertText(sel.first, replacement, length))
+            return false;
+        end = PositionAfter(sel.first, replacement, length, text->TabSize());
+    }
     if (bits & kSearchReverse)
         *state = {sel.first, end, kSelectStream};
     else

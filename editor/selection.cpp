@@ -35,6 +35,11 @@ Selection GetSelection(EditText* text, const CursorState& state)
     const bool anchor_first = anchor < state.cursor;
     s.first = anchor_first ? anchor : state.cursor;
     s.last = anchor_first ? state.cursor : anchor;
+    if (text != nullptr && text->IsUtf8()) {
+        // An end inside a wide character stands at its start.
+        s.first = text->CharStart(s.first);
+        s.last = text->CharStart(s.last);
+    }
     if (mode != kSelectWord)
         return s;
 

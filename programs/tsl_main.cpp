@@ -8,6 +8,7 @@
 #include "console/text_screen.h"
 #include "editor/text_file.h"
 #include "foundation/strings.h"
+#include "foundation/text_encoding.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
 {
     const tsl::EditorProgram program{kBanner, tsl::MakeSwitchTable(kConsoleSwitches), 1200, tsl::ConsoleFaultSink};
     ConsoleFrontEnd front_end;
+    // Texts whose "TextEncoding" is "auto" are UTF-8 in a UTF-8 locale.
+    tsl::SetFrontEndUsesUtf8(tsl::LocaleIsUtf8());
     // The terminal goes back to the user before the text of a fatal fault.
     tsl::SetFaultScreenRestore(tsl::ConFaultRestore);
     int status = tsl::RunEditor(program, &front_end, argc, argv);

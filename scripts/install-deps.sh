@@ -4,7 +4,7 @@
 # it installs those instead (scripts/install-bench-deps.sh does).
 set -eu
 
-BUILD_PACKAGES="cmake g++ make pkg-config ninja-build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xclip libvterm-dev tmux qt6-base-dev desktop-file-utils xdotool imagemagick libx11-dev"
+BUILD_PACKAGES="cmake g++ make pkg-config ninja-build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xclip libvterm-dev libutf8proc-dev tmux qt6-base-dev desktop-file-utils xdotool imagemagick libx11-dev"
 PACKAGES="${*:-$BUILD_PACKAGES}"
 
 missing=""

@@ -11,13 +11,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "editor/text_file.h"
 #include "foundation/file_system.h"
 #include "foundation/path.h"
 #include "foundation/run_token.h"
+#include "foundation/strings.h"
 #include "windowed/qt_view.h"
 #include "windowed/text_window.h"
 
@@ -103,10 +103,10 @@ bool DesktopFrontEnd::StartApplication()
         // in a platform that always starts lets the editor see the failure.
         char platforms[64] = {};
         if (HasValue("WAYLAND_DISPLAY"))
-            std::strcat(platforms, "wayland;");
+            BoundedAppend(platforms, sizeof platforms, "wayland;");
         if (HasValue("DISPLAY"))
-            std::strcat(platforms, "xcb;");
-        std::strcat(platforms, kNoDisplayPlatform);
+            BoundedAppend(platforms, sizeof platforms, "xcb;");
+        BoundedAppend(platforms, sizeof platforms, kNoDisplayPlatform);
         setenv("QT_QPA_PLATFORM", platforms, 1);
     }
     application_.reset(new (std::nothrow) WindowApplication(argc_, argv_));
@@ -165,6 +165,9 @@ bool DesktopFrontEnd::ShowStartMessages(const char* text)
     box->setText(QString::fromUtf8(text));
     box->setIcon(QMessageBox::Information);
     box->setStandardButtons(QMessageBox::Ok);
+    // Beside the editor, not in its way (message boxes are modal unless
+    // told otherwise).
+    box->setWindowModality(Qt::NonModal);
     KeepAliveWhileOpen(box);
     box->show();
     return true;

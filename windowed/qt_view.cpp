@@ -198,6 +198,10 @@ bool QtView::MakeWindow()
     edit_view_ = EditView::Create(this, &tracker_);
     if (!edit_view_)
         return false;
+    RouteKeysToEditor(window_, window_->Area());
+    if (!menus_.Build(window_, this, edit_view_.Get(), ReadBoolean(config_.Get(), nullptr, "WindowMenu", true),
+                      EndTrackingCall, this))
+        return false;
 
     // 80 columns by 40 lines of text and the gutters, as the client area
     // (the window has no frame of its own around the text area).
@@ -247,6 +251,7 @@ void QtView::Cleanup()
     if (file_dialog_)
         file_dialog_->deleteLater();
     DetachShown();
+    menus_.Detach();
     if (window_) {
         window_->Detach();
         DestroyWindow(window_.data());
@@ -812,8 +817,10 @@ void QtView::FocusChanged(bool focused)
     }
     if (window_ && !caret_rect_.isEmpty())
         window_->Area()->viewport()->update(caret_rect_);
-    if (!focused)
+    if (!focused) {
         selecting_ = false;
+        keys_.Reset();
+    }
 }
 
 void QtView::CloseRequested()

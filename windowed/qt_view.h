@@ -42,6 +42,8 @@
 #include "windowed/find_window.h"
 #include "windowed/message_dialog.h"
 #include "windowed/progress_window.h"
+#include "windowed/qt_keys.h"
+#include "windowed/qt_menus.h"
 #include "windowed/status_popup.h"
 #include "windowed/scroll_geometry.h"
 #include "windowed/text_area.h"
@@ -135,6 +137,9 @@ public:
     StatusPopup* Popup() const { return popup_.data(); }
     // A key press or a click: the status popup may hide.
     void CheckStatusPopup();
+    WindowMenus& Menus() { return menus_; }
+    // Key events as the key handlers take them (tests).
+    void KeyInput(const QtKeyInput& input);
 
 private:
     explicit QtView(Config* config);
@@ -256,6 +261,11 @@ private:
 
     // Mouse: the button held since a press on the text.
     bool selecting_ = false;
+
+    // Keys and menus (qt_view_input.cpp, qt_view_menus.cpp).
+    KeyReader keys_;
+    WindowMenus menus_;
+    static void EndTrackingCall(void* view);
 
     char last_directory_[kPathSize] = {};
 };

@@ -431,10 +431,6 @@ void QtView::ProgressTicked()
         FlushDirty();
 }
 
-void QtView::ShowMenu() {}
-
-bool QtView::IsMenuBarShown() { return false; }
-
 void QtView::ShowAbout()
 {
     if (closing_)

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "editor/key_codes.h"
+#include "foundation/file_system.h"
 #include "windowed/qt_keys.h"
 #include "windowed/qt_view.h"
 
@@ -34,28 +35,42 @@ std::uint32_t MouseFlags(Qt::KeyboardModifiers modifiers)
 
 void QtView::KeyPressed(QKeyEvent* event)
 {
-    if (closing_ || !edit_view_)
-        return;
-    CheckStatusPopup();
-    KeyStroke stroke = TranslateKey(event->key(), event->modifiers(), event->text(),
-                                    (event->modifiers() & Qt::KeypadModifier) != 0, false, event->isAutoRepeat());
-    if (!stroke.virtual_key && !stroke.character)
-        return;
+    // Every key is the editor's, whatever it makes of it.
     event->accept();
-    stroke.time = static_cast<std::uint32_t>(event->timestamp());
-    (void)edit_view_->KeyEvent(stroke);
+    KeyInput(ReadKeyEvent(*event));
 }
 
 void QtView::KeyReleased(QKeyEvent* event)
 {
-    if (closing_ || !edit_view_ || event->isAutoRepeat())
+    event->accept();
+    KeyInput(ReadKeyEvent(*event));
+}
+
+void QtView::KeyInput(const QtKeyInput& input)
+{
+    if (closing_ || !edit_view_)
         return;
-    KeyStroke stroke = TranslateKey(event->key(), event->modifiers(), QString(),
-                                    (event->modifiers() & Qt::KeypadModifier) != 0, true, false);
-    stroke.character = 0;
-    stroke.time = static_cast<std::uint32_t>(event->timestamp());
-    if (stroke.virtual_key)
-        (void)edit_view_->KeyEvent(stroke);
+    KeyStroke stroke;
+    if (!keys_.Translate(input, static_cast<std::uint32_t>(TickCount()), &stroke))
+        return;
+    Ref<QtView> hold = Ref<QtView>::Share(this);
+    SetScrollLock(keys_.ScrollLock());
+    const bool down = !(stroke.state & kKeyReleased);
+    if (down) {
+        EndTrackingCall(this);
+        CheckStatusPopup();
+    }
+    // One call with the typed character: a key the key map takes does not
+    // type its text.
+    if (edit_view_->KeyEvent(stroke) || !down || closing_)
+        return;
+    // Alt with a key the core left opens the menu of that hot letter.
+    if ((stroke.state & (kKeyControl | kKeyAlt | kKeyAltGr)) != kKeyAlt)
+        return;
+    const std::uint32_t vk = stroke.virtual_key;
+    const bool letter_or_digit = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+    const char hot = letter_or_digit ? static_cast<char>(vk) : static_cast<char>(stroke.character);
+    (void)menus_.OpenByHotLetter(hot);
 }
 
 void QtView::MouseEvent(QMouseEvent* event)
@@ -112,10 +127,13 @@ void QtView::InputMethod(QInputMethodEvent* event)
 {
     if (closing_ || !edit_view_)
         return;
+    // Committed text types as keys do: each character as its byte by the
+    // display table; characters without one type nothing.
+    const std::uint32_t now = static_cast<std::uint32_t>(TickCount());
     for (const char32_t c : event->commitString().toUcs4()) {
         const std::uint8_t byte = ByteForCharacter(c);
-        if (byte >= 0x20 && byte != 0x7F)
-            (void)edit_view_->KeyEvent(KeyStroke{0, 0, byte, 0});
+        if (byte >= 0x20 && byte != 0x7F && edit_view_)
+            (void)edit_view_->KeyEvent(KeyStroke{kVkPacket, 0, byte, now});
     }
     event->accept();
 }

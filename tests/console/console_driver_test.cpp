@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <thread>
 
@@ -69,6 +71,44 @@ TEST_F(DriverTest, FillCodesBecomeStoredBytes)
     for (const Plain& c : plain) {
         ConFill(0, 0, 1, 1, c.code, 7);
         EXPECT_EQ(ConGetCell(0, 0).character, c.stored) << c.code;
+    }
+}
+
+// The grid never holds half a wide character: cells cut by the screen's
+// edge, and a pair that another write cuts in two, become blanks.
+TEST_F(DriverTest, WideCellsStayWholeOrGo)
+{
+    ConsoleCell pair[2];
+    pair[0].kind = kConCellWide;
+    std::strncpy(pair[0].text, "\xE4\xB8\xAD", sizeof pair[0].text);
+    pair[1].kind = kConCellWideRest;
+    struct Row {
+        const char* name;
+        std::int32_t at;  // where the pair is written
+        std::int32_t over;  // then a byte written there, -1 for none
+        std::uint8_t kinds[4];  // the kinds of cells 0-3 (or 16-19 for the right edge) after
+    };
+    const Row rows[] = {
+        {"a pair stays whole", 1, -1, {kConCellByte, kConCellWide, kConCellWideRest, kConCellByte}},
+        {"a byte over the second half blanks the first", 1, 2,
+         {kConCellByte, kConCellByte, kConCellByte, kConCellByte}},
+        {"a byte over the first half blanks the second", 1, 1,
+         {kConCellByte, kConCellByte, kConCellByte, kConCellByte}},
+        {"a pair cut by the left edge", -1, -1, {kConCellByte, kConCellByte, kConCellByte, kConCellByte}},
+        {"a pair cut by the right edge", 19, -1, {kConCellByte, kConCellByte, kConCellByte, kConCellByte}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConFill(0, 0, 20, 1, ' ', 0x07);
+        ConCells(row.at, 0, pair, 2);
+        if (row.over >= 0)
+            ConFill(row.over, 0, 1, 1, '#', 0x70);
+        const std::int32_t base = row.at >= 16 ? 16 : 0;
+        for (std::int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(ConGetCell(base + i, 0).kind, row.kinds[i]) << base + i;
+        if (row.over >= 0) {
+            EXPECT_EQ(ConGetCell(row.over, 0).character, '#');
+        }
     }
 }
 

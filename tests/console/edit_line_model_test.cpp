@@ -9,6 +9,7 @@
 #include "console/console_driver.h"
 #include "editor/clipboard_kinds.h"
 #include "foundation/clipboard.h"
+#include "foundation/text_encoding.h"
 #include "tests/support/private_clipboard.h"
 
 namespace tsl {
@@ -117,6 +118,54 @@ TEST(EditLineModelTest, AFullLineRefusesAnInsertionWithoutLosingItsLastCharacter
     EXPECT_TRUE(result.text_changed);
     EXPECT_EQ(model.Text()[0], 'b');
     EXPECT_EQ(model.Text()[kEditLineCapacity - 1], 'z');
+}
+
+// A code point typed in a field goes in as its UTF-8; with a UTF-8 front
+// end the cursor and the erasing keys step over whole characters, with an
+// 8-bit one over bytes.
+TEST(EditLineModelTest, TypedCharactersAreWholeUnits)
+{
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "utf8" : "8bit");
+        SetFrontEndUsesUtf8(utf8);
+        EditLineModel model(false, kClipStream);
+        EXPECT_TRUE(model.Key(KeyStroke{kVkPacket, kKeyUnicode, 0xE9}).text_changed);
+        EXPECT_EQ(std::string(model.Text()), "\xC3\xA9");
+        EXPECT_EQ(model.Cursor(), 2u);
+        model.Key(KeyStroke{kVkBackspace, 0, 0});
+        EXPECT_EQ(std::string(model.Text()), utf8 ? "" : "\xC3");
+
+        model.SetText("a\xE4\xB8\xAD" "e\xCC\x81");
+        model.SetState(0, 0, false);
+        model.Key(KeyStroke{kVkRight, 0, 0});
+        model.Key(KeyStroke{kVkRight, 0, 0});
+        EXPECT_EQ(model.Cursor(), utf8 ? 4u : 2u);
+        model.Key(KeyStroke{kVkDelete, 0, 0});
+        EXPECT_EQ(std::string(model.Text()), utf8 ? "a\xE4\xB8\xAD" : "a\xE4\xAD" "e\xCC\x81");
+        model.Key(KeyStroke{kVkLeft, 0, 0});
+        EXPECT_EQ(model.Cursor(), utf8 ? 1u : 1u);
+
+        // 298 bytes and a two-byte character: refused whole.
+        model.SetText(std::string(kEditLineCapacity - 1, 'a').c_str());
+        model.SetState(kEditLineCapacity - 1, kEditLineCapacity - 1, false);
+        EXPECT_FALSE(model.Key(KeyStroke{kVkPacket, kKeyUnicode, 0xE9}).text_changed);
+        EXPECT_EQ(std::string(model.Text()), std::string(kEditLineCapacity - 1, 'a'));
+        // A C1 code point is not typed, nor a code point as a hot letter.
+        EXPECT_FALSE(model.Key(KeyStroke{kVkPacket, kKeyUnicode, 0x85}).text_changed);
+
+        // A click lands on the character shown in its column.
+        model.SetText("\xE4\xB8\xAD\xE4\xB8\xAD" "abc");
+        model.SetState(0, 0, false);
+        model.Click(3, false);
+        EXPECT_EQ(model.Cursor(), utf8 ? 3u : 3u);
+        model.Click(4, false);
+        EXPECT_EQ(model.Cursor(), utf8 ? 6u : 4u);
+        // A narrow field scrolls to a character's start.
+        model.SetState(9, 9, false);
+        model.KeepCursorInView(5);
+        EXPECT_EQ(model.Scroll(), utf8 ? 6u : 5u);
+    }
+    SetFrontEndUsesUtf8(false);
 }
 
 TEST(EditLineModelTest, PasteTurnsTabsIntoSpacesAndStopsAtTheLineFeed)

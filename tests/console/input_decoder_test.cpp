@@ -100,8 +100,17 @@ TEST(InputDecoder, TypedBytes)
         {"\n", "K 4A/2/00"},  // Ctrl+J
         {"\x7f", "K 08/0/00"},  // the erase byte is Backspace
         {"\x08", "K 08/2/00"},  // the other one is Ctrl+Backspace
-        {"\xc3\xa9", "K E7/0/C3 | K E7/0/A9"},  // UTF-8 bytes as consecutive characters
-        {"\xe9", "K E7/0/E9"},
+        // A UTF-8 sequence is one key with its code point (kKeyUnicode);
+        // what is not one goes byte by byte.
+        {"\xc3\xa9", "K E7/8000/E9"},
+        {"\xe4\xb8\xad", "K E7/8000/4E2D"},
+        {"\xf0\x9f\x98\x80", "K E7/8000/1F600"},
+        {"\xe9", "K E7/0/E9"},  // cut short: the byte when the wait expires
+        {"\xc3" "a", "K E7/0/C3 | K 41/0/61"},
+        {"\x80", "K E7/0/80"},
+        {"\xc0\xaf", "K E7/0/C0 | K E7/0/AF"},  // overlong
+        {"\xed\xa0\x80", "K E7/0/ED | K E7/0/A0 | K E7/0/80"},  // a surrogate
+        {"\xc3\x1b[A", "K E7/0/C3 | K 26/0/00"},
     };
     RunTable(cases, sizeof cases / sizeof cases[0], true);
 
@@ -125,7 +134,7 @@ TEST(InputDecoder, EscAndAlt)
         {"\x1b[", "K DB/4/5B"},  // Alt+[ once nothing follows
         {"\x1bO", "K 4F/5/4F"},
         {"\x1b\x1b[A", "K 26/4/00"},  // Alt with a cursor key
-        {"\x1b\xc3\xa9", "K E7/4/C3 | K E7/4/A9"},
+        {"\x1b\xc3\xa9", "K E7/8004/E9"},
         {"\x1bP\x1b_\x1b^", "K 50/5/50 | K BD/5/5F | K 36/5/5E"},  // no string replies are asked for
         {"\x1b]", "K DD/4/5D"},
     };
@@ -174,7 +183,7 @@ TEST(InputDecoder, KittyKeys)
         {"\x1b[97;1:3u", "K 41/8/00"},  // release
         {"\x1b[99;5u\x1b[99;5:3u", "K 43/2/00 | K 43/A/00"},
         {"\x1b[1089::99;5u", "K 43/2/00"},  // Cyrillic layout: the base key names it
-        {"\x1b[1089::99;1;1089u", "K 43/0/D1 | K E7/0/81"},
+        {"\x1b[1089::99;1;1089u", "K 43/8000/441"},
         {"\x1b[57441u\x1b[57441;2:3u", "K 10/0/00 | K 10/9/00"},  // lone Shift down, up
         {"\x1b[57442;5u\x1b[57443;3u", "K 11/2/00 | K 12/4/00"},
         {"\x1b[27u\x1b[13u\x1b[9u\x1b[127u", "K 1B/0/00 | K 0D/0/00 | K 09/0/00 | K 08/0/00"},
@@ -182,7 +191,7 @@ TEST(InputDecoder, KittyKeys)
         {"\x1b[3;1:2~", "K 2E/10/00"},
         {"\x1b[57399;129u", "K 60/80/30"},  // keypad 0 with Num Lock
         {"\x1b[57376u", "K 7C/0/00"},  // F13
-        {"\x1b[233;1;233u", "K E7/0/C3 | K E7/0/A9"},
+        {"\x1b[233;1;233u", "K E7/8000/E9"},
         {"\x1b[120;3u", "K 58/4/78"},  // Alt+x
         {"\x1b[64;7;64u", "K 32/4000/40"},  // Ctrl+Alt with text: AltGr keeps it
         {"\x1b[57428u", ""},  // media keys mean nothing
@@ -394,6 +403,38 @@ TEST(InputDecoder, NonUtf8LocaleTextIsBytes)
     const char bytes[] = "\x1b[233;1;233u\x1b[1089;1;1089u";
     decoder.Feed(reinterpret_cast<const std::uint8_t*>(bytes), sizeof bytes - 1, 0);
     EXPECT_EQ(recorder.Joined(), "K E7/0/E9");  // a character outside the locale is not typed
+}
+
+TEST(InputDecoder, NonUtf8LocaleBytesStayBytes)
+{
+    Recorder recorder;
+    InputDecoder decoder(&recorder);
+    InputDecoder::Options options;
+    options.utf8 = false;
+    decoder.SetOptions(options);
+    decoder.SetReleasesReported(true);
+    const char bytes[] = "\xc3\xa9\xe9";
+    decoder.Feed(reinterpret_cast<const std::uint8_t*>(bytes), sizeof bytes - 1, 0);
+    EXPECT_EQ(recorder.Joined(), "K E7/0/C3 | K E7/0/A9 | K E7/0/E9");
+}
+
+TEST(InputDecoder, PastePiecesNeverEndInsideACharacter)
+{
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "utf8" : "8bit");
+        Recorder recorder;
+        InputDecoder decoder(&recorder);
+        InputDecoder::Options options;
+        options.utf8 = utf8;
+        decoder.SetOptions(options);
+        // 中 on the bytes 65,535 to 65,537 of the text.
+        const std::string text = std::string(kConPastePiece - 1, 'a') + "\xe4\xb8\xad" + "b";
+        const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+        decoder.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0);
+        EXPECT_EQ(recorder.pasted, text);
+        ASSERT_EQ(recorder.events.size(), 2u);
+        EXPECT_EQ(recorder.events[0], utf8 ? "P 65535 10" : "P 65536 10");
+    }
 }
 
 TEST(InputDecoder, EraseByteFollowsTheTerminal)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "foundation/text_encoding.h"
 #include "tests/console/toolkit_support.h"
 
 namespace tsl {
@@ -41,6 +44,39 @@ TEST_F(PainterTest, TextIsClippedAndSkipsWhatLiesBeforeTheClip)
         painter.Text(c.x, c.y, c.text, c.length, 0x1F);
         EXPECT_EQ(test::Cells(0, 2, 12), c.row2);
     }
+}
+
+// With a UTF-8 front end labels are characters: a wide one takes two cells
+// and is left out whole where it does not fit, an invalid byte stays a byte
+// cell; an 8-bit front end draws the bytes.
+TEST_F(PainterTest, LabelsDecodeUtf8ForAUtf8FrontEnd)
+{
+    const std::string label = "a\xE4\xB8\xAD\xC3\xA9\xFF" "b";
+    struct Want {
+        std::uint8_t kind;
+        const char* text;  // of text cells; for byte cells its first byte
+    };
+    SetFrontEndUsesUtf8(true);
+    Painter painter(0, 0, 0, 0, 40, 12);
+    EXPECT_EQ(painter.Label(0, 0, label.data(), label.size(), 0x07, 40), 6);
+    const Want wants[] = {{kConCellByte, "a"}, {kConCellWide, "\xE4\xB8\xAD"}, {kConCellWideRest, ""},
+                          {kConCellText, "\xC3\xA9"}, {kConCellByte, "\xFF"}, {kConCellByte, "b"}};
+    for (int i = 0; i < 6; ++i) {
+        const ConsoleCell cell = ConGetCell(i, 0);
+        EXPECT_EQ(cell.kind, wants[i].kind) << i;
+        if (cell.kind == kConCellByte) {
+            EXPECT_EQ(cell.character, static_cast<std::uint8_t>(wants[i].text[0])) << i;
+        } else if (cell.kind != kConCellWideRest) {
+            EXPECT_EQ(std::string(cell.text), wants[i].text) << i;
+        }
+    }
+    EXPECT_EQ(Painter::LabelColumns(label.data(), label.size()), 6);
+    // Two columns left: the wide character does not fit whole.
+    EXPECT_EQ(painter.Label(0, 1, label.data(), label.size(), 0x07, 2), 1);
+    EXPECT_EQ(ConGetCell(1, 1).kind, kConCellByte);
+    SetFrontEndUsesUtf8(false);
+    EXPECT_EQ(painter.Label(0, 2, label.data(), label.size(), 0x07, 40), static_cast<std::int32_t>(label.size()));
+    EXPECT_EQ(ConGetCell(1, 2).character, 0xE4);
 }
 
 TEST_F(PainterTest, FillsAndFramesStayInsideTheClip)

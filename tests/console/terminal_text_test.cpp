@@ -48,6 +48,9 @@ TEST(TerminalText, TitleKeepsOnlyPrintableGlyphs)
         {"caf\x82", false, "cafe"},
         {"\x9b" "2J", true, "\xC2\xA2" "2J"},  // an 8-bit CSI is a glyph
         {"\x9b" "2J", false, "c2J"},
+        // Printable UTF-8 stays, non-printables go.
+        {"caf\xC3\xA9 \xE4\xB8\xAD", true, "caf\xC3\xA9 \xE4\xB8\xAD"},
+        {"a\xC2\x85" "b\xE2\x80\xAE" "c", true, "abc"},
         {nullptr, true, ""},
     };
     for (const Case& c : cases) {
@@ -62,6 +65,12 @@ TEST(TerminalText, TitleKeepsOnlyPrintableGlyphs)
     EXPECT_LE(n, terminal::kTitleMax);
     EXPECT_EQ(n % 3, 0u);
     EXPECT_GT(n, terminal::kTitleMax - 3);
+    std::string accents;
+    for (int i = 0; i < 150; ++i)
+        accents += "\xC3\xA9";
+    const std::size_t m = terminal::SanitiseTitle(accents.c_str(), true, out, sizeof out);
+    EXPECT_EQ(m, terminal::kTitleMax);
+    EXPECT_EQ(std::string(out), accents.substr(0, terminal::kTitleMax));
 }
 
 }  // namespace

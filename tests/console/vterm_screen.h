@@ -35,13 +35,17 @@ public:
     }
     void Resize(int cols, int rows) { vterm_set_size(vt_, rows, cols); }
 
-    // One cell's text as UTF-8 (a space for an empty cell).
+    // One cell's text as UTF-8 (a space for an empty cell, nothing for the
+    // second column of a wide character).
     std::string CellText(int col, int row) const
     {
         VTermScreenCell cell;
         VTermPos pos{row, col};
         if (!vterm_screen_get_cell(screen_, pos, &cell) || cell.chars[0] == 0)
             return " ";
+        // The second column of a wide character belongs to the first.
+        if (cell.chars[0] == static_cast<std::uint32_t>(-1))
+            return "";
         std::string out;
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
             AppendUtf8(cell.chars[i], &out);

@@ -25,6 +25,12 @@ TEST(ClipboardKindTest, AppendingDecidesTheKindAsTheCopyCommandsNeed)
         {kClipColumns, 5, kClipColumns, 7, kClipLines, 0},
         {kClipStream, 0, kClipColumns, 5, kClipStream, 0},
         {kClipForeign, 0, kClipColumns, 5, kClipStream, 0},
+        // Cell blocks join column blocks of their width as cells.
+        {kClipCells, 5, kClipColumns, 5, kClipCells, 5},
+        {kClipColumns, 5, kClipCells, 5, kClipCells, 5},
+        {kClipCells, 5, kClipCells, 7, kClipLines, 0},
+        {kClipCells, 5, kClipStream, 0, kClipLines, 0},
+        {kClipStream, 0, kClipCells, 5, kClipStream, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.width << " + " << c.added_kind << "/"

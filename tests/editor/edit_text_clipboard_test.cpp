@@ -312,5 +312,73 @@ TEST_F(EditTextClipboard, CopiedColumnsPasteBack)
     EXPECT_EQ(end, At(2, 6));
 }
 
+// The block of columns [1, 3) over the lines a中b, abcd, 中中, in a UTF-8
+// text: a unit is in a row only when all its cells are.
+const std::string kCellLines = "a\xE4\xB8\xAD" "b\r\nabcd\r\n\xE4\xB8\xAD\xE4\xB8\xAD";
+
+TEST_F(EditTextClipboard, Utf8ColumnBlocks)
+{
+    Ref<EditText> text = MakeText(kCellLines, test::kUtf8);
+    ASSERT_TRUE(text->CopyColumns(false, Between(0, 1, 2, 3)));
+    const Clip cells{"\xE4\xB8\xAD\r\nbc\r\n  \r\n", kClipCells, 2};
+    EXPECT_EQ(Get(), cells);
+
+    // The same bytes in an 8-bit text: three columns of bytes each.
+    Ref<EditText> bytes = MakeText(kCellLines, kHard);
+    ASSERT_TRUE(bytes->CopyColumns(false, Between(0, 1, 2, 3)));
+    EXPECT_EQ(Get(), (Clip{"\xE4\xB8\r\nbc\r\n\xB8\xAD\r\n", kClipColumns, 2}));
+
+    // An ASCII block is the byte form, as in 8-bit mode.
+    Ref<EditText> ascii = MakeText("a\tb\r\nxy", test::kUtf8);
+    ASSERT_TRUE(ascii->CopyColumns(false, Between(0, 1, 1, 4)));
+    EXPECT_EQ(Get(), (Clip{"   \r\ny  \r\n", kClipColumns, 3}));
+
+    // Delete keeps partly covered characters.
+    ASSERT_TRUE(text->DeleteColumnsOnLines(Between(0, 1, 2, 3)));
+    EXPECT_EQ(Bytes(text.Get()), "ab\r\nad\r\n\xE4\xB8\xAD\xE4\xB8\xAD");
+    EXPECT_TRUE(text->CachesConsistent());
+}
+
+TEST_F(EditTextClipboard, Utf8CellBlocksPasteByRows)
+{
+    Put({"\xE4\xB8\xAD\r\nbc\r\n  \r\n", kClipCells, 2});
+    Ref<EditText> text = MakeText("xy\r\nxy\r\nxy", test::kUtf8);
+    Position end;
+    std::uint32_t kind = 0;
+    ASSERT_TRUE(text->Paste(At(0, 1), &end, &kind));
+    EXPECT_EQ(Bytes(text.Get()), "x\xE4\xB8\xADy\r\nxbcy\r\nx  y");
+    EXPECT_EQ(end, At(2, 3));
+    EXPECT_EQ(kind, kClipCells);
+
+    // Where the kind is not known it is stream text.
+    Ref<EditText> bytes = MakeText("xy", kHard);
+    ASSERT_TRUE(bytes->Paste(At(0, 1), &end, &kind));
+    EXPECT_EQ(Bytes(bytes.Get()), "x\xE4\xB8\xAD\r\nbc\r\n  \r\ny");
+    EXPECT_EQ(kind, kClipStream);
+
+    // A record that is not rows is pasted as what it holds.
+    Put({"a\nb", kClipCells, 1});
+    Ref<EditText> loose = MakeText("xy", test::kUtf8);
+    ASSERT_TRUE(loose->Paste(At(0, 1), &end, &kind));
+    EXPECT_EQ(Bytes(loose.Get()), "xa\nby");
+    EXPECT_EQ(kind, kClipStream);
+}
+
+TEST_F(EditTextClipboard, Utf8ClipboardBytesAreTheTextsOwn)
+{
+    const std::string odd = "\xFF\x01\xC3";
+    Ref<EditText> text = MakeText(odd, test::kUtf8);
+    ASSERT_TRUE(text->CopyStream(false, Between(0, 0, 0, 3)));
+    EXPECT_EQ(Get()->text, odd);
+    ASSERT_TRUE(text->CopyColumns(false, Between(0, 0, 0, 3)));
+    EXPECT_EQ(Get(), (Clip{odd + "\r\n", kClipCells, 3}));
+    Ref<EditText> other = MakeText("", test::kUtf8);
+    Position end;
+    std::uint32_t kind = 0;
+    ASSERT_TRUE(other->Paste(At(0, 0), &end, &kind));
+    EXPECT_EQ(Bytes(other.Get()), odd);
+    EXPECT_EQ(end, At(0, 3));
+}
+
 }  // namespace
 }  // namespace tsl

@@ -303,5 +303,72 @@ TEST(EditTextSearch, ReplaceAll)
     });
 }
 
+// UTF-8 rows: each runs in a UTF-8 text and, for the unchanged result, in
+// an 8-bit one (columns there are bytes).
+TEST(EditTextSearch, Utf8Matching)
+{
+    struct Found {
+        U start, end;  // kNone: not found
+    };
+    struct Row {
+        const char* name;
+        std::string text, pattern;
+        std::uint32_t options;
+        U column;
+        Found utf8, bytes;
+    };
+    const std::vector<Row> rows = {
+        {"a two-byte letter", "caf\xC3\xA9", "\xC3\xA9", 0, 0, {3, 4}, {3, 5}},
+        {"ignore case beyond ASCII", "CAF\xC3\x89", "caf\xC3\xA9", kCase, 0, {0, 4}, {kNone, 0}},
+        {"Cyrillic", "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2",
+         "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", kCase, 0, {0, 6}, {kNone, 0}},
+        {"no full case folding", "STRASSE", "stra\xC3\x9F" "e", kCase, 0, {kNone, 0}, {kNone, 0}},
+        {"not inside a base with its mark", "e\xCC\x81", "e", 0, 0, {kNone, 0}, {0, 1}},
+        {"a plain e", "e", "e", 0, 0, {0, 1}, {0, 1}},
+        {"whole word before a comma", "na\xC3\xAFve,", "na\xC3\xAFve", kWord, 0, {0, 5}, {0, 6}},
+        {"not a whole word before a letter", "na\xC3\xAFvety", "na\xC3\xAFve", kWord, 0,
+         {kNone, 0}, {kNone, 0}},
+        {"an em dash ends a word", "cat\xE2\x80\x94" "dog", "cat", kWord, 0, {0, 3}, {kNone, 0}},
+        {"a letter beyond ASCII goes on", "cat\xC3\xBC", "cat", kWord, 0, {kNone, 0}, {kNone, 0}},
+        {"an invalid byte after a tab", "a\tb\xFF", "\xFF", 0, 0, {5, 6}, {5, 6}},
+        {"from inside a wide character", "\xE4\xB8\xADx\xE4\xB8\xAD", "\xE4\xB8\xAD", 0, 1,
+         {3, 5}, {4, 7}},
+        {"backward", "\xE4\xB8\xADx\xE4\xB8\xAD", "\xE4\xB8\xAD", kBack, kEnd, {3, 5},
+         {4, 7}},
+        {"trailing spaces in virtual space", "\xC3\xA9x", "x  ", 0, 0, {1, 4}, {2, 5}},
+        {"a key with case variants beyond ASCII", "x\n\xD0\x81", "\xD1\x91", kCase, 0, {0, 1},
+         {kNone, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool utf8 : {true, false}) {
+            SCOPED_TRACE(utf8 ? "utf8" : "8bit");
+            const Found& want = utf8 ? row.utf8 : row.bytes;
+            Ref<EditText> text = MakeText(row.text, utf8 ? test::kUtf8 : kHard);
+            Range match = test::Between(99, 99, 99, 99);
+            const bool found =
+                text->Search(test::At(0, row.column), row.pattern.c_str(), row.options, &match);
+            ASSERT_EQ(found, want.start != kNone);
+            if (found) {
+                const U line = row.text.find('\n') == std::string::npos ? 0 : 1;
+                EXPECT_EQ(match, test::Between(line, want.start, line, want.end));
+            }
+        }
+    }
+}
+
+TEST(EditTextSearch, Utf8ReplaceAll)
+{
+    const test::TextSetup utf8 = test::kUtf8;
+    CheckEdits({
+        {"wide characters around", utf8, "\xE4\xB8\xADx\xE4\xB8\xADx",
+         ReplaceAll(0, 0, "x", "yy", 0, 0, 2), "\xE4\xB8\xADyy\xE4\xB8\xADyy"},
+        {"backward keeps the start by columns", utf8, "\xC3\xA9 \xC3\xA9 x",
+         ReplaceAll(0, 4, "\xC3\xA9", "ab", kBack, 6, 2), "ab ab x"},
+        {"the same bytes in 8-bit mode", kHard, "\xC3\xA9 \xC3\xA9 x",
+         ReplaceAll(0, 6, "\xC3\xA9", "ab", kBack, 6, 2), "ab ab x"},
+    });
+}
+
 }  // namespace
 }  // namespace tsl

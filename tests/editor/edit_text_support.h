@@ -25,12 +25,17 @@ struct TextSetup {
     bool hard_tabs = true;
     unsigned tab_size = 4;
     bool strip = true;
+    // The "TextEncoding" value; null leaves it unset (8-bit without a
+    // front end).
+    const char* encoding = nullptr;
 };
 
 inline constexpr TextSetup kHard{};
 inline constexpr TextSetup kSoft{false, 4, true};
 inline constexpr TextSetup kKeep{true, 4, false};  // trailing space kept
 inline constexpr TextSetup kSoftKeep{false, 4, false};
+inline constexpr TextSetup kUtf8{true, 4, true, "utf8"};
+inline constexpr TextSetup kUtf8Keep{true, 4, false, "utf8"};
 
 inline Ref<EditText> MakeText(const std::string& bytes, const TextSetup& setup = kHard)
 {
@@ -45,6 +50,8 @@ inline Ref<EditText> MakeText(const std::string& bytes, const TextSetup& setup =
     store->SetString(nullptr, "UseHardTabs", nullptr, setup.hard_tabs ? "yes" : "no");
     store->SetString(nullptr, "StripTrailingSpace", nullptr, setup.strip ? "yes" : "no");
     store->SetString(nullptr, "TabSize", nullptr, std::to_string(setup.tab_size).c_str());
+    if (setup.encoding)
+        store->SetString(nullptr, "TextEncoding", nullptr, setup.encoding);
     Ref<ConfigSection> view = MakeConfigSection(store.Get(), nullptr);
     text->ApplySettings(view.Get());
     return text;

@@ -327,5 +327,66 @@ TEST(Editing, PositionAfter)
     EXPECT_EQ(FirstLineLength("\nx", 2), 0u);
 }
 
+Command OverwriteText(std::string s)
+{
+    return [s](EditCall& c) { return EditOverwriteText(c, s.data(), s.size()); };
+}
+Command Backspace()
+{
+    return [](EditCall& c) { return EditBackspace(c); };
+}
+Command Delete()
+{
+    return [](EditCall& c) { return EditDelete(c); };
+}
+
+const std::string kZhong = "\xE4\xB8\xAD";  // 中, two columns
+const std::string kWen = "\xE6\x96\x87";    // 文
+
+// Rows in a UTF-8 text, each with its 8-bit twin where the bytes mean
+// something there too: the 8-bit result is the old one.
+TEST(Editing, Utf8Units)
+{
+    const test::TextSetup utf8 = test::kUtf8;
+    CheckRows({
+        {"backspace removes a two-byte letter", "caf\xC3\xA9", Caret(0, 4), Backspace(), "caf",
+         Caret(0, 3), false, utf8},
+        {"8-bit: backspace removes one byte", "caf\xC3\xA9", Caret(0, 5), Backspace(),
+         "caf\xC3", Caret(0, 4)},
+        {"backspace removes a letter with its mark", "e\xCC\x81", Caret(0, 1), Backspace(), "",
+         Caret(0, 0), false, utf8},
+        {"delete removes a wide character", kZhong + kWen, Caret(0, 0), Delete(), kWen,
+         Caret(0, 0), false, utf8},
+        {"8-bit: delete removes one byte", kZhong + kWen, Caret(0, 0), Delete(),
+         "\xB8\xAD" + kWen, Caret(0, 0)},
+        {"delete removes one invalid byte", "a\xFF" "b", Caret(0, 1), Delete(), "ab", Caret(0, 1),
+         false, utf8},
+        {"8-bit: the same", "a\xFF" "b", Caret(0, 1), Delete(), "ab", Caret(0, 1)},
+        {"typing a two-byte letter moves one column", "", Caret(0, 0), Insert("\xC3\xA9"),
+         "\xC3\xA9", Caret(0, 1), false, utf8},
+        {"8-bit: two columns", "", Caret(0, 0), Insert("\xC3\xA9"), "\xC3\xA9", Caret(0, 2)},
+        {"typing a wide character", "ab", Caret(0, 1), Insert(kZhong), "a" + kZhong + "b",
+         Caret(0, 3), false, utf8},
+        {"typing a mark joins the letter", "e", Caret(0, 1), Insert("\xCC\x81"), "e\xCC\x81",
+         Caret(0, 1), false, utf8},
+        {"overwriting a wide character", kZhong + "b", Caret(0, 0), Overwrite('x'), "xb",
+         Caret(0, 1), true, utf8},
+        {"overwriting with a wide character", "ab", Caret(0, 0), OverwriteText(kZhong),
+         kZhong + "b", Caret(0, 2), true, utf8},
+        {"overwrite-mode backspace blanks a wide character", kZhong + "b", Caret(0, 2),
+         Backspace(), "  b", Caret(0, 0), true, utf8},
+        {"typing inside a wide character goes before it", kZhong + "b", Caret(0, 1), Insert("x"),
+         "x" + kZhong + "b", Caret(0, 1), false, utf8},
+        {"typing on lines goes before the unit at the column", "ab\r\n" + kZhong,
+         Sel(1, 1, 0, 1, kSelectColumn), Insert("x"), "axb\r\nx" + kZhong,
+         Sel(1, 2, 0, 2, kSelectColumn), false, utf8},
+        {"a typed wide character on lines moves the columns by two", "ab\r\ncd",
+         Sel(1, 1, 0, 1, kSelectColumn), Insert(kZhong), "a" + kZhong + "b\r\nc" + kZhong + "d",
+         Sel(1, 3, 0, 3, kSelectColumn), false, utf8},
+        {"a stream selection ending inside a wide character", "a" + kZhong + "b",
+         Sel(0, 2, 0, 0, kSelectStream), Delete(), kZhong + "b", Caret(0, 0), false, utf8},
+    });
+}
+
 }  // namespace
 }  // namespace tsl

@@ -57,7 +57,9 @@ protected:
     {
         view->ran.clear();
         for (const Key& k : keys)
-            edit->KeyEvent(KeyStroke{k.key, k.state, KeyCharacter(k.character), static_cast<std::uint32_t>(k.time)});
+            edit->KeyEvent(KeyStroke{k.key, k.state,
+                                     (k.state & kKeyUnicode) ? k.character : KeyCharacter(k.character),
+                                     static_cast<std::uint32_t>(k.time)});
         EXPECT_TRUE(view->RunUntilIdle());
         return view->ran;
     }
@@ -97,6 +99,8 @@ TEST_F(KeyCommandsTest, KeysRunTheirCommands)
         {"Insert toggles to overwrite", false, {{kVkInsert, 0, 0, 10}, {'A', 0, 'a', 20}},
          {"ToggleInsert", "Overwrite|a"}},
         {"a character beyond a byte is not typed", false, {{'A', 0, 0x263A, 10}}, {}},
+        {"a code point is typed as one command", false, {{'E', kKeyUnicode, 0xE9, 10}, {0, kKeyUnicode, 0x263A, 20}},
+         {"Insert|\xC3\xA9", "Insert|\xE2\x98\xBA"}},
         // The tick of a 64-bit clock is compared in 32 bits: a release
         // just before 2^32 ms and a press just after it are 96 ms apart.
         {"double Shift across 2^32 ms", false,

@@ -58,7 +58,7 @@ private:
 struct Stroke {
     std::uint32_t key;
     std::uint32_t state;
-    std::uint8_t character;
+    std::uint32_t character;
     std::uint32_t time;
     std::string expected;  // what the stroke queued or showed; "" for nothing
 };
@@ -192,6 +192,19 @@ TEST(KeyEvent, Typing)
          false,
          {{'Q', kKeyAltGr, '@', 0, "Insert '@'"}, {'E', kKeyAltGr, 0x80, 10, "Insert '\x80'"}}},
         {"Control and Alt together count as AltGr", false, {{'Q', C | A, '@', 0, "Insert '@'"}}},
+        {"a code point is typed as its UTF-8 in one command",
+         false,
+         {{0, kKeyUnicode, 0xE9, 0, "Insert '\xC3\xA9'"},
+          {0, kKeyUnicode | S, 0x4E2D, 10, "Insert '\xE4\xB8\xAD'"},
+          {0, kKeyUnicode, 0x1F600, 20, "Insert '\xF0\x9F\x98\x80'"},
+          {0, kKeyUnicode, 'a', 30, "Insert 'a'"}}},
+        {"a code point in overwrite mode", false, {{0, kKeyUnicode, 0xE9, 0, "Overwrite '\xC3\xA9'"}},
+         false, false, true, true},
+        {"control, C1 and surrogate code points are not typed",
+         false,
+         {{0, kKeyUnicode, 0x85, 0, ""}, {0, kKeyUnicode, 0x0D, 10, ""}, {0, kKeyUnicode, 0xD800, 20, ""},
+          {0, kKeyUnicode, 0x110000, 30, ""}}},
+        {"without the flag a value past a byte is not typed", false, {{0, 0, 0x4E2D, 0, ""}}},
         {"Alt+letter without a binding types nothing", false, {{'Z', A, 'z', 0, ""}}},
         {"Control+letter without a binding types nothing", false, {{'P', C, 'p', 0, ""}}},
         {"a bound Alt+letter runs its command", true, {{'D', A, 'd', 0, "DeleteLine"}}},

@@ -175,5 +175,130 @@ TEST(LineLayout, ALayoutIsReusedForTheNextLine)
     EXPECT_TRUE(layout.Consistent());
 }
 
+void LayUtf8(LineLayout* layout, StringLine& line, const Tabs& setup = kHard)
+{
+    const std::string& bytes = line.Bytes();
+    layout->Reset();
+    const std::size_t head = std::min<std::size_t>(bytes.size(), LineLayout::kColumns);
+    std::memcpy(layout->HeadBuffer(), bytes.data(), head);
+    layout->Lay(bytes.size(), setup.tab_size, setup.hard_tabs, true, line);
+}
+
+std::string Times(const std::string& s, std::size_t n)
+{
+    std::string all;
+    for (std::size_t i = 0; i < n; ++i)
+        all += s;
+    return all;
+}
+
+using Kind = LineLayout::Kind;
+
+// Each row: a line, its width in cells, columns with the byte, span start
+// and kind they map to, and bytes with the column they start.
+TEST(LineLayoutUtf8, MeasuresAndMapsCells)
+{
+    struct ColumnCheck {
+        std::uint64_t column, index, start;
+        Kind kind;
+    };
+    struct ByteCheck {
+        std::uint64_t index, column;
+    };
+    struct Row {
+        const char* name;
+        std::string text;
+        std::uint64_t width;
+        std::vector<ColumnCheck> columns;
+        std::vector<ByteCheck> bytes;
+        std::uint32_t head_bytes = 0;  // 0: not checked
+    };
+    const std::string wide = "\xE4\xB8\xAD";  // 中
+    const std::vector<Row> rows = {
+        {"a tab", "a\tb", 5, {{2, 1, 1, Kind::kTab}, {4, 2, 4, Kind::kNarrow}}, {{2, 4}}},
+        {"two-byte letter", "caf\xC3\xA9", 4, {{3, 3, 3, Kind::kNarrow}}, {{4, 3}, {3, 3}}},
+        {"wide characters", wide + "\xE6\x96\x87x", 5,
+         {{0, 0, 0, Kind::kWide}, {1, 0, 0, Kind::kWide}, {2, 3, 2, Kind::kWide}, {4, 6, 4, Kind::kNarrow}},
+         {{3, 2}, {4, 2}, {6, 4}}},
+        {"a combining mark joins", "e\xCC\x81x", 2, {{1, 3, 1, Kind::kNarrow}}, {{1, 0}, {2, 0}}},
+        {"an orphan mark", "\xCC\x81x", 2, {{0, 0, 0, Kind::kNarrow}, {1, 2, 1, Kind::kNarrow}}, {}},
+        {"invalid bytes", "bad\xFF\xFE", 5, {{4, 4, 4, Kind::kNarrow}}, {{4, 4}}},
+        {"a cut sequence", "\xE4\xB8x", 3, {{1, 1, 1, Kind::kNarrow}}, {}},
+        {"overlong", "\xC0\xAF", 2, {}, {}},
+        {"surrogate", "\xED\xA0\x80", 3, {}, {}},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", 4, {}, {}},
+        {"C1 control", "\xC2\x85", 1, {}, {}},
+        {"bidi override", "\xE2\x80\xAE", 1, {}, {}},
+        {"a BOM is a cell", "\xEF\xBB\xBFx", 2, {{1, 3, 1, Kind::kNarrow}}, {}},
+        {"a tab after a wide character", wide + "\tx", 5,
+         {{2, 3, 2, Kind::kTab}, {3, 3, 2, Kind::kTab}, {4, 4, 4, Kind::kNarrow}}, {}},
+        {"a wide character at the head's end", Repeat('a', 255) + wide + "x", 258,
+         {{255, 255, 255, Kind::kWide}, {256, 255, 255, Kind::kWide}, {257, 258, 257, Kind::kNarrow}},
+         {{256, 255}, {258, 257}}, 255},
+        {"a tab in the head", Times("\xC3\xA9", 100) + "\tx", 105,
+         {{101, 200, 100, Kind::kTab}, {104, 201, 104, Kind::kNarrow}}, {}},
+        {"a tab past the head", Times("\xC3\xA9", 130) + "\tx", 132,
+         {{130, 260, 130, Kind::kNarrow}, {131, 261, 131, Kind::kNarrow}}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StringLine line(row.text);
+        LineLayout layout;
+        LayUtf8(&layout, line);
+        EXPECT_TRUE(layout.Consistent());
+        EXPECT_EQ(layout.Width(), row.width);
+        for (const ColumnCheck& c : row.columns) {
+            SCOPED_TRACE("column " + std::to_string(c.column));
+            const LineLayout::Span span = layout.Map(c.column, line);
+            EXPECT_EQ(span.index, c.index);
+            EXPECT_EQ(span.start, c.start);
+            EXPECT_EQ(span.kind, c.kind);
+        }
+        for (const ByteCheck& b : row.bytes)
+            EXPECT_EQ(layout.ColumnOf(b.index, line), b.column) << "byte " << b.index;
+        if (row.head_bytes > 0) {
+            // A unit after the head's end: its column comes from the tail.
+            EXPECT_EQ(layout.Map(layout.Width() - 1, line).index, row.text.size() - 1);
+        }
+    }
+}
+
+TEST(LineLayoutUtf8, AsciiLinesLayOutAsInEightBitMode)
+{
+    const std::vector<std::string> lines = {
+        "", "a\tb", "\tfoo  ", "    ", "ab \t", Repeat('a', 249) + "\tb", Repeat('a', 253) + "\tb",
+        Repeat('\t', 64) + "x", Repeat('x', 300) + Repeat(' ', 20), Repeat(' ', 300) + "x",
+        "a\r ", " \t ", "x\x01\x7F\ty"};
+    for (const Tabs& setup : {kHard, kSoft}) {
+        for (const std::string& text : lines) {
+            SCOPED_TRACE(text);
+            StringLine line(text);
+            LineLayout bytes, cells;
+            Lay(&bytes, line, setup);
+            LayUtf8(&cells, line, setup);
+            EXPECT_EQ(cells.Width(), bytes.Width());
+            EXPECT_EQ(cells.TrailingBytes(), bytes.TrailingBytes());
+            EXPECT_EQ(cells.TrailingColumns(), bytes.TrailingColumns());
+            EXPECT_EQ(cells.Indentation(line), bytes.Indentation(line));
+            EXPECT_EQ(cells.PrefixBytes(), bytes.PrefixBytes());
+            EXPECT_EQ(cells.PrefixColumns(), bytes.PrefixColumns());
+            for (std::uint64_t c = 0; c <= bytes.Width() + 1; ++c) {
+                const LineLayout::Span a = bytes.Map(c), b = cells.Map(c, line);
+                EXPECT_EQ(b.index, a.index) << c;
+                EXPECT_EQ(b.start, a.start) << c;
+                EXPECT_EQ(b.width, a.width) << c;
+            }
+            for (std::uint64_t i = 0; i <= text.size(); ++i)
+                EXPECT_EQ(cells.ColumnOf(i, line), bytes.ColumnOf(i)) << i;
+            for (const char* glyphs : {static_cast<const char*>(nullptr), "^~."}) {
+                std::uint8_t a[400], b[400];
+                const std::uint64_t n = bytes.Render(0, a, sizeof a, glyphs, line);
+                ASSERT_EQ(cells.Render(0, b, sizeof b, glyphs, line), n);
+                EXPECT_EQ(std::string(a, a + n), std::string(b, b + n));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tsl

@@ -140,6 +140,70 @@ TEST(Movement, ColumnRules)
     });
 }
 
+// UTF-8 rows: each key from the position the one before reached; the
+// 8-bit twin shows the columns the same bytes give there.
+TEST(Movement, Utf8Units)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        Position from;
+        std::int64_t row_rule, column_rule;
+        std::vector<Position> utf8, bytes;  // bytes empty: no 8-bit twin
+    };
+    const std::string zhong_wen = "\xE4\xB8\xAD\xE6\x96\x87x";  // 中文x
+    const std::vector<Row> rows = {
+        {"right over wide characters", zhong_wen, test::P(0, 0), 0, kColumnCharRight,
+         {test::P(0, 2), test::P(0, 4), test::P(0, 5), test::P(0, 6)},
+         {test::P(0, 1), test::P(0, 2), test::P(0, 3), test::P(0, 4)}},
+        {"left over wide characters", zhong_wen, test::P(0, 5), 0, kColumnCharLeft,
+         {test::P(0, 4), test::P(0, 2), test::P(0, 0)}, {test::P(0, 4), test::P(0, 3), test::P(0, 2)}},
+        {"right over a letter with its mark", "e\xCC\x81x", test::P(0, 0), 0, kColumnCharRight,
+         {test::P(0, 1), test::P(0, 2)}, {test::P(0, 1), test::P(0, 2)}},
+        {"down keeps a column inside a wide character", "ab\n" + zhong_wen + "\nab",
+         test::P(0, 1), 1, 0, {test::P(1, 1), test::P(2, 1)}, {test::P(1, 1), test::P(2, 1)}},
+        {"word right over letters beyond ASCII", "na\xC3\xAFve caf\xC3\xA9", test::P(0, 0), 0,
+         kColumnWordRight, {test::P(0, 5), test::P(0, 6)}, {test::P(0, 6), test::P(0, 7)}},
+        {"an em dash is not a word character", "foo\xE2\x80\x94" "bar", test::P(0, 0), 0,
+         kColumnWordRight, {test::P(0, 3), test::P(0, 4)}, {test::P(0, 9), test::P(0, 9)}},
+        {"invalid bytes are word characters", "ab\xFF" "cd", test::P(0, 0), 0, kColumnWordRight,
+         {test::P(0, 5)}, {test::P(0, 5)}},
+        {"word left over a wide character", "ab \xE4\xB8\xAD\xE6\x96\x87", test::P(0, 7), 0,
+         kColumnWordLeft, {test::P(0, 3), test::P(0, 2), test::P(0, 0)}, {}},
+        {"a column run compares whole characters", "\xC3\xA9\n\xC3\xA9\ne\nx", test::P(0, 0),
+         kRowColumnRunDown, 0, {test::P(1, 0)}, {}},
+        {"8-bit: a run compares bytes", "\xC3\xA9\n\xC3\xA8\n", test::P(0, 0), kRowColumnRunDown,
+         0, {test::P(1, 0)}, {test::P(1, 0)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool utf8 : {true, false}) {
+            const std::vector<Position>& want = utf8 ? row.utf8 : row.bytes;
+            if (want.empty())
+                continue;
+            SCOPED_TRACE(utf8 ? "utf8" : "8bit");
+            Ref<EditText> text = MakeText(row.text, utf8 ? test::kUtf8 : test::kHard);
+            CursorState state = CursorState::At(row.from);
+            for (const Position& to : want) {
+                state = Move(text.Get(), state, kFrame, row.row_rule, row.column_rule, kMovePlain).state;
+                EXPECT_EQ(state, CursorState::At(to));
+            }
+        }
+    }
+    // The commands use the character rules; in 8-bit mode they are -1 and +1.
+    for (const bool utf8 : {true, false}) {
+        Ref<EditText> line = MakeText(zhong_wen, utf8 ? test::kUtf8 : test::kHard);
+        const MoveResult right = RunMovement(line.Get(), Caret(0, 0), kFrame, *FindMovement("MoveSelectRight"));
+        EXPECT_EQ(right.state, Sel(0, utf8 ? 2 : 1, 0, 0, kSelectStream));
+        const MoveResult left = RunMovement(line.Get(), Caret(0, 4), kFrame, *FindMovement("MoveLeft"));
+        EXPECT_EQ(left.state, Caret(0, utf8 ? 2 : 3));
+    }
+    // The cursor stored inside a wide character is drawn at its start.
+    Ref<EditText> text = MakeText("ab\n" + zhong_wen, test::kUtf8);
+    EXPECT_EQ(text->CharStart(test::P(1, 1)), test::P(1, 0));
+    EXPECT_EQ(text->CharStart(test::P(0, 1)), test::P(0, 1));
+}
+
 TEST(Movement, SelectionRule)
 {
     CheckMoves({

@@ -13,6 +13,7 @@
 #include "editor/searching.h"
 #include "foundation/progress.h"
 #include "foundation/strings.h"
+#include "foundation/text_encoding.h"
 #include "tests/editor/command_rows.h"
 #include "tests/editor/cursor_support.h"
 #include "tests/support/recording_tracker.h"
@@ -255,6 +256,21 @@ TEST_F(SearchTest, ReplaceAllFromFindKeepsItsOptionsWithLongTexts)
     // Texts beyond the limit are cut.
     edit->Find(std::string(400, 'c').c_str(), "", 0);
     EXPECT_EQ(std::string(edit->Search().search), std::string(299, 'c'));
+}
+
+TEST_F(SearchTest, AUtf8FrontEndCutsLongTextsAtCharacters)
+{
+    Start("x", Caret(0, 0));
+    // 中 on bytes 298 to 300: the cut at 299 bytes would split it.
+    const std::string text = std::string(298, 'a') + "\xE4\xB8\xAD";
+    for (const bool utf8 : {false, true}) {
+        SetFrontEndUsesUtf8(utf8);
+        edit->Find(text.c_str(), text.c_str(), 0);
+        const std::string kept = utf8 ? std::string(298, 'a') : text.substr(0, 299);
+        EXPECT_EQ(std::string(edit->Search().search), kept) << utf8;
+        EXPECT_EQ(std::string(edit->Search().replace), kept) << utf8;
+    }
+    SetFrontEndUsesUtf8(false);
 }
 
 TEST_F(SearchTest, ToggleIgnoreCaseAndQuerySearch)

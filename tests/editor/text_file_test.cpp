@@ -74,6 +74,72 @@ TEST_F(TextFileTest, LoadsEveryByteAndSavesItBackUnchanged)
     EXPECT_TRUE(tracker_.errors.empty());
 }
 
+// Files open and save byte for byte in both text encodings, also after
+// typing and removing a character and after edits undone to the start.
+TEST_F(TextFileTest, BothEncodingsSaveTheFileUnchanged)
+{
+    std::string all_bytes;
+    for (int round = 0; round < 4; ++round) {
+        for (int b = 0; b < 256; ++b)
+            all_bytes += static_cast<char>(b);
+        all_bytes += '\n';
+    }
+    const std::string mixed = std::string("\xEF\xBB\xBF" "caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80\r\n") +
+                              "e\xCC\x81 \xCC\x81 bad \xFF\xFE \xC0\xAF \xED\xA0\x80\n" + std::string(1, '\0') +
+                              " nul\rlone cr\r\n\xE4\xB8\n";
+    std::string long_line;
+    while (long_line.size() < (std::size_t{1} << 20))
+        long_line += "ab\xC3\xA9\xE4\xB8\xAD\xCC\x81\xFF\t";
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"all-bytes.bin", all_bytes}, {"mixed.txt", mixed}, {"long-line.txt", long_line + "\nend\n"}};
+    for (const char* encoding : {"8bit", "utf8"}) {
+        UseConfig(std::string("TextEncoding=") + encoding + "\n");
+        for (const auto& [name, bytes] : files) {
+            SCOPED_TRACE(std::string(encoding) + " " + name);
+            dir_.WriteFile(name, bytes);
+            Ref<Document> document = Load(dir_ / name);
+            EditText* text = document->Text();
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->IsUtf8(), std::string(encoding) == "utf8");
+            const std::string out = dir_ / "out.bin";
+            ASSERT_TRUE(WriteDocument(document.Get(), out.c_str(), false));
+            EXPECT_EQ(dir_.ReadFile("out.bin"), bytes);
+
+            // Type é at the start and take it back with Backspace.
+            Position end;
+            ASSERT_TRUE(text->AddCheckpoint(false, {}));
+            ASSERT_TRUE(text->InsertText({}, "\xC3\xA9", 2, &end));
+            Column back;
+            ASSERT_TRUE(text->Backspace(end, &back));
+            if (text->IsUtf8()) {
+                EXPECT_EQ(back, Column{0});
+            } else {
+                ASSERT_TRUE(text->Backspace({end.line, back}, &back));
+            }
+            ASSERT_TRUE(WriteDocument(document.Get(), out.c_str(), false));
+            EXPECT_EQ(dir_.ReadFile("out.bin"), bytes);
+
+            // Twenty edits, then undo them all.
+            for (int i = 0; i < 20; ++i) {
+                ASSERT_TRUE(text->AddCheckpoint(false, {}));
+                const Position at{Line{static_cast<std::uint64_t>(i % 3)}, Column{static_cast<std::uint64_t>(i * 7)}};
+                if (i % 2 == 0) {
+                    ASSERT_TRUE(text->InsertText(at, "\xE4\xB8\xADx"));
+                } else {
+                    ASSERT_TRUE(text->DeleteChar(at));
+                }
+            }
+            for (bool applied = true; applied;) {
+                CursorRecord state;
+                ASSERT_TRUE(text->Undo(&applied, &state));
+            }
+            EXPECT_TRUE(text->CachesConsistent());
+            ASSERT_TRUE(WriteDocument(document.Get(), out.c_str(), false));
+            EXPECT_EQ(dir_.ReadFile("out.bin"), bytes);
+        }
+    }
+}
+
 TEST_F(TextFileTest, LoadReportsProgressIn256ByteUnitsAndLeavesNoUndoHistory)
 {
     dir_.WriteFile("big.txt", std::string(100000, 'a'));

@@ -236,6 +236,40 @@ TEST_F(TslScreen, TypedTextIsSavedByteForByte)
     EXPECT_TRUE(WaitFileIs(Path("t.txt"), "one\nnew two\n")) << ReadFile(Path("t.txt"));
 }
 
+// In a UTF-8 locale a file's characters show in their own cells and the
+// cursor steps over them; with -dTextEncoding=8bit the same bytes show as
+// code page 437 glyphs, a byte a column. Typing é and taking it back with
+// Backspace saves the file as it was.
+TEST_F(TslScreen, Utf8TextShowsInItsCellsAndKeepsItsBytes)
+{
+    const std::string bytes = "caf\xC3\xA9\n\xE4\xB8\xAD\xE6\x96\x87x\ne\xCC\x81x\nbad\xFF\n";
+    WriteFile(Path("u.txt"), bytes);
+    Start({"-dStartHint=0", "u.txt"});
+    EXPECT_TRUE(WaitRowIs(0, "caf\xC3\xA9")) << Screen();
+    EXPECT_TRUE(WaitRowIs(1, "\xE4\xB8\xAD\xE6\x96\x87x")) << Screen();
+    EXPECT_TRUE(WaitRowIs(2, "e\xCC\x81x")) << Screen();
+    EXPECT_TRUE(WaitRowIs(3, "bad\xEF\xBF\xBD")) << Screen();
+    Send("\xC3\xA9");
+    ASSERT_TRUE(WaitStatus("1,2")) << Screen();
+    EXPECT_TRUE(WaitRowIs(0, "\xC3\xA9" "caf\xC3\xA9")) << Screen();
+    Send("\x7f");  // Backspace
+    ASSERT_TRUE(WaitStatus("1,1")) << Screen();
+    Send("\x1b[B\x1b[C");  // Down, Right: over 中
+    ASSERT_TRUE(WaitStatus("2,3")) << Screen();
+    Send("\x13");  // Ctrl+S
+    EXPECT_TRUE(WaitScreenHas("file saved")) << Screen();
+    EXPECT_TRUE(WaitFileIs(Path("u.txt"), bytes)) << ReadFile(Path("u.txt"));
+}
+
+TEST_F(TslScreen, EightBitModeShowsTheSameBytesAsGlyphs)
+{
+    WriteFile(Path("b.txt"), "caf\xC3\xA9\n");
+    Start({"-dStartHint=0", "-dTextEncoding=8bit", "b.txt"});
+    EXPECT_TRUE(WaitRowIs(0, "caf\xE2\x94\x9C\xE2\x8C\x90")) << Screen();  // caf├⌐
+    Send("\x1b[F");  // End
+    EXPECT_TRUE(WaitStatus("1,6")) << Screen();
+}
+
 TEST_F(TslScreen, ACursorMoveWithoutSelectionRewritesNoTextRow)
 {
     std::string text;

@@ -418,7 +418,9 @@ TEST_F(TslwWindowTest, CloseSignalsSalvageTheEditsAndLeaveTheFile)
         XDo("type --delay 20 'typed '");
         ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
         kill(pid_, signal_number);
-        EXPECT_GE(Ended(), 0) << "signal " << signal_number;
+        // Every window closes without a question, and the process ends as
+        // after the last window was closed.
+        EXPECT_EQ(Ended(), 0) << "signal " << signal_number;
         EXPECT_EQ(dir_.ReadFile("work/s.chk"), "typed keep\n") << "signal " << signal_number;
         EXPECT_EQ(dir_.ReadFile("work/s.txt"), "keep\n");
     }
@@ -450,6 +452,28 @@ TEST_F(TslwWindowTest, WithADisplayTheHelpIsAWindowUntilItIsClosed)
     const Window w = Editor("Command Line Help");
     ASSERT_NE(w, 0u);
     SendClose(xvfb_->X(), w);
+    EXPECT_EQ(Ended(), 0);
+    EXPECT_EQ(dir_.ReadFile("out"), "");
+}
+
+TEST_F(TslwWindowTest, StartMessagesShowBesideTheEditorUnderTheProgramsPath)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    // A user configuration that cannot be used is a message of the start.
+    fs::create_directories(dir_ / "xdg/tslw.cfg");
+    dir_.WriteFile("work/m.txt", "m\n");
+    Start({"m.txt"}, xvfb_->Name());
+    const Window editor = Editor("Tslw");
+    ASSERT_NE(editor, 0u);
+    const Window box = Editor(fs::canonical(TSL_BUILD_DIR "/programs/tslw").string());
+    ASSERT_NE(box, 0u);
+    // The process lives while either is open.
+    ASSERT_TRUE(Focus(editor));
+    SendClose(xvfb_->X(), editor);
+    ASSERT_TRUE(WaitFor([&] { return FindWindow(xvfb_->X(), "Tslw") == 0; }));
+    ASSERT_TRUE(Focus(box));
+    SendClose(xvfb_->X(), box);
     EXPECT_EQ(Ended(), 0);
     EXPECT_EQ(dir_.ReadFile("out"), "");
 }

@@ -66,6 +66,8 @@ TEST(QtViewContract, QtView)
 {
     ASSERT_TRUE(test::TestApplication()->Ok());
     Ref<ConfigStore> store = ConfigStore::MakeMemory();
+    // The window is sized for the contract's page: no menu bar takes rows.
+    ASSERT_TRUE(store->SetString(nullptr, "WindowMenu", nullptr, "0"));
     Ref<Config> config = Config::FromLayers(store.Get(), nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(config);
     QtSubject subject(config.Get());

@@ -26,6 +26,8 @@ protected:
     {
         ASSERT_TRUE(test::TestApplication()->Ok());
         store_ = ConfigStore::MakeMemory();
+        // The rows counted below are those of a window without a menu bar.
+        ASSERT_TRUE(store_->SetString(nullptr, "WindowMenu", nullptr, "0"));
         config_ = Config::FromLayers(store_.Get(), nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(config_);
     }

@@ -1,0 +1,279 @@
+// UTF-8 decoding and character facts over libutf8proc.
+#include "text/unicode.h"
+
+#include <utf8proc.h>
+
+namespace tsl::unicode {
+
+namespace {
+
+utf8proc_category_t CategoryOf(std::uint32_t code)
+{
+    return utf8proc_category(static_cast<utf8proc_int32_t>(code));
+}
+
+bool JoinsPrevious(UnitKind kind)
+{
+    return kind == UnitKind::kNarrow || kind == UnitKind::kWide || kind == UnitKind::kOrphan;
+}
+
+}  // namespace
+
+std::uint32_t Decode(const std::uint8_t* p, std::size_t n, std::uint32_t* code)
+{
+    if (n == 0)
+        return 0;
+    const std::uint8_t b = p[0];
+    if (b < 0x80) {
+        *code = b;
+        return 1;
+    }
+    std::uint32_t length, value, minimum;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        value = b & 0x1F;
+        minimum = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        value = b & 0x0F;
+        minimum = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        value = b & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (n < length)
+        return 0;
+    for (std::uint32_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (p[i] & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *code = value;
+    return length;
+}
+
+std::uint32_t EncodedLength(std::uint32_t code)
+{
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
+std::uint32_t Encode(std::uint32_t code, std::uint8_t* out)
+{
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    if (code < 0x80) {
+        out[0] = static_cast<std::uint8_t>(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = static_cast<std::uint8_t>(0xC0 | (code >> 6));
+        out[1] = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = static_cast<std::uint8_t>(0xE0 | (code >> 12));
+        out[1] = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
+        out[2] = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<std::uint8_t>(0xF0 | (code >> 18));
+    out[1] = static_cast<std::uint8_t>(0x80 | ((code >> 12) & 0x3F));
+    out[2] = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
+    out[3] = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
+    return 4;
+}
+
+bool IsJoining(std::uint32_t code)
+{
+    if (code < 0x300)
+        return false;
+    if (code == 0x200C || code == 0x200D)
+        return true;
+    const utf8proc_category_t category = CategoryOf(code);
+    return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME;
+}
+
+bool IsNonPrintable(std::uint32_t code)
+{
+    if (code < 0xA0)
+        return code >= 0x80;
+    if (code == 0x2028 || code == 0x2029)
+        return true;
+    return CategoryOf(code) == UTF8PROC_CATEGORY_CF;
+}
+
+std::uint8_t CellsOf(std::uint32_t code)
+{
+    if (code < 0x1100)
+        return 1;
+    return utf8proc_charwidth(static_cast<utf8proc_int32_t>(code)) == 2 ? 2 : 1;
+}
+
+bool IsWordCode(std::uint32_t code)
+{
+    if (code < 0x80)
+        return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
+               (code >= 'a' && code <= 'z') || code == '_';
+    switch (CategoryOf(code)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_ND:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsWordUnit(const Unit& unit)
+{
+    switch (unit.kind) {
+    case UnitKind::kInvalid:
+        return true;
+    case UnitKind::kControl:
+    case UnitKind::kNonPrintable:
+        return false;
+    default:
+        return IsWordCode(unit.code);
+    }
+}
+
+Unit DecodeUnitBeyondAscii(const std::uint8_t* p, std::size_t n)
+{
+    Unit unit;
+    std::uint32_t code = 0;
+    const std::uint32_t length = Decode(p, n, &code);
+    if (length == 0) {
+        unit.kind = UnitKind::kInvalid;
+        unit.code = p[0];
+        return unit;
+    }
+    unit.bytes = length;
+    unit.code = code;
+    if (code < 0x20 || code == 0x7F) {
+        unit.kind = UnitKind::kControl;
+    } else if (code >= 0x300) {
+        // One look at the character's properties for all three questions.
+        const utf8proc_property_t* p = utf8proc_get_property(static_cast<utf8proc_int32_t>(code));
+        const auto category = static_cast<utf8proc_category_t>(p->category);
+        if (code == 0x200C || code == 0x200D || category == UTF8PROC_CATEGORY_MN ||
+            category == UTF8PROC_CATEGORY_ME)
+            unit.kind = UnitKind::kOrphan;
+        else if (code == 0x2028 || code == 0x2029 || category == UTF8PROC_CATEGORY_CF)
+            unit.kind = UnitKind::kNonPrintable;
+        else if (code >= 0x1100 && p->charwidth == 2) {
+            unit.kind = UnitKind::kWide;
+            unit.cells = 2;
+        }
+    } else if (IsNonPrintable(code)) {
+        unit.kind = UnitKind::kNonPrintable;
+    }
+    if (!JoinsPrevious(unit.kind))
+        return unit;
+    // Marks that follow join the unit, up to its byte limit; they start
+    // with a byte of 0xCC or more (U+0300 on).
+    while (unit.bytes < n && p[unit.bytes] >= 0xCC) {
+        std::uint32_t mark;
+        const std::uint32_t m = Decode(p + unit.bytes, n - unit.bytes, &mark);
+        if (m == 0 || !IsJoining(mark) || unit.bytes + m > kMaxUnitBytes)
+            break;
+        unit.bytes += m;
+    }
+    return unit;
+}
+
+std::uint32_t Fold(std::uint32_t code)
+{
+    if (code < 0x80)
+        return code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code;
+    if (code > 0x58F)
+        return code;
+    const auto lower =
+        static_cast<std::uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(code)));
+    return EncodedLength(lower) == EncodedLength(code) ? lower : code;
+}
+
+void FoldBytes(std::uint8_t* bytes, std::size_t n)
+{
+    for (std::size_t i = 0; i < n;) {
+        if (bytes[i] < 0x80) {
+            if (bytes[i] >= 'A' && bytes[i] <= 'Z')
+                bytes[i] = static_cast<std::uint8_t>(bytes[i] + ('a' - 'A'));
+            ++i;
+            continue;
+        }
+        std::uint32_t code;
+        const std::uint32_t length = Decode(bytes + i, n - i, &code);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        const std::uint32_t folded = Fold(code);
+        if (folded != code)
+            Encode(folded, bytes + i);
+        i += length;
+    }
+}
+
+std::size_t CutBack(const std::uint8_t* p, std::size_t total, std::size_t n)
+{
+    if (n >= total)
+        return total;
+    // A sequence is at most 4 bytes: its lead lies at most 3 bytes back.
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        const std::size_t at = n - back;
+        if ((p[at] & 0xC0) == 0x80)
+            continue;
+        std::uint32_t code;
+        return Decode(p + at, total - at, &code) > back ? at : n;
+    }
+    return n;
+}
+
+// The code points of code page 437's bytes 0x80 to 0xFF.
+constexpr std::uint16_t kCodePage437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// The bytes of the code points below U+0100, for a direct look-up.
+struct Latin1Bytes {
+    std::uint8_t byte[256] = {};
+    constexpr Latin1Bytes()
+    {
+        for (std::uint32_t i = 0; i < 0x80; ++i)
+            byte[i] = static_cast<std::uint8_t>(i);
+        for (std::uint32_t i = 0; i < 128; ++i)
+            if (kCodePage437High[i] < 0x100)
+                byte[kCodePage437High[i]] = static_cast<std::uint8_t>(0x80 + i);
+    }
+};
+constexpr Latin1Bytes kLatin1Bytes;
+
+std::uint8_t CodePage437Byte(std::uint32_t code)
+{
+    if (code < 0x100)
+        return kLatin1Bytes.byte[code];
+    for (std::uint32_t i = 0; i < 128; ++i)
+        if (kCodePage437High[i] == code)
+            return static_cast<std::uint8_t>(0x80 + i);
+    return 0;
+}
+
+}  // namespace tsl::unicode
