@@ -159,7 +159,7 @@ TEST_F(ProgressWindowTest, ThePopupHidesAfterTwoSecondsOrAtAKeyFromThreeHundredM
     EXPECT_FALSE(popup.isVisible());
 }
 
-TEST_F(ProgressWindowTest, TheViewsPopupAndProgressUseTheDialogClock)
+TEST_F(ProgressWindowTest, TheViewsPopupUsesTheDialogClockAndItsProgressCancelsAndShowsTheFirstError)
 {
     const Clock previous = SetDialogClock(Now);
     Ref<ConfigStore> store = ConfigStore::MakeMemory();
@@ -174,6 +174,17 @@ TEST_F(ProgressWindowTest, TheViewsPopupAndProgressUseTheDialogClock)
     now_ms += kPopupKeyMs;
     view->CheckStatusPopup();
     EXPECT_FALSE(view->Popup()->isVisible());
+
+    // Cancel in Command Progress cancels the commands; the first error of
+    // the failed command is a box titled with the command's name.
+    view->Progress()->findChild<QPushButton*>(QStringLiteral("id2"))->click();
+    EXPECT_TRUE(view->Tracker()->IsFailed());
+    view->Tracker()->ReportError("SaveFile", "disk full");
+    view->Tracker()->ReportError("SaveFile", "second error");
+    ASSERT_NE(view->Messages(), nullptr);
+    EXPECT_TRUE(view->Messages()->isVisible());
+    EXPECT_EQ(view->Messages()->windowTitle().toStdString(), "SaveFile");
+    EXPECT_EQ(view->Messages()->findChild<QLabel*>(QStringLiteral("id1000"))->text().toStdString(), "disk full");
     view->Close();
     Pump();
     view.Reset();
