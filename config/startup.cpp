@@ -6,6 +6,7 @@
 #include "config/fault_handler.h"
 #include "config/switches.h"
 #include "foundation/file_system.h"
+#include "foundation/heap.h"
 #include "foundation/strings.h"
 
 namespace tsl {
@@ -57,15 +58,22 @@ StartResult Startup(int argc, char** argv, const SwitchList* switches, char* buf
     // editor with unsaved text.
     file::IgnoreWriteSignals();
 
-    const char* files[kFileListCapacity];
+    // Every name of the command line is kept: a shell's "*.c" often gives
+    // more than the fixed list held.
+    HeapArray<const char*> files;
+    const std::size_t capacity = argc > 0 ? static_cast<std::size_t>(argc) + 1 : 2;
+    if (!files.Allocate(capacity < kFileListCapacity ? kFileListCapacity : capacity)) {
+        BoundedAppend(buffer, size, "ERROR:  Unable to complete operation due to low memory.\n");
+        return StartResult::kNoConfig;
+    }
     std::size_t count = 0;
     ArgumentProblems problems;
     ConfigBuild build;
     build.argc = argc;
     build.argv = argv;
     build.switches = switches;
-    build.files = files;
-    build.capacity = kFileListCapacity;
+    build.files = files.Get();
+    build.capacity = files.Count();
     build.count = &count;
     build.problems = &problems;
     Ref<Config> config = BuildConfig(build);
@@ -134,7 +142,7 @@ StartResult Startup(int argc, char** argv, const SwitchList* switches, char* buf
         files[1] = nullptr;
         count = 1;
     }
-    display->OpenFiles(files, count);
+    display->OpenFiles(files.Get(), count);
     return StartResult::kDisplay;
 }
 

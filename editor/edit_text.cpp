@@ -106,6 +106,7 @@ void EditText::GetName(char* buffer, std::uint64_t size) { stream_->GetName(buff
 // --- Undo layer --------------------------------------------------------------
 
 void EditText::ClearHistory() { undo_->ClearHistory(); }
+void EditText::MarkSaved() { undo_->MarkSaved(); }
 void EditText::BeginLoad() { undo_->BeginLoad(); }
 void EditText::EndLoad() { undo_->EndLoad(); }
 

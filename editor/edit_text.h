@@ -111,6 +111,8 @@ public:
     // --- Undo layer ----------------------------------------------------------
     // As the undo layer's operations of the same names.
     void ClearHistory();
+    // Keeps the history over a save (UndoLayer::MarkSaved).
+    void MarkSaved();
     void BeginLoad();
     void EndLoad();
     bool AddCheckpoint(bool replace, const CursorRecord& state);

@@ -277,11 +277,25 @@ UndoLayer::Log& UndoLayer::ActiveLog()
 {
     if (undoing_)
         return redo_;
-    // A new change ends the redo chain.
+    // A new change ends the redo chain; made below the save point, it ends
+    // the way back to the saved text too.
+    if (!redoing_ && saved_end_ < kSavePointLost && ChangesEnd() < saved_end_)
+        saved_end_ = kSavePointLost;
     if (!redoing_ && redo_.size > 0)
         Empty(redo_);
     return undo_;
 }
+
+std::uint64_t UndoLayer::ChangesEnd()
+{
+    std::uint64_t size = 0;
+    std::uint64_t previous_end = 0;
+    if (EndsWithCheckpoint(undo_) && ReadCheckpoint(undo_, nullptr, &size, &previous_end))
+        return undo_.size - size;
+    return undo_.size;
+}
+
+void UndoLayer::MarkSaved() { saved_end_ = ChangesEnd(); }
 
 bool UndoLayer::Append(Log& log, const void* data, std::uint64_t count)
 {
@@ -588,6 +602,7 @@ void UndoLayer::ClearHistory()
 {
     Empty(undo_);
     Empty(redo_);
+    saved_end_ = kNoSavePoint;
     broken_ = false;
     step_logged_ = false;
 }
@@ -785,8 +800,10 @@ bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target, bool direct)
 bool UndoLayer::IsModified()
 {
     // A broken history cannot prove the text unchanged.
-    if (broken_)
+    if (broken_ || saved_end_ == kSavePointLost)
         return true;
+    if (saved_end_ != kNoSavePoint)
+        return ChangesEnd() != saved_end_;
     if (undo_.size == 0)
         return false;
     if (!EndsWithCheckpoint(undo_))

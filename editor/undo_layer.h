@@ -79,6 +79,11 @@ public:
 
     // Empties both logs and repairs a broken layer.
     void ClearHistory();
+    // The text was saved and its history kept: from now on the text counts
+    // as modified when the undo log's changes end elsewhere than now, and
+    // for good once a change is made below this point (the way back to it
+    // is gone). ClearHistory ends this.
+    void MarkSaved();
     // Loading: the history is cleared and nothing is logged until EndLoad.
     void BeginLoad();
     void EndLoad();
@@ -195,6 +200,13 @@ private:
     // (its command changed nothing), after a merge, Undo, Redo and
     // ClearHistory.
     bool step_logged_ = false;
+    // MarkSaved's point: where the undo log's changes ended at the save, or
+    // kNoSavePoint (IsModified as without a mark), or kSavePointLost.
+    static constexpr std::uint64_t kNoSavePoint = ~std::uint64_t{0};
+    static constexpr std::uint64_t kSavePointLost = ~std::uint64_t{0} - 1;
+    std::uint64_t saved_end_ = kNoSavePoint;
+    // End of the undo log's changes: its size without a final checkpoint.
+    std::uint64_t ChangesEnd();
 };
 
 }  // namespace tsl

@@ -21,6 +21,7 @@
 
 #include "foundation/descriptor_io.h"
 #include "foundation/heap.h"
+#include "foundation/private_folder.h"
 #include "foundation/run_token.h"
 
 extern char** environ;
@@ -53,6 +54,7 @@ namespace {
 constexpr char kSignature[16] = "TEX::TEXTINFO1";
 constexpr std::size_t kHeaderSize = sizeof(kSignature) + 12;
 constexpr char kStoreName[] = "clipboard";
+constexpr char kStoreFolder[] = "tsl";
 constexpr std::size_t kPathMax = 4096;
 
 // A tool that writes nothing for this long, or runs longer than the whole
@@ -78,48 +80,16 @@ std::uint32_t GetLe32(const std::uint8_t* p)
            std::uint32_t{p[3]} << 24;
 }
 
-// The store's directory: $XDG_RUNTIME_DIR/tsl when that directory is an
-// absolute path to a directory of this user that nobody else can write,
-// otherwise /tmp/tsl-<uid>.
-bool StoreDirectory(char* buffer, std::size_t size)
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st;
-    int n;
-    if (runtime && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
-        n = std::snprintf(buffer, size, "%s/tsl", runtime);
-    else
-        n = std::snprintf(buffer, size, "/tmp/tsl-%lu", static_cast<unsigned long>(geteuid()));
-    return n > 0 && static_cast<std::size_t>(n) < size;
-}
-
-// Opens the store's directory, making it when asked. The directory must be
-// a real directory (not a link) owned by this user; group and other access
-// is taken away. Returns a descriptor or -1.
+// Opens the store's directory (the private folder "tsl"), making it when
+// asked. Returns a descriptor or -1.
 int OpenStoreDirectory(bool create, ClipboardFailure* failure)
 {
-    char dir[kPathMax];
-    if (!StoreDirectory(dir, sizeof dir)) {
-        *failure = ClipboardFailure::kUnsafeFolder;
-        return -1;
-    }
-    if (create && mkdir(dir, 0700) != 0 && errno != EEXIST) {
-        *failure = clipboard::StoreFailure(errno);
-        return -1;
-    }
-    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        *failure = clipboard::StoreFailure(errno);
-        return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-        ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)) {
-        close(fd);
-        *failure = ClipboardFailure::kUnsafeFolder;
-        return -1;
-    }
+    file::PrivateFolderFailure why = file::PrivateFolderFailure::kNone;
+    int error = 0;
+    int fd = file::OpenPrivateFolder(kStoreFolder, create, &why, &error);
+    if (fd < 0)
+        *failure = why == file::PrivateFolderFailure::kUnsafe ? ClipboardFailure::kUnsafeFolder
+                                                               : clipboard::StoreFailure(error);
     return fd;
 }
 
@@ -517,7 +487,7 @@ namespace clipboard {
 bool StorePath(char* buffer, std::size_t size)
 {
     char dir[kPathMax];
-    if (!StoreDirectory(dir, sizeof dir))
+    if (!file::PrivateFolderPath(kStoreFolder, dir, sizeof dir))
         return false;
     int n = std::snprintf(buffer, size, "%s/%s", dir, kStoreName);
     return n > 0 && static_cast<std::size_t>(n) < size;

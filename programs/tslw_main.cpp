@@ -1,6 +1,7 @@
 // Entry of tslw, the desktop editor.
 #include "config/startup.h"
 #include "windowed/desktop_front_end.h"
+#include "windowed/instance.h"
 
 namespace {
 
@@ -19,6 +20,19 @@ int main(int argc, char** argv)
 {
     const tsl::EditorProgram program{kBanner, tsl::MakeSwitchTable(kDesktopSwitches), 2000, tsl::ConsoleFaultSink};
     tsl::DesktopFrontEnd front_end(argc, argv, kBanner);
+    // A later start hands its command line to the running instance and ends.
+    tsl::Instance instance(program, &front_end);
+    switch (instance.Settle(argc, argv)) {
+    case tsl::StartRole::kHandedOver:
+        return 0;
+    case tsl::StartRole::kTooLong:
+        return 1;
+    case tsl::StartRole::kServe:
+        front_end.SetInstance(&instance);
+        break;
+    case tsl::StartRole::kAlone:
+        break;
+    }
     const int status = tsl::RunEditor(program, &front_end, argc, argv);
     // The help shown in a window stays until the user closes it.
     front_end.RunLeftOver();

@@ -4,4 +4,4 @@
 # present. Benchmarks run on demand: building and testing never need these.
 set -eu
 
-exec "$(dirname "$0")/install-deps.sh" python3 python3-pyte vim nano time
+exec "$(dirname "$0")/install-deps.sh" python3 python3-pyte vim nano dte time

@@ -18,6 +18,7 @@
 #include "foundation/path.h"
 #include "foundation/run_token.h"
 #include "foundation/strings.h"
+#include "windowed/instance.h"
 #include "windowed/qt_view.h"
 #include "windowed/text_window.h"
 
@@ -141,6 +142,13 @@ Ref<Display> DesktopFrontEnd::CreateDisplay(Config* config)
 {
     if (!StartApplication())
         return nullptr;
+    // "-u" (SingleWindow) reuses the first window and brings it forward.
+    QtView* first = QtView::First();
+    if (ReadBoolean(config, nullptr, "SingleWindow", false) && first && !first->IsClosing() && first->Window()) {
+        first->Window()->raise();
+        first->Window()->activateWindow();
+        return Ref<Display>(Ref<QtView>::Share(first));
+    }
     return Ref<Display>(QtView::Create(config));
 }
 
@@ -177,8 +185,13 @@ void DesktopFrontEnd::RunDisplay()
 {
     if (!application_)
         return;
+    if (instance_)
+        instance_->Serve();
     loop_running = true;
-    application_->Run();
+    // The instance ends only once no later start is left to serve.
+    do
+        application_->Run();
+    while (instance_ && !instance_->MayEnd());
     loop_running = false;
     QtView::ReleaseRetired();
 }

@@ -18,6 +18,8 @@
 
 namespace tsl {
 
+class Instance;
+
 class DesktopFrontEnd final : public FrontEnd {
 public:
     DesktopFrontEnd(int argc, char** argv, const char* banner);
@@ -31,6 +33,9 @@ public:
     // Runs the loop once more when a window of the start (the help) is
     // still open after the start-up routine returned without a display.
     void RunLeftOver();
+    // The instance that serves later starts while the loop runs (none: a
+    // process of its own).
+    void SetInstance(Instance* instance) { instance_ = instance; }
 
 private:
     // The application, made on first need; false without a usable display.
@@ -41,6 +46,7 @@ private:
     const char* banner_;
     bool tried_ = false;
     std::unique_ptr<WindowApplication> application_;
+    Instance* instance_ = nullptr;
 };
 
 }  // namespace tsl

@@ -41,12 +41,14 @@
 #include "windowed/dirty_lines.h"
 #include "windowed/find_window.h"
 #include "windowed/message_dialog.h"
+#include "windowed/mouse_tracking.h"
 #include "windowed/progress_window.h"
 #include "windowed/qt_keys.h"
 #include "windowed/qt_menus.h"
-#include "windowed/status_popup.h"
 #include "windowed/scroll_geometry.h"
+#include "windowed/status_popup.h"
 #include "windowed/text_area.h"
+#include "windowed/window_placement.h"
 
 namespace tsl {
 
@@ -138,6 +140,8 @@ public:
     // A key press or a click: the status popup may hide.
     void CheckStatusPopup();
     WindowMenus& Menus() { return menus_; }
+    unsigned WindowNumber() const { return window_number_; }
+    const Placement& TrackedPlacement() const { return placement_; }
     // Key events as the key handlers take them (tests).
     void KeyInput(const QtKeyInput& input);
 
@@ -164,6 +168,7 @@ private:
     void WheelTurned(QWheelEvent* event) override;
     void InputMethod(QInputMethodEvent* event) override;
     QRect CaretRectangle() const override;
+    void WindowGeometryChanged() override;
 
     // Progress sink of the tracker.
     void ProgressChanged(bool idle, std::uint64_t pending, std::uint64_t total, std::uint64_t position) override;
@@ -259,13 +264,32 @@ private:
     BoxFrame* box_frame_ = nullptr;  // the caller waiting for file_dialog_, or none
     QPointer<QFileDialog> file_dialog_;
 
-    // Mouse: the button held since a press on the text.
-    bool selecting_ = false;
+    // Mouse (qt_view_input.cpp): the tracked button and its timer.
+    MouseTrack mouse_;
+    QPointer<QTimer> mouse_timer_;
+    void EndTracking();
+    void TrackingTick();
+    // The last point to the core as a press or drag (flags: kMouse bits).
+    void SendPointer(std::uint32_t flags);
+    // Scrolls whole lines and columns out of pixel accumulators (units of
+    // `scale` per pixel); true when something moved.
+    bool ScrollAccumulated(std::int64_t* vertical, std::int64_t* horizontal, std::int64_t scale);
 
     // Keys and menus (qt_view_input.cpp, qt_view_menus.cpp).
     KeyReader keys_;
     WindowMenus menus_;
     static void EndTrackingCall(void* view);
+
+    // Placement (qt_view_placement.cpp): the window's number among the open
+    // views and what it writes when it goes.
+    unsigned window_number_ = 0;
+    Placement placement_;
+    bool placing_ = false;  // moves and resizes are tracked once the window shows
+    // Reads the placement, sizes and places the window and shows it.
+    void PlaceAndShow(int default_width, int default_height);
+    // The lowest number no open view has.
+    static unsigned FreeWindowNumber();
+    void SavePlacement();
 
     char last_directory_[kPathSize] = {};
 };

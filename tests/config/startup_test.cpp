@@ -128,6 +128,19 @@ TEST_F(StartupTest, HandsTheFileNamesToTheDisplay)
     EXPECT_TRUE(dir_.Exists("config_startup_test.cfg"));
 }
 
+TEST_F(StartupTest, KeepsEveryNameOfALongCommandLine)
+{
+    // A shell's "*.c" often gives more names than a fixed list holds.
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back("f" + std::to_string(i) + ".c");
+    std::vector<const char*> args;
+    for (const std::string& name : names)
+        args.push_back(name.c_str());
+    EXPECT_EQ(Run(args), StartResult::kDisplay);
+    EXPECT_EQ(front_end_.display->files, names);
+}
+
 TEST_F(StartupTest, HelpComesOnlyFromTheCommandLine)
 {
     SetBanner("tsl 9.9 - test banner");

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -183,12 +184,16 @@ protected:
         return xvfb_->X() != nullptr;
     }
 
-    // Starts tslw in dir/work; `display` empty runs it without any.
-    void Start(const std::vector<std::string>& args, const std::string& display)
+    // Starts tslw in dir/work (or dir/`folder`); `display` empty runs it
+    // without any.
+    // `program` is the build's tslw unless a test runs a copy of its own.
+    void Start(const std::vector<std::string>& args, const std::string& display, const std::string& folder = "work",
+               const std::string& program_path = TSL_BUILD_DIR "/programs/tslw")
     {
+        std::string program = program_path;
         pid_ = fork();
         if (pid_ == 0) {
-            chdir((dir_ / "work").c_str());
+            chdir((dir_ / folder).c_str());
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("QT_QPA_PLATFORM");
             if (display.empty())
@@ -201,7 +206,6 @@ protected:
             freopen((dir_ / "out").c_str(), "w", stdout);
             freopen((dir_ / "err").c_str(), "w", stderr);
             std::vector<char*> argv;
-            static std::string program = TSL_BUILD_DIR "/programs/tslw";
             argv.push_back(program.data());
             for (const std::string& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -484,12 +488,18 @@ TEST_F(TslwWindowTest, StartMessagesShowBesideTheEditorUnderTheProgramsPath)
     if (!NeedX())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     // A user configuration that cannot be used is a message of the start.
+    // The default file beside the program then takes the settings tslw
+    // writes, so the test runs a copy of its own rather than change the
+    // build's file under the other tests.
     fs::create_directories(dir_ / "xdg/tslw.cfg");
+    fs::create_directories(dir_ / "bin");
+    fs::copy_file(TSL_BUILD_DIR "/programs/tslw", dir_ / "bin/tslw");
+    fs::copy_file(TSL_BUILD_DIR "/programs/tslw.cfg", dir_ / "bin/tslw.cfg");
     dir_.WriteFile("work/m.txt", "m\n");
-    Start({"m.txt"}, xvfb_->Name());
+    Start({"m.txt"}, xvfb_->Name(), "work", dir_ / "bin/tslw");
     const Window editor = Editor("Tslw");
     ASSERT_NE(editor, 0u);
-    const Window box = Editor(fs::canonical(TSL_BUILD_DIR "/programs/tslw").string());
+    const Window box = Editor(fs::canonical(dir_ / "bin/tslw").string());
     ASSERT_NE(box, 0u);
     // The process lives while either is open.
     ASSERT_TRUE(Focus(editor));
@@ -518,6 +528,140 @@ TEST_F(TslwWindowTest, WithoutADisplayTheMessagesGoToStandardOutput)
         EXPECT_EQ(Ended(), c.status) << c.args[0] << " on '" << c.display << "'";
         EXPECT_NE(dir_.ReadFile("out").find(c.expected), std::string::npos) << dir_.ReadFile("out");
     }
+}
+
+// A later start from another folder: its names open in the running
+// instance, relative to that folder, and the start ends at once.
+class TslwInstanceTest : public TslwWindowTest {
+protected:
+    // Runs a later start from `folder` and gives its exit status; the
+    // instance's process stays the fixture's.
+    int HandOff(const std::vector<std::string>& args, const std::string& folder = "other")
+    {
+        const pid_t instance = pid_;
+        Start(args, xvfb_->Name(), folder);
+        const int status = Ended();
+        pid_ = instance;
+        return status;
+    }
+    std::string TitleOf(const std::string& folder, const std::string& name)
+    {
+        return "Tslw  1,1 \"" + (dir_ / (folder + "/" + name)) + "\"";
+    }
+    // The window whose title is exactly `title`, once there.
+    Window Titled(const std::string& title)
+    {
+        Window w = 0;
+        WaitFor([&] {
+            std::string found;
+            w = FindWindow(xvfb_->X(), title, &found);
+            return w != 0 && found == title;
+        });
+        return w;
+    }
+    // Top-level windows titled exactly `title`.
+    int CountTitled(const std::string& title)
+    {
+        Display* x = xvfb_->X();
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        int found = 0;
+        if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+            return 0;
+        for (unsigned i = 0; i < count; ++i)
+            found += WindowName(x, children[i]) == title;
+        if (children)
+            XFree(children);
+        return found;
+    }
+    // Closes every editor window; the instance ends with the last.
+    void CloseAll()
+    {
+        while (Window w = FindWindow(xvfb_->X(), "Tslw  ")) {
+            SendClose(xvfb_->X(), w);
+            WaitFor([&] { return FindWindow(xvfb_->X(), "Tslw  ") != w; });
+        }
+    }
+};
+
+TEST_F(TslwInstanceTest, ALaterStartHandsItsNamesToTheInstanceRelativeToItsOwnFolder)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    fs::create_directories(dir_ / "other");
+    dir_.WriteFile("work/a.txt", "a\n");
+    dir_.WriteFile("other/b.txt", "b\n");
+    dir_.WriteFile("other/c.txt", "c\n");
+    dir_.WriteFile("other/my \"odd\" name.txt", "odd\n");
+    Start({"a.txt"}, xvfb_->Name());
+    const Window first = Titled(TitleOf("work", "a.txt"));
+    ASSERT_NE(first, 0u) << dir_.ReadFile("err");
+
+    EXPECT_EQ(HandOff({"b.txt", "new.txt", "my \"odd\" name.txt"}), 0);
+    const Window second = Titled(TitleOf("other", "b.txt"));
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    // The ring of that window holds the other names, exactly.
+    ASSERT_TRUE(Focus(second));
+    XDo("key shift+F6");
+    EXPECT_TRUE(WaitFor([&] { return Title(second) == TitleOf("other", "my \"odd\" name.txt"); })) << Title(second);
+    XDo("key shift+F6");
+    EXPECT_TRUE(WaitFor([&] { return Title(second) == TitleOf("other", "new.txt"); })) << Title(second);
+    XDo("type --delay 20 'n'");
+    XDo("key ctrl+s");
+    EXPECT_TRUE(WaitFor([&] { return dir_.Exists("other/new.txt"); }));
+    EXPECT_EQ(dir_.ReadFile("other/new.txt"), "n");
+    EXPECT_FALSE(dir_.Exists("work/new.txt"));
+
+    // -u reuses the first window; with SingleWindow set, -m opens a new one.
+    EXPECT_EQ(HandOff({"-u", "c.txt"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return Title(first) == TitleOf("other", "c.txt"); })) << Title(first);
+    dir_.WriteFile("xdg/tslw.cfg", "SingleWindow=1\r\n");
+    EXPECT_EQ(HandOff({"-m", "c.txt"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return CountTitled(TitleOf("other", "c.txt")) == 2; }));
+    EXPECT_EQ(HandOff({"b.txt"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return Title(first) == TitleOf("other", "b.txt"); })) << Title(first);
+
+    CloseAll();
+    EXPECT_EQ(Ended(), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "run/tslw") && !fs::is_empty(dir_ / "run/tslw") &&
+                 std::any_of(fs::directory_iterator(dir_ / "run/tslw"), fs::directory_iterator(),
+                             [](const fs::directory_entry& e) { return e.is_socket(); }))
+        << "the ended instance leaves no socket";
+}
+
+TEST_F(TslwInstanceTest, SixtyNamesOpenAtTheFirstStartAndThroughAHandOff)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    fs::create_directories(dir_ / "other");
+    std::vector<std::string> first_names, later_names;
+    for (int i = 0; i < 60; ++i) {
+        const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        first_names.push_back("f" + n + ".txt");
+        later_names.push_back("g" + n + ".txt");
+        dir_.WriteFile("work/f" + n + ".txt", "f\n");
+        dir_.WriteFile("other/g" + n + ".txt", "g\n");
+    }
+    Start(first_names, xvfb_->Name());
+    const struct {
+        std::string folder;
+        std::string first;
+        std::string last;
+    } cases[] = {{"work", "f00.txt", "f59.txt"}, {"other", "g00.txt", "g59.txt"}};
+    for (const auto& c : cases) {
+        if (c.folder == "other") {
+            ASSERT_EQ(HandOff(later_names), 0);
+        }
+        const Window w = Titled(TitleOf(c.folder, c.first));
+        ASSERT_NE(w, 0u) << c.first;
+        // The ring wraps: before the first name comes the last one.
+        ASSERT_TRUE(Focus(w));
+        XDo("key shift+F6");
+        EXPECT_TRUE(WaitFor([&] { return Title(w) == TitleOf(c.folder, c.last); })) << Title(w);
+    }
+    CloseAll();
+    EXPECT_EQ(Ended(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// The records tslw processes exchange over the instance's socket, and the
+// command line a later start hands to the running instance.
+//
+// Every record is framed: its kind and the length of its payload as
+// little-endian 32-bit values, then exactly that many bytes; no payload is
+// longer than kMaxRecordPayload. A record whose kind, length or payload is
+// not exactly as expected is answered 0 and otherwise ignored.
+//
+// The command line travels as the sender's working folder and its argument
+// vector itself (never a joined, re-split text): a count, then each string
+// as a 32-bit length and that many bytes, the last of them its terminating
+// NUL and no NUL before it. The instance makes every file name and the
+// configuration file switch's parameter absolute against that folder
+// before it runs the start, so no process changes its working folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "config/switches.h"
+#include "foundation/heap.h"
+
+namespace tsl::handoff {
+
+enum class RecordKind : std::uint32_t {
+    kCommandLine = 1,  // a later start's folder and arguments
+    kAnswer = 2,  // the instance's answer: 1 taken, 0 refused
+};
+
+inline constexpr std::size_t kHeaderSize = 8;
+inline constexpr std::size_t kMaxRecordPayload = std::size_t{1} << 20;
+inline constexpr std::size_t kAnswerSize = kHeaderSize + 4;
+
+enum class Answer : std::uint32_t {
+    kRefused = 0,
+    kTaken = 1,
+};
+
+struct RecordHeader {
+    std::uint32_t kind = 0;
+    std::uint32_t length = 0;
+};
+
+void PutHeader(std::uint8_t* out, RecordKind kind, std::uint32_t length);
+RecordHeader ReadHeader(const std::uint8_t* bytes);
+
+// The answer record, kAnswerSize bytes.
+void PutAnswer(std::uint8_t* out, Answer answer);
+// The answer a record of kAnswerSize bytes carries; kRefused for anything
+// but a well-formed answer of kTaken.
+Answer ReadAnswer(const std::uint8_t* bytes);
+
+enum class EncodeResult {
+    kOk,
+    kTooLong,  // the payload would pass kMaxRecordPayload: nothing is cut
+    kLowMemory,
+};
+
+// The whole command-line record (header and payload) into `out`.
+[[nodiscard]] EncodeResult EncodeCommandLine(const char* folder, int argc, const char* const* argv,
+                                             GrowBuffer* out);
+
+// A command line taken from a record.
+class CommandLine {
+public:
+    // Reads the payload of a kCommandLine record; false (and empty) unless
+    // it is exactly one absolute folder, a count of at least one and that
+    // many strings, each terminated, ending at the payload's end.
+    [[nodiscard]] bool Decode(const std::uint8_t* payload, std::size_t length);
+    // Every file name and path switch parameter made absolute against the
+    // folder, read with the program's switches as the start reads them.
+    [[nodiscard]] bool MakeAbsolute(const SwitchList& switches);
+
+    const char* Folder() const { return folder_.Chars(); }
+    int Count() const { return static_cast<int>(count_); }
+    // Count() strings and a null.
+    char** Arguments() const { return pointers_.Get(); }
+
+private:
+    [[nodiscard]] bool Point();
+
+    GrowBuffer folder_;  // NUL-terminated
+    GrowBuffer strings_;  // count_ NUL-terminated strings one after the other
+    std::size_t count_ = 0;
+    HeapArray<char*> pointers_;  // count_ + 1 entries into strings_, the last null
+};
+
+}  // namespace tsl::handoff
