@@ -12,7 +12,10 @@
 // thread only note what changed and post one sync call, which repaints,
 // moves the bars, places the caret and sets the title. Boxes are opened on
 // the window thread without a nested loop; the calling thread waits for the
-// answer with the token given up.
+// answer with the token given up. Messages and questions queue in one
+// MessageDialog; Find, Goto Line, Command Progress and the status popup are
+// the window's own dialogs (find_window.h, progress_window.h,
+// status_popup.h), closed with it.
 //
 // Lifetime: the creator's reference, one held for the window while it
 // exists, and the EditView's. Close sets closing and destroys the window;
@@ -21,8 +24,6 @@
 #pragma once
 
 #include <QFileDialog>
-#include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 

@@ -1,12 +1,9 @@
-// The Qt view's boxes and dialogs: message and question boxes, the file
-// dialogs, the status popup and About. None runs a nested event loop: each
-// is opened with open() or show() on the window thread, and a core thread
-// that needs the answer waits for it with the run token given up.
+// The Qt view's boxes and dialogs: messages and questions, the file
+// dialogs, Find and Goto Line, Command Progress, the status popup and About.
+// None runs a nested event loop: each is opened with open() or show() on
+// the window thread, and a core thread that needs the answer waits for it
+// with the run token given up.
 #include <QFileDialog>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 
 #include <cassert>
 #include <cstring>
@@ -24,24 +21,19 @@
 namespace tsl {
 namespace {
 
-
 QString Text(const char* text) { return QString::fromUtf8(text ? text : ""); }
 
 }  // namespace
 
-// What a caller waits for: the kind of box, its texts, and the answer the
-// window thread stores before it wakes the caller.
+// What a Save As caller waits for: the proposed name, and the answer and
+// the chosen name the window thread stores before it wakes the caller.
 struct QtView::BoxFrame {
-    enum class Kind { kMessage, kQuestion, kSaveAs };
     QtView* view;
-    Kind kind;
-    const char* title;
-    const char* text;  // the message; the proposed name for kSaveAs
-    Answer default_answer;
-    ThreadRecord* waiter;  // none: nobody waits (a box opened on the window thread)
+    const char* text;  // the proposed name
+    ThreadRecord* waiter;
     bool done;
     Answer answer;
-    char* name;  // kSaveAs: the chosen name goes here
+    char* name;  // the chosen name goes here
     std::size_t name_size;
 };
 
@@ -49,52 +41,47 @@ void QtView::OpenBox(void* argument)
 {
     BoxFrame* frame = static_cast<BoxFrame*>(argument);
     QtView* view = frame->view;
-    if (view->closing_ || !view->window_ || view->file_dialog_ || frame->kind != BoxFrame::Kind::kSaveAs) {
+    if (view->closing_ || !view->window_ || view->file_dialog_) {
         frame->done = true;
         frame->answer = Answer::kNone;
         return;
     }
-    if (frame->kind == BoxFrame::Kind::kSaveAs) {
-        QFileDialog* dialog = new (std::nothrow) QFileDialog(view->window_, QStringLiteral("Save As"));
-        if (!dialog) {
-            frame->done = true;
-            frame->answer = Answer::kNone;
-            return;
-        }
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setDirectory(Text(view->last_directory_));
-        if (frame->text && frame->text[0])
-            dialog->selectFile(Text(frame->text));
-        QObject::connect(dialog, &QFileDialog::finished, view->window_, [view, dialog](int result) {
-            if (view->file_dialog_ != dialog)
-                return;
-            BoxFrame* waiting = view->box_frame_;
-            view->box_frame_ = nullptr;
-            view->file_dialog_ = nullptr;
-            if (!waiting)
-                return;
-            waiting->answer = Answer::kCancel;
-            const QStringList chosen = dialog->selectedFiles();
-            if (result == QDialog::Accepted && !chosen.isEmpty()) {
-                const QByteArray name = chosen.first().toUtf8();
-                if (static_cast<std::size_t>(name.size()) < waiting->name_size) {
-                    BoundedCopy(waiting->name, waiting->name_size, name.constData());
-                    waiting->answer = Answer::kYes;
-                }
-            }
-            waiting->done = true;
-            Wake(waiting->waiter);
-        });
-        view->file_dialog_ = dialog;
-        view->box_frame_ = frame->waiter ? frame : nullptr;
-        dialog->open();
+    QFileDialog* dialog = new (std::nothrow) QFileDialog(view->window_, QStringLiteral("Save As"));
+    if (!dialog) {
+        frame->done = true;
+        frame->answer = Answer::kNone;
         return;
     }
-    frame->done = true;
-    frame->answer = Answer::kNone;
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setDirectory(Text(view->last_directory_));
+    if (frame->text && frame->text[0])
+        dialog->selectFile(Text(frame->text));
+    QObject::connect(dialog, &QFileDialog::finished, view->window_, [view, dialog](int result) {
+        if (view->file_dialog_ != dialog)
+            return;
+        BoxFrame* waiting = view->box_frame_;
+        view->box_frame_ = nullptr;
+        view->file_dialog_ = nullptr;
+        if (!waiting)
+            return;
+        waiting->answer = Answer::kCancel;
+        const QStringList chosen = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !chosen.isEmpty()) {
+            const QByteArray name = chosen.first().toUtf8();
+            if (static_cast<std::size_t>(name.size()) < waiting->name_size) {
+                BoundedCopy(waiting->name, waiting->name_size, name.constData());
+                waiting->answer = Answer::kYes;
+            }
+        }
+        waiting->done = true;
+        Wake(waiting->waiter);
+    });
+    view->file_dialog_ = dialog;
+    view->box_frame_ = frame->waiter ? frame : nullptr;
+    dialog->open();
 }
 
 void QtView::EndBox(Answer answer)
@@ -191,8 +178,7 @@ Answer QtView::SaveAsDialog(char* buffer, std::size_t size)
 {
     if (closing_ || !buffer || size == 0 || OnWindowThread())
         return Answer::kNone;
-    BoxFrame frame{this, BoxFrame::Kind::kSaveAs, nullptr, buffer, Answer::kYes, CurrentThreadRecord(), false,
-                   Answer::kCancel, buffer, size};
+    BoxFrame frame{this, buffer, CurrentThreadRecord(), false, Answer::kCancel, buffer, size};
     Ref<QtView> keep = Ref<QtView>::Share(this);
     if (!frame.waiter || !CallOnWindowThread(OpenBox, &frame))
         return Answer::kNone;
