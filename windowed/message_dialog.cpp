@@ -128,13 +128,11 @@ void MessageDialog::ShowNext()
         if (button)
             button->setVisible(record->question);
     }
-    QPushButton* chosen = record->default_answer == Answer::kCancel ? cancel_
-                          : record->default_answer == Answer::kNo   ? no_
-                          : record->question                         ? yes_
-                                                                     : ok_;
-    // An information message has no Cancel button: OK takes its default.
-    if (!record->question)
-        chosen = ok_;
+    // An information message has OK only, whatever its default answer.
+    QPushButton* chosen = !record->question                          ? ok_
+                          : record->default_answer == Answer::kCancel ? cancel_
+                          : record->default_answer == Answer::kNo     ? no_
+                                                                      : yes_;
     for (QPushButton* button : {ok_, yes_, no_, cancel_}) {
         if (button)
             button->setDefault(button == chosen);
