@@ -380,6 +380,20 @@ TEST_F(TslwWindowTest, GotoLineMovesToTheLineAndFindSelectsTheMatch)
     XDo("type --delay 20 'needle'");
     XDo("key Return");
     EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  40,11 \"" + path + "\""; })) << Title(w);
+    // Escape closes either dialog and moves nothing.
+    for (const char* key : {"ctrl+g", "ctrl+f"}) {
+        ASSERT_TRUE(Focus(w));
+        XDo(std::string("key ") + key);
+        const Window dialog = Editor(key == std::string("ctrl+g") ? "Goto Line" : "Find");
+        ASSERT_NE(dialog, 0u) << key;
+        ASSERT_TRUE(Focus(dialog));
+        XDo("type --delay 20 '7'");
+        XDo("key Escape");
+        EXPECT_TRUE(WaitFor([&] {
+            return FindWindow(xvfb_->X(), "Goto Line") == 0 && FindWindow(xvfb_->X(), "Find") == 0;
+        })) << key;
+        EXPECT_EQ(Title(w), "Tslw  40,11 \"" + path + "\"") << key;
+    }
     SendClose(xvfb_->X(), w);
     EXPECT_EQ(Ended(), 0);
 }
