@@ -48,6 +48,7 @@
 #include "windowed/qt_menus.h"
 #include "windowed/scroll_geometry.h"
 #include "windowed/status_popup.h"
+#include "windowed/system_dialogs.h"
 #include "windowed/text_area.h"
 #include "windowed/window_placement.h"
 
@@ -142,9 +143,13 @@ public:
     void CheckStatusPopup();
     WindowMenus& Menus() { return menus_; }
     unsigned WindowNumber() const { return window_number_; }
+    // Makes `font` the window's font and writes its measured keys.
+    void ApplyFont(const QFont& font);
     const Placement& TrackedPlacement() const { return placement_; }
     // Key events as the key handlers take them (tests).
     void KeyInput(const QtKeyInput& input);
+    // A dropped "text/uri-list": each local file opens in this view.
+    void DropUriList(const QByteArray& list);
 
 private:
     explicit QtView(Config* config);
@@ -170,6 +175,8 @@ private:
     void InputMethod(QInputMethodEvent* event) override;
     QRect CaretRectangle() const override;
     void WindowGeometryChanged() override;
+    bool AcceptsDrop(QDragEnterEvent* event) override;
+    void Dropped(QDropEvent* event) override;
 
     // Progress sink of the tracker.
     void ProgressChanged(bool idle, std::uint64_t pending, std::uint64_t total, std::uint64_t position) override;
@@ -264,6 +271,9 @@ private:
     QPointer<GotoWindow> goto_;
     BoxFrame* box_frame_ = nullptr;  // the caller waiting for file_dialog_, or none
     QPointer<QFileDialog> file_dialog_;
+    // The outstanding Open request of a helper process (0: none).
+    std::uint32_t open_request_ = 0;
+    static void OpenReply(void* view, const DialogReply& reply);
 
     // Mouse (qt_view_input.cpp): the tracked button and its timer.
     MouseTrack mouse_;
@@ -280,6 +290,10 @@ private:
     KeyReader keys_;
     WindowMenus menus_;
     static void EndTrackingCall(void* view);
+    // The Font item: the request, and its answer (qt_view_placement.cpp).
+    static void FontCall(void* view);
+    static void FontChosen(void* view, const QFont& font);
+    QPointer<QWidget> font_dialog_;
 
     // Placement (qt_view_placement.cpp): the window's number among the open
     // views and what it writes when it goes.
@@ -291,6 +305,11 @@ private:
     // The lowest number no open view has.
     static unsigned FreeWindowNumber();
     void SavePlacement();
+    // Whether what the window keeps by itself (placement, measured font)
+    // may be written: not when the user's own file could not be used and
+    // writes would go to the default file beside the program, which every
+    // user shares.
+    bool OwnSettingsFile() const { return !config_->UnusedUserPath()[0]; }
 
     char last_directory_[kPathSize] = {};
 };

@@ -112,7 +112,7 @@ void QtView::MouseEvent(QMouseEvent* event)
     if (event->type() == QEvent::MouseButtonPress)
         CheckStatusPopup();
     const QPoint point = event->position().toPoint();
-    mouse_.modifiers = MouseFlags(event->modifiers());
+    mouse_.modifiers = MouseFlags(event->modifiers()) | keys_.LockBits();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {

@@ -22,6 +22,8 @@ TextWindow::TextWindow(const char* title, const char* text) : QDialog(nullptr)
     setObjectName(QStringLiteral("Help"));
     setWindowTitle(QString::fromUtf8(title ? title : ""));
     setModal(false);
+    // Closed with the editor windows on SIGTERM, SIGHUP and session end.
+    setAttribute(Qt::WA_DeleteOnClose);
     QVBoxLayout* column = new (std::nothrow) QVBoxLayout(this);
     QHBoxLayout* row = new (std::nothrow) QHBoxLayout;
     QPlainTextEdit* body = new (std::nothrow) QPlainTextEdit(this);

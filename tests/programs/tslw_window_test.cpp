@@ -402,23 +402,30 @@ TEST_F(TslwWindowTest, GettingStartedFromTheHelpMenuKeepsTheProcessUntilItIsClos
 {
     if (!NeedX())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    Start({}, xvfb_->Name());
-    const Window w = Editor("Tslw");
-    ASSERT_NE(w, 0u);
-    ASSERT_TRUE(Focus(w));
-    // F1 opens the first menu; Left goes round to Help, G picks Getting Started.
-    XDo("key F1");
-    XDo("key Left");
-    XDo("key g");
-    const Window text = Editor("Getting Started");
-    ASSERT_NE(text, 0u);
-    // The editor window goes; its text window keeps the process.
-    SendClose(xvfb_->X(), w);
-    EXPECT_TRUE(WaitFor([&] { return FindWindow(xvfb_->X(), "Tslw") == 0; }));
-    EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "ended with the text window open";
-    ASSERT_TRUE(Focus(text));
-    XDo("key Escape");
-    EXPECT_EQ(Ended(), 0);
+    // Closed by Escape, or with everything else by SIGTERM.
+    for (const int signal_number : {0, SIGTERM}) {
+        Start({}, xvfb_->Name());
+        const Window w = Editor("Tslw");
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(Focus(w));
+        // F1 opens the first menu; Left goes round to Help, G picks Getting Started.
+        XDo("key F1");
+        XDo("key Left");
+        XDo("key g");
+        const Window text = Editor("Getting Started");
+        ASSERT_NE(text, 0u);
+        // The editor window goes; its text window keeps the process.
+        SendClose(xvfb_->X(), w);
+        EXPECT_TRUE(WaitFor([&] { return FindWindow(xvfb_->X(), "Tslw") == 0; }));
+        EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "ended with the text window open";
+        if (signal_number) {
+            kill(pid_, signal_number);
+        } else {
+            ASSERT_TRUE(Focus(text));
+            XDo("key Escape");
+        }
+        EXPECT_EQ(Ended(), 0) << "signal " << signal_number;
+    }
 }
 
 TEST_F(TslwWindowTest, TitleNamesTheProgramThePositionAndTheDocument)
