@@ -147,13 +147,13 @@ FindWindow::FindWindow(QWidget* owner, DialogClient* client, const char* search,
     QVBoxLayout* buttons = new (std::nothrow) QVBoxLayout;
     if (!buttons)
         return;
-    for (const auto& spec : kButtons) {
-        QPushButton* button = Button(this, spec.label, spec.id);
+    for (const auto& entry : kButtons) {
+        QPushButton* button = Button(this, entry.label, entry.id);
         if (!button)
             return;
-        if (spec.id == kFindOk)
+        if (entry.id == kFindOk)
             button->setDefault(true);
-        const int id = spec.id;
+        const int id = entry.id;
         QObject::connect(button, &QPushButton::clicked, this, [this, id] { Choose(id); });
         buttons->addWidget(button);
     }
