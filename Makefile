@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all deps configure build run test bench clean keys-doc
+.PHONY: all deps configure build run test bench clean keys-doc settings-doc
 
 all: build
 
@@ -29,6 +29,10 @@ test: build
 # Writes docs/keys.md again from the key map.
 keys-doc: configure
 	@cmake --build $(BUILD_DIR) --target keys-doc
+
+# Writes docs/settings.md again from the settings table.
+settings-doc: configure
+	@cmake --build $(BUILD_DIR) --target settings-doc
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -17,6 +17,17 @@ times keys; a key's time runs from the write until the last output before
              the start of the line and after End (50 scroll-left steps)
   type       one typed character: bytes written and time to quiet
 
+  pty_keys.py --compare nano,dte [--rounds 3] [--keys 10]
+
+opens tsl and each peer on big1m.txt and big1g.txt, goes to the end of the
+last line, and then, in --rounds rounds that take the editors in turn, times
+--keys typed characters and --keys cursor moves (Left and Right in turn, so
+the cursor stays at the line's end) in each. Per editor and key kind: median
+and p90 time to quiet, bytes per key and context switches per key (all the
+editor's threads, from /proc/PID/task/*/status); then tsl's median and p90
+as a ratio against the faster peer's median. With --tsl-base PATH, the name
+tsl-base in --compare runs that build too (before and after a change).
+
 Ratios (big/small) are printed at the end; the figures are medians. Uses the
 screen model and key encoder of the shared edbench.py (--bench). Files come
 from gen_bigfiles.py: big1g.txt, plus
@@ -43,13 +54,17 @@ LAST = "BENCH-LAST-LINE"
 
 # Per editor: command, and the keys for each operation.
 EDITORS = {
-    "tsl": {"cmd": None, "pgdn": "<PgDn>", "cend": "<C-End>", "chome": "<C-Home>",
+    "tsl": {"cmd": None, "pgdn": "<PgDn>", "cend": "<C-End>", "eol": "<C-End><Up><End>", "chome": "<C-Home>",
             "end": "<End>", "home": "<Home>", "right": "<M-Right>", "left": "<M-Left>", "quit": "<M-x>n"},
     "vim": {"cmd": ["vim", "-u", "NONE"], "pgdn": "<C-f>", "cend": "G$", "chome": "gg",
             "end": "$", "home": "0", "right": "zl", "left": "zh", "quit": "<Esc>:q!<CR>"},
-    "nano": {"cmd": ["nano", "--ignorercfiles"], "pgdn": "<PgDn>", "cend": "<M-/><Left>",
+    "nano": {"cmd": ["nano", "--ignorercfiles"], "pgdn": "<PgDn>", "cend": "<M-/><Left>", "eol": "<M-/><Left>",
              "chome": "<M-\\>", "end": "<End>", "home": "<Home>", "right": "<Right>", "left": "<Left>",
              "quit": "<C-x>n"},
+    # dte refuses files over 250 MiB unless its limit is raised.
+    "dte": {"cmd": ["dte", "-r", "{bench}/dte-nolimit.rc"], "pgdn": "<PgDn>", "cend": "<M-e><Left>",
+            "eol": "<M-e><Left>", "chome": "<M-b>", "end": "<End>", "home": "<Home>", "right": "<Right>",
+            "left": "<Left>", "quit": "<C-q>"},
 }
 
 
@@ -236,6 +251,84 @@ def case_type(a, ed, keys, path):
     return {"ms": ms(med(times)), "bytes": med(sizes)}
 
 
+def switches(pid):
+    """Voluntary plus involuntary context switches of all of pid's threads."""
+    total = 0
+    base = "/proc/%d/task" % pid
+    try:
+        tasks = os.listdir(base)
+    except OSError:
+        return 0
+    for t in tasks:
+        try:
+            with open(os.path.join(base, t, "status")) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def p90(xs):
+    xs = sorted(x for x in xs if x is not None)
+    return xs[min(len(xs) - 1, int(round(0.9 * (len(xs) - 1))))] if xs else None
+
+
+def compare(a, ed):
+    """Typed characters and cursor moves, tsl against peers, interleaved."""
+    names = ["tsl"] + [n for n in a.compare.split(",") if n and n != "tsl"]
+    quiet = a.quiet_ms / 1000.0
+    print("| file | editor | kind | median ms | p90 ms | bytes/key | switches/key |")
+    print("|---|---|---|---|---|---|---|")
+    summary = []
+    for fname in ("big1m.txt", "big1g.txt"):
+        path = os.path.join(a.files_dir, fname)
+        sessions = {}
+        for n in names:
+            keys = dict(EDITORS["tsl" if n == "tsl-base" else n])
+            if n == "tsl-base":
+                keys["cmd"] = [a.tsl_base]
+            else:
+                keys["cmd"] = [a.tsl] if keys["cmd"] is None else [c.replace("{bench}", a.bench) for c in keys["cmd"]]
+            s = open_file(a, ed, keys, path)
+            s.timed(keys["eol"], quiet, marker=LAST)
+            sessions[n] = (s, keys)
+        res = {(n, k): {"t": [], "b": [], "c": []} for n in names for k in ("type", "move")}
+        for _ in range(a.rounds):
+            for n in names:
+                s, keys = sessions[n]
+                for kind in ("type", "move"):
+                    for i in range(a.keys):
+                        key = "x" if kind == "type" else ("<Left>" if i % 2 == 0 else "<Right>")
+                        c0 = switches(s.pid)
+                        t, b = s.timed(key, quiet)
+                        r = res[(n, kind)]
+                        r["t"].append(t)
+                        r["b"].append(b)
+                        r["c"].append(switches(s.pid) - c0)
+        for n in names:
+            s, keys = sessions[n]
+            s.close(keys["quit"])
+            for kind in ("type", "move"):
+                r = res[(n, kind)]
+                print("| %s | %s | %s | %s | %s | %s | %s |" % (fname, n, kind, ms(med(r["t"])), ms(p90(r["t"])),
+                                                      med(r["b"]), med(r["c"])))
+        for kind in ("type", "move"):
+            peers = [n for n in names if n not in ("tsl", "tsl-base")]
+            best = min(peers, key=lambda n: med(res[(n, kind)]["t"]))
+            b = med(res[(best, kind)]["t"])
+            t = res[("tsl", kind)]["t"]
+            summary.append("| %s | %s | %s | %s | %s |" % (fname, kind, best, round(med(t) / b, 2),
+                                                          round(p90(t) / b, 2)))
+        sys.stdout.flush()
+    print()
+    print("| file | kind | faster peer | tsl median / peer median | tsl p90 / peer median |")
+    print("|---|---|---|---|---|")
+    for line in summary:
+        print(line)
+
+
 def ms(t):
     return None if t is None else round(t * 1000.0, 2)
 
@@ -260,9 +353,16 @@ def main():
     ap.add_argument("--runs", type=int, default=20)
     ap.add_argument("--quiet-ms", type=float, default=100.0)
     ap.add_argument("--only", default="")
+    ap.add_argument("--compare", default="", help="peers for the interleaved key comparison")
+    ap.add_argument("--tsl-base", help="a second tsl build to compare with (name tsl-base in --compare)")
+    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--keys", type=int, default=10)
     a = ap.parse_args()
     sys.path.insert(0, a.bench)
     import edbench as ed  # noqa: E402  (the shared driver's screen model and keys)
+    if a.compare:
+        compare(a, ed)
+        return
     keys = dict(EDITORS[a.editor])
     if keys["cmd"] is None:
         keys["cmd"] = [a.tsl]

@@ -111,7 +111,9 @@ void BM_LargeFileWindow(benchmark::State& state)
         std::uint64_t runs = 0;
         auto end_start = start;
         QTimer watch;
-        watch.setInterval(1);
+        // A watcher that asked for the token every millisecond would slow
+        // the load it measures.
+        watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (phase == 0 && view->State().Shown() && view->RunsDrawn() > 0) {
                 first_ms = bench::MsSince(start);

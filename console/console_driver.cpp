@@ -44,6 +44,7 @@ struct Driver {
     HeapArray<ConsoleCell> grid;  // width * height cells, row-major
     Ref<DirtyRegion> dirty;
     bool graphics = true;  // "UseGraphicsCharacters"
+    bool modified_keys = true;  // the terminal reports Ctrl+Shift+letter and the like
     // Requested cursor: position (negative: none) and shape.
     std::int32_t cursor_x = -1;
     std::int32_t cursor_y = -1;
@@ -161,6 +162,7 @@ bool OpenOnTerminal(const ConsoleOptions& options, int fd, bool owns_fd)
     encoding.colours16 = info.colours16;
     encoding.synchronized = info.synchronized;
     encoder.SetOptions(encoding);
+    driver.modified_keys = info.kitty || info.other_keys;
     encoder.Resize(driver.width, driver.height);
     if (!exit_hook_registered)
         exit_hook_registered = std::atexit(ShutdownAtExit) == 0;
@@ -415,8 +417,10 @@ bool ConPostEvent(const ConsoleEvent* event) { return queue.Post(event); }
 bool ConWaitEvent(std::uint32_t timeout_ms, ConsoleEvent* event)
 {
     ConsoleEvent taken;
-    bool got;
-    {
+    // An event already queued is taken without giving the token up: giving
+    // it up would only hand it to the worker to be asked back at once.
+    bool got = queue.Take(0, &taken);
+    if (!got) {
         BlockingCall unlocked;
         got = queue.Take(timeout_ms, &taken);
     }
@@ -438,6 +442,8 @@ bool ConWaitEvent(std::uint32_t timeout_ms, ConsoleEvent* event)
         *event = taken;
     return true;
 }
+
+bool ConReportsModifiedKeys() { return driver.headless || driver.modified_keys; }
 
 std::uint32_t ConTickCount() { return static_cast<std::uint32_t>(TickCount()); }
 

@@ -122,6 +122,11 @@ bool ConPostEvent(const ConsoleEvent* event);
 // flush repaints everything. False on time-out.
 bool ConWaitEvent(std::uint32_t timeout_ms, ConsoleEvent* event);
 
+// False when the terminal answered neither the kitty keyboard query nor the
+// modifyOtherKeys one: Ctrl+Shift+letter then arrives as Ctrl+letter. True
+// for a headless console.
+bool ConReportsModifiedKeys();
+
 // Milliseconds of a monotonic clock; the time of events and of timers.
 std::uint32_t ConTickCount();
 

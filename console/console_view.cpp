@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "config/settings_table.h"
 #include "config/startup.h"
 #include "console/console_driver.h"
 #include "console/file_dialog.h"
@@ -210,6 +211,7 @@ void ConsoleView::Resized(std::int32_t, std::int32_t, std::int32_t w, std::int32
         AfterScroll();
     RepaintAll();
     UpdateStatus();
+    ShowStatus();  // the same text may fit the new width otherwise
 }
 
 void ConsoleView::LayOut()
@@ -432,8 +434,20 @@ void ConsoleView::OpenFiles(const char* const* names, std::size_t count)
         return;
     // The way to the menu and out, once per start; what the opening has to
     // say comes after it and takes its place.
-    if (ReadBoolean(config_.Get(), nullptr, "StartHint", true))
-        SetStatusText("F1 or Ctrl+]: menu   Alt+X: quit");
+    // A bad setting first; else the way to the menu and out, and where the
+    // terminal cannot report Ctrl+Shift+letter the sticky way to Redo.
+    char said[300];
+    if (!FirstBadSetting(config_.Get(), said, sizeof said)) {
+        if (ReadBoolean(config_.Get(), nullptr, "StartHint", true))
+            BoundedCopy(said, sizeof said, "F1 or Ctrl+]: menu   Alt+X: quit");
+        if (!ConReportsModifiedKeys()) {
+            if (said[0])
+                BoundedAppend(said, sizeof said, "\n");
+            BoundedAppend(said, sizeof said, "Ctrl+J then Ctrl+Z: redo; see README 'What the terminal needs'");
+        }
+    }
+    if (said[0])
+        SetStatusText(said);
     // A folder alone on the command line: the user looks for a file in it.
     FileIdentity identity;
     char folder[kPathSize];
@@ -496,11 +510,23 @@ void ConsoleView::Scroll(std::int64_t lines, std::int64_t columns)
                                            kMouseDrag});
 }
 
-void ConsoleView::OnStatusChanged(const char* text)
+void ConsoleView::ShowStatus()
+{
+    if (!status_ || !window_)
+        return;
+    // The bar shows the text after "[] "; the terminal's title gets it whole.
+    std::int32_t width = 0;
+    window_->GetRect(nullptr, nullptr, &width, nullptr);
+    char shown[kStatusTextSize];
+    FormatStatusText(width > 3 ? static_cast<std::size_t>(width - 3) : 1, shown, sizeof shown);
+    status_->SetText(shown);
+}
+
+void ConsoleView::OnStatusChanged(const char*)
 {
     if (!status_)
         return;
-    status_->SetText(text);
+    ShowStatus();
     // The terminal's title takes the text once it has stayed the same for
     // a moment: writing it on every cursor move would cost more bytes than
     // the move itself.

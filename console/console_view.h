@@ -133,6 +133,8 @@ private:
     void OnDocumentShown() override;
     void OnCaretMoved() override { PlaceCaret(); }
     void OnStatusChanged(const char* text) override;
+    // The status text fitted to the bar's width, into the bar.
+    void ShowStatus();
     // Close box of the status line.
     void CloseBox(TitleBar* title) override;
     // Scroll bars.

@@ -38,7 +38,10 @@ Answer ConsoleView::Ask(const char* title, const char* text, Answer default_answ
     const BoxAnswer box_default = default_answer == Answer::kYes  ? BoxAnswer::kYes
                                   : default_answer == Answer::kNo ? BoxAnswer::kNo
                                                                   : BoxAnswer::kNone;
-    const BoxAnswer answer = QuestionBox(title ? title : Title(), text ? text : "", box_default);
+    // Keys typed after the command that asks are the answer's, in order.
+    KeyStroke typed[EditView::kTypedAheadMax];
+    const std::size_t count = edit_view_ ? edit_view_->TakeTypedAhead(typed, EditView::kTypedAheadMax) : 0;
+    const BoxAnswer answer = QuestionBox(title ? title : Title(), text ? text : "", box_default, typed, count);
     progress::EndWait();
     ToFront();
     return answer == BoxAnswer::kYes ? Answer::kYes : answer == BoxAnswer::kNo ? Answer::kNo : Answer::kCancel;

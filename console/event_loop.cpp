@@ -239,15 +239,81 @@ void Toolkit::HandleEvent(bool got, const ConsoleEvent& event, TextWindow* targe
 
 namespace {
 
+// The keys of ReplayKeysTo, under the toolkit lock.
+constexpr std::size_t kReplayMax = 64;
+TextWindow* replay_window = nullptr;  // referenced while keys wait
+KeyStroke replay_keys[kReplayMax];
+std::size_t replay_count = 0;
+std::size_t replay_next = 0;
+
+// An event taken from the queue while the replay was being set up: it came
+// later than the replayed keys, so it waits for them.
+ConsoleEvent held_event;
+bool event_held = false;
+
+void DropReplay()
+{
+    if (replay_window)
+        replay_window->Release();
+    replay_window = nullptr;
+    replay_count = replay_next = 0;
+}
+
+bool ReplayPending()
+{
+    if (replay_next >= replay_count)
+        return false;
+    if (!replay_window || replay_window->IsClosed()) {
+        DropReplay();
+        return false;
+    }
+    return true;
+}
+
+// The next replayed key while its window is open, else the event held back
+// for them; false when there is neither.
+bool TakeReplayed(ConsoleEvent* event)
+{
+    if (ReplayPending()) {
+        event->kind = kConEventKey;
+        event->key = replay_keys[replay_next++];
+        if (replay_next >= replay_count)
+            DropReplay();
+        return true;
+    }
+    if (!event_held)
+        return false;
+    *event = held_event;
+    event_held = false;
+    return true;
+}
+
+// `event` was just taken from the queue: when keys to replay came meanwhile,
+// it waits behind them and the first of them takes its place.
+void PutBehindReplay(ConsoleEvent* event)
+{
+    if (event_held || !ReplayPending())
+        return;
+    held_event = *event;
+    event_held = true;
+    TakeReplayed(event);
+}
+
 // One pass of the loop; the lock is held on entry and exit.
 void LoopPass(TextWindow* target, bool outermost, std::uint32_t timeout)
 {
     ConsoleEvent event;
+    if (TakeReplayed(&event)) {
+        Toolkit::HandleEvent(true, event, target, outermost);
+        return;
+    }
     bool got;
     {
         ToolkitUnlock unlock;
         got = ConWaitEvent(timeout, &event);
     }
+    if (got)
+        PutBehindReplay(&event);
     Toolkit::HandleEvent(got, event, target, outermost);
 }
 
@@ -304,10 +370,14 @@ bool RunPendingEvents()
     // Bounded: a timer that fires on every pass cannot keep this going.
     for (int i = 0; i < 10000; ++i) {
         ConsoleEvent event;
-        bool got;
-        {
-            ToolkitUnlock unlock;
-            got = ConWaitEvent(0, &event);
+        bool got = TakeReplayed(&event);
+        if (!got) {
+            {
+                ToolkitUnlock unlock;
+                got = ConWaitEvent(0, &event);
+            }
+            if (got)
+                PutBehindReplay(&event);
         }
         if (!got && !Toolkit::repaint_pending)
             break;
@@ -319,6 +389,22 @@ bool RunPendingEvents()
     if (outermost && !Toolkit::screen)
         Toolkit::loop_thread = nullptr;
     return true;
+}
+
+void ReplayKeysTo(TextWindow* window, const KeyStroke* keys, std::size_t count)
+{
+    ToolkitLock lock;
+    if (!lock.Held())
+        return;
+    DropReplay();
+    if (!window || count == 0)
+        return;
+    window->AddRef();
+    replay_window = window;
+    replay_count = count < kReplayMax ? count : kReplayMax;
+    for (std::size_t i = 0; i < replay_count; ++i)
+        replay_keys[i] = keys[i];
+    Toolkit::PostWake();
 }
 
 void SetCloseRequestHandler(void (*handler)(void* context), void* context)

@@ -7,6 +7,7 @@
 // threads go on the pending-close list and wake the loop.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "console/text_window.h"
@@ -21,6 +22,12 @@ void RunWindow(TextWindow* window);
 // waiting; on the loop thread only. Returns false elsewhere. For hosts that
 // drive the loop themselves (tests, benchmarks).
 bool RunPendingEvents();
+
+// Keys typed before `window` (a dialog, just opened) that belong to it: the
+// loop hands them to the focus, in order, before any queued event, while
+// the window is open; those left when it closes are dropped. Any thread;
+// replaces keys still waiting from an earlier call.
+void ReplayKeysTo(TextWindow* window, const KeyStroke* keys, std::size_t count);
 
 // Called on the loop thread for a close request (hang-up, SIGTERM). Without
 // a handler every top-level window is closed, which ends the loop.

@@ -82,6 +82,8 @@ bool EventQueue::PostWaiting(const ConsoleEvent& event)
 bool EventQueue::Take(std::uint32_t timeout_ms, ConsoleEvent* event)
 {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (count_ == 0 && timeout_ms == 0)
+        return false;  // no wait, not even a system call's worth
     if (timeout_ms == kConWaitForever) {
         not_empty_.wait(lock, [this] { return count_ > 0; });
     } else if (!not_empty_.wait_for(lock, std::chrono::milliseconds(timeout_ms),

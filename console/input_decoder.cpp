@@ -544,6 +544,17 @@ void InputDecoder::Sequence()
         }
         return;  // other replies are consumed
     }
+    if (p.marker == '>' && final_byte == 'm' && !p.intermediate) {
+        // The answer to the modifyOtherKeys query; other "CSI > ... m" are consumed.
+        if (p.At(0) == 4) {
+            TerminalReply reply;
+            reply.kind = TerminalReply::kModifyOtherKeys;
+            reply.mode = 4;
+            reply.value = p.At(1);
+            sink_->Reply(reply);
+        }
+        return;
+    }
     if (p.marker || p.intermediate)
         return;
     if (final_byte == 'I' && p.count == 1 && !p.given[0][0])

@@ -30,6 +30,7 @@ struct TerminalReply {
         kKittyFlags,  // CSI ? flags u: value = the flags in force
         kPrivateMode,  // CSI ? mode ; state $ y: mode, value = state (0 unknown, 1/3 set, 2/4 reset)
         kDeviceAttributes,  // CSI ? ... c: the fence after the other queries
+        kModifyOtherKeys,  // CSI > 4 ; level m: value = the level in force
     };
     Kind kind = kKittyFlags;
     std::uint32_t mode = 0;

@@ -4,10 +4,12 @@
 #include <new>
 
 #include "console/console_driver.h"
+#include "console/event_loop.h"
 #include "console/push_button.h"
 #include "console/static_text.h"
 #include "console/text_dialog.h"
 #include "console/text_screen.h"
+#include "console/toolkit_state.h"
 
 namespace tsl {
 namespace {
@@ -91,35 +93,46 @@ private:
 };
 
 // Runs one box; false when it could not be made.
-bool RunBox(const char* title, const char* text, bool question, BoxAnswer default_answer, BoxAnswer* result)
+bool RunBox(const char* title, const char* text, bool question, BoxAnswer default_answer, const KeyStroke* typed,
+            std::size_t count, BoxAnswer* result)
 {
     Ref<BoxContent> content = MakeRef<BoxContent>(text ? text : "", question, default_answer);
     if (!content)
         return false;
-    Ref<TextDialog> dialog =
-        TextDialog::Create(content.Get(), title ? title : "", 0, 0, 40, question ? 11 : 7, kWindowModal | kWindowTopmost);
-    if (!dialog)
-        return false;
-    if (StaticText* label = content->Label())
-        label->Fit();
-    if (TextWindow* window = dialog->Window())
-        window->Centre();
+    Ref<TextDialog> dialog;
+    {
+        // The keys typed ahead wait for the box before the loop can hand it
+        // any later key: it gets the box only once the lock is left.
+        ToolkitLock lock;
+        dialog = TextDialog::Create(content.Get(), title ? title : "", 0, 0, 40, question ? 11 : 7,
+                                    kWindowModal | kWindowTopmost);
+        if (!dialog)
+            return false;
+        if (StaticText* label = content->Label())
+            label->Fit();
+        if (TextWindow* window = dialog->Window()) {
+            window->Centre();
+            if (count > 0)
+                ReplayKeysTo(window, typed, count);
+        }
+    }
     *result = AnswerOf(dialog->RunModal());
     dialog->Close();
     return true;
 }
 
-BoxAnswer ShowBox(const char* title, const char* text, bool question, BoxAnswer default_answer)
+BoxAnswer ShowBox(const char* title, const char* text, bool question, BoxAnswer default_answer,
+                  const KeyStroke* typed = nullptr, std::size_t count = 0)
 {
     Ref<TextWindow> focus = GetFocusWindow();
     BoxAnswer result = BoxAnswer::kCancel;
-    bool shown = RunBox(title, text, question, default_answer, &result);
+    bool shown = RunBox(title, text, question, default_answer, typed, count, &result);
     bool released = false;
     if (!shown) {
         // Once with the reserve freed; then give up rather than loop.
         ReleaseReserve();
         released = true;
-        shown = RunBox(title, text, question, default_answer, &result);
+        shown = RunBox(title, text, question, default_answer, typed, count, &result);
     }
     if (!shown) {
         if (question) {
@@ -146,9 +159,10 @@ BoxAnswer MessageBox(const char* title, const char* text)
     return ShowBox(title, text, false, BoxAnswer::kNone);
 }
 
-BoxAnswer QuestionBox(const char* title, const char* text, BoxAnswer default_answer)
+BoxAnswer QuestionBox(const char* title, const char* text, BoxAnswer default_answer, const KeyStroke* typed,
+                      std::size_t count)
 {
-    const BoxAnswer answer = ShowBox(title, text, true, default_answer);
+    const BoxAnswer answer = ShowBox(title, text, true, default_answer, typed, count);
     return (answer == BoxAnswer::kYes || answer == BoxAnswer::kNo) ? answer : BoxAnswer::kCancel;
 }
 

@@ -5,7 +5,10 @@
 // the fallback (status text), a question answers Cancel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "editor/key_codes.h"
 
 namespace tsl {
 
@@ -23,7 +26,9 @@ BoxAnswer MessageBox(const char* title, const char* text);
 // kYes, kNo or kCancel (Cancel, the close box, or no box). The default
 // button is Yes for a default answer kYes and No for kNo; the focus starts
 // on Yes for kNone and kYes, else on No.
-BoxAnswer QuestionBox(const char* title, const char* text, BoxAnswer default_answer);
+// `typed` (count keys) were typed before the box opened and answer it first.
+BoxAnswer QuestionBox(const char* title, const char* text, BoxAnswer default_answer,
+                      const KeyStroke* typed = nullptr, std::size_t count = 0);
 
 // Where a message goes when no box can be shown (the console view shows it
 // as status text); without one it becomes the console title.

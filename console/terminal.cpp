@@ -59,9 +59,10 @@ constexpr ModePair kMouseModes[] = {
 // modifyOtherKeys level 2.
 constexpr ModePair kKittyKeyboard = {"\x1b[>31u", "\x1b[<u"};
 constexpr ModePair kOtherKeys = {"\x1b[>4;2m", "\x1b[>4;0m"};
-// Asked in one write: kitty flags, the private modes that matter, and DA1,
+// Asked in one write: kitty flags, the private modes that matter, the
+// modifyOtherKeys level (XTQMODKEYS), and DA1,
 // which every terminal answers, as the fence.
-constexpr char kQueries[] = "\x1b[?u\x1b[?2026$p\x1b[?2004$p\x1b[?1004$p\x1b[?1006$p\x1b[c";
+constexpr char kQueries[] = "\x1b[?u\x1b[?2026$p\x1b[?2004$p\x1b[?1004$p\x1b[?1006$p\x1b[?4m\x1b[c";
 constexpr int kQueryWaitMs = 500;
 
 constexpr std::int32_t kMaxWidth = 4096;
@@ -665,6 +666,8 @@ bool Open(int fd, bool owns_fd, EventQueue* queue, Info* info)
         const TerminalReply& r = state.replies[i];
         if (r.kind == TerminalReply::kKittyFlags)
             state.info.kitty = true;
+        else if (r.kind == TerminalReply::kModifyOtherKeys)
+            state.info.other_keys = true;
         else if (r.kind == TerminalReply::kPrivateMode && r.mode == 2026)
             state.info.synchronized = r.value == 1 || r.value == 2;
         else if (r.kind == TerminalReply::kPrivateMode && r.mode == 1006)

@@ -18,6 +18,7 @@ struct Info {
     bool colours16 = true;  // SGR 90-97 and 100-107 are understood
     bool synchronized = false;  // mode 2026 is supported
     bool kitty = false;  // the kitty keyboard protocol is in use
+    bool other_keys = false;  // the modifyOtherKeys query was answered
 };
 
 // The process's terminal (/dev/tty) opened for reading and writing, or -1.

@@ -111,20 +111,47 @@ bool ColumnIndex::Build(std::uint64_t start, std::uint64_t length, LineSource& l
     step_ = kFirstStep;
     count_ = 0;
     ascii_ = true;
-    Decoder decoder(line, length, 0);
-    unicode::Unit unit;
+    // Large blocks, with ASCII units taken without a decode: the first
+    // visit of a long line reads all of it once.
+    constexpr std::uint64_t kBlock = 65536;
+    HeapArray<std::uint8_t> block;
+    if (!block.Allocate(kBlock + unicode::kUnitLookahead))
+        return false;
     std::uint64_t index = 0, cells = 0, next_at = kFloor;
-    while (decoder.Next(&unit, &index)) {
-        if (index + unit.bytes > kFloor && (unit.code >= 0x80 || unit.kind == UnitKind::kInvalid))
-            ascii_ = false;
-        if (index >= next_at && IsBase(unit)) {
-            Append({index, cells});
-            next_at = index + step_;
+    while (index < length) {
+        const std::uint64_t n = std::min<std::uint64_t>(kBlock + unicode::kUnitLookahead, length - index);
+        line.ReadLine(index, block.Get(), n);
+        // Units that start in the block proper; the lookahead is for their
+        // marks (the last block takes all).
+        const std::uint64_t limit = index + n == length ? n : kBlock;
+        const std::uint8_t* bytes = block.Get();
+        std::uint64_t i = 0;
+        while (i < limit) {
+            const std::uint64_t at = index + i;
+            if (bytes[i] < 0x80 && (i + 1 == n || bytes[i + 1] < 0x80)) {
+                if (at >= next_at) {
+                    Append({at, cells});
+                    next_at = at + step_;
+                }
+                if (count_ > 0)
+                    ++cells;
+                ++i;
+                continue;
+            }
+            const unicode::Unit unit = unicode::DecodeUnit(bytes + i, static_cast<std::size_t>(n - i));
+            if (at + unit.bytes > kFloor && (unit.code >= 0x80 || unit.kind == UnitKind::kInvalid))
+                ascii_ = false;
+            if (at >= next_at && IsBase(unit)) {
+                Append({at, cells});
+                next_at = at + step_;
+            }
+            if (count_ > 0)
+                cells += unit.cells;
+            i += unit.bytes;
         }
-        if (count_ > 0)
-            cells += unit.cells;
+        *decoded += i;
+        index += i;
     }
-    *decoded += decoder.decoded;
     if (count_ == 0)
         return false;
     end_cells_ = cells - points_[count_ - 1].cells;

@@ -94,6 +94,7 @@ public:
     bool show_virtual_space = false;
     bool save_backups = false;
     bool preserve_links = true;
+    bool keep_undo_after_save = false;  // "KeepUndoAfterSave": Undo may step back over a save
     // The file as it was last read or written; `disk_known` false when the
     // document has no file on disk yet.
     bool disk_known = false;

@@ -289,6 +289,9 @@ std::uint64_t EditView::InsertCommand(std::uint64_t position, const CommandRecor
     }
     if (!written)
         return position;
+    // Commands put before the end move the typed-ahead keys' bytes.
+    if (position < size)
+        typed_count_ = 0;
     Announce(1);
     return position + total;
 }
@@ -303,8 +306,27 @@ void EditView::Announce(std::uint64_t added)
     }
 }
 
+std::size_t EditView::TakeTypedAhead(KeyStroke* keys, std::size_t max)
+{
+    std::size_t count = typed_count_ <= max ? typed_count_ : 0;
+    if (count > 0 && typed_[count - 1].end > queue_->Size())
+        count = 0;  // the bookkeeping lost track: the commands stay queued
+    // From the last, so that the earlier ranges keep their places.
+    for (std::size_t i = count; i-- > 0;) {
+        const TypedAhead& t = typed_[i];
+        queue_->Delete(t.start, t.end - t.start);
+        pending_ = pending_ > t.commands ? pending_ - t.commands : 0;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        keys[i] = typed_[i].stroke;
+    typed_count_ = 0;
+    view_->SetProgressLevel((running_ ? 1 : 0) + pending_);
+    return count;
+}
+
 void EditView::FlushQueue()
 {
+    typed_count_ = 0;
     if (queue_->Size() > 0) {
         queue_->Clear();
         view_->SetProgressLevel(running_ ? 1 : 0);
@@ -483,6 +505,7 @@ void EditView::RunOne()
         // Nothing behind a damaged command can be trusted.
         tracker_->ReportError("Command", "The command queue is damaged.");
         queue_->Clear();
+        typed_count_ = 0;
         pending_ = 0;
     } else {
         if (decoded == Decoded::kOk && recording_ && !(command->flags & kCommandNotRecorded)) {
@@ -496,6 +519,19 @@ void EditView::RunOne()
             }
         }
         queue_->Delete(0, size);
+        // A key whose first command is this one has been used, with the
+        // releases before the next key's commands; the others move up.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < typed_count_; ++i) {
+            const bool release = typed_[i].start == typed_[i].end;
+            if (typed_[i].start < size || (release && kept == 0 && typed_[i].start <= size))
+                continue;
+            typed_[kept] = typed_[i];
+            typed_[kept].start -= size;
+            typed_[kept].end -= size;
+            ++kept;
+        }
+        typed_count_ = kept;
         if (decoded == Decoded::kNoMemory)
             tracker_->ReportLowMemory(TSL_HERE);
         else if (decoded == Decoded::kTooManyArguments)

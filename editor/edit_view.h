@@ -108,6 +108,12 @@ public:
                                 const char* const* args, std::size_t count);
     // Drops every queued command and any recording in progress.
     void FlushQueue();
+    // Keys typed while commands were queued or running, whose commands are
+    // still queued: a question that the running command asks takes them
+    // back (their commands leave the queue), so that they answer it in the
+    // order typed. Returns how many went into `keys` (oldest first).
+    static constexpr std::size_t kTypedAheadMax = 64;
+    std::size_t TakeTypedAhead(KeyStroke* keys, std::size_t max);
 
     // --- Quick macro and Abort (their handlers call these) ------------------
     void ToggleRecording();
@@ -188,6 +194,18 @@ private:
     bool previous_edited_ = false;
 
     KeyState keys_;
+    // Keys typed while the worker was busy, oldest first, with the queue
+    // bytes [start, end) their commands took; each lies after the running
+    // command and before the next entry's start. Forgotten when commands go
+    // to the queue's front or the queue is flushed.
+    struct TypedAhead {
+        KeyStroke stroke;
+        std::uint64_t start;
+        std::uint64_t end;
+        std::uint64_t commands;
+    };
+    TypedAhead typed_[kTypedAheadMax] = {};
+    std::size_t typed_count_ = 0;
     bool sticky_pending_ = false;
     bool brief_keys_ = false;
     Line last_goto_line_;

@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/settings_table.h"
 #include "editor/document.h"
 #include "editor/edit_view.h"
 #include "editor/file_messages.h"
 #include "editor/text_file.h"
+#include "foundation/file_system.h"
+#include "foundation/path.h"
 #include "foundation/progress.h"
 #include "foundation/strings.h"
 #include "foundation/wildcard_iterator.h"
@@ -94,6 +97,31 @@ bool IsModified(Document* document)
 
 bool HasWildcards(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
 
+// A salvage copy newer than the file (a crash or a close request saved
+// edits there) is said in the status popup, so that the user can get it.
+void TellOfSalvage(View* view, Document* document)
+{
+    const char* name = document->GetName();
+    FileIdentity file;
+    if (!name[0] || !file::PathIdentity(name, true, &file) || !file.regular)
+        return;
+    constexpr unsigned kLooked = 10;  // salvage names beside the file: a.chk, a~1.chk, ...
+    for (unsigned n = 0; n < kLooked; ++n) {
+        char salvage[kPathSize];
+        FileIdentity copy;
+        if (!SiblingName(name, ".chk", n, salvage, sizeof salvage) || !file::PathIdentity(salvage, true, &copy))
+            break;
+        if (!copy.regular || copy.time <= file.time)
+            continue;
+        char text[kPathSize + 40];
+        BoundedCopy(text, sizeof text, "a salvage copy exists: ");
+        PathParts parts;
+        BoundedAppend(text, sizeof text, SplitPath(salvage, &parts) ? salvage + parts.directory_end : salvage);
+        view->SetStatusText(text);
+        return;
+    }
+}
+
 // Opens `name` (empty: a new unnamed document) in the view, or shows the
 // document that already holds it.
 void OpenByName(const CommandContext& context, const char* name)
@@ -121,6 +149,7 @@ void OpenByName(const CommandContext& context, const char* name)
     if (!document->Text())
         return;
     view->ShowDocument(document.Get());
+    TellOfSalvage(view, document.Get());
     // An in-place save of this file that never finished left the old bytes
     // beside it; the file itself may be half old, half new.
     char copy[kPathSize];
@@ -229,6 +258,26 @@ bool SaveAsking(const CommandContext& context, Document* document)
     return true;
 }
 
+// A user file that is still empty gets the comment header before the user
+// first sees it; the store takes the new text in, so that its own later
+// writes keep it. A store with changes of its own is left as it is.
+void StartUserFile(ConfigStore* store)
+{
+    if (store->TextSize() != 0 || store->IsModified() || store->IsReadOnly())
+        return;
+    FileIdentity identity;
+    if (!file::PathIdentity(store->FilePath(), true, &identity) || !identity.regular || identity.size != 0)
+        return;
+    char header[1000] = "";
+    AppendUserFileHeader(header, sizeof header);
+    FileHandle handle = file::OpenReadWrite(store->FilePath());
+    if (handle == 0)
+        return;
+    const bool written = file::WriteAt(handle, 0, header, static_cast<std::uint32_t>(std::strlen(header)));
+    if (file::CloseChecked(handle) && written)
+        store->Reload();
+}
+
 void OpenConfigFile(const CommandContext& context, bool user)
 {
     Ref<Configuration> configuration = context.view->GetConfiguration();
@@ -238,6 +287,8 @@ void OpenConfigFile(const CommandContext& context, bool user)
     if (auto* config = dynamic_cast<Config*>(configuration.Get())) {
         ConfigStore* writable = config->WritableLayer();
         path = user ? (writable ? writable->FilePath() : nullptr) : config->DefaultPath();
+        if (user && path && path[0])
+            StartUserFile(writable);
     } else if (user) {
         path = configuration->FilePath();
     }

@@ -36,6 +36,8 @@ private:
 void AddSticky(const CommandContext& context)
 {
     context.edit_view->Keys().AddSticky(StickyModifiersOf(CommandIdOf(context.command)));
+    // The status line shows what is pending.
+    context.view->Refresh();
 }
 
 }  // namespace
@@ -59,7 +61,22 @@ void StickyShift(const CommandContext& context) { AddSticky(context); }
 bool EditView::KeyEvent(const KeyStroke& stroke)
 {
     EditViewKeys host(*this);
-    return keys_.KeyEvent(host, stroke);
+    const bool sticky = keys_.Sticky() != 0;
+    const bool busy = running_ || pending_ > 0;
+    const std::uint64_t size = queue_->Size();
+    const std::uint64_t pending = pending_;
+    const bool taken = keys_.KeyEvent(host, stroke);
+    // Typed ahead of a running command: kept, should that command ask; so
+    // are the releases after it, which a question's buttons wait for.
+    const bool queued = queue_->Size() > size && pending_ > pending;
+    const bool release = (stroke.state & kKeyReleased) && typed_count_ > 0 && queue_->Size() == size;
+    if (busy && typed_count_ < kTypedAheadMax && (queued || release) &&
+        (typed_count_ == 0 || typed_[typed_count_ - 1].end <= size))
+        typed_[typed_count_++] = TypedAhead{stroke, size, queue_->Size(), pending_ - pending};
+    // The key used the sticky modifiers up: the status line stops showing them.
+    if (sticky && keys_.Sticky() == 0)
+        view_->Refresh();
+    return taken;
 }
 
 const MenuItem* EditView::MainMenu()

@@ -65,13 +65,13 @@ void CannotReadMessage(const char* path, int error, char* buffer, std::size_t si
 // Creates a document for `name` (null or empty: an unnamed document) under
 // `config`: makes the name absolute, and loads the file when it exists. An
 // existing name that is not a regular file, or cannot be read, is reported
-// as "Cannot read file." with the reason (CannotReadMessage); a file whose size changes while it loads as
-// "Error reading file.". When loading failed or was cancelled the document has
+// as "Cannot read file." with the reason (CannotReadMessage); a file whose
+// size changes while it loads as "Error reading file.". When loading failed or was cancelled the document has
 // no text and must not be shown. Null only when memory runs out.
 Ref<Document> CreateDocument(Configuration* config, const char* name);
 
 // Chooses the file type from the "FileTypes" section, resets the document's
-// settings, reads "ShowVirtualSpace", "SaveBackups" and "PreserveFileLinks"
+// settings, reads "ShowVirtualSpace", "SaveBackups", "KeepUndoAfterSave" and "PreserveFileLinks"
 // from the type's section over the unnamed one, and hands that cascade to the
 // text.
 void ApplyFileTypeSettings(Document* document);
@@ -92,7 +92,8 @@ struct SaveReport {
 
 // Writes the document's text to `path` (absolute), keeping a ".bak" copy
 // when `keep_backup` is set. True on success: the text's history is cleared
-// and the document remembers the file as written. On failure the file holds
+// (marked saved with KeepUndoAfterSave) and the document remembers the file
+// as written. On failure the file holds
 // its old bytes and `report` (optional) says why; the read-only flag tells
 // whether the file could not be opened for writing. With `must_create` the
 // save fails with `appeared` set when the file exists instead of writing

@@ -275,6 +275,7 @@ void ApplyFileTypeSettings(Document* document)
     document->show_virtual_space = false;
     document->save_backups = false;
     document->preserve_links = true;
+    document->keep_undo_after_save = false;
     Configuration* config = document->GetConfig();
     if (!config)
         return;
@@ -287,6 +288,7 @@ void ApplyFileTypeSettings(Document* document)
     document->show_virtual_space = ReadBoolean(settings, "ShowVirtualSpace", false);
     document->save_backups = ReadBoolean(settings, "SaveBackups", false);
     document->preserve_links = ReadBoolean(settings, "PreserveFileLinks", true);
+    document->keep_undo_after_save = ReadBoolean(settings, "KeepUndoAfterSave", false);
     if (EditText* text = document->Text())
         text->ApplySettings(settings);
 }

@@ -507,7 +507,11 @@ bool WriteDocument(Document* document, const char* path, bool keep_backup, SaveR
             saver.Report(report);
         return false;
     }
-    document->Text()->ClearHistory();
+    // Undo stops at a save, unless the user keeps the history over it.
+    if (document->keep_undo_after_save)
+        document->Text()->MarkSaved();
+    else
+        document->Text()->ClearHistory();
     FileIdentity identity;
     document->disk_known = file::PathIdentity(path, true, &identity);
     if (document->disk_known)

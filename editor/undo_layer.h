@@ -14,6 +14,9 @@
 //   4  11 bytes  offset u64, length u16, type          length bytes inserted
 //   5  5 bytes   the removed byte, offset u16 + u8, type    one byte removed
 //   6  n + 11    the n removed bytes, offset u64, length u16, type
+//   7  n + 10    a replacement list (editor/replacement_list.h) of n bytes,
+//                n u64, form u8 (0: the text holds the shared text at the
+//                places, 1: it holds the old bytes), type
 //
 // All numbers are little-endian. The worker adds a checkpoint (cursor and
 // selection) before each command; the changes of one undo step lie between
@@ -22,6 +25,7 @@
 
 #include <cstdint>
 
+#include "editor/replacement_list.h"
 #include "foundation/object.h"
 #include "foundation/units.h"
 #include "foundation/byte_stream.h"
@@ -48,6 +52,7 @@ public:
     static constexpr std::uint8_t kInsertedBytes = 4;
     static constexpr std::uint8_t kRemovedByte = 5;
     static constexpr std::uint8_t kRemovedBytes = 6;
+    static constexpr std::uint8_t kReplacedPlaces = 7;
     // Longer changes are logged in pieces of at most this many bytes.
     static constexpr std::uint64_t kPieceSize = 65000;
     // Single-byte records hold offsets up to this value.
@@ -77,8 +82,21 @@ public:
                     std::uint64_t count, bool undo) override;
     void GetName(char* buffer, std::uint64_t size) override;
 
+    // Puts the list's shared text in place of the old bytes at every one of
+    // its places (the text must hold them there), logged as one record that
+    // Undo and Redo take back and forth whole. The change goes straight to
+    // the stream below (its observer hears of it chunk by chunk) and is not
+    // stopped by a cancelled command. On failure (out of memory, broken)
+    // the text is as it was.
+    [[nodiscard]] bool ReplacePlaces(const ReplacementList& list);
+
     // Empties both logs and repairs a broken layer.
     void ClearHistory();
+    // The text was saved and its history kept: from now on the text counts
+    // as modified when the undo log's changes end elsewhere than now, and
+    // for good once a change is made below this point (the way back to it
+    // is gone). ClearHistory ends this.
+    void MarkSaved();
     // Loading: the history is cleared and nothing is logged until EndLoad.
     void BeginLoad();
     void EndLoad();
@@ -139,7 +157,7 @@ public:
     // End of the log's last checkpoint record, 0 when it has none.
     std::uint64_t LastCheckpointEnd(LogKind kind) const { return LogOf(kind).checkpoint_end; }
     // Copies [offset, offset + count) of the log; callers stay within LogSize.
-    void ReadLog(LogKind kind, std::uint64_t offset, void* buffer, std::uint64_t count);
+    void ReadLog(LogKind kind, std::uint64_t offset, void* buffer, std::uint64_t count) const;
 
 private:
     struct Log {
@@ -174,6 +192,13 @@ private:
     bool ApplyRecords(Log& from, std::uint64_t stop, ByteStream* target, bool direct,
                       bool* applied);
     bool ApplyPending(Pending& pending, ByteStream* target, bool direct);
+    // Undoes or redoes a kReplacedPlaces record that starts at `start` and
+    // holds `size` list bytes in the given form.
+    bool ApplyPlaces(Log& from, std::uint64_t start, std::uint64_t size, std::uint8_t form,
+                     bool direct);
+    // Rewrites the places to the given form and logs the record that takes
+    // it back (not when `log` is null).
+    bool RewritePlaces(const ReplacementList& list, bool to_shared, Log* log);
     bool LoggedWrite(std::uint64_t offset, const std::uint8_t* data, std::uint64_t count);
     bool LoggedDelete(std::uint64_t offset, std::uint64_t count);
     // InsertFill (without source) and InsertCopy, in logged chunks.
@@ -195,6 +220,13 @@ private:
     // (its command changed nothing), after a merge, Undo, Redo and
     // ClearHistory.
     bool step_logged_ = false;
+    // MarkSaved's point: where the undo log's changes ended at the save, or
+    // kNoSavePoint (IsModified as without a mark), or kSavePointLost.
+    static constexpr std::uint64_t kNoSavePoint = ~std::uint64_t{0};
+    static constexpr std::uint64_t kSavePointLost = ~std::uint64_t{0} - 1;
+    std::uint64_t saved_end_ = kNoSavePoint;
+    // End of the undo log's changes: its size without a final checkpoint.
+    std::uint64_t ChangesEnd();
 };
 
 }  // namespace tsl

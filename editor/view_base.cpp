@@ -152,6 +152,17 @@ void ViewBase::UpdateStatus()
 {
     if (closing_)
         return;
+    char text[kStatusTextSize];
+    FormatStatusText(0, text, sizeof text);
+    status_stale_ = false;
+    if (std::strcmp(text, status_) == 0)
+        return;
+    BoundedCopy(status_, sizeof status_, text);
+    OnStatusChanged(status_);
+}
+
+void ViewBase::FormatStatusText(std::size_t columns, char* buffer, std::size_t size)
+{
     StatusFacts facts;
     facts.title = Title();
     facts.document = state_.Shown();
@@ -159,13 +170,9 @@ void ViewBase::UpdateStatus()
     facts.show_line_feed = show_line_feed_;
     EditView* edit = Edit();
     facts.recording = edit && edit->IsRecordingMacro();
-    char text[kStatusTextSize];
-    FormatStatus(facts, text, sizeof text);
-    status_stale_ = false;
-    if (std::strcmp(text, status_) == 0)
-        return;
-    BoundedCopy(status_, sizeof status_, text);
-    OnStatusChanged(status_);
+    facts.sticky = edit ? edit->Keys().Sticky() : 0;
+    facts.columns = columns;
+    FormatStatus(facts, buffer, size);
 }
 
 void ViewBase::UpdateStatusIfStale()

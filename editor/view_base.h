@@ -106,6 +106,8 @@ protected:
     // Builds the status text; OnStatusChanged only when it differs from the
     // last one.
     void UpdateStatus();
+    // The status text of the state now, fitted to `columns` (0: whole).
+    void FormatStatusText(std::size_t columns, char* buffer, std::size_t size);
     // The same, only when the shown text changed since the last update (the
     // modified mark may have changed without a cursor move).
     void UpdateStatusIfStale();

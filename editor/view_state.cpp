@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "editor/key_codes.h"
 #include "foundation/strings.h"
 
 namespace tsl {
@@ -435,21 +436,50 @@ void FormatStatus(const StatusFacts& facts, char* buffer, std::size_t size)
     }
     if (facts.recording)
         BoundedAppend(buffer, size, " REC");
-    const char* name = document->GetName();
-    if (name[0]) {
-        BoundedAppend(buffer, size, " \"");
-        BoundedAppend(buffer, size, name);
-        BoundedAppend(buffer, size, "\"");
-        bool modified = false;
-        bool read_only = false;
-        document->GetFlags(&modified, &read_only);
-        if (modified)
-            BoundedAppend(buffer, size, "*");
-        if (read_only)
-            BoundedAppend(buffer, size, " (ro)");
-    } else {
-        BoundedAppend(buffer, size, " (unnamed)");
+    if (facts.sticky & kKeyModifiers) {
+        BoundedAppend(buffer, size, " ");
+        if (facts.sticky & kKeyControl)
+            BoundedAppend(buffer, size, "Ctrl+");
+        if (facts.sticky & kKeyAlt)
+            BoundedAppend(buffer, size, "Alt+");
+        if (facts.sticky & kKeyShift)
+            BoundedAppend(buffer, size, "Shift+");
     }
+    const char* name = document->GetName();
+    if (!name[0]) {
+        BoundedAppend(buffer, size, " (unnamed)");
+        return;
+    }
+    bool modified = false;
+    bool read_only = false;
+    document->GetFlags(&modified, &read_only);
+    const char* marks = modified ? (read_only ? "* (ro)" : "*") : (read_only ? " (ro)" : "");
+    // The path's part that is shown: all of it, or a tail after "...".
+    const std::size_t length = std::strlen(name);
+    const std::size_t fixed = std::strlen(buffer) + 3 + std::strlen(marks);  // ' "', '"', the marks
+    const char* tail = name;
+    bool shortened = false;
+    if (facts.columns > 0 && fixed + length > facts.columns) {
+        const std::size_t room = facts.columns > fixed + 3 ? facts.columns - fixed - 3 : 0;  // after "..."
+        shortened = true;
+        tail = name + length;
+        // The longest tail from a "/" that fits; else the name's last bytes,
+        // from the start of a character.
+        for (const char* p = name + length; p > name; --p)
+            if (p[-1] == '/' && static_cast<std::size_t>(name + length - (p - 1)) <= room)
+                tail = p - 1;
+        if (tail == name + length) {
+            tail = name + length - std::min(room, length);
+            while (*tail && (static_cast<unsigned char>(*tail) & 0xC0) == 0x80)
+                ++tail;
+        }
+    }
+    BoundedAppend(buffer, size, " \"");
+    if (shortened)
+        BoundedAppend(buffer, size, "...");
+    BoundedAppend(buffer, size, tail);
+    BoundedAppend(buffer, size, "\"");
+    BoundedAppend(buffer, size, marks);
 }
 
 void ReadSpaceGlyphs(Configuration* config, char glyphs[4])

@@ -227,12 +227,17 @@ struct StatusFacts {
     Position cursor;
     bool show_line_feed = false;  // "ShowLineFeed"
     bool recording = false;       // a quick macro is being recorded
+    std::uint32_t sticky = 0;     // sticky modifiers pending (kKeyShift, kKeyControl, kKeyAlt)
+    std::size_t columns = 0;      // the width to fit, 0 for none
 };
 
 // The status text into `buffer`: the title; with a document two spaces, the
 // cursor's line and column from 1 ("12,5"), the cursor line's line-feed name
-// when asked for, " REC" while recording, and the name in double quotes with
-// "*" when modified and " (ro)" when read-only, or " (unnamed)". Cut to fit.
+// when asked for, " REC" while recording, the pending sticky modifiers
+// (" Ctrl+Alt+Shift+"), and the name in double quotes with "*" when modified
+// and " (ro)" when read-only, or " (unnamed)". With `columns` the path gives
+// way from the left (".../dir/file.c", at a "/" where it can) so that the
+// name's end and the marks stay. Cut to the buffer.
 void FormatStatus(const StatusFacts& facts, char* buffer, std::size_t size);
 
 // The default glyphs of "ShowSpaceChars".

@@ -295,17 +295,54 @@ bool Wait(std::uint32_t timeout_ms)
         std::lock_guard<std::mutex> lock(self->mutex);
         ++self->wait_count;
     }
-    ThreadRecord* held = LeaveForBlocking();
+    ThreadRecord* held = nullptr;
+    bool left = false;
+    if (active.load() && !fault_in_progress.load()) {
+        // Marked as waiting in the same step that gives the token up, so
+        // that the next holder's Wake always finds the mark.
+        std::lock_guard<std::mutex> lock(token_mutex);
+        if (holder == self) {
+            self->in_wait = true;
+            HandOverLocked();
+            held = self;
+        }
+        left = true;
+    }
+    if (!left)
+        held = LeaveForBlocking();
     bool woken = true;
+    bool queued = false;
     {
         std::unique_lock<std::mutex> lock(self->mutex);
-        auto is_woken = [self] { return self->wait_count <= 0; };
+        // Queued by a Wake, the thread sleeps on until the token is its.
+        auto is_woken = [self] { return self->wait_count <= 0 && (!self->queued_by_wake || self->granted); };
         if (timeout_ms == kInfinite)
             self->event.wait(lock, is_woken);
         else
             woken = self->event.wait_for(lock, std::chrono::milliseconds(timeout_ms), is_woken);
+        if (!woken && self->wait_count <= 0) {
+            // Woken in time, but the token has not come yet.
+            woken = true;
+            self->event.wait(lock, is_woken);
+        }
     }
-    EnterAfterBlocking(held);
+    if (held == self && left) {
+        std::unique_lock<std::mutex> token_lock(token_mutex);
+        self->in_wait = false;
+        queued = self->queued_by_wake;
+        if (queued) {
+            // A Wake may have queued it after the time-out: that Wake
+            // counts, and the thread waits for the token it was queued for.
+            woken = true;
+            token_lock.unlock();
+            std::unique_lock<std::mutex> lock(self->mutex);
+            self->event.wait(lock, [self] { return self->granted; });
+            self->queued_by_wake = false;
+        }
+    }
+    // A thread queued by its Wake holds the token already.
+    if (!queued)
+        EnterAfterBlocking(held);
     if (!woken) {
         // Take our count back; a Wake that came after the timeout stays
         // pending for the next Wait.
@@ -319,6 +356,26 @@ void Wake(ThreadRecord* record)
 {
     if (!record)
         return;
+    if (active.load() && !fault_in_progress.load()) {
+        ThreadRecord* self = CurrentThreadRecord();
+        std::unique_lock<std::mutex> token_lock(token_mutex);
+        if (self && holder == self && record != self && record->in_wait && !record->queued_by_wake) {
+            std::lock_guard<std::mutex> lock(record->mutex);
+            if (--record->wait_count <= 0) {
+                // Woken now it would only queue for the token the caller
+                // holds: it is queued here and runs when it is handed over.
+                record->queued_by_wake = true;
+                record->granted = false;
+                ThreadRecord** link = &queue_head;
+                while (*link && (*link)->priority >= record->priority)
+                    link = &(*link)->next;
+                record->next = *link;
+                *link = record;
+                ++queue_length;
+            }
+            return;
+        }
+    }
     std::lock_guard<std::mutex> lock(record->mutex);
     if (--record->wait_count <= 0)
         record->event.notify_all();

@@ -37,6 +37,13 @@ struct ThreadRecord {
     std::condition_variable event;  // signalled when woken or handed the token
     bool granted = false;  // the token was handed over while this thread queued
     ThreadRecord* next = nullptr;  // next thread in the run-token queue
+    // Guarded by the token mutex. In a Wait, having given the token up;
+    // only then may a Wake queue the thread for the token.
+    bool in_wait = false;
+    // A Wake from the token's holder queued this thread for the token
+    // instead of waking it (it would only block on the token at once): its
+    // Wait returns once the token is handed to it. Only with in_wait.
+    bool queued_by_wake = false;
 };
 
 using ThreadFunction = void (*)(void* argument);
@@ -136,7 +143,9 @@ inline void AssertTokenHeld(const char* where) { CheckTokenHeld(where); }
 // was woken; a thread without a record returns false at once. During fault
 // handling the token is kept across the wait.
 bool Wait(std::uint32_t timeout_ms);
-// Wakes `record`'s thread (or makes its next Wait return at once).
+// Wakes `record`'s thread (or makes its next Wait return at once). Woken by
+// the token's holder, a thread blocked in Wait is queued for the token
+// instead and runs once it is handed the token, with no wake-up before.
 void Wake(ThreadRecord* record);
 // The record's wait count (for diagnostics and tests).
 std::int32_t WaitCount(ThreadRecord* record);

@@ -88,9 +88,16 @@ std::uint32_t Encode(std::uint32_t code, std::uint8_t* out)
     return 4;
 }
 
+// CJK ideographs and Hangul syllables: wide, never marks, never controls.
+bool IsWideIdeograph(std::uint32_t code)
+{
+    return (code >= 0x3400 && code <= 0x4DBF) || (code >= 0x4E00 && code <= 0x9FFF) ||
+           (code >= 0xAC00 && code <= 0xD7A3);
+}
+
 bool IsJoining(std::uint32_t code)
 {
-    if (code < 0x300)
+    if (code < 0x300 || IsWideIdeograph(code))
         return false;
     if (code == 0x200C || code == 0x200D)
         return true;
@@ -162,6 +169,9 @@ Unit DecodeUnitBeyondAscii(const std::uint8_t* p, std::size_t n)
     unit.code = code;
     if (code < 0x20 || code == 0x7F) {
         unit.kind = UnitKind::kControl;
+    } else if (IsWideIdeograph(code)) {
+        unit.kind = UnitKind::kWide;
+        unit.cells = 2;
     } else if (code >= 0x300) {
         // One look at the character's properties for all three questions.
         const utf8proc_property_t* p = utf8proc_get_property(static_cast<utf8proc_int32_t>(code));

@@ -167,9 +167,10 @@ bool WindowMenus::Fill(QMenu* menu, const MenuItem* list, bool top)
     return true;
 }
 
-bool WindowMenus::Build(QMainWindow* window, View* view, EditView* edit_view, bool show_bar, BeforeCommand before,
-                        void* argument)
+bool WindowMenus::Build(QMainWindow* window, View* view, EditView* edit_view, bool show_bar, WindowCall before,
+                        WindowCall font, void* argument)
 {
+    font_ = font;
     window_ = window;
     view_ = view;
     edit_view_ = edit_view;
@@ -225,6 +226,10 @@ void WindowMenus::Run(int number)
         break;
     case kMenuAbout:
         view_->ShowAbout();
+        break;
+    case kMenuFont:
+        if (font_)
+            font_(argument_);
         break;
     case kMenuGettingStarted:
         view_->ShowMessage(kGettingStartedTitle, kGettingStartedText);

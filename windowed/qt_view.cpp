@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
@@ -29,6 +30,7 @@
 #include "foundation/run_token.h"
 #include "foundation/strings.h"
 #include "windowed/cell_text.h"
+#include "windowed/font_choice.h"
 #include "windowed/window_thread.h"
 
 namespace tsl {
@@ -158,14 +160,16 @@ Ref<QtView> QtView::Create(Config* config)
 
 bool QtView::MakeWindow()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setKerning(false);
-    painter_.reset(new (std::nothrow) CellPainter(font));
+    const FontChoice font = ChooseEditorFont(config_.Get());
+    painter_.reset(new (std::nothrow) CellPainter(font.font));
     if (!painter_)
         return false;
     cell_ = painter_->Cell();
+    // A fallback font is written with its measured metrics, so that every
+    // later window finds it.
+    if (!font.from_settings && OwnSettingsFile() &&
+        WriteFontSettings(config_.Get(), font.font, cell_.width, cell_.height))
+        (void)config_->Save();
 
     char scheme[20] = {};
     if (!config_->GetString(nullptr, "ColorScheme", nullptr, scheme, sizeof scheme))
@@ -197,20 +201,18 @@ bool QtView::MakeWindow()
     if (!edit_view_)
         return false;
     RouteKeysToEditor(window_, window_->Area());
-    if (!menus_.Build(window_, this, edit_view_.Get(), ReadBoolean(config_.Get(), nullptr, "WindowMenu", true),
-                      EndTrackingCall, this))
+    window_number_ = FreeWindowNumber();
+    const Placement stored = ReadPlacement(config_.Get(), window_number_, Placement{});
+    if (!menus_.Build(window_, this, edit_view_.Get(), stored.menu, EndTrackingCall, FontCall, this))
         return false;
 
     // 80 columns by 40 lines of text and the gutters, as the client area
-    // (the window has no frame of its own around the text area).
+    // (the window has no frame of its own around the text area); the menu
+    // bar is outside the client area.
     TextArea* area = window_->Area();
-    window_->resize(static_cast<int>(80 * cell_.width + 2 * kGutter), static_cast<int>(40 * cell_.height + 2 * kGutter));
-    window_->move(50, 0);
-    (void)LayOut();
-    UpdateStatus();
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    const int bar = menus_.BarShown() ? window_->menuBar()->sizeHint().height() : 0;
+    PlaceAndShow(static_cast<int>(80 * cell_.width + 2 * kGutter),
+                 static_cast<int>(40 * cell_.height + 2 * kGutter) + bar);
     area->setFocus();
     return true;
 }
@@ -250,6 +252,7 @@ void QtView::Cleanup()
     CancelDialog(open_request_);
     open_request_ = 0;
     DetachShown();
+    SavePlacement();
     menus_.Detach();
     if (window_) {
         window_->Detach();
@@ -830,7 +833,7 @@ void QtView::FocusChanged(bool focused)
     if (window_ && !caret_rect_.isEmpty())
         window_->Area()->viewport()->update(caret_rect_);
     if (!focused) {
-        selecting_ = false;
+        EndTracking();
         keys_.Reset();
     }
 }

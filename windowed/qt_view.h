@@ -39,11 +39,13 @@
 #include "windowed/cell_painter.h"
 #include "windowed/color_table.h"
 #include "windowed/dirty_lines.h"
+#include "windowed/mouse_tracking.h"
 #include "windowed/qt_keys.h"
 #include "windowed/qt_menus.h"
 #include "windowed/scroll_geometry.h"
 #include "windowed/system_dialogs.h"
 #include "windowed/text_area.h"
+#include "windowed/window_placement.h"
 
 namespace tsl {
 
@@ -126,8 +128,14 @@ public:
     const DirtyLines& PendingLines() const { return dirty_; }
     bool BoxOpen() const { return box_ != nullptr; }
     WindowMenus& Menus() { return menus_; }
+    unsigned WindowNumber() const { return window_number_; }
+    // Makes `font` the window's font and writes its measured keys.
+    void ApplyFont(const QFont& font);
+    const Placement& TrackedPlacement() const { return placement_; }
     // Key events as the key handlers take them (tests).
     void KeyInput(const QtKeyInput& input);
+    // A dropped "text/uri-list": each local file opens in this view.
+    void DropUriList(const QByteArray& list);
 
 private:
     explicit QtView(Config* config);
@@ -152,6 +160,9 @@ private:
     void WheelTurned(QWheelEvent* event) override;
     void InputMethod(QInputMethodEvent* event) override;
     QRect CaretRectangle() const override;
+    void WindowGeometryChanged() override;
+    bool AcceptsDrop(QDragEnterEvent* event) override;
+    void Dropped(QDropEvent* event) override;
 
     // Progress sink of the tracker.
     void ProgressChanged(bool idle, std::uint64_t pending, std::uint64_t total, std::uint64_t position) override;
@@ -230,13 +241,41 @@ private:
     std::uint32_t open_request_ = 0;
     static void OpenReply(void* view, const DialogReply& reply);
 
-    // Mouse: the button held since a press on the text.
-    bool selecting_ = false;
+    // Mouse (qt_view_input.cpp): the tracked button and its timer.
+    MouseTrack mouse_;
+    QPointer<QTimer> mouse_timer_;
+    void EndTracking();
+    void TrackingTick();
+    // The last point to the core as a press or drag (flags: kMouse bits).
+    void SendPointer(std::uint32_t flags);
+    // Scrolls whole lines and columns out of pixel accumulators (units of
+    // `scale` per pixel); true when something moved.
+    bool ScrollAccumulated(std::int64_t* vertical, std::int64_t* horizontal, std::int64_t scale);
 
     // Keys and menus (qt_view_input.cpp, qt_view_menus.cpp).
     KeyReader keys_;
     WindowMenus menus_;
     static void EndTrackingCall(void* view);
+    // The Font item: the request, and its answer (qt_view_placement.cpp).
+    static void FontCall(void* view);
+    static void FontChosen(void* view, const QFont& font);
+    QPointer<QWidget> font_dialog_;
+
+    // Placement (qt_view_placement.cpp): the window's number among the open
+    // views and what it writes when it goes.
+    unsigned window_number_ = 0;
+    Placement placement_;
+    bool placing_ = false;  // moves and resizes are tracked once the window shows
+    // Reads the placement, sizes and places the window and shows it.
+    void PlaceAndShow(int default_width, int default_height);
+    // The lowest number no open view has.
+    static unsigned FreeWindowNumber();
+    void SavePlacement();
+    // Whether what the window keeps by itself (placement, measured font)
+    // may be written: not when the user's own file could not be used and
+    // writes would go to the default file beside the program, which every
+    // user shares.
+    bool OwnSettingsFile() const { return !config_->UnusedUserPath()[0]; }
 
     char last_directory_[kPathSize] = {};
 };

@@ -1,5 +1,6 @@
 // The Qt view's input: keys as the core's key strokes, the mouse on the
 // text, the wheel and committed input-method text.
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -8,16 +9,16 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <new>
+
 #include "editor/key_codes.h"
 #include "foundation/file_system.h"
+#include "windowed/mouse_tracking.h"
 #include "windowed/qt_keys.h"
 #include "windowed/qt_view.h"
 
 namespace tsl {
 namespace {
-
-constexpr int kWheelLines = 3;
-constexpr int kWheelNotch = 120;  // angle delta of one notch
 
 std::uint32_t MouseFlags(Qt::KeyboardModifiers modifiers)
 {
@@ -71,52 +72,176 @@ void QtView::KeyInput(const QtKeyInput& input)
     (void)menus_.OpenByHotLetter(hot);
 }
 
+namespace {
+
+TrackedButton ButtonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return TrackedButton::kLeft;
+    case Qt::RightButton:
+        return TrackedButton::kRight;
+    case Qt::MiddleButton:
+        return TrackedButton::kMiddle;
+    default:
+        return TrackedButton::kNone;
+    }
+}
+
+// The pointer of automatic scrolling by its direction index (the arrow
+// shapes of the platform stand in for drawn ones).
+constexpr Qt::CursorShape V = Qt::SizeVerCursor;
+constexpr Qt::CursorShape H = Qt::SizeHorCursor;
+constexpr Qt::CursorShape kScrollPointers[17] = {
+    Qt::SizeAllCursor,  // still
+    V, V, Qt::SizeBDiagCursor, H,  // up, up-right
+    H, H, Qt::SizeFDiagCursor, V,  // right, down-right
+    V, V, Qt::SizeBDiagCursor, H,  // down, down-left
+    H, H, Qt::SizeFDiagCursor, V,  // left, up-left
+};
+
+}  // namespace
+
 void QtView::MouseEvent(QMouseEvent* event)
 {
-    if (closing_ || !edit_view_ || !State().Shown())
+    if (closing_ || !edit_view_ || !window_)
         return;
+    event->accept();
     const QPoint point = event->position().toPoint();
-    const Position cell = CellAt(point.x(), point.y());
-    std::uint32_t flags = MouseFlags(event->modifiers());
+    mouse_.modifiers = MouseFlags(event->modifiers()) | keys_.LockBits();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (event->button() != Qt::LeftButton)
+    case QEvent::MouseButtonDblClick: {
+        const TrackedButton pressed = ButtonOf(event->button());
+        if (pressed == TrackedButton::kNone)
             return;
-        selecting_ = true;
-        break;
-    case QEvent::MouseButtonDblClick:
-        if (event->button() != Qt::LeftButton)
+        const TrackedButton was = mouse_.button;
+        EndTracking();
+        // Pressing the tracked button again (a middle click's automatic
+        // scrolling) only ends the tracking.
+        if (was == pressed)
             return;
-        selecting_ = true;
-        flags |= kMouseDoubleClick;
-        break;
+        mouse_.button = pressed;
+        mouse_.press_x = mouse_.last_x = point.x();
+        mouse_.press_y = mouse_.last_y = point.y();
+        mouse_.pressed_without_moving = true;
+        mouse_.last_tick = TickCount();
+        if (!mouse_timer_) {
+            mouse_timer_ = new (std::nothrow) QTimer(window_);
+            if (mouse_timer_) {
+                mouse_timer_->setInterval(kTrackingTickMs);
+                QObject::connect(mouse_timer_, &QTimer::timeout, window_, [this] { TrackingTick(); });
+            }
+        }
+        if (mouse_timer_)
+            mouse_timer_->start();
+        if (pressed == TrackedButton::kLeft)
+            SendPointer(event->type() == QEvent::MouseButtonDblClick ? kMouseDoubleClick : 0);
+        else if (pressed == TrackedButton::kMiddle)
+            window_->Area()->viewport()->setCursor(kScrollPointers[0]);
+        return;
+    }
     case QEvent::MouseMove:
-        if (!selecting_ || !(event->buttons() & Qt::LeftButton))
-            return;
-        flags |= kMouseDrag;
-        break;
+        mouse_.last_x = point.x();
+        mouse_.last_y = point.y();
+        if (mouse_.button == TrackedButton::kLeft) {
+            SendPointer(kMouseDrag);
+        } else if (mouse_.button == TrackedButton::kMiddle) {
+            mouse_.speed_x = AutoScrollSpeed(mouse_.last_x - mouse_.press_x);
+            mouse_.speed_y = AutoScrollSpeed(mouse_.last_y - mouse_.press_y);
+            if (mouse_.speed_x || mouse_.speed_y)
+                mouse_.pressed_without_moving = false;
+            window_->Area()->viewport()->setCursor(kScrollPointers[PointerIndex(mouse_.speed_x, mouse_.speed_y)]);
+        }
+        return;
     case QEvent::MouseButtonRelease:
-        if (event->button() == Qt::LeftButton)
-            selecting_ = false;
+        if (ButtonOf(event->button()) != mouse_.button || mouse_.button == TrackedButton::kNone)
+            return;
+        if (mouse_.button == TrackedButton::kRight) {
+            EndTracking();
+            menus_.ShowContextMenu(event->globalPosition().toPoint());
+        } else if (mouse_.button != TrackedButton::kMiddle || !mouse_.pressed_without_moving) {
+            EndTracking();
+        }
         return;
     default:
         return;
     }
-    edit_view_->MouseEvent(TextPointer{cell, flags});
+}
+
+void QtView::SendPointer(std::uint32_t flags)
+{
+    const TextViewport area = Viewport();
+    const TextPoint point = ClampToText(cell_, area, mouse_.last_x, mouse_.last_y);
+    if (mouse_.button == TrackedButton::kLeft) {
+        mouse_.speed_x = point.speed_x;
+        mouse_.speed_y = point.speed_y;
+    }
+    if (!State().Shown() || !edit_view_)
+        return;
+    edit_view_->MouseEvent(
+        TextPointer{CellForPoint(cell_, area, VerticalPixels(), HorizontalPixels(), point), flags | mouse_.modifiers});
+}
+
+bool QtView::ScrollAccumulated(std::int64_t* vertical, std::int64_t* horizontal, std::int64_t scale)
+{
+    const std::int64_t lines = TakeWhole(vertical, scale * cell_.height);
+    const std::int64_t columns = TakeWhole(horizontal, scale * cell_.width);
+    if (!lines && !columns)
+        return false;
+    ViewBase::Scroll(lines, columns);
+    return true;
+}
+
+void QtView::TrackingTick()
+{
+    if (closing_ || mouse_.button == TrackedButton::kNone)
+        return;
+    const std::uint64_t now = TickCount();
+    std::uint64_t elapsed = now - mouse_.last_tick;
+    if (elapsed > 10000)
+        elapsed = 10000;
+    mouse_.last_tick = now;
+    mouse_.accumulator_x += mouse_.speed_x * static_cast<std::int64_t>(elapsed);
+    mouse_.accumulator_y += mouse_.speed_y * static_cast<std::int64_t>(elapsed);
+    if (ScrollAccumulated(&mouse_.accumulator_y, &mouse_.accumulator_x, 1000) &&
+        mouse_.button == TrackedButton::kLeft)
+        SendPointer(kMouseDrag);
+}
+
+void QtView::EndTracking()
+{
+    const TrackedButton was = mouse_.button;
+    const std::int64_t wheel_x = mouse_.wheel_x;
+    const std::int64_t wheel_y = mouse_.wheel_y;
+    mouse_ = MouseTrack{};
+    mouse_.wheel_x = wheel_x;
+    mouse_.wheel_y = wheel_y;
+    if (mouse_timer_)
+        mouse_timer_->stop();
+    if (was == TrackedButton::kMiddle && window_)
+        window_->Area()->viewport()->setCursor(Qt::IBeamCursor);
 }
 
 void QtView::WheelTurned(QWheelEvent* event)
 {
-    if (closing_)
-        return;
-    const QPoint delta = event->angleDelta();
-    const std::int64_t vertical = -static_cast<std::int64_t>(delta.y()) * kWheelLines / kWheelNotch;
-    const std::int64_t horizontal = -static_cast<std::int64_t>(delta.x()) * kWheelLines / kWheelNotch;
-    if (event->modifiers() & Qt::ShiftModifier)
-        ViewBase::Scroll(0, vertical ? vertical : horizontal);
-    else
-        ViewBase::Scroll(vertical, horizontal);
     event->accept();
+    if (closing_ || !window_)
+        return;
+    mouse_.pressed_without_moving = false;
+    const int lines = QApplication::wheelScrollLines();
+    const std::int64_t notch = WheelNotchPixels(lines == 0 ? kDefaultWheelLines : lines, cell_.height, Viewport().height);
+    std::int64_t dy = event->angleDelta().y();
+    std::int64_t dx = event->angleDelta().x();
+    if (event->modifiers() & Qt::ShiftModifier) {
+        // Sideways: a vertical wheel turns the text left and right.
+        dx = dx ? dx : dy;
+        dy = 0;
+    }
+    mouse_.wheel_y -= dy * notch;
+    mouse_.wheel_x -= dx * notch;
+    if (ScrollAccumulated(&mouse_.wheel_y, &mouse_.wheel_x, kWheelNotch) && mouse_.button == TrackedButton::kLeft)
+        SendPointer(kMouseDrag);
 }
 
 void QtView::InputMethod(QInputMethodEvent* event)

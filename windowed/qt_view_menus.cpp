@@ -35,6 +35,6 @@ void QtView::ShowMenu()
 // A plain flag kept on the window thread; reading it needs only the token.
 bool QtView::IsMenuBarShown() { return menus_.BarShown(); }
 
-void QtView::EndTrackingCall(void* view) { static_cast<QtView*>(view)->selecting_ = false; }
+void QtView::EndTrackingCall(void* view) { static_cast<QtView*>(view)->EndTracking(); }
 
 }  // namespace tsl

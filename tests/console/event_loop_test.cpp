@@ -175,5 +175,32 @@ TEST_F(EventLoopTest, AKeystrokeThatInvalidatesOftenPostsOneWakeUp)
     EXPECT_TRUE(probe->Has("key 65"));
 }
 
+// Keys typed before a box opened reach it before anything typed later, and
+// are dropped once it has closed.
+TEST_F(EventLoopTest, ReplayedKeysComeBeforeQueuedOnesWhileTheirWindowIsOpen)
+{
+    Ref<Probe> probe = MakeRef<Probe>('w');
+    Ref<TextWindow> w = Make(probe.Get());
+    test::Pump();
+    probe->log.clear();
+    test::Post(test::KeyEvent('B', 0, 'b'));
+    KeyStroke typed[2];
+    typed[0].virtual_key = 'A';
+    typed[1].virtual_key = 'A';
+    typed[1].state = kKeyReleased;
+    ReplayKeysTo(w.Get(), typed, 2);
+    test::Pump();
+    EXPECT_EQ(probe->log, (std::vector<std::string>{"key 65", "key 65 up", "key 66"}));
+
+    Ref<Probe> gone = MakeRef<Probe>('g');
+    Ref<TextWindow> box = Make(gone.Get());
+    ReplayKeysTo(box.Get(), typed, 1);
+    box->Close();
+    probe->log.clear();
+    test::Pump();
+    EXPECT_FALSE(gone->Has("key 65"));
+    EXPECT_FALSE(probe->Has("key 65")) << "a closed box's keys go nowhere else";
+}
+
 }  // namespace
 }  // namespace tsl

@@ -230,6 +230,9 @@ TEST(InputDecoder, RepliesAreNeverKeys)
         {"\x1b]11;rgb:0000/0000/0000\x07x", "K 58/0/78"},
         {"\x1b]2;title\x1b\\x", "K 58/0/78"},
         {"\x1b[>1;2;3c", ""},
+        {"\x1b[>4;2m", "R 3 4 2"},  // the modifyOtherKeys level
+        {"\x1b[>4mx", "R 3 4 0 | K 58/0/78"},
+        {"\x1b[>1;1mx", "K 58/0/78"},  // another resource: consumed
     };
     RunTable(cases, sizeof cases / sizeof cases[0], true);
 }

@@ -200,6 +200,8 @@ public:
     void AnswerKittyQuery() { kitty_ = true; }
     // Makes the terminal answer no query at all (as some terminals do).
     void AnswerNoQueries() { silent_ = true; }
+    // Makes the terminal answer the modifyOtherKeys query (libvterm does not).
+    void AnswerOtherKeysQuery() { other_keys_ = true; }
     // Makes the terminal say it supports synchronized output (libvterm
     // answers "not recognised"), so the program brackets its frames.
     void AnswerSynchronizedQuery() { synchronized_ = true; }
@@ -311,7 +313,12 @@ private:
                 query_tail_.append(buffer, static_cast<std::size_t>(n));
                 if (kitty_ && query_tail_.find("\x1b[?u") != std::string::npos)
                     replies = "\x1b[?0u";
-                query_tail_.erase(0, query_tail_.size() > 3 ? query_tail_.size() - 3 : 0);
+                if (other_keys_ && query_tail_.find("\x1b[?4m") != std::string::npos)
+                    replies += "\x1b[>4;0m";
+                // Less than the longest query stays, and nothing once answered.
+                if (!replies.empty())
+                    query_tail_.clear();
+                query_tail_.erase(0, query_tail_.size() > 4 ? query_tail_.size() - 4 : 0);
                 if (raw_.size() < (1u << 20))
                     raw_.append(buffer, static_cast<std::size_t>(n));
                 unfed_.append(buffer, static_cast<std::size_t>(n));
@@ -374,6 +381,7 @@ private:
     std::size_t bytes_seen_ = 0;
     std::string raw_;
     std::atomic<bool> kitty_{false};
+    std::atomic<bool> other_keys_{false};
     std::atomic<bool> silent_{false};
     std::atomic<bool> synchronized_{false};
     std::string unfed_;      // bytes not yet given to the screen

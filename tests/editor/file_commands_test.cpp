@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 #include <string>
 #include <vector>
 
+#include "config/settings_table.h"
 #include "editor/file_messages.h"
 #include "foundation/file_system.h"
 #include "tests/editor/document_support.h"
@@ -108,6 +111,95 @@ TEST_F(FileCommandsTest, TheCommandLineShowsTheFirstFileNamed)
     ASSERT_TRUE(view_->RunUntilIdle());
     EXPECT_STREQ(view_->Shown()->GetName(), Path("two.txt").c_str());
     EXPECT_EQ(view_->Names().size(), 3u);
+}
+
+// Undo stops at a save by default; with KeepUndoAfterSave it steps back over
+// it and the document is modified again, and a change made there loses the
+// way back to the saved text.
+TEST_F(FileCommandsTest, KeepUndoAfterSaveLetsUndoStepBackOverTheSave)
+{
+    struct Step {
+        const char* command;
+        const char* arg;
+        const char* text;
+        bool modified;
+    };
+    struct Case {
+        const char* settings;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"", {{"Undo", nullptr, "new old", false}}},
+        {"KeepUndoAfterSave=1\n",
+         {{"Undo", nullptr, "old", true},
+          {"Redo", nullptr, "new old", false},
+          {"Undo", nullptr, "old", true},
+          {"Insert", "x", "xold", true},
+          {"Undo", nullptr, "old", true},
+          {"Redo", nullptr, "xold", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        view_->Shutdown();
+        config_ = test::ConfigFromText(dir_, c.settings);
+        view_ = DocumentView::Create(config_.Get());
+        dir_.WriteFile("k.txt", "old");
+        view_->Run("OpenFile", "k.txt");
+        view_->Run("Insert", "new ");
+        view_->Run("SaveFile");
+        ASSERT_EQ(dir_.ReadFile("k.txt"), "new old");
+        bool modified = true;
+        view_->Shown()->GetFlags(&modified, nullptr);
+        EXPECT_FALSE(modified);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.command);
+            view_->Run(step.command, step.arg);
+            EXPECT_EQ(test::TextOf(view_->Shown()), step.text);
+            view_->Shown()->GetFlags(&modified, nullptr);
+            EXPECT_EQ(modified, step.modified);
+        }
+    }
+}
+
+// Opening a file whose salvage copy is newer says so; an older copy is old news.
+TEST_F(FileCommandsTest, OpeningAFileWithANewerSalvageCopySaysSo)
+{
+    auto age = [this](const char* name, int seconds_ago) {
+        const timespec now = {time(nullptr) - seconds_ago, 0};
+        const timespec times[2] = {now, now};
+        ASSERT_EQ(utimensat(AT_FDCWD, Path(name).c_str(), times, 0), 0) << name;
+    };
+    struct Case {
+        std::vector<std::pair<const char*, int>> copies;  // name, seconds old (the file: 100)
+        std::string said;  // "" for nothing
+    } cases[] = {
+        {{}, ""},
+        {{{"a.chk", 10}}, "a salvage copy exists: a.chk"},
+        {{{"a.chk", 200}}, ""},
+        {{{"a.chk", 200}, {"a~1.chk", 10}}, "a salvage copy exists: a~1.chk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        view_->Shutdown();
+        for (const char* name : {"a.chk", "a~1.chk"})
+            unlink(Path(name).c_str());
+        dir_.WriteFile("a.txt", "text");
+        age("a.txt", 100);
+        for (const auto& [name, seconds] : c.copies) {
+            dir_.WriteFile(name, "salvaged");
+            age(name, seconds);
+        }
+        view_ = DocumentView::Create(config_.Get());
+        view_->Run("OpenFile", "a.txt");
+        ASSERT_STREQ(view_->Shown()->GetName(), Path("a.txt").c_str());
+        bool said = false;
+        for (const std::string& call : view_->calls)
+            said = said || call.rfind("SetStatusText(a salvage", 0) == 0;
+        const std::string expected = c.said.empty() ? "" : "SetStatusText(" + c.said + ")";
+        if (c.said.empty())
+            EXPECT_FALSE(said);
+        else
+            EXPECT_NE(std::find(view_->calls.begin(), view_->calls.end(), expected), view_->calls.end());
+    }
 }
 
 // A command line whose files cannot be read still leaves a document to
@@ -460,6 +552,39 @@ TEST_F(FileCommandsTest, ExitSavesWhatTheUserSaysAndStopsAtCancel)
     EXPECT_EQ(view_->questions.size(), 3u);
     EXPECT_EQ(view_->Names().size(), 0u);
     EXPECT_EQ(view_->closes, 1);
+}
+
+// An empty user file opened from the menu starts with the comment header,
+// which the user layer then holds too; a file with text is left alone.
+TEST_F(FileCommandsTest, AnEmptyUserFileGetsItsHeaderWhenOpened)
+{
+    char header[1000] = "";
+    AppendUserFileHeader(header, sizeof header);
+    ASSERT_NE(std::string(header).find("docs/settings.md"), std::string::npos);
+    ASSERT_NE(std::string(header).find("\n# TabSize=4\n"), std::string::npos);
+    struct Case {
+        const char* before;
+        std::string after;
+    } cases[] = {{"", header}, {"TabSize=8\n", "TabSize=8\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        view_->Shutdown();  // before the file is written: the old view may write its own
+        dir_.WriteFile("user.cfg", c.before);
+        Ref<ConfigStore> user = ConfigStore::Open(Path("user.cfg").c_str(), StoreOpen::kReadWrite);
+        ASSERT_TRUE(user);
+        Ref<Config> config = Config::FromLayers(ConfigStore::MakeMemory().Get(), user.Get(), nullptr,
+                                                Path("user.cfg").c_str(), nullptr);
+        view_ = DocumentView::Create(config.Get());
+        view_->Run("OpenUserConfig");
+        EXPECT_EQ(view_->Names(), Strings{Path("user.cfg")});
+        EXPECT_EQ(dir_.ReadFile("user.cfg"), c.after);
+        EXPECT_EQ(test::TextOf(view_->Shown()), c.after);
+        EXPECT_EQ(std::string(user->Text(), user->TextSize()), c.after);
+        // A setting written afterwards keeps the header.
+        ASSERT_TRUE(user->SetString(nullptr, "SearchString", nullptr, "x"));
+        ASSERT_TRUE(user->Save());
+        EXPECT_EQ(dir_.ReadFile("user.cfg").rfind(c.after, 0), 0u);
+    }
 }
 
 TEST_F(FileCommandsTest, TheConfigurationFilesOpenWhenThereAreSome)

@@ -9,6 +9,7 @@
 #include "config/config_store.h"
 #include "editor/document.h"
 #include "editor/edit_text.h"
+#include "editor/key_codes.h"
 #include "editor/view_state.h"
 #include "tests/support/position_printing.h"
 
@@ -183,6 +184,48 @@ TEST(ViewState, StatusTextNamesTheDocumentAndItsState)
     char small[12];
     FormatStatus({"tsl", named.Get(), At(0, 0)}, small, sizeof small);
     EXPECT_EQ(std::string(small), "tsl  1,1 \"/");
+}
+
+// Narrower than the text, the path gives way from the left, at a folder
+// where it can, so that the file's name and its marks stay; a pending sticky
+// modifier shows until the next key.
+TEST(ViewState, StatusTextFitsItsWidthAndShowsStickyModifiers)
+{
+    Ref<ConfigStore> config = ConfigStore::MakeMemory();
+    Ref<Document> document = Document::Make(config.Get());
+    Ref<EditText> text = EditText::Create();
+    ASSERT_TRUE(document && text);
+    ASSERT_TRUE(document->SetName("/home/user/projects/tsl/editor/view_state.cpp"));
+    document->SetText(text);
+    ASSERT_TRUE(text->InsertText(Position{}, "x"));  // modified: the "*" must stay
+    struct Case {
+        std::size_t columns;  // 0: no limit
+        std::uint32_t sticky;
+        bool read_only;
+        std::string status;
+    } cases[] = {
+        {0, 0, false, "tsl  1,1 \"/home/user/projects/tsl/editor/view_state.cpp\"*"},
+        {57, 0, false, "tsl  1,1 \"/home/user/projects/tsl/editor/view_state.cpp\"*"},  // fits exactly
+        {56, 0, false, "tsl  1,1 \".../user/projects/tsl/editor/view_state.cpp\"*"},
+        {40, 0, false, "tsl  1,1 \".../editor/view_state.cpp\"*"},
+        {45, 0, true, "tsl  1,1 \".../editor/view_state.cpp\"* (ro)"},
+        {30, 0, false, "tsl  1,1 \".../view_state.cpp\"*"},
+        {25, 0, false, "tsl  1,1 \"..._state.cpp\"*"},  // the name itself gives way
+        {0, kKeyShift, false, "tsl  1,1 Shift+ \"/home/user/projects/tsl/editor/view_state.cpp\"*"},
+        {0, kKeyControl | kKeyAlt, false, "tsl  1,1 Ctrl+Alt+ \"/home/user/projects/tsl/editor/view_state.cpp\"*"},
+        {36, kKeyControl, false, "tsl  1,1 Ctrl+ \".../view_state.cpp\"*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        document->read_only = c.read_only;
+        StatusFacts facts{"tsl", document.Get(), At(0, 0)};
+        facts.sticky = c.sticky;
+        facts.columns = c.columns;
+        char status[kStatusTextSize];
+        FormatStatus(facts, status, sizeof status);
+        EXPECT_EQ(std::string(status), c.status);
+        EXPECT_LE(std::string(status).size(), c.columns ? c.columns : kStatusTextSize);
+    }
 }
 
 TEST(SpaceGlyphs, ShortOrControlValuesAreCompletedFromTheDefault)

@@ -340,6 +340,36 @@ TEST_F(RunTokenTest, WakeEndsABlockedWaitOnTime)
     EXPECT_EQ(log_, (std::vector<std::string>{"W"}));
 }
 
+TEST_F(RunTokenTest, AThreadWokenByTheHolderQueuesForTheTokenAndReturnsHoldingIt)
+{
+    ThreadRecord* self = CurrentThreadRecord();
+    // A Wait with a time-out that passes while the holder keeps the token
+    // after its Wake still counts as woken.
+    for (std::uint32_t timeout : {kInfinite, 20u}) {
+        SCOPED_TRACE(timeout);
+        bool woken = false;
+        bool held_on_return = false;
+        Worker w;
+        w.body = [&] {
+            woken = Wait(timeout);
+            held_on_return = CallerHoldsToken();
+        };
+        ASSERT_NE(Start(&w), nullptr);
+        // The worker gave the token up in its Wait; the Wake queues it
+        // without waking it, and the caller keeps running.
+        Wake(w.record);
+        EXPECT_EQ(TokenQueueLength(), 1);
+        EXPECT_EQ(CurrentHolder(), self);
+        EXPECT_EQ(WaitCount(w.record), 0);
+        // Past the worker's time-out, the Wake still holds it in the queue.
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        EXPECT_EQ(TokenQueueLength(), 1);
+        Finish(1);
+        EXPECT_TRUE(woken);
+        EXPECT_TRUE(held_on_return);
+    }
+}
+
 TEST_F(RunTokenTest, FaultInProgressKeepsTheToken)
 {
     test::TempDir dir;

@@ -62,6 +62,8 @@ protected:
             pty_->AnswerNoQueries();
         else
             pty_->AnswerSynchronizedQuery();
+        if (prepare_)
+            prepare_(*pty_);
         const std::string home = dir_.Path();
         const std::string program = TSL_BUILD_DIR "/programs/tsl";
         std::vector<std::string> argv = {program};
@@ -150,6 +152,8 @@ protected:
 
     tsl::test::TempDir dir_;
     std::unique_ptr<tsl::test::PtyTerminal> pty_;
+    // Tells each terminal Launch makes what more to answer.
+    void (*prepare_)(tsl::test::PtyTerminal&) = nullptr;
 };
 
 TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
@@ -167,6 +171,44 @@ TEST_F(TslScreen, StatusLineShowsPositionNameAndModifiedMark)
     // The terminal's title follows the status text once it settles.
     EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "tsl  1,5 " + name + "*"; }))
         << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
+}
+
+// At 80 columns a long path gives way from the left so that the file's name
+// and its marks stay on the status line; the terminal's title keeps it whole.
+TEST_F(TslScreen, ALongPathIsShortenedFromTheLeftOnTheStatusLine)
+{
+    std::string folder = dir_.Path();
+    for (const char* part : {"/a-long-folder-name", "/another-long-folder-name", "/src"}) {
+        folder += part;
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    const std::string path = folder + "/main.c";
+    WriteFile(path, "int main;\n");
+    Start({path});
+    Send("x");
+    ASSERT_TRUE(WaitStatusEnd("/src/main.c\"*")) << Screen();
+    const std::string status = Row(kRows - 1);
+    EXPECT_LE(status.size(), static_cast<std::size_t>(kCols)) << status;
+    EXPECT_EQ(status.rfind("[] tsl  1,2 \"...", 0), 0u) << status;
+    EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return s.title == "tsl  1,2 \"" + path + "\"*"; }))
+        << pty_->WithScreen([](tsl::test::VtermScreen& s) { return s.title; });
+    // Wider, the whole path fits again.
+    pty_->Resize(200, kRows);
+    EXPECT_TRUE(WaitRow(kRows - 1, "[] tsl  1,2 \"" + path + "\"*")) << pty_->Row(kRows - 1);
+}
+
+// A sticky modifier shows on the status line until the next key uses it.
+TEST_F(TslScreen, APendingStickyModifierShowsOnTheStatusLine)
+{
+    WriteFile(Path("s.txt"), "sticky\n");
+    Start({"s.txt"});
+    Send("\x0a");  // Ctrl+J: Shift for the next key
+    ASSERT_TRUE(WaitStatus("  1,1 Shift+ \"")) << Screen();
+    Send("\x1b[C");  // Right, with Shift: selects
+    ASSERT_TRUE(WaitStatus("  1,2 \"")) << Screen();
+    EXPECT_EQ(Row(kRows - 1).find("Shift+"), std::string::npos) << Screen();
+    Send("X");  // the selection is replaced
+    EXPECT_TRUE(WaitRow(0, "Xticky")) << Screen();
 }
 
 TEST_F(TslScreen, StatusLineFormats)
@@ -222,6 +264,70 @@ TEST_F(TslScreen, TheStartHintShowsOnceUnlessTurnedOff)
     }
 }
 
+// A terminal that reports neither through the kitty protocol nor through
+// modifyOtherKeys sends Ctrl+Shift+Z as Ctrl+Z: the start says the sticky way.
+TEST_F(TslScreen, ATerminalWithoutModifiedKeysHearsTheStickyWayToRedo)
+{
+    WriteFile(Path("k.txt"), "keys\n");
+    struct Case {
+        const char* answers;
+        void (*prepare)(tsl::test::PtyTerminal&);
+        bool said;
+    } cases[] = {
+        {"neither", nullptr, true},
+        {"kitty", [](tsl::test::PtyTerminal& t) { t.AnswerKittyQuery(); }, false},
+        {"modifyOtherKeys", [](tsl::test::PtyTerminal& t) { t.AnswerOtherKeysQuery(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        prepare_ = c.prepare;
+        Start({"k.txt"});
+        Send("x");
+        ASSERT_TRUE(WaitRow(0, "xkeys")) << Screen();
+        EXPECT_TRUE(WaitScreenHas("Alt+X: quit")) << Screen();
+        EXPECT_EQ(Screen().find("Ctrl+J then Ctrl+Z: redo;") != std::string::npos, c.said) << Screen();
+        pty_.reset();
+    }
+}
+
+// A bad value is said at start, in the hint's place, and the default is used.
+TEST_F(TslScreen, ABadSettingIsSaidAtStart)
+{
+    WriteFile(Path("b.txt"), "bad\n");
+    struct Case {
+        const char* definition;
+        const char* said;  // wrapped over the popup's lines
+    } cases[] = {
+        {"-dColorScheme=bogus", "ColorScheme: unknown value bogus, using black"},
+        {"-dTabSize=0", "TabSize: unknown value 0, using 4"},
+    };
+    // The screen's words in order: frames and runs of blanks read as one blank.
+    auto words = [](tsl::test::VtermScreen& s) {
+        std::string all;
+        for (int r = 0; r < kRows; ++r) {
+            for (char ch : s.Row(r) + " ") {
+                const char c = (ch & 0x80) ? ' ' : ch;
+                if (c != ' ' || (!all.empty() && all.back() != ' '))
+                    all += c;
+            }
+        }
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition);
+        Start({c.definition, "b.txt"});
+        EXPECT_TRUE(pty_->WaitScreen([&](tsl::test::VtermScreen& s) { return words(s).find(c.said) != std::string::npos; }))
+            << Screen();
+        EXPECT_EQ(Screen().find("Alt+X: quit"), std::string::npos) << Screen();
+        pty_.reset();
+    }
+    // The default is in force: a tab goes to column 5.
+    Start({"-dTabSize=0", "-dColorScheme=bogus", "b.txt"});
+    Send("\t");
+    EXPECT_TRUE(WaitStatus("  1,5 ")) << Screen();
+    EXPECT_TRUE(WaitCellColours(5, 0, 7, 0)) << "black: grey on black";
+}
+
 TEST_F(TslScreen, TypedTextIsSavedByteForByte)
 {
     WriteFile(Path("t.txt"), "one\ntwo\n");
@@ -234,6 +340,32 @@ TEST_F(TslScreen, TypedTextIsSavedByteForByte)
     ASSERT_TRUE(WaitStatusEnd("2,5 \"" + Path("t.txt") + "\"")) << Screen();
     EXPECT_TRUE(WaitScreenHas("file saved")) << Screen();
     EXPECT_TRUE(WaitFileIs(Path("t.txt"), "one\nnew two\n")) << ReadFile(Path("t.txt"));
+}
+
+// Undo stops at a save, or with KeepUndoAfterSave=1 steps back over it and
+// shows the "*" again.
+TEST_F(TslScreen, UndoAfterASaveStopsUnlessTheHistoryIsKept)
+{
+    struct Case {
+        const char* setting;
+        const char* row;
+        const char* status_end;
+    } cases[] = {{"-dKeepUndoAfterSave=0", "new old", "\""}, {"-dKeepUndoAfterSave=1", "old", "\"*"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        WriteFile(Path("u.txt"), "old\n");
+        Start({c.setting, "u.txt"});
+        Send("new ");
+        ASSERT_TRUE(WaitStatusEnd("\"*")) << Screen();
+        Send("\x13");  // Ctrl+S
+        ASSERT_TRUE(WaitStatusEnd("\"" + Path("u.txt") + "\"")) << Screen();
+        ASSERT_TRUE(WaitFileIs(Path("u.txt"), "new old\n")) << ReadFile(Path("u.txt"));
+        Send("\x1a\x1b[F");  // Ctrl+Z, then End: a frame after the undo's
+        ASSERT_TRUE(WaitStatus(std::string(",") + (std::string(c.row) == "old" ? "4 " : "8 "))) << Screen();
+        EXPECT_TRUE(WaitRowIs(0, c.row)) << Screen();
+        EXPECT_TRUE(WaitStatusEnd(c.status_end)) << Screen();
+        pty_.reset();
+    }
 }
 
 // In a UTF-8 locale a file's characters show in their own cells and the
@@ -342,6 +474,27 @@ TEST_F(TslScreen, QuitAsksToSaveAndEachAnswerDoesWhatItSays)
             EXPECT_EQ(Row(0), "Xtext");
         }
         EXPECT_TRUE(WaitFileIs(Path("q.txt"), c.saved ? "Xtext\n" : "text\n")) << ReadFile(Path("q.txt"));
+        pty_.reset();
+    }
+}
+
+// Keys typed ahead of a question belong to it, in order: Alt+X and the
+// answer in one write.
+TEST_F(TslScreen, AnAnswerTypedAheadOfTheQuestionReachesIt)
+{
+    struct Case {
+        const char* keys;
+        const char* file;
+    } cases[] = {{"\x1bxn", "text\n"}, {"\x1bxy", "Xtext\n"}, {"\x1bx\x1b[Dn", "text\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys + 1);
+        WriteFile(Path("a.txt"), "text\n");
+        Start({"a.txt"});
+        Send("X");
+        ASSERT_TRUE(WaitStatus("*")) << Screen();
+        Send(c.keys);
+        EXPECT_EQ(pty_->Wait(5000), 0) << Screen();
+        EXPECT_TRUE(WaitFileIs(Path("a.txt"), c.file)) << ReadFile(Path("a.txt"));
         pty_.reset();
     }
 }
@@ -834,10 +987,9 @@ TEST_F(TslScreen, TinyTerminalsAndShortDocumentsKeepWorking)
         ASSERT_TRUE(WaitRow(rows - 1, "5,2")) << pty_->Row(rows - 1);
         Send("\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A");
         ASSERT_TRUE(WaitRow(rows - 1, "1,2")) << pty_->Row(rows - 1);
-        // The question box does not fit: No is its hot key all the same.
-        Send("\x1bx");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        Send("n");
+        // The question box does not fit: No is its hot key all the same,
+        // typed ahead of it.
+        Send("\x1bxn");
         EXPECT_EQ(pty_->Wait(5000), 0);
         EXPECT_TRUE(WaitFileIs(Path("tiny.txt"), "a\nb\nc\nd\n")) << ReadFile(Path("tiny.txt"));
         pty_.reset();
@@ -854,7 +1006,10 @@ std::string Snapshot(tsl::test::VtermScreen& s, int cols, int rows)
             int fg = 0;
             int bg = 0;
             bool bold = false;
-            s.CellColours(c, r, &fg, &bg, &bold);
+            // The second column of a wide character shows the first one's
+            // colours; what the emulator keeps for it is not seen.
+            const int shown = c > 0 && s.CellText(c, r).empty() ? c - 1 : c;
+            s.CellColours(shown, r, &fg, &bg, &bold);
             out += static_cast<char>('A' + (fg + 1)) + std::string(1, static_cast<char>('A' + (bg + 1)));
         }
         out += "\n";
@@ -926,6 +1081,36 @@ TEST_F(TslOracle, AfterEveryKeyTheScreenEqualsAFullRepaint)
             StopRecording();
         }
         pty_.reset();
+    }
+}
+
+// The same with a UTF-8 text: wide characters, marks and invalid bytes,
+// and typed characters beyond ASCII. (The lines fit the screen: a view
+// scrolled sideways shows the same one-column difference after the resize
+// in 8-bit mode too.)
+TEST_F(TslOracle, AfterEveryKeyAUtf8ScreenEqualsAFullRepaint)
+{
+    static const char* const kKeys[] = {
+        "\xC3\xA9", "\xE4\xB8\xAD", " ", "\r", "\x7f", "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D",
+        "\x1b[1;2C", "\x1b[1;2D", "\x1b[H", "\x1b[F", "\x1b[3~", "\t", "\x1a", "x",
+    };
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "l\xC3\xADnea " + std::to_string(i) + " \xE4\xB8\xAD\xE6\x96\x87 e\xCC\x81 \xFF" +
+                (i % 5 == 0 ? std::string(20, 'a') + "\xE5\xAD\x97\xE5\xAD\x97\xE5\xAD\x97" + std::string(10, '=') : "") +
+                "\n";
+    WriteFile(Path("u.txt"), text);
+    Start({"u.txt"});
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kKeys / sizeof kKeys[0] - 1);
+    for (int step = 0; step < 40; ++step) {
+        const char* key = kKeys[pick(random)];
+        SCOPED_TRACE(step);
+        SendAndWait(key);
+        const std::string incremental = Take();
+        const std::string full = Repainted();
+        ASSERT_EQ(incremental, full) << "after key " << step;
+        StopRecording();
     }
 }
 

@@ -188,8 +188,11 @@ protected:
 
     // Starts tslw in dir/work (or dir/`folder`); `display` empty runs it
     // without any.
-    void Start(const std::vector<std::string>& args, const std::string& display, const std::string& folder = "work")
+    // `program` is the build's tslw unless a test runs a copy of its own.
+    void Start(const std::vector<std::string>& args, const std::string& display, const std::string& folder = "work",
+               const std::string& program_path = TSL_BUILD_DIR "/programs/tslw")
     {
+        std::string program = program_path;
         pid_ = fork();
         if (pid_ == 0) {
             chdir((dir_ / folder).c_str());
@@ -205,7 +208,6 @@ protected:
             freopen((dir_ / "out").c_str(), "w", stdout);
             freopen((dir_ / "err").c_str(), "w", stderr);
             std::vector<char*> argv;
-            static std::string program = TSL_BUILD_DIR "/programs/tslw";
             argv.push_back(program.data());
             for (const std::string& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -391,12 +393,18 @@ TEST_F(TslwWindowTest, StartMessagesShowBesideTheEditorUnderTheProgramsPath)
     if (!NeedX())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     // A user configuration that cannot be used is a message of the start.
+    // The default file beside the program then takes the settings tslw
+    // writes, so the test runs a copy of its own rather than change the
+    // build's file under the other tests.
     fs::create_directories(dir_ / "xdg/tslw.cfg");
+    fs::create_directories(dir_ / "bin");
+    fs::copy_file(TSL_BUILD_DIR "/programs/tslw", dir_ / "bin/tslw");
+    fs::copy_file(TSL_BUILD_DIR "/programs/tslw.cfg", dir_ / "bin/tslw.cfg");
     dir_.WriteFile("work/m.txt", "m\n");
-    Start({"m.txt"}, xvfb_->Name());
+    Start({"m.txt"}, xvfb_->Name(), "work", dir_ / "bin/tslw");
     const Window editor = Editor("Tslw");
     ASSERT_NE(editor, 0u);
-    const Window box = Editor(fs::canonical(TSL_BUILD_DIR "/programs/tslw").string());
+    const Window box = Editor(fs::canonical(dir_ / "bin/tslw").string());
     ASSERT_NE(box, 0u);
     // The process lives while either is open.
     ASSERT_TRUE(Focus(editor));

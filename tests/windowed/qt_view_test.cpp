@@ -15,6 +15,7 @@
 #include "editor/command_table.h"
 #include "foundation/run_token.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/token_threads.h"
 #include "tests/windowed/qt_test_app.h"
 
 namespace tsl {
@@ -245,6 +246,30 @@ TEST_F(QtViewTest, ClosingWhileACommandWaitsInABoxCancelsItAndTheWorkerLeaves)
     // that was queued for it.
     QtView::ReleaseRetired();
     EXPECT_TRUE(Settle([] { return QtView::First() == nullptr; }));
+}
+
+TEST_F(QtViewTest, CallsToAClosingViewFallBackAtOnce)
+{
+    dir_.WriteFile("f.txt", "text\n");
+    Open({dir_ / "f.txt"});
+    Ref<Document> other = Ref<Document>::Share(view_->State().Shown());
+    view_->Close();
+    // The window thread serves nothing while the worker calls: a call that
+    // waited for it would never return.
+    Answer answer = Answer::kYes;
+    bool shown = true;
+    test::Worker worker;
+    worker.body = [&] {
+        shown = view_->ShowDocument(other.Get());
+        view_->SetCursor(Position{Line{0}, Column{2}}, Position{Line{0}, Column{2}}, SelectionMode::kNone, true);
+        view_->Scroll(1, 0);
+        view_->Refresh();
+        answer = view_->Ask(nullptr, "Really?", Answer::kYes);
+    };
+    ASSERT_NE(test::Start(&worker), nullptr);
+    test::Finish(1);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(answer, Answer::kNone);
 }
 
 }  // namespace

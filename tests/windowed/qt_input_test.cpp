@@ -1,7 +1,9 @@
-// The window's menus offscreen: built from the core's menu model with key
-// labels and command numbers, the popup and the context menu sharing the
-// bar's submenus, "Show Menu &Bar", commands run from items, keys reaching
-// the editor before any shortcut, and the hot letters with a hidden bar.
+// The window's input offscreen: menus built from the core's menu model with
+// key labels and command numbers, the popup and the context menu sharing
+// the bar's submenus, "Show Menu &Bar", commands run from items, keys
+// reaching the editor before any shortcut, hot letters with a hidden bar;
+// clicks on the nearer boundary, the wheel's remainders, drags past an
+// edge and the right button's context menu.
 #include "windowed/qt_menus.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +12,26 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStyle>
+#include <QWheelEvent>
 
 #include <string>
 #include <vector>
 
 #include "config/config.h"
+#include "config/config_value.h"
 #include "editor/command_table.h"
 #include "foundation/run_token.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windowed/qt_test_app.h"
+#include "windowed/font_request.h"
 #include "windowed/qt_view.h"
 
 namespace tsl {
 namespace {
 
-class QtMenusTest : public ::testing::Test {
+class QtInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -67,6 +73,10 @@ protected:
         }
         return false;
     }
+    bool Settle()
+    {
+        return Settle([] { return true; });
+    }
 
     void Open(const std::string& contents)
     {
@@ -107,6 +117,31 @@ protected:
         return input;
     }
 
+    QWidget* Viewport() { return view_->Window()->Area()->viewport(); }
+
+    void Mouse(QEvent::Type type, Qt::MouseButton button, int x, int y, Qt::MouseButtons held = {})
+    {
+        const QPointF at(x, y);
+        QMouseEvent event(type, at, Viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(Viewport(), &event);
+    }
+
+    void Wheel(int delta, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QPointF at(50, 50);
+        QWheelEvent event(at, Viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(Viewport(), &event);
+    }
+
+    std::string Numbered(int count, int width = 0)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(width), 'x') + "\n";
+        return text;
+    }
+
     test::TempDir dir_;
     Ref<ConfigStore> store_;
     Ref<Config> config_;
@@ -135,7 +170,7 @@ TEST(MenuNumberTest, ChoicesHaveTheWindowsCommandNumbers)
         EXPECT_EQ(MenuNumber(c.choice), c.number);
 }
 
-TEST_F(QtMenusTest, TheBarAndThePopupAreTheModelsMenusWithKeyLabelsAndNumbers)
+TEST_F(QtInputTest, TheBarAndThePopupAreTheModelsMenusWithKeyLabelsAndNumbers)
 {
     Open("text\n");
     const MenuItem* main = view_->Edit()->MainMenu();
@@ -188,10 +223,11 @@ TEST_F(QtMenusTest, TheBarAndThePopupAreTheModelsMenusWithKeyLabelsAndNumbers)
     ASSERT_NE(Item(help, "&About"), nullptr);
     EXPECT_EQ(Item(help, "&About")->data().toInt(), kMenuAbout);
     EXPECT_EQ(Item(help, "&Getting Started")->data().toInt(), kMenuGettingStarted);
-    EXPECT_EQ(Item(top[2]->menu(), "&Font"), nullptr) << "no font dialog is offered yet";
+    ASSERT_NE(Item(top[2]->menu(), "&Font"), nullptr);
+    EXPECT_EQ(Item(top[2]->menu(), "&Font")->data().toInt(), kMenuFont);
 }
 
-TEST_F(QtMenusTest, TheContextMenuHoldsTheFullMenuAndTheBarSwitch)
+TEST_F(QtInputTest, TheContextMenuHoldsTheFullMenuAndTheBarSwitch)
 {
     Open("text\n");
     QMenu* context = view_->Menus().Context();
@@ -220,7 +256,7 @@ TEST_F(QtMenusTest, TheContextMenuHoldsTheFullMenuAndTheBarSwitch)
     EXPECT_TRUE(Bar()->isVisible());
 }
 
-TEST_F(QtMenusTest, AnItemRunsItsCommand)
+TEST_F(QtInputTest, AnItemRunsItsCommand)
 {
     Open("one\ntwo\n");
     QAction* select_all = Item(Bar()->actions()[1]->menu(), "Select &All");
@@ -232,7 +268,7 @@ TEST_F(QtMenusTest, AnItemRunsItsCommand)
     }));
 }
 
-TEST_F(QtMenusTest, KeysReachTheEditorBeforeAnyShortcutAndALoneAltLeavesTheBar)
+TEST_F(QtInputTest, KeysReachTheEditorBeforeAnyShortcutAndALoneAltLeavesTheBar)
 {
     Open("text\n");
     QKeyEvent override_event(QEvent::ShortcutOverride, Qt::Key_F, Qt::AltModifier, "f");
@@ -253,7 +289,7 @@ TEST_F(QtMenusTest, KeysReachTheEditorBeforeAnyShortcutAndALoneAltLeavesTheBar)
     EXPECT_FALSE(AnyMenuOpen(Bar()));
 }
 
-TEST_F(QtMenusTest, WithTheBarHiddenAHotLetterShowsItForTheMenusDuration)
+TEST_F(QtInputTest, WithTheBarHiddenAHotLetterShowsItForTheMenusDuration)
 {
     ASSERT_TRUE(store_->SetString(nullptr, "WindowMenu", nullptr, "0"));
     Open("text\n");
@@ -274,6 +310,133 @@ TEST_F(QtMenusTest, WithTheBarHiddenAHotLetterShowsItForTheMenusDuration)
     Pump();
     EXPECT_FALSE(Bar()->isVisible());
     EXPECT_FALSE(AnyMenuOpen(Bar()));
+}
+
+TEST_F(QtInputTest, AClickPlacesTheCursorOnTheNearerBoundary)
+{
+    Open("0123456789\n0123456789\n0123456789\n");
+    const CellSize cell = view_->Cell();
+    const int y = static_cast<int>(kGutter + 2 * cell.height + 1);
+    const struct {
+        int x;
+        std::uint64_t column;
+    } cases[] = {
+        {static_cast<int>(kGutter + 5 * cell.width + 1), 5},
+        {static_cast<int>(kGutter + 5 * cell.width + (cell.width + 1) / 2), 6},
+        {-40, 0},  // left of the text: its first column
+    };
+    for (const auto& c : cases) {
+        Mouse(QEvent::MouseButtonPress, Qt::LeftButton, c.x, y, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, c.x, y);
+        ASSERT_TRUE(Settle([&] { return view_->State().Cursor().column.Get() == c.column; }))
+            << c.x << ": " << view_->State().Cursor().column.Get();
+        EXPECT_EQ(view_->State().Cursor().line.Get(), 2u);
+    }
+}
+
+TEST_F(QtInputTest, TheWheelKeepsItsRemaindersAndShiftTurnsItSideways)
+{
+    Open(Numbered(300, 400));
+    // A fifth of a notch at a time: three lines per notch in all.
+    const std::uint64_t tops[] = {0, 1, 1, 2, 3};
+    for (const std::uint64_t top : tops) {
+        Wheel(-24);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(view_->State().Top().Get(), top);
+    }
+    Wheel(120);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(view_->State().Top().Get(), 0u);
+    Wheel(-120, Qt::ShiftModifier);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(view_->State().Top().Get(), 0u);
+    EXPECT_EQ(view_->State().Left().Get(),
+              static_cast<std::uint64_t>(3 * view_->Cell().height / view_->Cell().width));
+}
+
+TEST_F(QtInputTest, DraggingAboveTheTextScrollsUpUntilTheButtonIsReleased)
+{
+    Open(Numbered(300));
+    view_->Scroll(100, 0);
+    ASSERT_TRUE(Settle([&] { return view_->State().Top().Get() == 100; }));
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 40, 200, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, Qt::NoButton, 40, -30, Qt::LeftButton);
+    ASSERT_TRUE(Settle([&] { return view_->State().Top().Get() < 95; })) << view_->State().Top().Get();
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 40, -30);
+    ASSERT_TRUE(Settle());
+    // The drag selected from the press up to the top line shown.
+    Range selection{};
+    EXPECT_NE(view_->Edit()->GetSelection(&selection), SelectionMode::kNone);
+    EXPECT_EQ(view_->State().Cursor().line, view_->State().Top());
+}
+
+TEST_F(QtInputTest, TheRightButtonsReleaseOpensTheContextMenu)
+{
+    Open("text\n");
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, 40, 40, Qt::RightButton);
+    Pump();
+    EXPECT_FALSE(view_->Menus().Context()->isVisible());
+    Mouse(QEvent::MouseButtonRelease, Qt::RightButton, 40, 40);
+    Pump();
+    EXPECT_TRUE(view_->Menus().Context()->isVisible());
+    view_->Menus().Context()->hide();
+}
+
+TEST_F(QtInputTest, DroppedFilesOpenByTheirExactNamesAndAnOpenOneIsShownAgain)
+{
+    Open("first\n");
+    const std::string first = std::string(view_->State().Shown()->GetName());
+    dir_.WriteFile("a*.txt", "star\n");
+    dir_.WriteFile("ab.txt", "ab\n");
+    const std::string star = dir_ / "a*.txt";
+    const QByteArray list = QByteArray("file://") + QByteArray::fromStdString(dir_ / "a%2A.txt") + "\r\n";
+    view_->DropUriList(list);
+    ASSERT_TRUE(Settle([&] { return std::string(view_->State().Shown()->GetName()) == star; })) << std::string(view_->State().Shown()->GetName());
+    // Dropping the first file again switches to it; nothing else opened.
+    view_->DropUriList(QByteArray("# files\r\nfile://") + QByteArray::fromStdString(first) + "\r\n");
+    ASSERT_TRUE(Settle([&] { return std::string(view_->State().Shown()->GetName()) == first; }));
+    Document* shown = view_->State().Shown();
+    std::size_t documents = 1;
+    for (Document* d = view_->DocumentAfter(shown); d && d != shown && documents < 5; d = view_->DocumentAfter(d))
+        ++documents;
+    EXPECT_EQ(documents, 2u);
+}
+
+// The font request's double: answers at once with a large DejaVu Sans Mono.
+int font_requests = 0;
+QWidget* AnswerFont(QWidget*, const QFont&, FontAnswer answer, void* context)
+{
+    ++font_requests;
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPointSize(20);
+    answer(context, font);
+    return nullptr;
+}
+
+TEST_F(QtInputTest, TheFontItemMakesTheChosenFontTheWindowsAndWritesItsMeasures)
+{
+    Open("text\n");
+    SetFontRequestSeam(AnswerFont);
+    const CellSize before = view_->Cell();
+    font_requests = 0;
+    Item(Bar()->actions()[2]->menu(), "&Font")->trigger();
+    SetFontRequestSeam(nullptr);
+    ASSERT_EQ(font_requests, 1);
+    const CellSize after = view_->Cell();
+    EXPECT_GT(after.height, before.height);
+    char face[50] = {};
+    ASSERT_TRUE(config_->GetString(nullptr, "FontName", nullptr, face, sizeof face));
+    if (std::string(face) != "DejaVu Sans Mono")
+        GTEST_SKIP() << "DejaVu Sans Mono is not installed";
+    std::int32_t height = 0;
+    std::int32_t width = 0;
+    ASSERT_TRUE(config_->GetNumber(nullptr, "FontHeight", kWidthS32, &height));
+    ASSERT_TRUE(config_->GetNumber(nullptr, "FontWidth", kWidthS32, &width));
+    EXPECT_EQ(height, after.height) << "the measured line height, not the point size";
+    EXPECT_EQ(width, after.width);
+    // The page follows the new cells.
+    EXPECT_EQ(view_->PageLines() + 1,
+              static_cast<std::uint64_t>((Viewport()->height() - 2 * kGutter) / after.height));
 }
 
 }  // namespace
