@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -683,6 +685,100 @@ TEST_F(TslwInstanceTest, SixtyNamesOpenAtTheFirstStartAndThroughAHandOff)
     }
     CloseAll();
     EXPECT_EQ(Ended(), 0);
+}
+
+// The process that owns a window (0 if it does not say).
+pid_t WindowPid(Display* x, Window w)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && count == 1)
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// Processes whose parent is `parent`.
+int ChildrenOf(pid_t parent)
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        count += ppid == parent;
+    }
+    return count;
+}
+
+TEST_F(TslwInstanceTest, OpenIsShownByOneHelperProcessAndAKilledHelperLeavesTheEditorUsable)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    dir_.WriteFile("work/a.txt", "a\n");
+    dir_.WriteFile("work/pick.txt", "picked\n");
+    Start({"a.txt"}, xvfb_->Name());
+    const Window w = Titled(TitleOf("work", "a.txt"));
+    ASSERT_NE(w, 0u) << dir_.ReadFile("err");
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+o");
+    const Window open = Titled("Open");
+    ASSERT_NE(open, 0u);
+    const pid_t helper = WindowPid(xvfb_->X(), open);
+    EXPECT_NE(helper, pid_);
+    EXPECT_NE(helper, 0);
+    // Again while it is up: still one helper (the typed key comes after it).
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+o");
+    XDo("type --delay 20 'z'");
+    ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
+    EXPECT_EQ(ChildrenOf(pid_), 1);
+    EXPECT_EQ(CountTitled("Open"), 1);
+    ASSERT_TRUE(Focus(open));
+    XDo("type --delay 20 'pick.txt'");
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return Title(w) == TitleOf("work", "pick.txt"); })) << Title(w);
+    EXPECT_TRUE(WaitFor([&] { return ChildrenOf(pid_) == 0; })) << "the helper ends with the choice";
+
+    // A helper killed while its dialog is up: the editor says so and goes on.
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+o");
+    const Window second = Titled("Open");
+    ASSERT_NE(second, 0u);
+    const pid_t killed = WindowPid(xvfb_->X(), second);
+    ASSERT_GT(killed, 0);
+    ASSERT_NE(killed, pid_);
+    kill(killed, SIGKILL);
+    // The message box, captioned with the title.
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw") == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return ChildrenOf(pid_) == 0; }));
+    XDo("key Return");
+    // Alt+X still works: it asks about the typed change, which is saved.
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw") == 0; }));
+    ASSERT_TRUE(Focus(w));
+    XDo("key alt+x");
+    const Window question = Editor("Save Changes?");
+    ASSERT_NE(question, 0u);
+    ASSERT_TRUE(Focus(question));
+    XDo("key Return");
+    EXPECT_EQ(Ended(), 0);
+    EXPECT_EQ(dir_.ReadFile("work/a.txt"), "za\n");
 }
 
 }  // namespace
