@@ -298,6 +298,37 @@ TEST_F(TslwWindowTest, OpensTypesSavesByteForByteAndEndsWhenItsWindowCloses)
     EXPECT_EQ(Ended(), 0);
 }
 
+TEST_F(TslwWindowTest, TypedTextGoesInAsUtf8UnlessTheFileIs8Bit)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    const std::string file = "caf\xC3\xA9 \xE4\xB8\xAD\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string saved;
+    } cases[] = {
+        {{"u.txt"}, "\xC3\xA9" + file},
+        {{"-dTextEncoding=8bit", "u.txt"}, "\xE9" + file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        dir_.WriteFile("work/u.txt", file);
+        const std::string path = Path("u.txt");
+        Start(c.args, xvfb_->Name());
+        const Window w = Editor("Tslw");
+        ASSERT_NE(w, 0u) << dir_.ReadFile("err");
+        ASSERT_TRUE(Focus(w));
+        // One character, one column on, in either mode.
+        XDo("type --delay 20 '\xC3\xA9'");
+        EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  1,2 \"" + path + "\"*"; })) << Title(w);
+        XDo("key ctrl+s");
+        EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  1,2 \"" + path + "\""; })) << Title(w);
+        EXPECT_EQ(dir_.ReadFile("work/u.txt"), c.saved);
+        SendClose(xvfb_->X(), w);
+        EXPECT_EQ(Ended(), 0);
+    }
+}
+
 TEST_F(TslwWindowTest, ClosingAskedAboutChangesSavesOnYesAndEnds)
 {
     if (!NeedX())
