@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tsl {
 namespace {
 
@@ -163,6 +165,35 @@ TEST(QtKeysTest, TypedCharactersAreTheBytesTheWindowShowsThem)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ByteForCharacter(c.character), c.byte) << static_cast<std::uint32_t>(c.character);
+}
+
+TEST(QtKeysTest, ForUtf8TextCharactersBeyondAsciiAreCodePoints)
+{
+    const struct {
+        bool unicode;
+        const char* text;
+        bool delivered;
+        std::uint32_t character, state;
+    } cases[] = {
+        {true, "\xC3\xA9", true, 0xE9, kKeyUnicode},           // é
+        {true, "\xE4\xB8\xAD", true, 0x4E2D, kKeyUnicode},     // 中
+        {true, "\xF0\x9F\x98\x80", true, 0x1F600, kKeyUnicode},  // an emoji: one stroke
+        {true, "a", true, 'a', 0},                              // ASCII stays a byte
+        {false, "\xC3\xA9", true, 0xE9, 0},                     // the 1252 byte
+        {false, "\xE4\xB8\xAD", false, 0, 0},                   // no byte shows it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.unicode ? " utf8" : " 8bit"));
+        KeyReader reader;
+        reader.SetUnicode(c.unicode);
+        KeyStroke stroke;
+        ASSERT_EQ(reader.Translate(Press(0, {}, c.text), 5, &stroke), c.delivered);
+        if (!c.delivered)
+            continue;
+        EXPECT_EQ(stroke.virtual_key, std::uint32_t{kVkPacket});  // no Qt key: a typed character only
+        EXPECT_EQ(stroke.character, c.character);
+        EXPECT_EQ(stroke.state & kKeyUnicode, c.state);
+    }
 }
 
 }  // namespace
