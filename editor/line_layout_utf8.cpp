@@ -82,6 +82,20 @@ void LineLayout::LayUtf8(LineSource& rest, const ColumnIndex* checkpoints)
     std::uint32_t prefix_bytes = 0, prefix_columns = 0;
     bool open = true;
     while (index < head_length_) {
+        // A run of printable ASCII: one narrow unit per byte, as long as no
+        // byte beyond ASCII (a mark that would join it) follows.
+        while (index < head_length_ && look[index] >= 0x20 && look[index] < 0x7F &&
+               (index + 1 == available || look[index + 1] < 0x80)) {
+            unit_index_[k] = static_cast<std::uint16_t>(index);
+            unit_column_[k] = static_cast<std::uint16_t>(column);
+            unit_tab_[k] = kNotTab;
+            unit_kind_[k] = UnitKind::kNarrow;
+            ++k;
+            ++index;
+            ++column;
+        }
+        if (index >= head_length_)
+            break;
         unicode::Unit unit;
         std::uint8_t tab = kNotTab;
         if (look[index] == kTab) {
@@ -322,6 +336,24 @@ bool LineLayout::UnitWalk::NextByte(Unit* unit)
     ++index_;
     column_ += unit->cells;
     return true;
+}
+
+std::uint32_t LineLayout::UnitWalk::AsciiRun(std::uint32_t max, std::uint64_t* index, std::uint64_t* column)
+{
+    if (!layout_.utf8_)
+        return 0;
+    const std::uint32_t first = head_unit_;
+    std::uint32_t k = first;
+    const std::uint32_t end = std::min<std::uint32_t>(layout_.unit_count_, first + std::min<std::uint32_t>(max, kColumns));
+    while (k < end && layout_.unit_kind_[k] == UnitKind::kNarrow &&
+           layout_.unit_index_[k + 1] - layout_.unit_index_[k] == 1 && layout_.head_[layout_.unit_index_[k]] < 0x80)
+        ++k;
+    if (k == first)
+        return 0;
+    *index = layout_.unit_index_[first];
+    *column = layout_.unit_column_[first];
+    head_unit_ = k;
+    return k - first;
 }
 
 bool LineLayout::UnitWalk::Next(Unit* unit)
