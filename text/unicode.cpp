@@ -196,7 +196,9 @@ public:
 
     PlaneFacts()
     {
-        for (std::uint32_t code = 0x80; code < kSize; ++code) {
+        for (std::uint32_t code = 0x20; code < kSize; ++code) {
+            if (code == 0x7F)
+                continue;
             if (code >= 0xD800 && code <= 0xDFFF)
                 continue;
             Unit unit;
@@ -209,7 +211,7 @@ public:
     std::uint8_t Of(std::uint32_t code) const { return facts_[code]; }
 
 private:
-    std::uint8_t facts_[kSize] = {};  // below 0x80 and surrogates: unused
+    std::uint8_t facts_[kSize] = {};  // controls and surrogates: unused
 };
 
 const PlaneFacts& Plane()
@@ -220,13 +222,36 @@ const PlaneFacts& Plane()
 
 static_assert(static_cast<std::uint8_t>(UnitKind::kOrphan) <= PlaneFacts::kKindBits);
 
+// Decode with the sequences of one to three bytes (the whole Basic
+// Multilingual Plane) decoded in line; the same results.
+inline std::uint32_t DecodeShort(const std::uint8_t* p, std::size_t n, std::uint32_t* code)
+{
+    const std::uint32_t b = p[0];
+    if (b < 0x80) {
+        *code = b;
+        return 1;
+    }
+    if (b >= 0xC2 && b <= 0xDF && n >= 2 && (p[1] & 0xC0) == 0x80) {
+        *code = ((b & 0x1F) << 6) | (p[1] & 0x3Fu);
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF && n >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        const std::uint32_t value = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+        if (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))
+            return 0;
+        *code = value;
+        return 3;
+    }
+    return Decode(p, n, code);
+}
+
 }  // namespace
 
 Unit DecodeUnitBeyondAscii(const std::uint8_t* p, std::size_t n)
 {
     Unit unit;
     std::uint32_t code = 0;
-    const std::uint32_t length = Decode(p, n, &code);
+    const std::uint32_t length = DecodeShort(p, n, &code);
     if (length == 0) {
         unit.kind = UnitKind::kInvalid;
         unit.code = p[0];
@@ -235,7 +260,7 @@ Unit DecodeUnitBeyondAscii(const std::uint8_t* p, std::size_t n)
     unit.bytes = length;
     unit.code = code;
     const PlaneFacts& plane = Plane();
-    if (code >= 0x80 && code < PlaneFacts::kSize) {
+    if (code >= 0x20 && code != 0x7F && code < PlaneFacts::kSize) {
         const std::uint8_t facts = plane.Of(code);
         unit.kind = static_cast<UnitKind>(facts & PlaneFacts::kKindBits);
         unit.cells = (facts & PlaneFacts::kWideBit) ? 2 : 1;
@@ -249,8 +274,12 @@ Unit DecodeUnitBeyondAscii(const std::uint8_t* p, std::size_t n)
     // Marks that follow join the unit, up to its byte limit; they start
     // with a byte of 0xCC or more (U+0300 on).
     while (unit.bytes < n && p[unit.bytes] >= 0xCC) {
+        // Lead bytes 0xE4 to 0xE9 start U+4000 to U+9FFF: ideographs and
+        // hexagram symbols, never marks.
+        if (p[unit.bytes] >= 0xE4 && p[unit.bytes] <= 0xE9)
+            break;
         std::uint32_t mark;
-        const std::uint32_t m = Decode(p + unit.bytes, n - unit.bytes, &mark);
+        const std::uint32_t m = DecodeShort(p + unit.bytes, n - unit.bytes, &mark);
         if (m == 0 || unit.bytes + m > kMaxUnitBytes)
             break;
         const bool joining =
