@@ -3,7 +3,8 @@
 // the bar's submenus, "Show Menu &Bar", commands run from items, keys
 // reaching the editor before any shortcut, hot letters with a hidden bar;
 // clicks on the nearer boundary, the wheel's remainders, drags past an
-// edge and the right button's context menu.
+// edge and the right button's context menu; and the placement each window
+// number keeps.
 #include "windowed/qt_menus.h"
 
 #include <gtest/gtest.h>
@@ -400,6 +401,41 @@ TEST_F(QtInputTest, DroppedFilesOpenByTheirExactNamesAndAnOpenOneIsShownAgain)
     for (Document* d = view_->DocumentAfter(shown); d && d != shown && documents < 5; d = view_->DocumentAfter(d))
         ++documents;
     EXPECT_EQ(documents, 2u);
+}
+
+TEST_F(QtInputTest, EachWindowNumberKeepsItsPlacementAndAMaximisedOneItsNormalSize)
+{
+    Open("text\n");
+    EXPECT_EQ(view_->WindowNumber(), 1u);
+    Ref<QtView> second = QtView::Create(config_.Get());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->WindowNumber(), 2u);
+    second->Window()->resize(500, 400);
+    Pump();
+    second->Window()->showMaximized();
+    ASSERT_TRUE(Settle([&] { return second->TrackedPlacement().state == kWindowMaximised; }));
+    second->Close();
+    Pump();
+    second.Reset();
+    const auto value = [&](const char* section, const char* key) {
+        std::int32_t number = -1;
+        (void)config_->GetNumber(section, key, kWidthS32, &number);
+        return number;
+    };
+    EXPECT_EQ(value("Window.2", "WindowState"), kWindowMaximised);
+    EXPECT_EQ(value("Window.2", "WindowWidth"), 500) << "the size before it was maximised";
+    EXPECT_EQ(value("Window.2", "WindowHeight"), 400);
+    EXPECT_EQ(value("Window.1", "WindowState"), -1) << "the first window writes when it goes";
+
+    // The next second window opens maximised, its normal size kept.
+    Ref<QtView> again = QtView::Create(config_.Get());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->WindowNumber(), 2u) << "the number is free again";
+    EXPECT_TRUE(again->Window()->isMaximized());
+    EXPECT_EQ(again->TrackedPlacement().normal.width, 500);
+    again->Close();
+    Pump();
+    again.Reset();
 }
 
 // The font request's double: answers at once with a large DejaVu Sans Mono.
