@@ -20,6 +20,7 @@
 // its worker has left, so the window thread never waits for a worker.
 #pragma once
 
+#include <QCursor>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -43,6 +44,7 @@
 #include "windowed/qt_keys.h"
 #include "windowed/qt_menus.h"
 #include "windowed/scroll_geometry.h"
+#include "windowed/scroll_pointers.h"
 #include "windowed/text_area.h"
 #include "windowed/window_placement.h"
 
@@ -240,6 +242,10 @@ private:
     // Mouse (qt_view_input.cpp): the tracked button and its timer.
     MouseTrack mouse_;
     QPointer<QTimer> mouse_timer_;
+    // The automatic-scroll pointers by direction index, made on first use.
+    QCursor scroll_cursors_[kScrollPointerCount];
+    bool scroll_cursors_made_ = false;
+    void SetScrollPointer(int index);
     void EndTracking();
     void TrackingTick();
     // The last point to the core as a press or drag (flags: kMouse bits).

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QWheelEvent>
 
 #include <new>
@@ -88,17 +89,6 @@ TrackedButton ButtonOf(Qt::MouseButton button)
     }
 }
 
-// The pointer of automatic scrolling by its direction index (the arrow
-// shapes of the platform stand in for drawn ones).
-constexpr Qt::CursorShape V = Qt::SizeVerCursor;
-constexpr Qt::CursorShape H = Qt::SizeHorCursor;
-constexpr Qt::CursorShape kScrollPointers[17] = {
-    Qt::SizeAllCursor,  // still
-    V, V, Qt::SizeBDiagCursor, H,  // up, up-right
-    H, H, Qt::SizeFDiagCursor, V,  // right, down-right
-    V, V, Qt::SizeBDiagCursor, H,  // down, down-left
-    H, H, Qt::SizeFDiagCursor, V,  // left, up-left
-};
 
 }  // namespace
 
@@ -138,7 +128,7 @@ void QtView::MouseEvent(QMouseEvent* event)
         if (pressed == TrackedButton::kLeft)
             SendPointer(event->type() == QEvent::MouseButtonDblClick ? kMouseDoubleClick : 0);
         else if (pressed == TrackedButton::kMiddle)
-            window_->Area()->viewport()->setCursor(kScrollPointers[0]);
+            SetScrollPointer(0);
         return;
     }
     case QEvent::MouseMove:
@@ -151,7 +141,7 @@ void QtView::MouseEvent(QMouseEvent* event)
             mouse_.speed_y = AutoScrollSpeed(mouse_.last_y - mouse_.press_y);
             if (mouse_.speed_x || mouse_.speed_y)
                 mouse_.pressed_without_moving = false;
-            window_->Area()->viewport()->setCursor(kScrollPointers[PointerIndex(mouse_.speed_x, mouse_.speed_y)]);
+            SetScrollPointer(PointerIndex(mouse_.speed_x, mouse_.speed_y));
         }
         return;
     case QEvent::MouseButtonRelease:
@@ -167,6 +157,19 @@ void QtView::MouseEvent(QMouseEvent* event)
     default:
         return;
     }
+}
+
+void QtView::SetScrollPointer(int index)
+{
+    if (!window_ || index < 0 || index >= kScrollPointerCount)
+        return;
+    if (!scroll_cursors_made_) {
+        scroll_cursors_made_ = true;
+        for (int i = 0; i < kScrollPointerCount; ++i)
+            scroll_cursors_[i] = QCursor(QPixmap::fromImage(ScrollPointerImage(i)), kScrollPointerSize / 2,
+                                         kScrollPointerSize / 2);
+    }
+    window_->Area()->viewport()->setCursor(scroll_cursors_[index]);
 }
 
 void QtView::SendPointer(std::uint32_t flags)

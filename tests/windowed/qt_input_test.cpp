@@ -371,6 +371,24 @@ TEST_F(QtInputTest, DraggingAboveTheTextScrollsUpUntilTheButtonIsReleased)
     EXPECT_EQ(view_->State().Cursor().line, view_->State().Top());
 }
 
+TEST_F(QtInputTest, AMiddleClickScrollsTowardThePointerUntilTheNextPress)
+{
+    Open(Numbered(300));
+    Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, 100, 100, Qt::MiddleButton);
+    Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, 100, 100);
+    // Within the dead zone nothing moves; below it the text scrolls down.
+    Mouse(QEvent::MouseMove, Qt::NoButton, 100, 108);
+    EXPECT_EQ(view_->State().Top().Get(), 0u);
+    Mouse(QEvent::MouseMove, Qt::NoButton, 100, 300);
+    ASSERT_TRUE(Settle([&] { return view_->State().Top().Get() >= 3; })) << view_->State().Top().Get();
+    EXPECT_EQ(view_->State().Left().Get(), 0u);
+    EXPECT_EQ(view_->Window()->Area()->viewport()->cursor().shape(), Qt::BitmapCursor) << "the painted arrow";
+    // The next press ends it and does nothing else.
+    Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, 100, 300, Qt::MiddleButton);
+    Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, 100, 300);
+    EXPECT_EQ(view_->Window()->Area()->viewport()->cursor().shape(), Qt::IBeamCursor);
+}
+
 TEST_F(QtInputTest, TheRightButtonsReleaseOpensTheContextMenu)
 {
     Open("text\n");
