@@ -41,7 +41,7 @@ Ref<EditText> EditText::Create()
     // Asked while the stream is empty, this switches line-feed counting on.
     text->index_ = QueryAs<LineFeedIndex>(static_cast<ByteStream*>(paged.Get()), kLineFeedIndexName);
     text->undo_ = UndoLayer::Create(paged.Get());
-    if (!text->index_ || !text->undo_ || !text->window_.Allocate(kWindowSize))
+    if (!text->index_ || !text->undo_)
         return nullptr;
     text->stream_ = paged;
     text->index_->SetObserver(text.Get());
@@ -260,10 +260,18 @@ Line EditText::LineCount() { return Line{Lines()}; }
 
 void EditText::FillWindow(std::uint64_t from, std::uint64_t total)
 {
+    // A short text, or the first look after a change, may need no more
+    // than the small window.
+    const std::uint64_t wanted = std::min<std::uint64_t>(window_fill_, total - from);
+    if (!window_ && wanted > kFirstWindowFill && !window_.Allocate(kWindowSize)) {
+        // Short of memory: the small window serves until the next refill.
+    }
+    std::uint8_t* bytes = window_ ? window_.Get() : small_window_;
+    const std::uint64_t room = window_ ? kWindowSize : kFirstWindowFill;
     window_start_ = from;
-    window_length_ = std::min<std::uint64_t>(window_fill_, total - from);
+    window_length_ = std::min(wanted, room);
     window_fill_ = std::min<std::uint64_t>(window_fill_ * 2, kWindowSize);
-    undo_->Read(window_start_, window_.Get(), window_length_);
+    undo_->Read(window_start_, bytes, window_length_);
 }
 
 std::uint64_t EditText::FindLineFeed(std::uint64_t line, std::uint64_t from, std::uint64_t total)
@@ -273,19 +281,19 @@ std::uint64_t EditText::FindLineFeed(std::uint64_t line, std::uint64_t from, std
     if (from < window_start_ || from >= window_start_ + window_length_)
         FillWindow(from, total);
     std::uint64_t at = from - window_start_;
-    const void* hit = std::memchr(window_.Get() + at, kLineFeed, window_length_ - at);
+    const void* hit = std::memchr(Window() + at, kLineFeed, window_length_ - at);
     if (hit)
         return window_start_ + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) -
-                                                          window_.Get());
+                                                          Window());
     if (window_start_ + window_length_ == total)
         return total;
     if (at > 0) {
         // The line may still end within one window from its start.
         FillWindow(from, total);
-        hit = std::memchr(window_.Get(), kLineFeed, window_length_);
+        hit = std::memchr(Window(), kLineFeed, window_length_);
         if (hit)
             return from + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) -
-                                                     window_.Get());
+                                                     Window());
         if (window_start_ + window_length_ == total)
             return total;
     }
@@ -302,7 +310,7 @@ void EditText::ReadLine(std::uint64_t index, std::uint8_t* buffer, std::uint64_t
     }
     std::uint64_t offset = start_ + index;
     if (offset >= window_start_ && offset + count <= window_start_ + window_length_) {
-        std::memcpy(buffer, window_.Get() + (offset - window_start_), count);
+        std::memcpy(buffer, Window() + (offset - window_start_), count);
         return;
     }
     undo_->Read(offset, buffer, count);
@@ -342,7 +350,7 @@ bool EditText::LoadLine(std::uint64_t line, bool create)
         if (length_ > 0) {
             std::uint64_t before = feed - 1;
             std::uint8_t c = before >= window_start_ && before < window_start_ + window_length_
-                                 ? window_[before - window_start_]
+                                 ? Window()[before - window_start_]
                                  : undo_->ByteAt(before);
             if (c == kCarriageReturn) {
                 --length_;
@@ -452,7 +460,7 @@ bool EditText::CachesConsistent()
         return line == 0 ? 0 : index_->LineEnd(line - 1) + 1;
     };
     if (window_length_ > 0 && (window_start_ + window_length_ > total ||
-                               !SameBytes(undo_.Get(), window_start_, window_.Get(), window_length_)))
+                               !SameBytes(undo_.Get(), window_start_, Window(), window_length_)))
         return false;
     if (start_hint_line_ != kNoLine &&
         (start_hint_line_ >= lines || start_hint_ != true_start(start_hint_line_)))

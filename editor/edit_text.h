@@ -245,9 +245,15 @@ public:
     // Replaces every match from `from` on in the search direction.
     // `new_column` gets the start column as it stands after the
     // replacements, `count` the number made; false when a change failed or
-    // the command was cancelled (the replacements made so far stay).
+    // the command was cancelled, and then the text is as it was. When every
+    // match is plain bytes the matches are found first and then rewritten
+    // in one pass, logged as one undo record; otherwise each is a deletion
+    // and an insertion.
     [[nodiscard]] bool ReplaceAll(Position from, const char* search, const char* replace,
                     std::uint32_t options, Column* new_column, std::uint64_t* count);
+    // Whether ReplaceAll may take the one pass (the default); off, every
+    // match is replaced on its own. For comparisons in tests and benchmarks.
+    void SetOnePassReplace(bool on) { one_pass_replace_ = on; }
     // Columns [first_column, end_column) of one line.
     [[nodiscard]] bool DeleteColumns(Line line, Column first_column, Column end_column);
     // Deletes the stream of text from range.begin to range.end (excluded).
@@ -458,6 +464,18 @@ private:
     bool OnEachLine(std::uint64_t first_line, std::uint64_t last_line, Step step);
 
     // Search helpers.
+    enum class ReplaceStep : std::uint8_t { kGoOn, kFailed, kGiveUp };
+    template <class OnMatch>
+    ReplaceStep ScanMatches(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                            OnMatch on_match);
+    bool OnePassFits(const Pattern& pattern, const std::uint8_t* replace,
+                     std::uint64_t length) const;
+    ReplaceStep ReplaceInOnePass(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                                 const Content& content, std::uint64_t* new_column,
+                                 std::uint64_t* count);
+    bool ReplaceEachMatch(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                          const Content& content, std::uint64_t* new_column,
+                          std::uint64_t* count);
     bool ReplaceFrom(std::uint64_t line, std::uint64_t column, const char* search,
                      const char* replace, std::uint32_t options, std::uint64_t* new_column,
                      std::uint64_t* count);
@@ -524,6 +542,8 @@ private:
     std::uint8_t new_line_[kMaxNewLine + 1] = {13, 10};
     std::size_t new_line_length_ = 2;
 
+    bool one_pass_replace_ = true;
+
     // changes_ when the last copy to the clipboard read the text; a cut
     // compares the two.
     std::uint64_t copied_changes_ = 0;
@@ -534,10 +554,15 @@ private:
     std::uint64_t line_count_ = kNoLine;
 
     // A window of the bytes read ahead, so that lines read in order need no
-    // index look-ups: window_[0, window_length_) are the text's bytes from
+    // index look-ups: Window()[0, window_length_) are the text's bytes from
     // window_start_ on, and window_start_ + window_length_ <= the size.
-    // Emptied (window_length_ 0) by every change.
+    // Emptied (window_length_ 0) by every change. The window's memory is
+    // taken on the first refill (a text opened and never read costs none);
+    // while it cannot be had, refills use small_window_ and hold at most
+    // kFirstWindowFill bytes.
+    const std::uint8_t* Window() const { return window_ ? window_.Get() : small_window_; }
     HeapArray<std::uint8_t> window_;
+    std::uint8_t small_window_[kFirstWindowFill];
     std::uint64_t window_start_ = 0;
     std::uint64_t window_length_ = 0;
     std::uint64_t window_fill_ = kWindowSize;  // the next refill's length, at most kWindowSize

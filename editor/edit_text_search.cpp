@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "editor/edit_text.h"
+#include "editor/replacement_list.h"
+#include "foundation/bytes.h"
 #include "foundation/heap.h"
 #include "foundation/strings.h"
 #include "text/unicode.h"
@@ -212,7 +214,7 @@ bool EditText::FindCandidate(std::uint64_t from, const Pattern& pattern, std::ui
             return false;
         if (from < window_start_ || from >= window_start_ + window_length_)
             FillWindow(from, total);
-        const std::uint8_t* begin = window_.Get() + (from - window_start_);
+        const std::uint8_t* begin = Window() + (from - window_start_);
         std::size_t n = static_cast<std::size_t>(window_start_ + window_length_ - from);
         const void* hit = std::memchr(begin, pattern.keys[0], n);
         if (pattern.key_count > 1) {
@@ -244,7 +246,7 @@ bool EditText::SkipToCandidate(std::uint64_t* line, const Pattern& pattern)
     // one through the index.
     constexpr std::uint64_t kNear = 4096;
     if (from >= window_start_ && candidate - from <= kNear) {
-        const std::uint8_t* base = window_.Get() + (from - window_start_);
+        const std::uint8_t* base = Window() + (from - window_start_);
         const std::size_t passed = static_cast<std::size_t>(candidate - from);
         // Few lines lie between candidates: a memchr per line feed is
         // quicker than a counting pass.
@@ -306,6 +308,197 @@ bool EditText::ReplaceAll(Position from, const char* search, const char* replace
     return ok;
 }
 
+// Walks the matches of a Replace All from (line, column) in the pattern's
+// direction. At each match, columns [start, end) of its line,
+// `on_match(line, start, end, &line, &column)` acts and
+// says where the search goes on; it answers kGoOn to go on, and anything
+// else ends the walk with that answer. The walk answers kGoOn when it ran
+// to the end of the text, kFailed when cancelled.
+template <class OnMatch>
+EditText::ReplaceStep EditText::ScanMatches(std::uint64_t line, std::uint64_t column,
+                                            const Pattern& pattern, OnMatch on_match)
+{
+    ProgressLevel level(pattern.reverse ? line + 1 : Lines() - line);
+    std::uint64_t l = line, c = column;
+    for (;;) {
+        if (progress::IsFailed())
+            return ReplaceStep::kFailed;
+        std::uint64_t s, e;
+        if (MatchLine(l, c, pattern, &s, &e)) {
+            const ReplaceStep step = on_match(l, s, e, &l, &c);
+            if (step != ReplaceStep::kGoOn)
+                return step;
+            continue;
+        }
+        if (pattern.reverse) {
+            if (l == 0)
+                return ReplaceStep::kGoOn;
+            --l;
+            c = kEndColumn.Get();
+            level.SetPosition(line - l);
+        } else {
+            ++l;
+            c = 0;
+            if (l >= Lines())
+                return ReplaceStep::kGoOn;
+            if (!SkipToCandidate(&l, pattern)) {
+                // The scan for the next line stops when the command is
+                // cancelled, as well as at the end of the text.
+                return progress::IsFailed() ? ReplaceStep::kFailed : ReplaceStep::kGoOn;
+            }
+            level.SetPosition(l - line);
+        }
+    }
+}
+
+namespace {
+
+// Moves the start column of a backward Replace All by a replacement of
+// `removed` columns by `added` ones on its line, so that it stays at the
+// same place in the text.
+void KeepStart(std::uint64_t* column, std::uint64_t removed, std::uint64_t added)
+{
+    if (*column == EditText::kEndColumn.Get())
+        return;
+    if (added >= removed)
+        *column += added - removed;
+    else
+        *column -= std::min(*column, removed - added);
+}
+
+}  // namespace
+
+// Whether the one-pass rewrite gives the text that replacing match after
+// match would. It rewrites bytes, so the pattern must match bytes only: no
+// spaces (tabs and the room after a line read as spaces) and no control
+// bytes; the replacement must leave nothing for the trailing-blank rule to
+// take (no control bytes, no blank at its end). With whole words, the edge
+// of a replacement is the neighbour of the next match where the old edge
+// of the match was, so both must be word characters or neither.
+bool EditText::OnePassFits(const Pattern& pattern, const std::uint8_t* replace,
+                           std::uint64_t length) const
+{
+    for (std::uint64_t i = 0; i < pattern.length; ++i)
+        if (pattern.text[i] <= ' ')
+            return false;
+    for (std::uint64_t i = 0; i < length; ++i)
+        if (replace[i] < ' ')
+            return false;
+    if (length > 0 && replace[length - 1] == ' ')
+        return false;
+    // In UTF-8 a match may hold other bytes than the pattern's (folding
+    // beyond ASCII), and columns are characters: an ASCII replacement takes
+    // a column per byte, and ASCII edges are word characters alike.
+    const auto ascii = [](const std::uint8_t* bytes, std::uint64_t count) {
+        return std::all_of(bytes, bytes + count, [](std::uint8_t c) { return c < 0x80; });
+    };
+    if (utf8_ && (!ascii(replace, length) || (pattern.whole && !ascii(pattern.text, pattern.length))))
+        return false;
+    if (pattern.whole) {
+        const std::uint8_t old_edge = pattern.text[pattern.reverse ? 0 : pattern.length - 1];
+        const bool new_word =
+            length > 0 && IsWordChar(replace[pattern.reverse ? 0 : length - 1]);
+        if (IsWordChar(old_edge) != new_word)
+            return false;
+    }
+    return true;
+}
+
+// Replace All as one change: the matches are found on the text as it
+// stands (cancelling this leaves the text untouched), then every one is
+// rewritten in a single pass with one undo record. kGiveUp when a match
+// needs the per-match edits (trailing blanks the edits would strip) or the
+// text changed while the search yielded.
+EditText::ReplaceStep EditText::ReplaceInOnePass(std::uint64_t line, std::uint64_t column,
+                                                 const Pattern& pattern, const Content& content,
+                                                 std::uint64_t* new_column, std::uint64_t* count)
+{
+    ReplacementList list;
+    if (!list.Begin(pattern.length, content.bytes, content.length)) {
+        progress::ReportLowMemory(TSL_HERE);
+        return ReplaceStep::kFailed;
+    }
+    // Backward, the matches come last first: their offsets are kept and
+    // listed in order afterwards.
+    GrowBuffer backward;
+    const std::uint64_t changes = changes_;
+    std::uint64_t found = 0;
+    std::uint64_t last_offset = 0;  // of the match found before
+    std::uint64_t start_column = *new_column;
+    std::uint8_t old[kMaxPattern];
+    const std::uint64_t n = pattern.length;
+    const ReplaceStep step = ScanMatches(
+        line, column, pattern,
+        [&](std::uint64_t l, std::uint64_t s, std::uint64_t e, std::uint64_t* next_line,
+            std::uint64_t* next_column) {
+            if (!LoadLine(l, false))
+                return ReplaceStep::kGiveUp;
+            const Span span = MapColumn(s);
+            const std::uint64_t offset = span.offset;
+            if (span.width > 0 || offset + n > start_ + length_ ||
+                (utf8_ && MapColumn(e).offset != offset + n))
+                return ReplaceStep::kGiveUp;
+            // Trailing blanks, and blanks or a carriage return that the
+            // deletion of a match at the end would leave there, make the
+            // edits strip, fill or join the line end.
+            if (strip_ && layout_.TrailingBytes() > 0)
+                return ReplaceStep::kGiveUp;
+            // Without a replacement a match may come to the end by the
+            // deletion of the ones after it, and touching matches leave
+            // what lies before the first: then any match after a blank
+            // counts, and touching matches are left to the edits.
+            const bool deleting = content.length == 0;
+            if ((deleting || e >= ContentEnd()) && offset > start_) {
+                const std::uint8_t before = undo_->ByteAt(offset - 1);
+                if (before == ' ' || before == kTab || before == kCarriageReturn)
+                    return ReplaceStep::kGiveUp;
+            }
+            if (deleting && found > 0 &&
+                (pattern.reverse ? offset + n == last_offset : offset == last_offset + n))
+                return ReplaceStep::kGiveUp;
+            last_offset = offset;
+            bool added;
+            if (pattern.reverse) {
+                added = backward.Append(&offset, sizeof offset);
+                if (l == line)
+                    KeepStart(&start_column, e - s, content.length);
+            } else {
+                if (offset >= window_start_ && offset + n <= window_start_ + window_length_)
+                    std::memcpy(old, Window() + (offset - window_start_), n);
+                else
+                    undo_->Read(offset, old, n);
+                added = list.Add(offset, old);
+            }
+            if (!added) {
+                progress::ReportLowMemory(TSL_HERE);
+                return ReplaceStep::kFailed;
+            }
+            ++found;
+            *next_line = l;
+            *next_column = pattern.reverse ? s : e;
+            return ReplaceStep::kGoOn;
+        });
+    if (step != ReplaceStep::kGoOn)
+        return step;
+    if (changes_ != changes)
+        return ReplaceStep::kGiveUp;
+    if (pattern.reverse) {
+        const std::uint64_t* offsets = reinterpret_cast<const std::uint64_t*>(backward.Data());
+        for (std::uint64_t i = found; i-- > 0;) {
+            undo_->Read(offsets[i], old, n);
+            if (!list.Add(offsets[i], old)) {
+                progress::ReportLowMemory(TSL_HERE);
+                return ReplaceStep::kFailed;
+            }
+        }
+    }
+    if (!undo_->ReplacePlaces(list))
+        return ReplaceStep::kFailed;
+    *count = found;
+    *new_column = start_column;
+    return ReplaceStep::kGoOn;
+}
+
 bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char* search,
                            const char* replace, std::uint32_t options,
                            std::uint64_t* new_column, std::uint64_t* count)
@@ -325,68 +518,52 @@ bool EditText::ReplaceFrom(std::uint64_t line, std::uint64_t column, const char*
         column = pattern.reverse ? kEndColumn.Get() : LengthOf(line);
         *new_column = column;
     }
-    ProgressLevel level(pattern.reverse ? line + 1 : lines - line);
-    bool ok = true;
-    std::uint64_t l = line, c = column;
-    for (;;) {
-        if (progress::IsFailed()) {
-            ok = false;
-            break;
-        }
-        std::uint64_t s, e;
-        if (MatchLine(l, c, pattern, &s, &e)) {
+    if (one_pass_replace_ && OnePassFits(pattern, content.bytes, content.length)) {
+        const ReplaceStep step =
+            ReplaceInOnePass(line, column, pattern, content, new_column, count);
+        if (step != ReplaceStep::kGiveUp)
+            return step == ReplaceStep::kGoOn;
+    }
+    return ReplaceEachMatch(line, column, pattern, content, new_column, count);
+}
+
+// Replace All match after match, each a deletion and an insertion through
+// the column edits.
+bool EditText::ReplaceEachMatch(std::uint64_t line, std::uint64_t column, const Pattern& pattern,
+                                const Content& content, std::uint64_t* new_column,
+                                std::uint64_t* count)
+{
+    const std::uint64_t mark = undo_->Mark();
+    const std::uint64_t start_column = *new_column;
+    const ReplaceStep step = ScanMatches(
+        line, column, pattern,
+        [&](std::uint64_t l, std::uint64_t s, std::uint64_t e, std::uint64_t* next_line,
+            std::uint64_t* next_column) {
             std::uint64_t end_line, end_column;
             if (!Atomic([&] {
                     return DeleteBetween(l, s, l, e) &&
                            InsertAt(l, s, content, false, &end_line, &end_column);
-                })) {
-                ok = false;
-                break;
-            }
+                }))
+                return ReplaceStep::kFailed;
             ++*count;
             if (pattern.reverse) {
-                // The start stays at the same place in the text.
-                if (l == line && *new_column != kEndColumn.Get() && utf8_) {
-                    // Columns, not bytes, of the replacement and the match.
-                    const std::uint64_t added = end_column - s, removed = e - s;
-                    if (added >= removed)
-                        *new_column += added - removed;
-                    else
-                        *new_column -= std::min(*new_column, removed - added);
-                } else if (l == line && *new_column != kEndColumn.Get()) {
-                    if (content.length >= pattern.length)
-                        *new_column += content.length - pattern.length;
-                    else
-                        *new_column -= std::min(*new_column, pattern.length - content.length);
-                }
-                c = s;
+                if (l == line)
+                    KeepStart(new_column, e - s, utf8_ ? end_column - s : content.length);
+                *next_column = s;
             } else {
-                l = end_line;
-                c = end_column;
+                *next_line = end_line;
+                *next_column = end_column;
             }
-            continue;
-        }
-        if (pattern.reverse) {
-            if (l == 0)
-                break;
-            --l;
-            c = kEndColumn.Get();
-            level.SetPosition(line - l);
-        } else {
-            ++l;
-            c = 0;
-            if (l >= Lines())
-                break;
-            if (!SkipToCandidate(&l, pattern)) {
-                // The scan for the next line stops when the command is
-                // cancelled, as well as at the end of the text.
-                ok = !progress::IsFailed();
-                break;
-            }
-            level.SetPosition(l - line);
-        }
+            return ReplaceStep::kGoOn;
+        });
+    if (step == ReplaceStep::kGoOn)
+        return true;
+    // A cancel or a failed change takes back the replacements made so far.
+    if (*count > 0 && undo_->RollBack(mark)) {
+        *count = 0;
+        *new_column = start_column;
     }
-    return ok;
+    return false;
 }
 
 }  // namespace tsl

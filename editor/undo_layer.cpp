@@ -18,6 +18,9 @@ namespace {
 constexpr std::uint64_t kShortCheckpointSize = 8;
 constexpr std::uint64_t kLongCheckpointSize = 42;
 constexpr std::uint64_t kLongTrailerSize = 11;  // offset u64, length u16, type
+constexpr std::uint64_t kPlacesTrailerSize = 10;  // list size u64, form u8, type
+constexpr std::uint8_t kSharedForm = 0;
+constexpr std::uint8_t kOldForm = 1;
 
 void Put16(std::uint8_t* p, std::uint64_t v)
 {
@@ -124,6 +127,17 @@ bool ParseRecord(TailReader& tail, std::uint64_t pos, std::uint64_t stop, Record
                 return false;
             r->start -= r->length;
         }
+        return true;
+    }
+    case UndoLayer::kReplacedPlaces: {
+        if (room < kPlacesTrailerSize)
+            return false;
+        const std::uint8_t* p = tail.Get(pos, kPlacesTrailerSize);
+        r->length = Get64(p);
+        r->byte = p[8];
+        if (r->byte > kOldForm || r->length > room - kPlacesTrailerSize)
+            return false;
+        r->start = pos - kPlacesTrailerSize - r->length;
         return true;
     }
     default:
@@ -740,6 +754,28 @@ bool UndoLayer::ApplyRecords(Log& from, std::uint64_t stop, ByteStream* target, 
             ok = false;
             break;
         }
+        if (r.type == kReplacedPlaces) {
+            // A whole replacement list: what was gathered goes first, so
+            // the changes are taken back in the order they were logged.
+            if (pending.kind != Pending::Kind::kNone) {
+                if (!ApplyPending(pending, target, direct)) {
+                    ok = false;
+                    break;
+                }
+                *applied = true;
+                cut = pending.log_start;
+                pending.kind = Pending::Kind::kNone;
+            }
+            if (!ApplyPlaces(from, r.start, r.length, r.byte, direct)) {
+                ok = false;
+                break;
+            }
+            *applied = true;
+            cut = r.start;
+            pos = r.start;
+            level.SetPosition(end - pos);
+            continue;
+        }
         if (!pending.Join(r, from.stream.Get())) {
             if (pending.kind != Pending::Kind::kNone) {
                 if (!ApplyPending(pending, target, direct)) {
@@ -797,6 +833,66 @@ bool UndoLayer::ApplyPending(Pending& pending, ByteStream* target, bool direct)
     return ok;
 }
 
+bool UndoLayer::ReplacePlaces(const ReplacementList& list)
+{
+    if (list.Count() == 0)
+        return true;
+    if (!logging_)
+        return RewritePlaces(list, true, nullptr);
+    if (broken_ || undoing_ || redoing_)
+        return false;
+    return RewritePlaces(list, true, &ActiveLog());
+}
+
+bool UndoLayer::RewritePlaces(const ReplacementList& list, bool to_shared, Log* log)
+{
+    std::uint64_t done = 0;
+    if (!list.Apply(stream_.Get(), to_shared, list.Count(), &done)) {
+        std::uint64_t back = 0;
+        if (done > 0 && !list.Apply(stream_.Get(), !to_shared, done, &back)) {
+            // Out of memory again: the text keeps part of the change, and the
+            // history no longer describes it.
+            broken_ = true;
+        }
+        progress::ReportLowMemory(TSL_HERE);
+        return false;
+    }
+    ++changes_;
+    if (!log)
+        return true;
+    std::uint8_t trailer[kPlacesTrailerSize];
+    Put64(trailer, list.Size());
+    trailer[8] = to_shared ? kSharedForm : kOldForm;
+    trailer[9] = kReplacedPlaces;
+    const std::uint64_t before = log->size;
+    if (Append(*log, list.Data(), list.Size()) && Append(*log, trailer, sizeof trailer))
+        return true;
+    CutBack(*log, before);
+    std::uint64_t back = 0;
+    if (!list.Apply(stream_.Get(), !to_shared, list.Count(), &back))
+        broken_ = true;
+    progress::ReportLowMemory(TSL_HERE);
+    return false;
+}
+
+bool UndoLayer::ApplyPlaces(Log& from, std::uint64_t start, std::uint64_t size,
+                            std::uint8_t form, bool direct)
+{
+    ReplacementList list;
+    if (!list.Load(from.stream.Get(), start, size)) {
+        broken_ = true;
+        return false;
+    }
+    // The record's inverse: a list in the shared form goes back to the old
+    // bytes.
+    const bool to_shared = form == kOldForm;
+    if (direct)
+        return RewritePlaces(list, to_shared, nullptr);
+    if (broken_)
+        return false;
+    return RewritePlaces(list, to_shared, &ActiveLog());
+}
+
 bool UndoLayer::IsModified()
 {
     // A broken history cannot prove the text unchanged.
@@ -847,10 +943,10 @@ bool UndoLayer::Consistent()
     return true;
 }
 
-void UndoLayer::ReadLog(LogKind kind, std::uint64_t offset, void* buffer, std::uint64_t count)
+void UndoLayer::ReadLog(LogKind kind, std::uint64_t offset, void* buffer,
+                        std::uint64_t count) const
 {
-    Log& log = kind == LogKind::kUndo ? undo_ : redo_;
-    log.stream->Read(offset, buffer, count);
+    LogOf(kind).stream->Read(offset, buffer, count);
 }
 
 }  // namespace tsl

@@ -14,6 +14,9 @@
 //   4  11 bytes  offset u64, length u16, type          length bytes inserted
 //   5  5 bytes   the removed byte, offset u16 + u8, type    one byte removed
 //   6  n + 11    the n removed bytes, offset u64, length u16, type
+//   7  n + 10    a replacement list (editor/replacement_list.h) of n bytes,
+//                n u64, form u8 (0: the text holds the shared text at the
+//                places, 1: it holds the old bytes), type
 //
 // All numbers are little-endian. The worker adds a checkpoint (cursor and
 // selection) before each command; the changes of one undo step lie between
@@ -22,6 +25,7 @@
 
 #include <cstdint>
 
+#include "editor/replacement_list.h"
 #include "foundation/object.h"
 #include "foundation/units.h"
 #include "foundation/byte_stream.h"
@@ -48,6 +52,7 @@ public:
     static constexpr std::uint8_t kInsertedBytes = 4;
     static constexpr std::uint8_t kRemovedByte = 5;
     static constexpr std::uint8_t kRemovedBytes = 6;
+    static constexpr std::uint8_t kReplacedPlaces = 7;
     // Longer changes are logged in pieces of at most this many bytes.
     static constexpr std::uint64_t kPieceSize = 65000;
     // Single-byte records hold offsets up to this value.
@@ -76,6 +81,14 @@ public:
     bool InsertCopy(std::uint64_t offset, ByteStream* source, std::uint64_t source_offset,
                     std::uint64_t count, bool undo) override;
     void GetName(char* buffer, std::uint64_t size) override;
+
+    // Puts the list's shared text in place of the old bytes at every one of
+    // its places (the text must hold them there), logged as one record that
+    // Undo and Redo take back and forth whole. The change goes straight to
+    // the stream below (its observer hears of it chunk by chunk) and is not
+    // stopped by a cancelled command. On failure (out of memory, broken)
+    // the text is as it was.
+    [[nodiscard]] bool ReplacePlaces(const ReplacementList& list);
 
     // Empties both logs and repairs a broken layer.
     void ClearHistory();
@@ -144,7 +157,7 @@ public:
     // End of the log's last checkpoint record, 0 when it has none.
     std::uint64_t LastCheckpointEnd(LogKind kind) const { return LogOf(kind).checkpoint_end; }
     // Copies [offset, offset + count) of the log; callers stay within LogSize.
-    void ReadLog(LogKind kind, std::uint64_t offset, void* buffer, std::uint64_t count);
+    void ReadLog(LogKind kind, std::uint64_t offset, void* buffer, std::uint64_t count) const;
 
 private:
     struct Log {
@@ -179,6 +192,13 @@ private:
     bool ApplyRecords(Log& from, std::uint64_t stop, ByteStream* target, bool direct,
                       bool* applied);
     bool ApplyPending(Pending& pending, ByteStream* target, bool direct);
+    // Undoes or redoes a kReplacedPlaces record that starts at `start` and
+    // holds `size` list bytes in the given form.
+    bool ApplyPlaces(Log& from, std::uint64_t start, std::uint64_t size, std::uint8_t form,
+                     bool direct);
+    // Rewrites the places to the given form and logs the record that takes
+    // it back (not when `log` is null).
+    bool RewritePlaces(const ReplacementList& list, bool to_shared, Log* log);
     bool LoggedWrite(std::uint64_t offset, const std::uint8_t* data, std::uint64_t count);
     bool LoggedDelete(std::uint64_t offset, std::uint64_t count);
     // InsertFill (without source) and InsertCopy, in logged chunks.

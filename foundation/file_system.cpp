@@ -230,8 +230,11 @@ FileHandle OpenRead(const char* path)
     struct stat st;
     const bool known = fstat(fd, &st) == 0;
     const bool folder = known && S_ISDIR(st.st_mode);
-    int flags = fcntl(fd, F_GETFL);
-    if (!known || folder || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Reads of a regular file never wait, so O_NONBLOCK changes nothing
+    // there; other files get blocking reads back. Opened with no other
+    // status flag, clearing them all clears O_NONBLOCK.
+    const bool blocking_back = !known || S_ISREG(st.st_mode) || folder || fcntl(fd, F_SETFL, 0) == 0;
+    if (!known || folder || !blocking_back) {
         const int error = folder ? EISDIR : errno;
         close(fd);
         descriptors::Failed(error);

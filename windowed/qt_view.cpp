@@ -249,6 +249,8 @@ void QtView::Cleanup()
     EndBox(Answer::kCancel);
     if (file_dialog_)
         file_dialog_->deleteLater();
+    CancelDialog(open_request_);
+    open_request_ = 0;
     DetachShown();
     SavePlacement();
     menus_.Detach();

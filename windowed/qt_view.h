@@ -45,6 +45,7 @@
 #include "windowed/qt_menus.h"
 #include "windowed/scroll_geometry.h"
 #include "windowed/scroll_pointers.h"
+#include "windowed/system_dialogs.h"
 #include "windowed/text_area.h"
 #include "windowed/window_placement.h"
 
@@ -238,6 +239,9 @@ private:
     QPointer<QMessageBox> box_;
     BoxFrame* box_frame_ = nullptr;  // the caller waiting for box_, or none
     QPointer<QFileDialog> file_dialog_;
+    // The outstanding Open request of a helper process (0: none).
+    std::uint32_t open_request_ = 0;
+    static void OpenReply(void* view, const DialogReply& reply);
 
     // Mouse (qt_view_input.cpp): the tracked button and its timer.
     MouseTrack mouse_;

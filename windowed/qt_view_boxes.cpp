@@ -13,6 +13,7 @@
 
 #include "config/startup.h"
 #include "editor/dialog_models.h"
+#include "foundation/path.h"
 #include "foundation/progress.h"
 #include "foundation/run_token.h"
 #include "foundation/strings.h"
@@ -25,6 +26,24 @@ namespace {
 constexpr int kPopupMs = 4000;
 
 QString Text(const char* text) { return QString::fromUtf8(text ? text : ""); }
+
+constexpr char kNoHelperText[] = "Unable to create slave process for system dialog.";
+constexpr char kNotShownText[] = "Unable to display system dialog.";
+constexpr char kNameTooLongText[] = "File name too long.";
+
+// The folder of a chosen file, without a trailing "/" unless only the root
+// is left; unchanged when the name has no folder.
+void LastDirectoryOf(const char* name, char* folder, std::size_t size)
+{
+    PathParts parts;
+    if (!SplitPath(name, &parts) || parts.directory_end == 0 || parts.directory_end >= size)
+        return;
+    std::size_t length = parts.directory_end;
+    if (length > 1)
+        --length;
+    std::memcpy(folder, name, length);
+    folder[length] = '\0';
+}
 
 }  // namespace
 
@@ -208,34 +227,47 @@ void QtView::OpenFileDialog()
     if (closing_)
         return;
     auto open = [this] {
-        if (closing_ || !window_ || file_dialog_ || box_)
+        // One Open per window: the helper's dialog is already up.
+        if (closing_ || !window_ || open_request_)
             return;
-        QFileDialog* dialog = new (std::nothrow) QFileDialog(window_, QStringLiteral("Open"));
-        if (!dialog)
-            return;
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setFileMode(QFileDialog::ExistingFiles);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setDirectory(Text(last_directory_));
-        QObject::connect(dialog, &QFileDialog::finished, window_, [this, dialog](int result) {
-            if (file_dialog_ != dialog)
-                return;
-            file_dialog_ = nullptr;
-            if (result != QDialog::Accepted || closing_ || !edit_view_)
-                return;
-            const QByteArray folder = dialog->directory().absolutePath().toUtf8();
-            BoundedCopy(last_directory_, sizeof last_directory_, folder.constData());
-            for (const QString& file : dialog->selectedFiles())
-                edit_view_->OpenFile(file.toUtf8().constData());
-        });
-        file_dialog_ = dialog;
-        dialog->open();
+        open_request_ = RequestDialog(dialogs::DialogKind::kOpen, last_directory_, OpenReply, this);
+        if (!open_request_)
+            ShowError(nullptr, kNoHelperText);
     };
     if (OnWindowThread()) {
         open();
         return;
     }
     (void)CallOnWindowThread([](void* argument) { (*static_cast<decltype(open)*>(argument))(); }, &open);
+}
+
+void QtView::OpenReply(void* context, const DialogReply& reply)
+{
+    QtView* view = static_cast<QtView*>(context);
+    if (!reply.more)
+        view->open_request_ = 0;
+    if (view->closing_ || !view->edit_view_)
+        return;
+    switch (reply.outcome) {
+    case DialogOutcome::kNotStarted:
+        view->ShowError(nullptr, kNoHelperText);
+        return;
+    case DialogOutcome::kNotShown:
+        view->ShowError(nullptr, kNotShownText);
+        return;
+    case DialogOutcome::kCancelled:
+        return;
+    case DialogOutcome::kAccepted:
+        break;
+    }
+    // A name the editor cannot hold whole is refused, never cut into another.
+    if (std::strlen(reply.name) >= kPathSize) {
+        view->ShowError(nullptr, kNameTooLongText);
+        return;
+    }
+    if (!reply.more)
+        LastDirectoryOf(reply.name, view->last_directory_, sizeof view->last_directory_);
+    view->edit_view_->OpenFile(reply.name);
 }
 
 void QtView::FindDialog(const char*, const char*, std::uint32_t) {}
