@@ -260,6 +260,8 @@ private:
 
     // Keys and menus (qt_view_input.cpp, qt_view_menus.cpp).
     KeyReader keys_;
+    // Whether the shown document's text is UTF-8 (typed text as code points).
+    bool ShownTextIsUtf8() const;
     WindowMenus menus_;
     static void EndTrackingCall(void* view);
     // The Font item: the request, and its answer (qt_view_placement.cpp).

@@ -48,12 +48,18 @@ void QtView::KeyReleased(QKeyEvent* event)
     KeyInput(ReadKeyEvent(*event));
 }
 
+bool QtView::ShownTextIsUtf8() const
+{
+    const Document* document = State().Shown();
+    return document && document->Text() && document->Text()->IsUtf8();
+}
+
 void QtView::KeyInput(const QtKeyInput& input)
 {
     if (closing_ || !edit_view_)
         return;
     KeyStroke stroke;
-    if (!keys_.Translate(input, static_cast<std::uint32_t>(TickCount()), &stroke))
+    if (!keys_.Translate(input, static_cast<std::uint32_t>(TickCount()), ShownTextIsUtf8(), &stroke))
         return;
     Ref<QtView> hold = Ref<QtView>::Share(this);
     SetScrollLock(keys_.ScrollLock());
@@ -252,12 +258,15 @@ void QtView::InputMethod(QInputMethodEvent* event)
     if (closing_ || !edit_view_)
         return;
     // Committed text types as keys do: each character as its byte by the
-    // display table; characters without one type nothing.
+    // display table (or its code point in UTF-8 text); characters 8-bit
+    // text cannot hold type nothing.
     const std::uint32_t now = static_cast<std::uint32_t>(TickCount());
+    const bool utf8 = ShownTextIsUtf8();
     for (const char32_t c : event->commitString().toUcs4()) {
-        const std::uint8_t byte = ByteForCharacter(c);
-        if (byte >= 0x20 && byte != 0x7F && edit_view_)
-            (void)edit_view_->KeyEvent(KeyStroke{kVkPacket, 0, byte, now});
+        std::uint32_t code = 0;
+        std::uint32_t state = 0;
+        if (TypedCharacter(c, utf8, &code, &state) && edit_view_)
+            (void)edit_view_->KeyEvent(KeyStroke{kVkPacket, state, code, now});
     }
     event->accept();
 }

@@ -313,6 +313,33 @@ TEST_F(QtInputTest, WithTheBarHiddenAHotLetterShowsItForTheMenusDuration)
     EXPECT_FALSE(AnyMenuOpen(Bar()));
 }
 
+TEST_F(QtInputTest, TypedTextIsTheDisplayTablesByteOrUtf8AsTheTextIs)
+{
+    const struct {
+        const char* encoding;
+        std::string saved;
+    } cases[] = {
+        {"8bit", "\xe9\x80x\n"},
+        {"utf8", "\xc3\xa9\xe2\x82\xacx\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store_->SetString(nullptr, "TextEncoding", nullptr, c.encoding));
+        Open("x\n");
+        QtKeyInput e;
+        e.key = Qt::Key_Eacute;
+        e.text = QString::fromUtf8("\xc3\xa9");
+        view_->KeyInput(e);
+        e.key = 0x20AC;
+        e.text = QString::fromUtf8("\xe2\x82\xac");
+        view_->KeyInput(e);
+        ASSERT_TRUE(view_->Edit()->Queue(FindCommand("SaveFile")));
+        ASSERT_TRUE(Settle([&] { return dir_.ReadFile("m.txt") == c.saved; })) << c.encoding << ": " << dir_.ReadFile("m.txt");
+        view_->Close();
+        Pump();
+        view_.Reset();
+    }
+}
+
 TEST_F(QtInputTest, AClickPlacesTheCursorOnTheNearerBoundary)
 {
     Open("0123456789\n0123456789\n0123456789\n");
