@@ -257,6 +257,26 @@ TEST_F(QtInputTest, TheContextMenuHoldsTheFullMenuAndTheBarSwitch)
     EXPECT_TRUE(Bar()->isVisible());
 }
 
+TEST_F(QtInputTest, ShowMenuOpensTheBarsFirstMenuOrWithoutTheBarThePopupAtTheText)
+{
+    Open("text\n");
+    view_->ShowMenu();
+    Pump();
+    QMenu* file = Bar()->actions()[0]->menu();
+    EXPECT_TRUE(file->isVisible());
+    EXPECT_FALSE(view_->Menus().Popup()->isVisible());
+    file->hide();
+    Pump();
+    view_->Menus().SetBarShown(false);
+    view_->ShowMenu();
+    Pump();
+    QMenu* popup = view_->Menus().Popup();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->pos(), Viewport()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_FALSE(Bar()->isVisible());
+    popup->hide();
+}
+
 TEST_F(QtInputTest, AnItemRunsItsCommand)
 {
     Open("one\ntwo\n");
