@@ -250,6 +250,9 @@ private:
     QCursor scroll_cursors_[kScrollPointerCount];
     bool scroll_cursors_made_ = false;
     void SetScrollPointer(int index);
+    // The mark of automatic scrolling where the middle button was pressed.
+    void PaintScrollOrigin(QPainter& painter);
+    QRect ScrollOriginRect() const;
     void EndTracking();
     void TrackingTick();
     // The last point to the core as a press or drag (flags: kMouse bits).

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QWheelEvent>
 
@@ -133,8 +134,10 @@ void QtView::MouseEvent(QMouseEvent* event)
             mouse_timer_->start();
         if (pressed == TrackedButton::kLeft)
             SendPointer(event->type() == QEvent::MouseButtonDblClick ? kMouseDoubleClick : 0);
-        else if (pressed == TrackedButton::kMiddle)
+        else if (pressed == TrackedButton::kMiddle) {
             SetScrollPointer(0);
+            window_->Area()->viewport()->update(ScrollOriginRect());
+        }
         return;
     }
     case QEvent::MouseMove:
@@ -176,6 +179,18 @@ void QtView::SetScrollPointer(int index)
                                          kScrollPointerSize / 2);
     }
     window_->Area()->viewport()->setCursor(scroll_cursors_[index]);
+}
+
+QRect QtView::ScrollOriginRect() const
+{
+    return QRect(static_cast<int>(mouse_.press_x) - kScrollPointerSize / 2,
+                 static_cast<int>(mouse_.press_y) - kScrollPointerSize / 2, kScrollPointerSize, kScrollPointerSize);
+}
+
+void QtView::PaintScrollOrigin(QPainter& painter)
+{
+    if (mouse_.button == TrackedButton::kMiddle)
+        painter.drawImage(ScrollOriginRect().topLeft(), ScrollPointerImage(0));
 }
 
 void QtView::SendPointer(std::uint32_t flags)
@@ -228,8 +243,11 @@ void QtView::EndTracking()
     mouse_.wheel_y = wheel_y;
     if (mouse_timer_)
         mouse_timer_->stop();
-    if (was == TrackedButton::kMiddle && window_)
+    if (was == TrackedButton::kMiddle && window_) {
         window_->Area()->viewport()->setCursor(Qt::IBeamCursor);
+        // The whole text: it may have scrolled under the mark.
+        window_->Area()->viewport()->update();
+    }
 }
 
 void QtView::WheelTurned(QWheelEvent* event)

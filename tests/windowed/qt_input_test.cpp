@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -434,6 +435,22 @@ TEST_F(QtInputTest, AMiddleClickScrollsTowardThePointerUntilTheNextPress)
     Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, 100, 300, Qt::MiddleButton);
     Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, 100, 300);
     EXPECT_EQ(view_->Window()->Area()->viewport()->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(QtInputTest, TheMarkOfAutomaticScrollingShowsWhereTheMiddleButtonWasPressed)
+{
+    Open(std::string(200, '\n'));
+    const auto dark = [&](int x, int y) {
+        const QImage shown = Viewport()->grab().toImage();
+        return qGray(shown.pixel(x, y)) < 64;
+    };
+    ASSERT_FALSE(dark(100, 100));
+    Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, 100, 100, Qt::MiddleButton);
+    Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, 100, 100);
+    EXPECT_TRUE(dark(100, 100));
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 300, 300, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 300, 300);
+    EXPECT_FALSE(dark(100, 100));
 }
 
 TEST_F(QtInputTest, TheRightButtonsReleaseOpensTheContextMenu)
