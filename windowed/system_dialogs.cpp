@@ -21,6 +21,7 @@ namespace {
 // A helper that sent its last result ends by itself; after this long it
 // is ended.
 constexpr int kHelperGraceMs = 3000;
+constexpr int kReapStepMs = 50;
 constexpr std::size_t kMaxPending = 16;
 
 struct Pending {
@@ -61,6 +62,19 @@ Pending* Find(std::uint32_t number)
     return nullptr;
 }
 
+// Reaps a helper that ends by itself, looking every kReapStepMs, and ends
+// it once `left` has run out.
+void ReapLater(int pid, int left)
+{
+    if (pid <= 0 || child::Ended(pid))
+        return;
+    if (left <= 0) {
+        child::End(pid);
+        return;
+    }
+    QTimer::singleShot(kReapStepMs, [pid, left] { ReapLater(pid, left - kReapStepMs); });
+}
+
 // Frees the slot and lets the helper go.
 void Finish(Pending* entry)
 {
@@ -71,9 +85,7 @@ void Finish(Pending* entry)
         socket->abort();
         socket->deleteLater();
     }
-    const int pid = entry->pid;
-    if (pid > 0 && !child::Ended(pid))
-        QTimer::singleShot(kHelperGraceMs, [pid] { child::End(pid); });
+    ReapLater(entry->pid, kHelperGraceMs);
     entry->number = 0;
     entry->callback = nullptr;
     entry->context = nullptr;
