@@ -765,6 +765,7 @@ void QtView::PaintText(QPainter& painter, const QRect& rect)
         painter.fillRect(caret_rect_, Qt::white);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+    PaintScrollOrigin(painter);
     if (grew) {
         // The scroll range follows the widest line; laid out once the
         // paint is over.
