@@ -439,6 +439,11 @@ TEST_F(TslwWindowTest, WithoutADisplayTheMessagesGoToStandardOutput)
 // instance, relative to that folder, and the start ends at once.
 class TslwInstanceTest : public TslwWindowTest {
 protected:
+    // Windows come and go between a listing and a look at one of them (a
+    // helper's dialog, a box): such a look fails quietly instead of ending
+    // the test program.
+    TslwInstanceTest() { XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); }
+
     // Runs a later start from `folder` and gives its exit status; the
     // instance's process stays the fixture's.
     int HandOff(const std::vector<std::string>& args, const std::string& folder = "other")
@@ -529,6 +534,10 @@ TEST_F(TslwInstanceTest, ALaterStartHandsItsNamesToTheInstanceRelativeToItsOwnFo
 
     CloseAll();
     EXPECT_EQ(Ended(), 0);
+    // Each window of the one process kept its own placement.
+    const std::string settings = dir_.ReadFile("xdg/tslw.cfg");
+    EXPECT_NE(settings.find("[Window.1]"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Window.2]"), std::string::npos) << settings;
     EXPECT_FALSE(fs::exists(dir_ / "run/tslw") && !fs::is_empty(dir_ / "run/tslw") &&
                  std::any_of(fs::directory_iterator(dir_ / "run/tslw"), fs::directory_iterator(),
                              [](const fs::directory_entry& e) { return e.is_socket(); }))
