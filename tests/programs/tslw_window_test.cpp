@@ -672,4 +672,58 @@ TEST_F(TslwInstanceTest, OpenIsShownByOneHelperProcessAndAKilledHelperLeavesTheE
     EXPECT_EQ(dir_.ReadFile("work/a.txt"), "za\n");
 }
 
+TEST_F(TslwInstanceTest, SaveAsComesFromAHelperAndAKilledOneLeavesTheEditorUsable)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    Start({}, xvfb_->Name());
+    const Window w = Titled("Tslw  1,1 (unnamed)");
+    ASSERT_NE(w, 0u) << dir_.ReadFile("err");
+    ASSERT_TRUE(Focus(w));
+    XDo("type --delay 20 'x'");
+    ASSERT_TRUE(WaitFor([&] { return Title(w).compare(0, 9, "Tslw  1,2") == 0; })) << Title(w);
+    XDo("key ctrl+s");
+    const Window dialog = Titled("Save As");
+    ASSERT_NE(dialog, 0u);
+    EXPECT_NE(WindowPid(xvfb_->X(), dialog), pid_);
+    ASSERT_TRUE(Focus(dialog));
+    XDo("type --delay 10 '" + Path("saved.txt") + "'");
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return dir_.ReadFile("work/saved.txt") == "x"; }));
+    EXPECT_TRUE(WaitFor([&] { return ChildrenOf(pid_) == 0; }));
+
+    // Killed while an editor thread waits for it, in a second window.
+    ASSERT_EQ(HandOff({}, "work"), 0);
+    const Window other = Titled("Tslw  1,1 (unnamed)");
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(Focus(other));
+    XDo("type --delay 20 'y'");
+    ASSERT_TRUE(WaitFor([&] { return Title(other).compare(0, 9, "Tslw  1,2") == 0; })) << Title(other);
+    XDo("key ctrl+s");
+    const Window second = Titled("Save As");
+    ASSERT_NE(second, 0u);
+    const pid_t helper = WindowPid(xvfb_->X(), second);
+    ASSERT_GT(helper, 0);
+    ASSERT_NE(helper, pid_);
+    kill(helper, SIGKILL);
+    // The message, captioned with the title; then the editor goes on.
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw") == 1; }));
+    XDo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw") == 0; }));
+    ASSERT_TRUE(Focus(w));
+    XDo("type --delay 20 'z'");
+    XDo("key ctrl+s");
+    EXPECT_TRUE(WaitFor([&] { return dir_.ReadFile("work/saved.txt") == "xz"; }));
+    ASSERT_TRUE(Focus(other));
+    XDo("key ctrl+s");
+    const Window again = Titled("Save As");
+    ASSERT_NE(again, 0u);
+    ASSERT_TRUE(Focus(again));
+    XDo("type --delay 10 '" + Path("other.txt") + "'");
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return dir_.ReadFile("work/other.txt") == "y"; }));
+    CloseAll();
+    EXPECT_EQ(Ended(), 0);
+}
+
 }  // namespace
