@@ -8,6 +8,7 @@
 #include "editor/file_messages.h"
 #include "editor/text_file.h"
 #include "editor/text_file_support.h"
+#include "foundation/page_store.h"
 #include "foundation/path.h"
 #include "foundation/progress.h"
 #include "foundation/strings.h"
@@ -62,6 +63,8 @@ bool LoadFile(Document* document, const char* path)
 
     // A regular file that reports size 0 (as under /proc) is read to its end.
     std::uint64_t size = identity.size;
+    // A file of a large chunk or more is worth huge pages.
+    pages::HugePagesScope huge(size >= pages::kPageSize * pages::kMaxChunkPages);
     TransferBuffer buffer(size);
     EditText* text = document->Text();
     bool bounded = size > 0;

@@ -1,8 +1,9 @@
 // The process-wide page store: a table of chunks, each a run of 32768-byte
 // pages with a bit set of its free pages, and two bit sets over the chunk
 // slots (chunks with a free page, empty slots). Large chunks are mapped from
-// the system on 2 MiB boundaries and asked to use huge pages, which makes
-// faulting in and walking through gigabytes of text much cheaper.
+// the system on 2 MiB boundaries and, while a large load asks for it, to use
+// huge pages, which makes faulting in and walking through gigabytes of text
+// much cheaper.
 #include "foundation/page_store.h"
 
 #include "foundation/bit_set.h"
@@ -34,6 +35,9 @@ struct Chunk {
 
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
+// SetHugePages; read when a chunk is mapped, by the thread holding the token.
+constinit bool huge_pages = false;
+
 void* DefaultAllocate(std::size_t bytes)
 {
     if (bytes < kHugePage)
@@ -48,7 +52,8 @@ void* DefaultAllocate(std::size_t bytes)
         munmap(mapped, aligned - base);
     if (base + span > aligned + bytes)
         munmap(reinterpret_cast<void*>(aligned + bytes), base + span - (aligned + bytes));
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    if (huge_pages)
+        madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 
@@ -232,6 +237,13 @@ ChunkHeap SetChunkHeap(ChunkHeap heap)
     ChunkHeap previous = s.heap;
     s.heap = heap;
     return previous;
+}
+
+bool SetHugePages(bool on)
+{
+    const bool before = huge_pages;
+    huge_pages = on;
+    return before;
 }
 
 }  // namespace tsl::pages

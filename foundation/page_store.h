@@ -51,6 +51,26 @@ struct ChunkHeap {
 };
 ChunkHeap SetChunkHeap(ChunkHeap heap);
 
+// Whether large chunks mapped from now on are asked to use huge pages.
+// Off by default: faulting in a huge page clears 2 MiB at once (and may
+// make the kernel compact memory first), which many small documents pay
+// for in full while touching a few KiB of each page. A load of a large
+// file turns it on while it runs, where huge pages make faulting in and
+// walking through the text much cheaper. Returns the previous value.
+bool SetHugePages(bool on);
+
+// Huge pages on or off for a scope, as asked.
+class HugePagesScope {
+public:
+    explicit HugePagesScope(bool on) : before_(SetHugePages(on)) {}
+    ~HugePagesScope() { SetHugePages(before_); }
+    HugePagesScope(const HugePagesScope&) = delete;
+    HugePagesScope& operator=(const HugePagesScope&) = delete;
+
+private:
+    bool before_;
+};
+
 // Locks a page for a scope.
 class PageLock {
 public:

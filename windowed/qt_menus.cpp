@@ -19,6 +19,7 @@
 #include "editor/dialog_models.h"
 #include "editor/edit_view.h"
 #include "editor/front_end.h"
+#include "windowed/text_window.h"
 
 namespace tsl {
 namespace {
@@ -232,7 +233,8 @@ void WindowMenus::Run(int number)
             font_(argument_);
         break;
     case kMenuGettingStarted:
-        view_->ShowMessage(kGettingStartedTitle, kGettingStartedText);
+        if (!ShowTextWindow(kGettingStartedTitle, kGettingStartedText))
+            view_->ShowMessage(kGettingStartedTitle, kGettingStartedText);
         break;
     default:
         break;

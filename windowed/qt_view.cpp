@@ -195,6 +195,8 @@ bool QtView::MakeWindow()
         });
     }
 
+    if (!MakeDialogs())
+        return false;
     closing_ = false;
     tracker_.SetSink(this);
     edit_view_ = EditView::Create(this, &tracker_);
@@ -247,6 +249,7 @@ void QtView::Cleanup()
     cleaned_up_ = true;
     closing_ = true;
     EndBox(Answer::kCancel);
+    CloseDialogs();
     if (file_dialog_)
         file_dialog_->deleteLater();
     CancelDialog(open_request_);
@@ -468,19 +471,6 @@ void QtView::SetProgressLevel(std::uint64_t value)
 }
 
 Ref<Configuration> QtView::GetConfiguration() { return Ref<Configuration>(config_); }
-
-void QtView::ProgressChanged(bool, std::uint64_t, std::uint64_t, std::uint64_t) {}
-
-void QtView::ShowCommandError(const char* name, const char* message)
-{
-    char text[400] = {};
-    if (name && name[0]) {
-        BoundedCopy(text, sizeof text, name);
-        BoundedAppend(text, sizeof text, ": ");
-    }
-    BoundedAppend(text, sizeof text, message ? message : "");
-    ShowError(nullptr, text);
-}
 
 // --- Hooks ----------------------------------------------------------------------
 

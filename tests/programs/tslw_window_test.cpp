@@ -257,6 +257,12 @@ protected:
         });
     }
 
+    bool Viewable(Window w)
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(xvfb_->X(), w, &attributes) && attributes.map_state == IsViewable;
+    }
+
     void XDo(const std::string& arguments)
     {
         const std::string command = "DISPLAY=" + xvfb_->Name() + " xdotool " + arguments;
@@ -310,6 +316,118 @@ TEST_F(TslwWindowTest, ClosingAskedAboutChangesSavesOnYesAndEnds)
     XDo("key Return");
     EXPECT_EQ(Ended(), 0);
     EXPECT_EQ(dir_.ReadFile("work/q.txt"), "new abc\n");
+}
+
+TEST_F(TslwWindowTest, EscapeInSaveChangesKeepsTheEditorNoLeavesTheFileAndYesSavesIt)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    const struct {
+        const char* key;
+        std::string file;
+    } cases[] = {
+        {"alt+n", "abc\n"},
+        {"alt+y", "new abc\n"},
+    };
+    for (const auto& c : cases) {
+        dir_.WriteFile("work/q.txt", "abc\n");
+        Start({"q.txt"}, xvfb_->Name());
+        const Window w = Editor("Tslw");
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(Focus(w));
+        XDo("type --delay 20 'new '");
+        ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
+        XDo("key alt+x");
+        const Window box = Editor("Save Changes?");
+        ASSERT_NE(box, 0u) << c.key;
+        ASSERT_TRUE(Focus(box));
+        XDo("key Escape");
+        EXPECT_TRUE(WaitFor([&] { return !Viewable(box); })) << c.key;
+        EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "Escape keeps the editor";
+        EXPECT_EQ(dir_.ReadFile("work/q.txt"), "abc\n");
+        ASSERT_TRUE(Focus(w));
+        XDo("key alt+x");
+        ASSERT_TRUE(Focus(box)) << c.key;
+        XDo(std::string("key ") + c.key);
+        EXPECT_EQ(Ended(), 0) << c.key;
+        EXPECT_EQ(dir_.ReadFile("work/q.txt"), c.file) << c.key;
+    }
+}
+
+TEST_F(TslwWindowTest, GotoLineMovesToTheLineAndFindSelectsTheMatch)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += i == 40 ? "here is a needle\n" : "line " + std::to_string(i) + "\n";
+    dir_.WriteFile("work/g.txt", text);
+    const std::string path = Path("g.txt");
+    Start({"g.txt"}, xvfb_->Name());
+    const Window w = Editor("Tslw");
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+g");
+    const Window go = Editor("Goto Line");
+    ASSERT_NE(go, 0u);
+    ASSERT_TRUE(Focus(go));
+    XDo("type --delay 20 '25'");
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  25,1 \"" + path + "\""; })) << Title(w);
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+f");
+    const Window find = Editor("Find");
+    ASSERT_NE(find, 0u);
+    ASSERT_TRUE(Focus(find));
+    XDo("type --delay 20 'needle'");
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  40,11 \"" + path + "\""; })) << Title(w);
+    // Escape closes either dialog and moves nothing.
+    for (const char* key : {"ctrl+g", "ctrl+f"}) {
+        ASSERT_TRUE(Focus(w));
+        XDo(std::string("key ") + key);
+        const Window dialog = Editor(key == std::string("ctrl+g") ? "Goto Line" : "Find");
+        ASSERT_NE(dialog, 0u) << key;
+        ASSERT_TRUE(Focus(dialog));
+        XDo("type --delay 20 '7'");
+        XDo("key Escape");
+        EXPECT_TRUE(WaitFor([&] {
+            return FindWindow(xvfb_->X(), "Goto Line") == 0 && FindWindow(xvfb_->X(), "Find") == 0;
+        })) << key;
+        EXPECT_EQ(Title(w), "Tslw  40,11 \"" + path + "\"") << key;
+    }
+    SendClose(xvfb_->X(), w);
+    EXPECT_EQ(Ended(), 0);
+}
+
+TEST_F(TslwWindowTest, GettingStartedFromTheHelpMenuKeepsTheProcessUntilItIsClosed)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    // Closed by Escape, or with everything else by SIGTERM.
+    for (const int signal_number : {0, SIGTERM}) {
+        Start({}, xvfb_->Name());
+        const Window w = Editor("Tslw");
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(Focus(w));
+        // F1 opens the first menu; Left goes round to Help, G picks Getting Started.
+        XDo("key F1");
+        XDo("key Left");
+        XDo("key g");
+        const Window text = Editor("Getting Started");
+        ASSERT_NE(text, 0u);
+        // The editor window goes; its text window keeps the process.
+        SendClose(xvfb_->X(), w);
+        EXPECT_TRUE(WaitFor([&] { return FindWindow(xvfb_->X(), "Tslw") == 0; }));
+        EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "ended with the text window open";
+        if (signal_number) {
+            kill(pid_, signal_number);
+        } else {
+            ASSERT_TRUE(Focus(text));
+            XDo("key Escape");
+        }
+        EXPECT_EQ(Ended(), 0) << "signal " << signal_number;
+    }
 }
 
 TEST_F(TslwWindowTest, TitleNamesTheProgramThePositionAndTheDocument)
@@ -469,8 +587,9 @@ protected:
         });
         return w;
     }
-    // Top-level windows titled exactly `title`.
-    int CountTitled(const std::string& title)
+    // Top-level windows titled exactly `title`; with `shown`, only those
+    // on screen.
+    int CountTitled(const std::string& title, bool shown = false, Window* last = nullptr)
     {
         Display* x = xvfb_->X();
         Window root, parent, *children = nullptr;
@@ -478,8 +597,15 @@ protected:
         int found = 0;
         if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
             return 0;
-        for (unsigned i = 0; i < count; ++i)
-            found += WindowName(x, children[i]) == title;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (WindowName(x, children[i]) != title ||
+                (shown && (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable)))
+                continue;
+            ++found;
+            if (last)
+                *last = children[i];
+        }
         if (children)
             XFree(children);
         return found;
@@ -657,11 +783,13 @@ TEST_F(TslwInstanceTest, OpenIsShownByOneHelperProcessAndAKilledHelperLeavesTheE
     ASSERT_NE(killed, pid_);
     kill(killed, SIGKILL);
     // The message box, captioned with the title.
-    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw") == 1; }));
+    Window box = 0;
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw", true, &box) == 1; }));
     EXPECT_TRUE(WaitFor([&] { return ChildrenOf(pid_) == 0; }));
+    ASSERT_TRUE(Focus(box));
     XDo("key Return");
     // Alt+X still works: it asks about the typed change, which is saved.
-    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw") == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw", true) == 0; }));
     ASSERT_TRUE(Focus(w));
     XDo("key alt+x");
     const Window question = Editor("Save Changes?");
@@ -707,9 +835,11 @@ TEST_F(TslwInstanceTest, SaveAsComesFromAHelperAndAKilledOneLeavesTheEditorUsabl
     ASSERT_NE(helper, pid_);
     kill(helper, SIGKILL);
     // The message, captioned with the title; then the editor goes on.
-    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw") == 1; }));
+    Window box = 0;
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw", true, &box) == 1; }));
+    ASSERT_TRUE(Focus(box));
     XDo("key Return");
-    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw") == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw", true) == 0; }));
     ASSERT_TRUE(Focus(w));
     XDo("type --delay 20 'z'");
     XDo("key ctrl+s");
