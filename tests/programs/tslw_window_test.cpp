@@ -77,6 +77,10 @@ public:
         if (!number.empty())
             name_ = ":" + number;
         display_ = name_.empty() ? nullptr : XOpenDisplay(name_.c_str());
+        // A window can go between finding it and reading its properties
+        // (a helper that ends, a box that closes); Xlib's default handler
+        // would end the test process for that, leaving tslw running.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~Xvfb()
     {
