@@ -276,6 +276,10 @@ private:
     // The outstanding Open request of a helper process (0: none).
     std::uint32_t open_request_ = 0;
     static void OpenReply(void* view, const DialogReply& reply);
+    // The Save As request of a helper and the caller waiting for it.
+    std::uint32_t save_request_ = 0;
+    BoxFrame* save_frame_ = nullptr;
+    static void SaveReply(void* view, const DialogReply& reply);
 
     // Mouse (qt_view_input.cpp): the tracked button and its timer.
     MouseTrack mouse_;
