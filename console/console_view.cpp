@@ -203,12 +203,28 @@ void ConsoleView::Resized(std::int32_t, std::int32_t, std::int32_t w, std::int32
         status_->Move(0, h - 1, w, 1);
     if (vbar_)
         vbar_->Move(w - 1, 0, 1, h - 1);
+    const ViewState& state = State();
+    const Position scroll{state.Top(), state.Left()};
+    const ResizeScroll forced = resize_scroll_;
+    const bool untouched = forced.valid && forced.entry == state.Entry() && forced.cursor == state.Cursor() &&
+                           forced.after == scroll;
+    resize_scroll_.valid = false;
     SetPage(Line{0}, Column{0});
     LayOut();
+    // Nothing moved since a smaller size scrolled the view: it goes back
+    // as far as the new page and the bars' clamps let it.
+    if (untouched && Position{state.Top(), state.Left()} != forced.before) {
+        Mutable().SetScrollPosition(forced.before.line, forced.before.column);
+        LayOut();
+        PlaceCaret();
+    }
     // A terminal made smaller keeps the cursor on screen, moving the view
     // as little as it takes.
-    if (Mutable().KeepCursorOnPage())
+    if (Mutable().KeepCursorOnPage()) {
         AfterScroll();
+        resize_scroll_ = {true, state.Entry(), state.Cursor(), untouched ? forced.before : scroll,
+                          Position{state.Top(), state.Left()}};
+    }
     RepaintAll();
     UpdateStatus();
     ShowStatus();  // the same text may fit the new width otherwise

@@ -178,6 +178,18 @@ private:
 
     int caret_ = kCaretInsert;
 
+    // The scroll a smaller terminal forced on the view, so that the size
+    // coming back brings the view back: valid while the shown entry, the
+    // cursor and the scroll position are still what the resize left.
+    struct ResizeScroll {
+        bool valid = false;
+        DocumentEntry* entry = nullptr;  // borrowed, compared only
+        Position cursor;
+        Position before;  // top line and left column before the first forced scroll
+        Position after;   // the same after the last one
+    };
+    ResizeScroll resize_scroll_;
+
     std::uint64_t invalidated_rows_ = 0;
     static constexpr std::uint32_t kTitleDelayMs = 500;
     bool title_pending_ = false;  // the terminal's title lags the status text

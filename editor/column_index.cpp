@@ -128,7 +128,7 @@ bool ColumnIndex::Build(std::uint64_t start, std::uint64_t length, LineSource& l
         std::uint64_t i = 0;
         while (i < limit) {
             const std::uint64_t at = index + i;
-            if (bytes[i] < 0x80 && (i + 1 == n || bytes[i + 1] < 0x80)) {
+            if (bytes[i] < 0x80 && (i + 1 == n || bytes[i + 1] < 0xCC)) {
                 if (at >= next_at) {
                     Append({at, cells});
                     next_at = at + step_;

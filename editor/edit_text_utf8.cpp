@@ -79,7 +79,24 @@ std::uint64_t EditText::Cells(Line line, Column first, Cell* cells, std::uint64_
     }
     LineLayout::UnitWalk walk(layout_, *this, from);
     LineLayout::Unit unit;
-    while (n < count && walk.Next(&unit)) {
+    const std::uint8_t* head = layout_.Head();
+    while (n < count) {
+        // Runs of ASCII in the head straight from the layout's bytes.
+        std::uint64_t index = 0, column = 0;
+        const std::uint32_t run = walk.AsciiRun(
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(count - n, LineLayout::kColumns)), &index, &column);
+        for (std::uint32_t i = 0; i < run; ++i) {
+            Cell& cell = cells[n++];
+            cell = Cell();
+            cell.column = column + i;
+            cell.offset = start_ + index + i;
+            cell.bytes = 1;
+            cell.trailing = cell.column >= blanks_from;
+            cell.length = 1;
+            cell.text[0] = static_cast<char>(head[index + i]);
+        }
+        if (n >= count || !walk.Next(&unit))
+            break;
         if (unit.tab) {
             for (std::uint32_t c = 0; c < unit.cells && n < count; ++c) {
                 if (unit.column + c < from)
@@ -104,6 +121,15 @@ std::uint64_t EditText::Cells(Line line, Column first, Cell* cells, std::uint64_
         cell.bytes = unit.bytes;
         cell.width = static_cast<std::uint8_t>(unit.cells);
         cell.trailing = unit.column >= blanks_from;
+        if (unit.bytes == 1 && unit.code < 0x80 && unit.kind != UnitKind::kInvalid) {
+            // An ASCII character or control byte: the byte itself, without
+            // reading the line again.
+            if (unit.kind == UnitKind::kControl)
+                cell.kind = CellKind::kByte;
+            cell.length = 1;
+            cell.text[0] = static_cast<char>(unit.code);
+            continue;
+        }
         std::uint8_t bytes[sizeof cell.text];
         const std::uint32_t have = std::min<std::uint32_t>(unit.bytes, sizeof bytes);
         ReadLine(unit.index, bytes, have);

@@ -79,6 +79,10 @@ public:
         UnitWalk(const LineLayout& layout, LineSource& rest, std::uint64_t first_column);
         // The next unit; false at the line's end.
         bool Next(Unit* unit);
+        // Takes up to `max` next units at once while they are printable
+        // ASCII bytes of the head, one column each; returns how many, the
+        // first one's index and column in `index` and `column`.
+        std::uint32_t AsciiRun(std::uint32_t max, std::uint64_t* index, std::uint64_t* column);
 
     private:
         bool NextByte(Unit* unit);

@@ -82,6 +82,20 @@ void LineLayout::LayUtf8(LineSource& rest, const ColumnIndex* checkpoints)
     std::uint32_t prefix_bytes = 0, prefix_columns = 0;
     bool open = true;
     while (index < head_length_) {
+        // A run of printable ASCII: one narrow unit per byte, as long as no
+        // mark (a byte of 0xCC or more) follows to join it.
+        while (index < head_length_ && look[index] >= 0x20 && look[index] < 0x7F &&
+               (index + 1 == available || look[index + 1] < 0xCC)) {
+            unit_index_[k] = static_cast<std::uint16_t>(index);
+            unit_column_[k] = static_cast<std::uint16_t>(column);
+            unit_tab_[k] = kNotTab;
+            unit_kind_[k] = UnitKind::kNarrow;
+            ++k;
+            ++index;
+            ++column;
+        }
+        if (index >= head_length_)
+            break;
         unicode::Unit unit;
         std::uint8_t tab = kNotTab;
         if (look[index] == kTab) {
@@ -221,6 +235,9 @@ std::uint64_t LineLayout::IndentationUtf8(LineSource& rest)
 
 std::uint32_t LineLayout::HeadUnitOfColumn(std::uint64_t column) const
 {
+    // As many units as columns: each unit takes one, unit k is column k.
+    if (unit_count_ == head_columns_ && column < unit_count_)
+        return static_cast<std::uint32_t>(column);
     const std::uint16_t* end = unit_column_ + unit_count_;
     const std::uint16_t* at = std::upper_bound(unit_column_, end, column);
     return static_cast<std::uint32_t>(at - unit_column_) - 1;
@@ -324,6 +341,24 @@ bool LineLayout::UnitWalk::NextByte(Unit* unit)
     return true;
 }
 
+std::uint32_t LineLayout::UnitWalk::AsciiRun(std::uint32_t max, std::uint64_t* index, std::uint64_t* column)
+{
+    if (!layout_.utf8_)
+        return 0;
+    const std::uint32_t first = head_unit_;
+    std::uint32_t k = first;
+    const std::uint32_t end = std::min<std::uint32_t>(layout_.unit_count_, first + std::min<std::uint32_t>(max, kColumns));
+    while (k < end && layout_.unit_kind_[k] == UnitKind::kNarrow &&
+           layout_.unit_index_[k + 1] - layout_.unit_index_[k] == 1 && layout_.head_[layout_.unit_index_[k]] < 0x80)
+        ++k;
+    if (k == first)
+        return 0;
+    *index = layout_.unit_index_[first];
+    *column = layout_.unit_column_[first];
+    head_unit_ = k;
+    return k - first;
+}
+
 bool LineLayout::UnitWalk::Next(Unit* unit)
 {
     if (!layout_.utf8_)
@@ -375,7 +410,16 @@ LineLayout::Span LineLayout::Map(std::uint64_t column, LineSource& rest) const
         return {length_, width_, 0, Kind::kNarrow, 0};
     Unit unit;
     if (column < head_columns_) {
-        unit = HeadUnit(HeadUnitOfColumn(column));
+        // Straight from the head's tables: the code point is not needed.
+        const std::uint32_t k = HeadUnitOfColumn(column);
+        const std::uint32_t start = unit_column_[k];
+        if (unit_tab_[k] == kPrefixTab) {
+            const std::uint32_t cells = unit_column_[k + 1] - start;
+            return {unit_index_[k], start, cells, Kind::kTab, cells};
+        }
+        if (unit_kind_[k] == UnitKind::kWide)
+            return {unit_index_[k], start, 0, Kind::kWide, 2};
+        return {unit_index_[k], start, 0, Kind::kNarrow, 1};
     } else if (tail_ascii_) {
         return {head_end_ + (column - head_columns_), column, 0, Kind::kNarrow, 1};
     } else {

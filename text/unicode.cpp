@@ -3,6 +3,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 namespace tsl::unicode {
 
 namespace {
@@ -155,11 +157,101 @@ bool IsWordUnit(const Unit& unit)
     }
 }
 
+namespace {
+
+// The kind and cells of a valid code point that is not a control byte,
+// from the character's properties.
+void Classify(std::uint32_t code, Unit* unit)
+{
+    if (IsWideIdeograph(code)) {
+        unit->kind = UnitKind::kWide;
+        unit->cells = 2;
+    } else if (code >= 0x300) {
+        // One look at the character's properties for all three questions.
+        const utf8proc_property_t* p = utf8proc_get_property(static_cast<utf8proc_int32_t>(code));
+        const auto category = static_cast<utf8proc_category_t>(p->category);
+        if (code == 0x200C || code == 0x200D || category == UTF8PROC_CATEGORY_MN ||
+            category == UTF8PROC_CATEGORY_ME)
+            unit->kind = UnitKind::kOrphan;
+        else if (code == 0x2028 || code == 0x2029 || category == UTF8PROC_CATEGORY_CF)
+            unit->kind = UnitKind::kNonPrintable;
+        else if (code >= 0x1100 && p->charwidth == 2) {
+            unit->kind = UnitKind::kWide;
+            unit->cells = 2;
+        }
+    } else if (IsNonPrintable(code)) {
+        unit->kind = UnitKind::kNonPrintable;
+    }
+}
+
+// Classify and IsJoining for the Basic Multilingual Plane, looked up instead
+// of asking the library per character. Built from them on first use, so it
+// holds exactly their answers.
+class PlaneFacts {
+public:
+    static constexpr std::uint32_t kSize = 0x10000;
+    static constexpr std::uint8_t kKindBits = 0x07;
+    static constexpr std::uint8_t kWideBit = 0x08;
+    static constexpr std::uint8_t kJoiningBit = 0x10;
+
+    PlaneFacts()
+    {
+        for (std::uint32_t code = 0x20; code < kSize; ++code) {
+            if (code == 0x7F)
+                continue;
+            if (code >= 0xD800 && code <= 0xDFFF)
+                continue;
+            Unit unit;
+            Classify(code, &unit);
+            facts_[code] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(unit.kind) |
+                                                     (unit.cells == 2 ? kWideBit : 0) |
+                                                     (IsJoining(code) ? kJoiningBit : 0));
+        }
+    }
+    std::uint8_t Of(std::uint32_t code) const { return facts_[code]; }
+
+private:
+    std::uint8_t facts_[kSize] = {};  // controls and surrogates: unused
+};
+
+const PlaneFacts& Plane()
+{
+    static const PlaneFacts facts;
+    return facts;
+}
+
+static_assert(static_cast<std::uint8_t>(UnitKind::kOrphan) <= PlaneFacts::kKindBits);
+
+// Decode with the sequences of one to three bytes (the whole Basic
+// Multilingual Plane) decoded in line; the same results.
+inline std::uint32_t DecodeShort(const std::uint8_t* p, std::size_t n, std::uint32_t* code)
+{
+    const std::uint32_t b = p[0];
+    if (b < 0x80) {
+        *code = b;
+        return 1;
+    }
+    if (b >= 0xC2 && b <= 0xDF && n >= 2 && (p[1] & 0xC0) == 0x80) {
+        *code = ((b & 0x1F) << 6) | (p[1] & 0x3Fu);
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF && n >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        const std::uint32_t value = ((b & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+        if (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))
+            return 0;
+        *code = value;
+        return 3;
+    }
+    return Decode(p, n, code);
+}
+
+}  // namespace
+
 Unit DecodeUnitBeyondAscii(const std::uint8_t* p, std::size_t n)
 {
     Unit unit;
     std::uint32_t code = 0;
-    const std::uint32_t length = Decode(p, n, &code);
+    const std::uint32_t length = DecodeShort(p, n, &code);
     if (length == 0) {
         unit.kind = UnitKind::kInvalid;
         unit.code = p[0];
@@ -167,35 +259,32 @@ Unit DecodeUnitBeyondAscii(const std::uint8_t* p, std::size_t n)
     }
     unit.bytes = length;
     unit.code = code;
-    if (code < 0x20 || code == 0x7F) {
+    const PlaneFacts& plane = Plane();
+    if (code >= 0x20 && code != 0x7F && code < PlaneFacts::kSize) {
+        const std::uint8_t facts = plane.Of(code);
+        unit.kind = static_cast<UnitKind>(facts & PlaneFacts::kKindBits);
+        unit.cells = (facts & PlaneFacts::kWideBit) ? 2 : 1;
+    } else if (code < 0x20 || code == 0x7F) {
         unit.kind = UnitKind::kControl;
-    } else if (IsWideIdeograph(code)) {
-        unit.kind = UnitKind::kWide;
-        unit.cells = 2;
-    } else if (code >= 0x300) {
-        // One look at the character's properties for all three questions.
-        const utf8proc_property_t* p = utf8proc_get_property(static_cast<utf8proc_int32_t>(code));
-        const auto category = static_cast<utf8proc_category_t>(p->category);
-        if (code == 0x200C || code == 0x200D || category == UTF8PROC_CATEGORY_MN ||
-            category == UTF8PROC_CATEGORY_ME)
-            unit.kind = UnitKind::kOrphan;
-        else if (code == 0x2028 || code == 0x2029 || category == UTF8PROC_CATEGORY_CF)
-            unit.kind = UnitKind::kNonPrintable;
-        else if (code >= 0x1100 && p->charwidth == 2) {
-            unit.kind = UnitKind::kWide;
-            unit.cells = 2;
-        }
-    } else if (IsNonPrintable(code)) {
-        unit.kind = UnitKind::kNonPrintable;
+    } else {
+        Classify(code, &unit);
     }
     if (!JoinsPrevious(unit.kind))
         return unit;
     // Marks that follow join the unit, up to its byte limit; they start
     // with a byte of 0xCC or more (U+0300 on).
     while (unit.bytes < n && p[unit.bytes] >= 0xCC) {
+        // Lead bytes 0xE4 to 0xE9 start U+4000 to U+9FFF: ideographs and
+        // hexagram symbols, never marks.
+        if (p[unit.bytes] >= 0xE4 && p[unit.bytes] <= 0xE9)
+            break;
         std::uint32_t mark;
-        const std::uint32_t m = Decode(p + unit.bytes, n - unit.bytes, &mark);
-        if (m == 0 || !IsJoining(mark) || unit.bytes + m > kMaxUnitBytes)
+        const std::uint32_t m = DecodeShort(p + unit.bytes, n - unit.bytes, &mark);
+        if (m == 0 || unit.bytes + m > kMaxUnitBytes)
+            break;
+        const bool joining =
+            mark < PlaneFacts::kSize ? (plane.Of(mark) & PlaneFacts::kJoiningBit) != 0 : IsJoining(mark);
+        if (!joining)
             break;
         unit.bytes += m;
     }
@@ -276,14 +365,39 @@ struct Latin1Bytes {
 };
 constexpr Latin1Bytes kLatin1Bytes;
 
+// The code points from U+0100 on that code page 437 shows, in order, with
+// their bytes: a binary search instead of a scan of all 128.
+struct HighBytes {
+    static constexpr std::uint32_t kMax = 128;
+    std::uint16_t code[kMax] = {};
+    std::uint8_t byte[kMax] = {};
+    std::uint32_t count = 0;
+    constexpr HighBytes()
+    {
+        for (std::uint32_t i = 0; i < 128; ++i) {
+            if (kCodePage437High[i] < 0x100)
+                continue;
+            std::uint32_t at = count++;
+            for (; at > 0 && code[at - 1] > kCodePage437High[i]; --at) {
+                code[at] = code[at - 1];
+                byte[at] = byte[at - 1];
+            }
+            code[at] = kCodePage437High[i];
+            byte[at] = static_cast<std::uint8_t>(0x80 + i);
+        }
+    }
+};
+constexpr HighBytes kHighBytes;
+
 std::uint8_t CodePage437Byte(std::uint32_t code)
 {
     if (code < 0x100)
         return kLatin1Bytes.byte[code];
-    for (std::uint32_t i = 0; i < 128; ++i)
-        if (kCodePage437High[i] == code)
-            return static_cast<std::uint8_t>(0x80 + i);
-    return 0;
+    const std::uint16_t* end = kHighBytes.code + kHighBytes.count;
+    if (code > end[-1])
+        return 0;
+    const std::uint16_t* at = std::lower_bound(kHighBytes.code, end, code);
+    return at != end && *at == code ? kHighBytes.byte[at - kHighBytes.code] : 0;
 }
 
 }  // namespace tsl::unicode

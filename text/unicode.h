@@ -64,9 +64,9 @@ bool IsWordUnit(const Unit& unit);
 Unit DecodeUnitBeyondAscii(const std::uint8_t* p, std::size_t n);
 inline Unit DecodeUnit(const std::uint8_t* p, std::size_t n)
 {
-    // An ASCII byte before another (or at the end) is a unit of its own:
-    // marks start with a byte above 0x7F.
-    if (p[0] < 0x80 && (n == 1 || p[1] < 0x80)) {
+    // An ASCII byte is a unit of its own unless a mark follows it: marks
+    // start with a byte of 0xCC or more (U+0300 on).
+    if (p[0] < 0x80 && (n == 1 || p[1] < 0xCC)) {
         Unit unit;
         unit.code = p[0];
         if (p[0] < 0x20 || p[0] == 0x7F)

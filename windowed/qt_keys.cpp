@@ -129,6 +129,25 @@ std::uint8_t ByteForCharacter(char32_t character)
     return 0;
 }
 
+bool TypedCharacter(char32_t character, bool utf8, std::uint32_t* code, std::uint32_t* state)
+{
+    *code = 0;
+    *state = 0;
+    // Control characters (Ctrl+letter, Escape, Delete, the C1 set) are
+    // never typed.
+    if (character < 0x20 || (character >= 0x7F && character < 0xA0 && (utf8 || character == 0x7F)))
+        return false;
+    if (utf8 && character >= 0x80) {
+        if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF))
+            return false;
+        *code = character;
+        *state = kKeyUnicode;
+        return true;
+    }
+    *code = ByteForCharacter(character);
+    return *code != 0;
+}
+
 void KeyReader::SetDown(std::uint8_t key, bool down)
 {
     const std::uint64_t bit = std::uint64_t{1} << (key % 64);
@@ -141,21 +160,15 @@ void KeyReader::Reset()
         word = 0;
 }
 
-bool KeyReader::Translate(const QtKeyInput& input, std::uint32_t now, KeyStroke* stroke)
+bool KeyReader::Translate(const QtKeyInput& input, std::uint32_t now, bool utf8, KeyStroke* stroke)
 {
     *stroke = KeyStroke{};
     const bool keypad = (input.modifiers & Qt::KeypadModifier) != 0;
     std::uint8_t vk = VirtualKeyFor(input.key, keypad, input.scan_code);
     std::uint32_t character = 0;
-    bool code_point = false;
-    if (!input.released && !input.text.isEmpty()) {
-        const char32_t c = input.text.toUcs4().value(0);
-        // Control characters (Ctrl+letter) are never typed.
-        if (c >= 0x20 && c != 0x7F) {
-            code_point = unicode_ && c >= 0x80;
-            character = code_point ? static_cast<std::uint32_t>(c) : ByteForCharacter(c);
-        }
-    }
+    std::uint32_t unicode = 0;
+    if (!input.released && !input.text.isEmpty())
+        (void)TypedCharacter(input.text.toUcs4().value(0), utf8, &character, &unicode);
     if (!vk && character)
         vk = kVkPacket;
     if (!vk)
@@ -188,8 +201,6 @@ bool KeyReader::Translate(const QtKeyInput& input, std::uint32_t now, KeyStroke*
         state |= kKeyAltGr;
     else
         state |= (control ? kKeyControl : 0) | (alt ? kKeyAlt : 0);
-    if (code_point)
-        state |= kKeyUnicode;
     if (input.released)
         state |= kKeyReleased;
     if (repeat)
@@ -203,7 +214,7 @@ bool KeyReader::Translate(const QtKeyInput& input, std::uint32_t now, KeyStroke*
     locks_ = state & (kKeyCapsLock | kKeyNumLock);
 
     stroke->virtual_key = vk;
-    stroke->state = state;
+    stroke->state = state | unicode;
     stroke->character = character;
     stroke->time = input.timestamp ? static_cast<std::uint32_t>(input.timestamp) : now;
     return true;

@@ -42,6 +42,11 @@ std::uint8_t VirtualKeyFor(int qt_key, bool keypad, std::uint32_t scan_code);
 // ASCII and Windows-1252), or 0 when it has none.
 std::uint8_t ByteForCharacter(char32_t character);
 
+// A typed character as a stroke's character and state bits: its byte in
+// 8-bit text, its code point with kKeyUnicode in UTF-8 text; false when it
+// types nothing (controls, characters 8-bit text cannot hold).
+bool TypedCharacter(char32_t character, bool utf8, std::uint32_t* code, std::uint32_t* state);
+
 // X modifier-mask bits that carry the lock and AltGr states.
 inline constexpr std::uint32_t kNativeCapsLock = 0x02;  // LockMask
 inline constexpr std::uint32_t kNativeNumLock = 0x10;  // Mod2Mask
@@ -54,12 +59,11 @@ class KeyReader {
 public:
     // False when the event gives the core nothing: an auto-repeat release,
     // a repeated Shift, Control or Alt, a key with no code and no text.
-    // The stroke's time is the event's, or `now` when it has none.
-    bool Translate(const QtKeyInput& input, std::uint32_t now, KeyStroke* stroke);
+    // The stroke's time is the event's, or `now` when it has none. For a
+    // text in UTF-8 (`utf8`) a character beyond ASCII is its code point
+    // with kKeyUnicode; otherwise it is its byte by the display table.
+    bool Translate(const QtKeyInput& input, std::uint32_t now, bool utf8, KeyStroke* stroke);
     bool ScrollLock() const { return scroll_lock_; }
-    // With `unicode` (UTF-8 text) a typed character beyond ASCII is its code
-    // point, with kKeyUnicode; without, its byte by ByteForCharacter.
-    void SetUnicode(bool unicode) { unicode_ = unicode; }
     // kKeyCapsLock and kKeyNumLock as the last key event had them (pointer
     // events carry no lock states of their own).
     std::uint32_t LockBits() const { return locks_; }
@@ -72,7 +76,6 @@ private:
 
     std::uint64_t down_[4] = {};  // one bit per virtual key held
     bool scroll_lock_ = false;
-    bool unicode_ = false;
     std::uint32_t locks_ = 0;
 };
 

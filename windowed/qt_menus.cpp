@@ -205,6 +205,10 @@ void WindowMenus::SetBarShown(bool shown)
     bar_borrowed_ = false;
     if (QMenuBar* bar = Bar())
         bar->setVisible(shown);
+    // The text moves at once, so that what is placed at it next (the
+    // popup) finds it where it shows.
+    if (window_ && window_->layout())
+        window_->layout()->activate();
 }
 
 void WindowMenus::Run(int number)

@@ -783,6 +783,7 @@ void QtView::PaintText(QPainter& painter, const QRect& rect)
         painter.fillRect(caret_rect_, Qt::white);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+    PaintScrollOrigin(painter);
     if (grew) {
         // The scroll range follows the widest line; laid out once the
         // paint is over.
@@ -804,7 +805,7 @@ void QtView::PlaceCaret()
         const std::int64_t width = caret_shape_ == kCaretInsert ? (cell_.width / 4 > 2 ? cell_.width / 4 : 2) : cell_.width;
         // A cursor inside a wide character is drawn on its first cell.
         Position cursor = State().Cursor();
-        if (ShowsUtf8())
+        if (ShownTextIsUtf8())
             cursor = State().Shown()->Text()->CharStart(cursor);
         std::int64_t x = CellX(cell_, HorizontalPixels(), Signed(cursor.column.Get()));
         if (caret_shape_ == kCaretInsert)
@@ -858,12 +859,6 @@ void QtView::CloseRequested()
         edit_view_->QueueCommand(FindCommand("QueryClose"));
     else
         Close();
-}
-
-bool QtView::ShowsUtf8() const
-{
-    Ref<Document> document = Ref<Document>::Share(State().Shown());
-    return document && document->Text() && document->Text()->IsUtf8();
 }
 
 Position QtView::CellAt(std::int64_t x, std::int64_t y) const

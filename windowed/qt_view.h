@@ -23,6 +23,7 @@
 // its worker has left, so the window thread never waits for a worker.
 #pragma once
 
+#include <QCursor>
 #include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
@@ -47,6 +48,7 @@
 #include "windowed/qt_keys.h"
 #include "windowed/qt_menus.h"
 #include "windowed/scroll_geometry.h"
+#include "windowed/scroll_pointers.h"
 #include "windowed/status_popup.h"
 #include "windowed/system_dialogs.h"
 #include "windowed/text_area.h"
@@ -121,9 +123,6 @@ public:
     // The cell under a client point of the text area (line, column), for
     // the mouse; the column is at least 0.
     Position CellAt(std::int64_t x, std::int64_t y) const;
-    // Whether the shown text is UTF-8: its columns are cells of characters,
-    // and typed characters go to it as code points.
-    bool ShowsUtf8() const;
     // The folder the file dialogs start in.
     const char* LastDirectory() const { return last_directory_; }
 
@@ -279,10 +278,21 @@ private:
     // The outstanding Open request of a helper process (0: none).
     std::uint32_t open_request_ = 0;
     static void OpenReply(void* view, const DialogReply& reply);
+    // The Save As request of a helper and the caller waiting for it.
+    std::uint32_t save_request_ = 0;
+    BoxFrame* save_frame_ = nullptr;
+    static void SaveReply(void* view, const DialogReply& reply);
 
     // Mouse (qt_view_input.cpp): the tracked button and its timer.
     MouseTrack mouse_;
     QPointer<QTimer> mouse_timer_;
+    // The automatic-scroll pointers by direction index, made on first use.
+    QCursor scroll_cursors_[kScrollPointerCount];
+    bool scroll_cursors_made_ = false;
+    void SetScrollPointer(int index);
+    // The mark of automatic scrolling where the middle button was pressed.
+    void PaintScrollOrigin(QPainter& painter);
+    QRect ScrollOriginRect() const;
     void EndTracking();
     void TrackingTick();
     // The last point to the core as a press or drag (flags: kMouse bits).
@@ -293,6 +303,8 @@ private:
 
     // Keys and menus (qt_view_input.cpp, qt_view_menus.cpp).
     KeyReader keys_;
+    // Whether the shown document's text is UTF-8 (typed text as code points).
+    bool ShownTextIsUtf8() const;
     WindowMenus menus_;
     static void EndTrackingCall(void* view);
     // The Font item: the request, and its answer (qt_view_placement.cpp).

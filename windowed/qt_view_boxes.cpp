@@ -22,8 +22,6 @@
 namespace tsl {
 namespace {
 
-QString Text(const char* text) { return QString::fromUtf8(text ? text : ""); }
-
 constexpr char kNoHelperText[] = "Unable to create slave process for system dialog.";
 constexpr char kNotShownText[] = "Unable to display system dialog.";
 constexpr char kNameTooLongText[] = "File name too long.";
@@ -60,51 +58,60 @@ void QtView::OpenBox(void* argument)
 {
     BoxFrame* frame = static_cast<BoxFrame*>(argument);
     QtView* view = frame->view;
-    if (view->closing_ || !view->window_ || view->file_dialog_) {
+    // A helper process shows the dialog; the caller waits for its reply.
+    if (view->closing_ || !view->window_ || view->save_request_ || !frame->waiter) {
         frame->done = true;
         frame->answer = Answer::kNone;
         return;
     }
-    QFileDialog* dialog = new (std::nothrow) QFileDialog(view->window_, QStringLiteral("Save As"));
-    if (!dialog) {
+    view->save_request_ = RequestDialog(dialogs::DialogKind::kSaveAs, view->last_directory_, SaveReply, view);
+    if (!view->save_request_) {
         frame->done = true;
-        frame->answer = Answer::kNone;
+        frame->answer = Answer::kCancel;
+        view->ShowError(nullptr, kNoHelperText);
         return;
     }
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setDirectory(Text(view->last_directory_));
-    if (frame->text && frame->text[0])
-        dialog->selectFile(Text(frame->text));
-    QObject::connect(dialog, &QFileDialog::finished, view->window_, [view, dialog](int result) {
-        if (view->file_dialog_ != dialog)
-            return;
-        BoxFrame* waiting = view->box_frame_;
-        view->box_frame_ = nullptr;
-        view->file_dialog_ = nullptr;
-        if (!waiting)
-            return;
-        waiting->answer = Answer::kCancel;
-        const QStringList chosen = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !chosen.isEmpty()) {
-            const QByteArray name = chosen.first().toUtf8();
-            if (static_cast<std::size_t>(name.size()) < waiting->name_size) {
-                BoundedCopy(waiting->name, waiting->name_size, name.constData());
-                waiting->answer = Answer::kYes;
-            }
-        }
-        waiting->done = true;
-        Wake(waiting->waiter);
-    });
-    view->file_dialog_ = dialog;
-    view->box_frame_ = frame->waiter ? frame : nullptr;
-    dialog->open();
+    view->save_frame_ = frame;
+}
+
+void QtView::SaveReply(void* context, const DialogReply& reply)
+{
+    QtView* view = static_cast<QtView*>(context);
+    view->save_request_ = 0;
+    BoxFrame* waiting = view->save_frame_;
+    view->save_frame_ = nullptr;
+    if (!waiting)
+        return;
+    waiting->answer = Answer::kCancel;
+    const char* problem = nullptr;
+    if (reply.outcome == DialogOutcome::kNotStarted)
+        problem = kNoHelperText;
+    else if (reply.outcome == DialogOutcome::kNotShown)
+        problem = kNotShownText;
+    else if (reply.outcome == DialogOutcome::kAccepted && std::strlen(reply.name) >= waiting->name_size)
+        problem = kNameTooLongText;  // never cut into another name
+    else if (reply.outcome == DialogOutcome::kAccepted) {
+        BoundedCopy(waiting->name, waiting->name_size, reply.name);
+        LastDirectoryOf(reply.name, view->last_directory_, sizeof view->last_directory_);
+        waiting->answer = Answer::kYes;
+    }
+    waiting->done = true;
+    Wake(waiting->waiter);
+    if (problem && !view->closing_)
+        view->ShowError(nullptr, problem);
 }
 
 void QtView::EndBox(Answer answer)
 {
+    // A pending Save As ends with the answer, and its helper goes.
+    CancelDialog(save_request_);
+    save_request_ = 0;
+    if (BoxFrame* waiting = save_frame_) {
+        save_frame_ = nullptr;
+        waiting->answer = answer;
+        waiting->done = true;
+        Wake(waiting->waiter);
+    }
     if (BoxFrame* waiting = box_frame_) {
         box_frame_ = nullptr;
         waiting->answer = answer;

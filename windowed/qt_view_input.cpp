@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QWheelEvent>
 
 #include <new>
@@ -47,13 +49,18 @@ void QtView::KeyReleased(QKeyEvent* event)
     KeyInput(ReadKeyEvent(*event));
 }
 
+bool QtView::ShownTextIsUtf8() const
+{
+    const Document* document = State().Shown();
+    return document && document->Text() && document->Text()->IsUtf8();
+}
+
 void QtView::KeyInput(const QtKeyInput& input)
 {
     if (closing_ || !edit_view_)
         return;
     KeyStroke stroke;
-    keys_.SetUnicode(ShowsUtf8());
-    if (!keys_.Translate(input, static_cast<std::uint32_t>(TickCount()), &stroke))
+    if (!keys_.Translate(input, static_cast<std::uint32_t>(TickCount()), ShownTextIsUtf8(), &stroke))
         return;
     Ref<QtView> hold = Ref<QtView>::Share(this);
     SetScrollLock(keys_.ScrollLock());
@@ -71,7 +78,7 @@ void QtView::KeyInput(const QtKeyInput& input)
         return;
     const std::uint32_t vk = stroke.virtual_key;
     const bool letter_or_digit = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
-    const char hot = letter_or_digit ? static_cast<char>(vk) : static_cast<char>(StrokeByte(stroke));
+    const char hot = letter_or_digit ? static_cast<char>(vk) : static_cast<char>(stroke.character);
     (void)menus_.OpenByHotLetter(hot);
 }
 
@@ -91,17 +98,6 @@ TrackedButton ButtonOf(Qt::MouseButton button)
     }
 }
 
-// The pointer of automatic scrolling by its direction index (the arrow
-// shapes of the platform stand in for drawn ones).
-constexpr Qt::CursorShape V = Qt::SizeVerCursor;
-constexpr Qt::CursorShape H = Qt::SizeHorCursor;
-constexpr Qt::CursorShape kScrollPointers[17] = {
-    Qt::SizeAllCursor,  // still
-    V, V, Qt::SizeBDiagCursor, H,  // up, up-right
-    H, H, Qt::SizeFDiagCursor, V,  // right, down-right
-    V, V, Qt::SizeBDiagCursor, H,  // down, down-left
-    H, H, Qt::SizeFDiagCursor, V,  // left, up-left
-};
 
 }  // namespace
 
@@ -142,8 +138,10 @@ void QtView::MouseEvent(QMouseEvent* event)
             mouse_timer_->start();
         if (pressed == TrackedButton::kLeft)
             SendPointer(event->type() == QEvent::MouseButtonDblClick ? kMouseDoubleClick : 0);
-        else if (pressed == TrackedButton::kMiddle)
-            window_->Area()->viewport()->setCursor(kScrollPointers[0]);
+        else if (pressed == TrackedButton::kMiddle) {
+            SetScrollPointer(0);
+            window_->Area()->viewport()->update(ScrollOriginRect());
+        }
         return;
     }
     case QEvent::MouseMove:
@@ -156,7 +154,7 @@ void QtView::MouseEvent(QMouseEvent* event)
             mouse_.speed_y = AutoScrollSpeed(mouse_.last_y - mouse_.press_y);
             if (mouse_.speed_x || mouse_.speed_y)
                 mouse_.pressed_without_moving = false;
-            window_->Area()->viewport()->setCursor(kScrollPointers[PointerIndex(mouse_.speed_x, mouse_.speed_y)]);
+            SetScrollPointer(PointerIndex(mouse_.speed_x, mouse_.speed_y));
         }
         return;
     case QEvent::MouseButtonRelease:
@@ -172,6 +170,31 @@ void QtView::MouseEvent(QMouseEvent* event)
     default:
         return;
     }
+}
+
+void QtView::SetScrollPointer(int index)
+{
+    if (!window_ || index < 0 || index >= kScrollPointerCount)
+        return;
+    if (!scroll_cursors_made_) {
+        scroll_cursors_made_ = true;
+        for (int i = 0; i < kScrollPointerCount; ++i)
+            scroll_cursors_[i] = QCursor(QPixmap::fromImage(ScrollPointerImage(i)), kScrollPointerSize / 2,
+                                         kScrollPointerSize / 2);
+    }
+    window_->Area()->viewport()->setCursor(scroll_cursors_[index]);
+}
+
+QRect QtView::ScrollOriginRect() const
+{
+    return QRect(static_cast<int>(mouse_.press_x) - kScrollPointerSize / 2,
+                 static_cast<int>(mouse_.press_y) - kScrollPointerSize / 2, kScrollPointerSize, kScrollPointerSize);
+}
+
+void QtView::PaintScrollOrigin(QPainter& painter)
+{
+    if (mouse_.button == TrackedButton::kMiddle)
+        painter.drawImage(ScrollOriginRect().topLeft(), ScrollPointerImage(0));
 }
 
 void QtView::SendPointer(std::uint32_t flags)
@@ -224,8 +247,11 @@ void QtView::EndTracking()
     mouse_.wheel_y = wheel_y;
     if (mouse_timer_)
         mouse_timer_->stop();
-    if (was == TrackedButton::kMiddle && window_)
+    if (was == TrackedButton::kMiddle && window_) {
         window_->Area()->viewport()->setCursor(Qt::IBeamCursor);
+        // The whole text: it may have scrolled under the mark.
+        window_->Area()->viewport()->update();
+    }
 }
 
 void QtView::WheelTurned(QWheelEvent* event)
@@ -253,20 +279,16 @@ void QtView::InputMethod(QInputMethodEvent* event)
 {
     if (closing_ || !edit_view_)
         return;
-    // Committed text types as keys do: in UTF-8 text each character as its
-    // code point, else as its byte by the display table (characters
-    // without one type nothing).
+    // Committed text types as keys do: each character as its byte by the
+    // display table (or its code point in UTF-8 text); characters 8-bit
+    // text cannot hold type nothing.
     const std::uint32_t now = static_cast<std::uint32_t>(TickCount());
-    const bool utf8 = ShowsUtf8();
+    const bool utf8 = ShownTextIsUtf8();
     for (const char32_t c : event->commitString().toUcs4()) {
-        if (utf8 && c >= 0x80) {
-            if (edit_view_)
-                (void)edit_view_->KeyEvent(KeyStroke{kVkPacket, kKeyUnicode, static_cast<std::uint32_t>(c), now});
-            continue;
-        }
-        const std::uint8_t byte = ByteForCharacter(c);
-        if (byte >= 0x20 && byte != 0x7F && edit_view_)
-            (void)edit_view_->KeyEvent(KeyStroke{kVkPacket, 0, byte, now});
+        std::uint32_t code = 0;
+        std::uint32_t state = 0;
+        if (TypedCharacter(c, utf8, &code, &state) && edit_view_)
+            (void)edit_view_->KeyEvent(KeyStroke{kVkPacket, state, code, now});
     }
     event->accept();
 }

@@ -1084,10 +1084,29 @@ TEST_F(TslOracle, AfterEveryKeyTheScreenEqualsAFullRepaint)
     }
 }
 
+// Keys found in use that left row 0 of a line wider than the screen
+// scrolled one column off: an undo that moves the cursor back into a
+// selection made at the right edge.
+TEST_F(TslOracle, AfterUndoOnALongLineTheScreenEqualsAFullRepaint)
+{
+    static const char* const kKeys[] = {
+        "\x1b[1;2C", "q", "\x1b[F", "\t", "\x7f", " ", "\x1b[D", "\x1b[1;2C",
+        "\x1a", "\x1b[C", "\x1a", "w", "\r", "\x7f",
+    };
+    WriteFile(Path("long.txt"), "line 0" + std::string(90, '=') + "\nline 1\n");
+    Start({"long.txt"});
+    for (std::size_t step = 0; step < sizeof kKeys / sizeof kKeys[0]; ++step) {
+        SCOPED_TRACE(step);
+        SendAndWait(kKeys[step]);
+        const std::string incremental = Take();
+        const std::string full = Repainted();
+        ASSERT_EQ(incremental, full) << "after key " << step;
+        StopRecording();
+    }
+}
+
 // The same with a UTF-8 text: wide characters, marks and invalid bytes,
-// and typed characters beyond ASCII. (The lines fit the screen: a view
-// scrolled sideways shows the same one-column difference after the resize
-// in 8-bit mode too.)
+// and typed characters beyond ASCII.
 TEST_F(TslOracle, AfterEveryKeyAUtf8ScreenEqualsAFullRepaint)
 {
     static const char* const kKeys[] = {

@@ -592,6 +592,11 @@ TEST_F(TslwWindowTest, WithoutADisplayTheMessagesGoToStandardOutput)
 // instance, relative to that folder, and the start ends at once.
 class TslwInstanceTest : public TslwWindowTest {
 protected:
+    // Windows come and go between a listing and a look at one of them (a
+    // helper's dialog, a box): such a look fails quietly instead of ending
+    // the test program.
+    TslwInstanceTest() { XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); }
+
     // Runs a later start from `folder` and gives its exit status; the
     // instance's process stays the fixture's.
     int HandOff(const std::vector<std::string>& args, const std::string& folder = "other")
@@ -617,8 +622,9 @@ protected:
         });
         return w;
     }
-    // Top-level windows titled exactly `title`.
-    int CountTitled(const std::string& title)
+    // Top-level windows titled exactly `title`; with `shown`, only those
+    // on screen.
+    int CountTitled(const std::string& title, bool shown = false, Window* last = nullptr)
     {
         Display* x = xvfb_->X();
         Window root, parent, *children = nullptr;
@@ -626,8 +632,15 @@ protected:
         int found = 0;
         if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
             return 0;
-        for (unsigned i = 0; i < count; ++i)
-            found += WindowName(x, children[i]) == title;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (WindowName(x, children[i]) != title ||
+                (shown && (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable)))
+                continue;
+            ++found;
+            if (last)
+                *last = children[i];
+        }
         if (children)
             XFree(children);
         return found;
@@ -682,6 +695,10 @@ TEST_F(TslwInstanceTest, ALaterStartHandsItsNamesToTheInstanceRelativeToItsOwnFo
 
     CloseAll();
     EXPECT_EQ(Ended(), 0);
+    // Each window of the one process kept its own placement.
+    const std::string settings = dir_.ReadFile("xdg/tslw.cfg");
+    EXPECT_NE(settings.find("[Window.1]"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Window.2]"), std::string::npos) << settings;
     EXPECT_FALSE(fs::exists(dir_ / "run/tslw") && !fs::is_empty(dir_ / "run/tslw") &&
                  std::any_of(fs::directory_iterator(dir_ / "run/tslw"), fs::directory_iterator(),
                              [](const fs::directory_entry& e) { return e.is_socket(); }))
@@ -801,11 +818,13 @@ TEST_F(TslwInstanceTest, OpenIsShownByOneHelperProcessAndAKilledHelperLeavesTheE
     ASSERT_NE(killed, pid_);
     kill(killed, SIGKILL);
     // The message box, captioned with the title.
-    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw") == 1; }));
+    Window box = 0;
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw", true, &box) == 1; }));
     EXPECT_TRUE(WaitFor([&] { return ChildrenOf(pid_) == 0; }));
+    ASSERT_TRUE(Focus(box));
     XDo("key Return");
     // Alt+X still works: it asks about the typed change, which is saved.
-    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw") == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw", true) == 0; }));
     ASSERT_TRUE(Focus(w));
     XDo("key alt+x");
     const Window question = Editor("Save Changes?");
@@ -814,6 +833,62 @@ TEST_F(TslwInstanceTest, OpenIsShownByOneHelperProcessAndAKilledHelperLeavesTheE
     XDo("key Return");
     EXPECT_EQ(Ended(), 0);
     EXPECT_EQ(dir_.ReadFile("work/a.txt"), "za\n");
+}
+
+TEST_F(TslwInstanceTest, SaveAsComesFromAHelperAndAKilledOneLeavesTheEditorUsable)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    Start({}, xvfb_->Name());
+    const Window w = Titled("Tslw  1,1 (unnamed)");
+    ASSERT_NE(w, 0u) << dir_.ReadFile("err");
+    ASSERT_TRUE(Focus(w));
+    XDo("type --delay 20 'x'");
+    ASSERT_TRUE(WaitFor([&] { return Title(w).compare(0, 9, "Tslw  1,2") == 0; })) << Title(w);
+    XDo("key ctrl+s");
+    const Window dialog = Titled("Save As");
+    ASSERT_NE(dialog, 0u);
+    EXPECT_NE(WindowPid(xvfb_->X(), dialog), pid_);
+    ASSERT_TRUE(Focus(dialog));
+    XDo("type --delay 10 '" + Path("saved.txt") + "'");
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return dir_.ReadFile("work/saved.txt") == "x"; }));
+    EXPECT_TRUE(WaitFor([&] { return ChildrenOf(pid_) == 0; }));
+
+    // Killed while an editor thread waits for it, in a second window.
+    ASSERT_EQ(HandOff({}, "work"), 0);
+    const Window other = Titled("Tslw  1,1 (unnamed)");
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(Focus(other));
+    XDo("type --delay 20 'y'");
+    ASSERT_TRUE(WaitFor([&] { return Title(other).compare(0, 9, "Tslw  1,2") == 0; })) << Title(other);
+    XDo("key ctrl+s");
+    const Window second = Titled("Save As");
+    ASSERT_NE(second, 0u);
+    const pid_t helper = WindowPid(xvfb_->X(), second);
+    ASSERT_GT(helper, 0);
+    ASSERT_NE(helper, pid_);
+    kill(helper, SIGKILL);
+    // The message, captioned with the title; then the editor goes on.
+    Window box = 0;
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw", true, &box) == 1; }));
+    ASSERT_TRUE(Focus(box));
+    XDo("key Return");
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw", true) == 0; }));
+    ASSERT_TRUE(Focus(w));
+    XDo("type --delay 20 'z'");
+    XDo("key ctrl+s");
+    EXPECT_TRUE(WaitFor([&] { return dir_.ReadFile("work/saved.txt") == "xz"; }));
+    ASSERT_TRUE(Focus(other));
+    XDo("key ctrl+s");
+    const Window again = Titled("Save As");
+    ASSERT_NE(again, 0u);
+    ASSERT_TRUE(Focus(again));
+    XDo("type --delay 10 '" + Path("other.txt") + "'");
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return dir_.ReadFile("work/other.txt") == "y"; }));
+    CloseAll();
+    EXPECT_EQ(Ended(), 0);
 }
 
 }  // namespace

@@ -85,6 +85,33 @@ TEST(Unicode, UnitsHaveCellsAndKinds)
     }
 }
 
+// Every character of the Basic Multilingual Plane decodes to the unit its
+// facts say, alone and with a character before it that it may join.
+TEST(Unicode, UnitsAgreeWithTheCharacterFactsAcrossThePlane)
+{
+    for (std::uint32_t code = 0x80; code < 0x10000; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF)
+            continue;
+        std::uint8_t bytes[8] = {'a'};
+        const std::uint32_t length = Encode(code, bytes + 1);
+        bytes[1 + length] = 'x';
+        UnitKind kind = UnitKind::kNarrow;
+        if (IsJoining(code))
+            kind = UnitKind::kOrphan;
+        else if (IsNonPrintable(code))
+            kind = UnitKind::kNonPrintable;
+        else if (CellsOf(code) == 2)
+            kind = UnitKind::kWide;
+        const Unit alone = DecodeUnit(bytes + 1, length + 1);
+        const Unit after = DecodeUnit(bytes, length + 2);
+        ASSERT_EQ(alone.kind, kind) << std::hex << code;
+        ASSERT_EQ(alone.cells, kind == UnitKind::kWide ? 2 : 1) << std::hex << code;
+        ASSERT_EQ(alone.bytes, length) << std::hex << code;
+        ASSERT_EQ(alone.code, code) << std::hex << code;
+        ASSERT_EQ(after.bytes, kind == UnitKind::kOrphan ? 1 + length : 1) << std::hex << code;
+    }
+}
+
 TEST(Unicode, MarksJoinUpToTheUnitLimit)
 {
     std::string bytes = "e";

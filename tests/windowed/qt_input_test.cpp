@@ -3,13 +3,15 @@
 // the bar's submenus, "Show Menu &Bar", commands run from items, keys
 // reaching the editor before any shortcut, hot letters with a hidden bar;
 // clicks on the nearer boundary, the wheel's remainders, drags past an
-// edge and the right button's context menu.
+// edge and the right button's context menu; and the placement each window
+// number keeps.
 #include "windowed/qt_menus.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -256,6 +258,26 @@ TEST_F(QtInputTest, TheContextMenuHoldsTheFullMenuAndTheBarSwitch)
     EXPECT_TRUE(Bar()->isVisible());
 }
 
+TEST_F(QtInputTest, ShowMenuOpensTheBarsFirstMenuOrWithoutTheBarThePopupAtTheText)
+{
+    Open("text\n");
+    view_->ShowMenu();
+    Pump();
+    QMenu* file = Bar()->actions()[0]->menu();
+    EXPECT_TRUE(file->isVisible());
+    EXPECT_FALSE(view_->Menus().Popup()->isVisible());
+    file->hide();
+    Pump();
+    view_->Menus().SetBarShown(false);
+    view_->ShowMenu();
+    Pump();
+    QMenu* popup = view_->Menus().Popup();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->pos(), Viewport()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_FALSE(Bar()->isVisible());
+    popup->hide();
+}
+
 TEST_F(QtInputTest, AnItemRunsItsCommand)
 {
     Open("one\ntwo\n");
@@ -310,6 +332,33 @@ TEST_F(QtInputTest, WithTheBarHiddenAHotLetterShowsItForTheMenusDuration)
     Pump();
     EXPECT_FALSE(Bar()->isVisible());
     EXPECT_FALSE(AnyMenuOpen(Bar()));
+}
+
+TEST_F(QtInputTest, TypedTextIsTheDisplayTablesByteOrUtf8AsTheTextIs)
+{
+    const struct {
+        const char* encoding;
+        std::string saved;
+    } cases[] = {
+        {"8bit", "\xe9\x80x\n"},
+        {"utf8", "\xc3\xa9\xe2\x82\xacx\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store_->SetString(nullptr, "TextEncoding", nullptr, c.encoding));
+        Open("x\n");
+        QtKeyInput e;
+        e.key = Qt::Key_Eacute;
+        e.text = QString::fromUtf8("\xc3\xa9");
+        view_->KeyInput(e);
+        e.key = 0x20AC;
+        e.text = QString::fromUtf8("\xe2\x82\xac");
+        view_->KeyInput(e);
+        ASSERT_TRUE(view_->Edit()->Queue(FindCommand("SaveFile")));
+        ASSERT_TRUE(Settle([&] { return dir_.ReadFile("m.txt") == c.saved; })) << c.encoding << ": " << dir_.ReadFile("m.txt");
+        view_->Close();
+        Pump();
+        view_.Reset();
+    }
 }
 
 TEST_F(QtInputTest, AClickPlacesTheCursorOnTheNearerBoundary)
@@ -370,6 +419,40 @@ TEST_F(QtInputTest, DraggingAboveTheTextScrollsUpUntilTheButtonIsReleased)
     EXPECT_EQ(view_->State().Cursor().line, view_->State().Top());
 }
 
+TEST_F(QtInputTest, AMiddleClickScrollsTowardThePointerUntilTheNextPress)
+{
+    Open(Numbered(300));
+    Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, 100, 100, Qt::MiddleButton);
+    Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, 100, 100);
+    // Within the dead zone nothing moves; below it the text scrolls down.
+    Mouse(QEvent::MouseMove, Qt::NoButton, 100, 108);
+    EXPECT_EQ(view_->State().Top().Get(), 0u);
+    Mouse(QEvent::MouseMove, Qt::NoButton, 100, 300);
+    ASSERT_TRUE(Settle([&] { return view_->State().Top().Get() >= 3; })) << view_->State().Top().Get();
+    EXPECT_EQ(view_->State().Left().Get(), 0u);
+    EXPECT_EQ(view_->Window()->Area()->viewport()->cursor().shape(), Qt::BitmapCursor) << "the painted arrow";
+    // The next press ends it and does nothing else.
+    Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, 100, 300, Qt::MiddleButton);
+    Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, 100, 300);
+    EXPECT_EQ(view_->Window()->Area()->viewport()->cursor().shape(), Qt::IBeamCursor);
+}
+
+TEST_F(QtInputTest, TheMarkOfAutomaticScrollingShowsWhereTheMiddleButtonWasPressed)
+{
+    Open(std::string(200, '\n'));
+    const auto dark = [&](int x, int y) {
+        const QImage shown = Viewport()->grab().toImage();
+        return qGray(shown.pixel(x, y)) < 64;
+    };
+    ASSERT_FALSE(dark(100, 100));
+    Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, 100, 100, Qt::MiddleButton);
+    Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, 100, 100);
+    EXPECT_TRUE(dark(100, 100));
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, 300, 300, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, 300, 300);
+    EXPECT_FALSE(dark(100, 100));
+}
+
 TEST_F(QtInputTest, TheRightButtonsReleaseOpensTheContextMenu)
 {
     Open("text\n");
@@ -400,6 +483,41 @@ TEST_F(QtInputTest, DroppedFilesOpenByTheirExactNamesAndAnOpenOneIsShownAgain)
     for (Document* d = view_->DocumentAfter(shown); d && d != shown && documents < 5; d = view_->DocumentAfter(d))
         ++documents;
     EXPECT_EQ(documents, 2u);
+}
+
+TEST_F(QtInputTest, EachWindowNumberKeepsItsPlacementAndAMaximisedOneItsNormalSize)
+{
+    Open("text\n");
+    EXPECT_EQ(view_->WindowNumber(), 1u);
+    Ref<QtView> second = QtView::Create(config_.Get());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->WindowNumber(), 2u);
+    second->Window()->resize(500, 400);
+    Pump();
+    second->Window()->showMaximized();
+    ASSERT_TRUE(Settle([&] { return second->TrackedPlacement().state == kWindowMaximised; }));
+    second->Close();
+    Pump();
+    second.Reset();
+    const auto value = [&](const char* section, const char* key) {
+        std::int32_t number = -1;
+        (void)config_->GetNumber(section, key, kWidthS32, &number);
+        return number;
+    };
+    EXPECT_EQ(value("Window.2", "WindowState"), kWindowMaximised);
+    EXPECT_EQ(value("Window.2", "WindowWidth"), 500) << "the size before it was maximised";
+    EXPECT_EQ(value("Window.2", "WindowHeight"), 400);
+    EXPECT_EQ(value("Window.1", "WindowState"), -1) << "the first window writes when it goes";
+
+    // The next second window opens maximised, its normal size kept.
+    Ref<QtView> again = QtView::Create(config_.Get());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->WindowNumber(), 2u) << "the number is free again";
+    EXPECT_TRUE(again->Window()->isMaximized());
+    EXPECT_EQ(again->TrackedPlacement().normal.width, 500);
+    again->Close();
+    Pump();
+    again.Reset();
 }
 
 // The font request's double: answers at once with a large DejaVu Sans Mono.

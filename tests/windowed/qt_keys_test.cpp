@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace tsl {
 namespace {
 
@@ -82,7 +80,7 @@ TEST(QtKeysTest, KeysBecomeVirtualKeysStateBitsAndTypedBytes)
     for (const auto& c : cases) {
         KeyReader reader;
         KeyStroke stroke;
-        ASSERT_TRUE(reader.Translate(c.input, 5, &stroke)) << c.what;
+        ASSERT_TRUE(reader.Translate(c.input, 5, false, &stroke)) << c.what;
         EXPECT_EQ(stroke.virtual_key, c.vk) << c.what;
         EXPECT_EQ(stroke.state, c.state) << c.what;
         EXPECT_EQ(stroke.character, c.character) << c.what;
@@ -94,12 +92,12 @@ TEST(QtKeysTest, KeysWithoutCodeOrTextGiveNothingAndATimeOfZeroIsTheTick)
 {
     KeyReader reader;
     KeyStroke stroke;
-    EXPECT_FALSE(reader.Translate(Press(Qt::Key_unknown), 5, &stroke));
-    EXPECT_FALSE(reader.Translate(Press(Qt::Key_VolumeUp), 5, &stroke));
-    EXPECT_FALSE(reader.Translate(Press(0x20AC, {}, "\xe2\x80\xa8"), 5, &stroke)) << "a character no byte shows";
+    EXPECT_FALSE(reader.Translate(Press(Qt::Key_unknown), 5, false, &stroke));
+    EXPECT_FALSE(reader.Translate(Press(Qt::Key_VolumeUp), 5, false, &stroke));
+    EXPECT_FALSE(reader.Translate(Press(0x20AC, {}, "\xe2\x80\xa8"), 5, false, &stroke)) << "a character no byte shows";
     QtKeyInput untimed = Press(Qt::Key_B, {}, "b");
     untimed.timestamp = 0;
-    ASSERT_TRUE(reader.Translate(untimed, 77, &stroke));
+    ASSERT_TRUE(reader.Translate(untimed, 77, false, &stroke));
     EXPECT_EQ(stroke.time, 77u);
 }
 
@@ -135,7 +133,7 @@ TEST(QtKeysTest, RepeatsHeldModifiersAndScrollLockFollowTheSequence)
     KeyReader reader;
     for (const Step& step : steps) {
         KeyStroke stroke;
-        ASSERT_EQ(reader.Translate(step.input, 0, &stroke), step.delivered) << step.what;
+        ASSERT_EQ(reader.Translate(step.input, 0, false, &stroke), step.delivered) << step.what;
         if (step.delivered) {
             EXPECT_EQ(stroke.state, step.state) << step.what;
         }
@@ -143,15 +141,49 @@ TEST(QtKeysTest, RepeatsHeldModifiersAndScrollLockFollowTheSequence)
     EXPECT_FALSE(reader.ScrollLock());
     EXPECT_EQ(reader.LockBits(), 0u);
     KeyStroke locked;
-    ASSERT_TRUE(reader.Translate(Press(Qt::Key_B, {}, "B", 56, kNativeCapsLock), 0, &locked));
+    ASSERT_TRUE(reader.Translate(Press(Qt::Key_B, {}, "B", 56, kNativeCapsLock), 0, false, &locked));
     EXPECT_EQ(reader.LockBits(), kKeyCapsLock) << "for the pointer events that follow";
 
     // Focus gone: a key released elsewhere is not held any more.
     KeyStroke stroke;
-    ASSERT_TRUE(reader.Translate(Press(Qt::Key_Control, Qt::ControlModifier), 0, &stroke));
+    ASSERT_TRUE(reader.Translate(Press(Qt::Key_Control, Qt::ControlModifier), 0, false, &stroke));
     reader.Reset();
-    ASSERT_TRUE(reader.Translate(Press(Qt::Key_Control, Qt::ControlModifier), 0, &stroke));
+    ASSERT_TRUE(reader.Translate(Press(Qt::Key_Control, Qt::ControlModifier), 0, false, &stroke));
     EXPECT_EQ(stroke.state, kKeyControl);
+}
+
+TEST(QtKeysTest, InUtf8TextCharactersBeyondAsciiAreTheirCodePoints)
+{
+    const struct {
+        char32_t character;
+        bool utf8;
+        bool typed;
+        std::uint32_t code, state;
+    } cases[] = {
+        {U'a', true, true, 'a', 0},
+        {U'\u00E9', true, true, 0xE9, kKeyUnicode},
+        {U'\u0441', true, true, 0x441, kKeyUnicode},
+        {U'\U0001F600', true, true, 0x1F600, kKeyUnicode},
+        {U'\u0085', true, false, 0, 0},  // a C1 control
+        {U'\u007F', true, false, 0, 0},
+        {U'\u0441', false, false, 0, 0},  // 8-bit text cannot hold it
+        {U'\u20AC', false, true, 0x80, 0},
+        {U'\u001B', false, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t code = 99;
+        std::uint32_t state = 99;
+        EXPECT_EQ(TypedCharacter(c.character, c.utf8, &code, &state), c.typed) << std::hex << static_cast<std::uint32_t>(c.character);
+        EXPECT_EQ(code, c.code) << std::hex << static_cast<std::uint32_t>(c.character);
+        EXPECT_EQ(state, c.state) << std::hex << static_cast<std::uint32_t>(c.character);
+    }
+    // A key of a Cyrillic layout types its letter into UTF-8 text.
+    KeyReader reader;
+    KeyStroke stroke;
+    ASSERT_TRUE(reader.Translate(Press(0x421, {}, "\xd1\x81", 54), 0, true, &stroke));
+    EXPECT_EQ(stroke.virtual_key, 'C');
+    EXPECT_EQ(stroke.character, 0x441u);
+    EXPECT_EQ(stroke.state, kKeyUnicode);
 }
 
 TEST(QtKeysTest, TypedCharactersAreTheBytesTheWindowShowsThem)
@@ -165,35 +197,6 @@ TEST(QtKeysTest, TypedCharactersAreTheBytesTheWindowShowsThem)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ByteForCharacter(c.character), c.byte) << static_cast<std::uint32_t>(c.character);
-}
-
-TEST(QtKeysTest, ForUtf8TextCharactersBeyondAsciiAreCodePoints)
-{
-    const struct {
-        bool unicode;
-        const char* text;
-        bool delivered;
-        std::uint32_t character, state;
-    } cases[] = {
-        {true, "\xC3\xA9", true, 0xE9, kKeyUnicode},           // é
-        {true, "\xE4\xB8\xAD", true, 0x4E2D, kKeyUnicode},     // 中
-        {true, "\xF0\x9F\x98\x80", true, 0x1F600, kKeyUnicode},  // an emoji: one stroke
-        {true, "a", true, 'a', 0},                              // ASCII stays a byte
-        {false, "\xC3\xA9", true, 0xE9, 0},                     // the 1252 byte
-        {false, "\xE4\xB8\xAD", false, 0, 0},                   // no byte shows it
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + (c.unicode ? " utf8" : " 8bit"));
-        KeyReader reader;
-        reader.SetUnicode(c.unicode);
-        KeyStroke stroke;
-        ASSERT_EQ(reader.Translate(Press(0, {}, c.text), 5, &stroke), c.delivered);
-        if (!c.delivered)
-            continue;
-        EXPECT_EQ(stroke.virtual_key, std::uint32_t{kVkPacket});  // no Qt key: a typed character only
-        EXPECT_EQ(stroke.character, c.character);
-        EXPECT_EQ(stroke.state & kKeyUnicode, c.state);
-    }
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(QtViewUtf8Test, RowsAreDrawnInTheCellsOfTheirCharacters)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.encoding);
         Open(bytes, c.encoding);
-        EXPECT_EQ(view_->ShowsUtf8(), c.utf8);
+        EXPECT_EQ(view_->State().Shown()->Text()->IsUtf8(), c.utf8);
         ASSERT_TRUE(Settle([] { return true; }));
         const std::uint64_t shaped = view_->ShapedCells();
         const QImage image = view_->Window()->Area()->viewport()->grab().toImage();
