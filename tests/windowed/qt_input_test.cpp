@@ -26,59 +26,25 @@
 #include "editor/command_table.h"
 #include "foundation/run_token.h"
 #include "tests/support/temp_dir.h"
-#include "tests/windowed/qt_test_app.h"
+#include "tests/windowed/qt_view_fixture.h"
 #include "windowed/font_request.h"
 #include "windowed/qt_view.h"
 
 namespace tsl {
 namespace {
 
-class QtInputTest : public ::testing::Test {
+class QtInputTest : public test::QtViewFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(test::TestApplication()->Ok());
+        test::QtViewFixture::SetUp();
         store_ = ConfigStore::MakeMemory();
         config_ = Config::FromLayers(store_.Get(), nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(config_);
     }
 
-    void TearDown() override
-    {
-        if (view_) {
-            view_->Close();
-            Pump();
-            view_.Reset();
-        }
-        QtView::ReleaseRetired();
-        Pump();
-        EXPECT_EQ(LiveCount(), 0);
-    }
 
-    static void Pump()
-    {
-        BlockingCall outside;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
-    template <class Done>
-    bool Settle(Done done)
-    {
-        for (int i = 0; i < 20000; ++i) {
-            Pump();
-            EditView* edit = view_ ? view_->Edit() : nullptr;
-            const bool idle = !edit || (edit->PendingCount() == 0 && !edit->IsRunning() && edit->IsWorkerIdle());
-            if (idle && done())
-                return true;
-            (void)Wait(1);
-        }
-        return false;
-    }
-    bool Settle()
-    {
-        return Settle([] { return true; });
-    }
 
     void Open(const std::string& contents)
     {
@@ -144,10 +110,8 @@ protected:
         return text;
     }
 
-    test::TempDir dir_;
     Ref<ConfigStore> store_;
     Ref<Config> config_;
-    Ref<QtView> view_;
 };
 
 TEST(MenuNumberTest, ChoicesHaveTheWindowsCommandNumbers)

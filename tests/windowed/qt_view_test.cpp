@@ -16,16 +16,16 @@
 #include "foundation/run_token.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/token_threads.h"
-#include "tests/windowed/qt_test_app.h"
+#include "tests/windowed/qt_view_fixture.h"
 
 namespace tsl {
 namespace {
 
-class QtViewTest : public ::testing::Test {
+class QtViewTest : public test::QtViewFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(test::TestApplication()->Ok());
+        test::QtViewFixture::SetUp();
         store_ = ConfigStore::MakeMemory();
         // The rows counted below are those of a window without a menu bar.
         ASSERT_TRUE(store_->SetString(nullptr, "WindowMenu", nullptr, "0"));
@@ -33,44 +33,8 @@ protected:
         ASSERT_TRUE(config_);
     }
 
-    void TearDown() override
-    {
-        if (view_) {
-            view_->Close();
-            Pump();
-            view_.Reset();
-        }
-        QtView::ReleaseRetired();
-        Pump();
-        EXPECT_EQ(LiveCount(), 0);
-    }
 
-    // Runs Qt's events with the run token given up, so the worker can run.
-    static void Pump()
-    {
-        BlockingCall outside;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
-    // Pumps until the worker is idle and `done` holds (about 20 s at most).
-    template <class Done>
-    bool Settle(Done done)
-    {
-        for (int i = 0; i < 20000; ++i) {
-            Pump();
-            EditView* edit = view_ ? view_->Edit() : nullptr;
-            const bool idle = !edit || (edit->PendingCount() == 0 && !edit->IsRunning() && edit->IsWorkerIdle());
-            if (idle && done())
-                return true;
-            (void)Wait(1);
-        }
-        return false;
-    }
-    bool Settle()
-    {
-        return Settle([] { return true; });
-    }
 
     std::string Title() const { return view_->Window()->windowTitle().toStdString(); }
 
@@ -94,10 +58,8 @@ protected:
         return text;
     }
 
-    test::TempDir dir_;
     Ref<ConfigStore> store_;
     Ref<Config> config_;
-    Ref<QtView> view_;
 };
 
 TEST_F(QtViewTest, TheTitleIsTheStatusLineAndChangesOnlyWithIt)

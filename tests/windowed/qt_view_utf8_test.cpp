@@ -15,17 +15,17 @@
 #include "foundation/run_token.h"
 #include "foundation/text_encoding.h"
 #include "tests/support/temp_dir.h"
-#include "tests/windowed/qt_test_app.h"
+#include "tests/windowed/qt_view_fixture.h"
 #include "windowed/text_area.h"
 
 namespace tsl {
 namespace {
 
-class QtViewUtf8Test : public ::testing::Test {
+class QtViewUtf8Test : public test::QtViewFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(test::TestApplication()->Ok());
+        test::QtViewFixture::SetUp();
         // As tslw chooses at start-up.
         SetFrontEndUsesUtf8(true);
         store_ = ConfigStore::MakeMemory();
@@ -34,37 +34,10 @@ protected:
 
     void TearDown() override
     {
-        if (view_) {
-            view_->Close();
-            Pump();
-            view_.Reset();
-        }
-        QtView::ReleaseRetired();
-        Pump();
+        test::QtViewFixture::TearDown();
         SetFrontEndUsesUtf8(false);
     }
 
-    static void Pump()
-    {
-        BlockingCall outside;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // Pumps until the worker is idle and `done` holds (about 20 s at most).
-    template <class Done>
-    bool Settle(Done done)
-    {
-        for (int i = 0; i < 20000; ++i) {
-            Pump();
-            EditView* edit = view_ ? view_->Edit() : nullptr;
-            const bool idle = !edit || (edit->PendingCount() == 0 && !edit->IsRunning() && edit->IsWorkerIdle());
-            if (idle && done())
-                return true;
-            (void)Wait(1);
-        }
-        return false;
-    }
 
     // Opens `bytes` as a file with "TextEncoding" set to `encoding`.
     void Open(const std::string& bytes, const char* encoding)
@@ -105,11 +78,9 @@ protected:
         return bytes;
     }
 
-    test::TempDir dir_;
     std::string path_;
     Ref<ConfigStore> store_;
     Ref<Config> config_;
-    Ref<QtView> view_;
 };
 
 TEST_F(QtViewUtf8Test, RowsAreDrawnInTheCellsOfTheirCharacters)
