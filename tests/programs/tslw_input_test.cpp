@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/programs/desktop_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,43 +29,14 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-bool OnPath(const char* tool)
-{
-    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-bool WaitFor(const std::function<bool()>& done)
-{
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
+using tsl::test::OnPath;
+using tsl::test::Output;
+using tsl::test::WaitFor;
 
 std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The standard output of a shell command, without the last line feed.
-std::string Output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
 }
 
 class TslwInputTest : public ::testing::Test {
@@ -90,29 +62,8 @@ protected:
     {
         if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("import") || !OnPath("convert"))
             return false;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        xvfb_ = fork();
-        if (xvfb_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 20000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        display_ = ":" + number;
-        return !number.empty();
+        display_ = tsl::test::StartXvfb(&xvfb_);
+        return !display_.empty();
     }
 
     void Start(const std::vector<std::string>& args)

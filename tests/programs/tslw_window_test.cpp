@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/programs/desktop_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -30,52 +31,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-bool OnPath(const char* tool)
-{
-    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-// Polls `done` for up to 20 seconds.
-bool WaitFor(const std::function<bool()>& done)
-{
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
+using tsl::test::OnPath;
+using tsl::test::WaitFor;
 
 // A private X server; the number comes back through -displayfd.
 class Xvfb {
 public:
     Xvfb()
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 20000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty())
-            name_ = ":" + number;
+        name_ = tsl::test::StartXvfb(&pid_);
         display_ = name_.empty() ? nullptr : XOpenDisplay(name_.c_str());
         // A window can go between finding it and reading its properties
         // (a helper that ends, a box that closes); Xlib's default handler
