@@ -166,6 +166,16 @@ bool ReceiveAll(int descriptor, void* buffer, std::size_t count, std::uint64_t d
     return true;
 }
 
+bool PeerClosed(int descriptor)
+{
+    char byte;
+    ssize_t n;
+    do
+        n = recv(descriptor, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    while (n < 0 && errno == EINTR);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 void CloseDescriptor(int descriptor)
 {
     if (descriptor >= 0)

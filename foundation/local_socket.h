@@ -47,6 +47,10 @@ std::uint32_t OwnUser();
 // of the stream or the deadline.
 [[nodiscard]] bool ReceiveAll(int descriptor, void* buffer, std::size_t count, std::uint64_t deadline);
 
+// True when the peer has closed its end (or the socket failed); false while
+// it is open, without waiting and without taking any byte.
+[[nodiscard]] bool PeerClosed(int descriptor);
+
 void CloseDescriptor(int descriptor);
 
 // The lock file at `path`, made with mode 0600 when missing; a link or

@@ -1,6 +1,7 @@
 // Entry of tslw, the desktop editor.
 #include "config/startup.h"
 #include "windowed/desktop_front_end.h"
+#include "windowed/dialog_helper.h"
 #include "windowed/instance.h"
 
 namespace {
@@ -18,6 +19,9 @@ constexpr char kBanner[] = "tslw " TSL_VERSION " - programmer's text editor for 
 
 int main(int argc, char** argv)
 {
+    // A copy started to show a system dialog for the running instance.
+    if (tsl::IsHelperStart(argc, argv))
+        return tsl::RunDialogHelper(argc, argv);
     const tsl::EditorProgram program{kBanner, tsl::MakeSwitchTable(kDesktopSwitches), 2000, tsl::ConsoleFaultSink};
     tsl::DesktopFrontEnd front_end(argc, argv, kBanner);
     // A later start hands its command line to the running instance and ends.

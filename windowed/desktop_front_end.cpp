@@ -2,10 +2,8 @@
 // the salvage on signals and on a lost display.
 #include "windowed/desktop_front_end.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -22,6 +20,7 @@
 #include "foundation/strings.h"
 #include "windowed/instance.h"
 #include "windowed/qt_view.h"
+#include "windowed/text_window.h"
 
 namespace tsl {
 namespace {
@@ -157,18 +156,7 @@ bool DesktopFrontEnd::ShowTextWindow(const char* title, const char* text)
 {
     if (!StartApplication())
         return false;
-    QPlainTextEdit* window = new (std::nothrow) QPlainTextEdit;
-    if (!window)
-        return false;
-    window->setReadOnly(true);
-    window->setWindowTitle(QString::fromUtf8(title ? title : ""));
-    window->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    window->setPlainText(QString::fromUtf8(text ? text : ""));
-    const QFontMetrics metrics(window->font());
-    window->resize(metrics.horizontalAdvance(QLatin1Char('M')) * 84, metrics.height() * 30);
-    KeepAliveWhileOpen(window);
-    window->show();
-    return true;
+    return tsl::ShowTextWindow(title, text);
 }
 
 bool DesktopFrontEnd::ShowStartMessages(const char* text)

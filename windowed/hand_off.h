@@ -25,6 +25,9 @@ namespace tsl::handoff {
 enum class RecordKind : std::uint32_t {
     kCommandLine = 1,  // a later start's folder and arguments
     kAnswer = 2,  // the instance's answer: 1 taken, 0 refused
+    kHelperReady = 3,  // a dialog helper is up: its request number
+    kDialogRequest = 4,  // the editor's request to a helper
+    kDialogResult = 5,  // a helper's result, one per chosen file
 };
 
 inline constexpr std::size_t kHeaderSize = 8;

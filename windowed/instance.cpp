@@ -13,7 +13,9 @@
 #include "foundation/file_system.h"
 #include "foundation/local_socket.h"
 #include "foundation/run_token.h"
+#include "windowed/dialog_records.h"
 #include "windowed/hand_off.h"
+#include "windowed/system_dialogs.h"
 #include "windowed/window_thread.h"
 
 namespace tsl {
@@ -65,7 +67,8 @@ public:
         if (record_.Size() < handoff::kHeaderSize)
             return;
         const handoff::RecordHeader header = handoff::ReadHeader(record_.Data());
-        if (header.kind != static_cast<std::uint32_t>(handoff::RecordKind::kCommandLine) ||
+        const bool helper = header.kind == static_cast<std::uint32_t>(handoff::RecordKind::kHelperReady);
+        if ((header.kind != static_cast<std::uint32_t>(handoff::RecordKind::kCommandLine) && !helper) ||
             header.length > handoff::kMaxRecordPayload) {
             Answer(handoff::Answer::kRefused);
             return;
@@ -73,6 +76,21 @@ public:
         const std::size_t total = handoff::kHeaderSize + header.length;
         if (record_.Size() < total)
             return;
+        if (helper) {
+            // A dialog helper: its connection goes to the request it names.
+            std::uint32_t number = 0;
+            if (record_.Size() != total ||
+                !dialogs::DecodeReady(record_.Data() + handoff::kHeaderSize, header.length, &number) ||
+                !AdoptHelper(socket_, number)) {
+                Answer(handoff::Answer::kRefused);
+                return;
+            }
+            socket_ = nullptr;
+            done_ = true;
+            timer_.stop();
+            deleteLater();
+            return;
+        }
         handoff::CommandLine line;
         if (record_.Size() != total || closing_ || !line.Decode(record_.Data() + handoff::kHeaderSize, header.length) ||
             !line.MakeAbsolute(instance_->Switches())) {
@@ -101,7 +119,8 @@ private:
     {
         done_ = true;
         timer_.stop();
-        socket_->disconnectFromServer();
+        if (socket_)
+            socket_->disconnectFromServer();
         deleteLater();
     }
 
@@ -152,6 +171,7 @@ void Instance::Serve()
     server_ = fd >= 0 ? new (std::nothrow) QLocalServer(this) : nullptr;
     if (server_ && server_->listen(static_cast<qintptr>(fd))) {
         connect(server_, &QLocalServer::newConnection, this, [this] { Accept(); });
+        SetDialogsServed(true);
     } else {
         if (fd >= 0)
             local::CloseDescriptor(fd);
@@ -199,6 +219,7 @@ bool Instance::MayEnd()
         return false;
     }
     closing_ = true;
+    SetDialogsServed(false);
     server_->close();
     start_.RemoveSocket();
     start_.Unlock();

@@ -195,6 +195,7 @@ bool KeyReader::Translate(const QtKeyInput& input, std::uint32_t now, KeyStroke*
         state |= kKeyCapsLock;
     if (input.native_modifiers & kNativeNumLock)
         state |= kKeyNumLock;
+    locks_ = state & (kKeyCapsLock | kKeyNumLock);
 
     stroke->virtual_key = vk;
     stroke->state = state;

@@ -56,6 +56,9 @@ public:
     // The stroke's time is the event's, or `now` when it has none.
     bool Translate(const QtKeyInput& input, std::uint32_t now, KeyStroke* stroke);
     bool ScrollLock() const { return scroll_lock_; }
+    // kKeyCapsLock and kKeyNumLock as the last key event had them (pointer
+    // events carry no lock states of their own).
+    std::uint32_t LockBits() const { return locks_; }
     // The window lost the keyboard: no key counts as held any more.
     void Reset();
 
@@ -65,6 +68,7 @@ private:
 
     std::uint64_t down_[4] = {};  // one bit per virtual key held
     bool scroll_lock_ = false;
+    std::uint32_t locks_ = 0;
 };
 
 }  // namespace tsl

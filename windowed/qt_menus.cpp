@@ -19,6 +19,7 @@
 #include "editor/dialog_models.h"
 #include "editor/edit_view.h"
 #include "editor/front_end.h"
+#include "windowed/text_window.h"
 
 namespace tsl {
 namespace {
@@ -167,9 +168,10 @@ bool WindowMenus::Fill(QMenu* menu, const MenuItem* list, bool top)
     return true;
 }
 
-bool WindowMenus::Build(QMainWindow* window, View* view, EditView* edit_view, bool show_bar, BeforeCommand before,
-                        void* argument)
+bool WindowMenus::Build(QMainWindow* window, View* view, EditView* edit_view, bool show_bar, WindowCall before,
+                        WindowCall font, void* argument)
 {
+    font_ = font;
     window_ = window;
     view_ = view;
     edit_view_ = edit_view;
@@ -226,8 +228,13 @@ void WindowMenus::Run(int number)
     case kMenuAbout:
         view_->ShowAbout();
         break;
+    case kMenuFont:
+        if (font_)
+            font_(argument_);
+        break;
     case kMenuGettingStarted:
-        view_->ShowMessage(kGettingStartedTitle, kGettingStartedText);
+        if (!ShowTextWindow(kGettingStartedTitle, kGettingStartedText))
+            view_->ShowMessage(kGettingStartedTitle, kGettingStartedText);
         break;
     default:
         break;

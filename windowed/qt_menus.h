@@ -47,7 +47,7 @@ inline constexpr char kShowMenuBarLabel[] = "Show Menu &Bar";
 
 // The actions the window's menus offer.
 inline constexpr MenuActionSet kWindowMenuActions =
-    ActionBit(MenuAction::kAbout) | ActionBit(MenuAction::kGettingStarted);
+    ActionBit(MenuAction::kAbout) | ActionBit(MenuAction::kFont) | ActionBit(MenuAction::kGettingStarted);
 
 // Keys of the window go to the core: the focus widget takes every
 // shortcut-override (so no Qt shortcut, menu mnemonic included, sees a key
@@ -56,13 +56,14 @@ void RouteKeysToEditor(QMainWindow* window, QWidget* focus_widget);
 
 class WindowMenus {
 public:
-    // Something to run before every menu command (ending mouse tracking).
-    using BeforeCommand = void (*)(void* argument);
+    // Calls into the window: before every menu command (ending mouse
+    // tracking), and the font request.
+    using WindowCall = void (*)(void* argument);
 
     // Builds the menus of `window` for the view and its EditView; the bar
     // shows when `show_bar`. False when a menu could not be made.
-    bool Build(QMainWindow* window, View* view, EditView* edit_view, bool show_bar, BeforeCommand before,
-               void* argument);
+    bool Build(QMainWindow* window, View* view, EditView* edit_view, bool show_bar, WindowCall before,
+               WindowCall font, void* argument);
     // The menus go with the window; no command runs afterwards.
     void Detach();
 
@@ -98,7 +99,8 @@ private:
     View* view_ = nullptr;  // not referenced: the view owns the menus
     EditView* edit_view_ = nullptr;
     MenuModel model_{kWindowMenuActions};
-    BeforeCommand before_ = nullptr;
+    WindowCall before_ = nullptr;
+    WindowCall font_ = nullptr;
     void* argument_ = nullptr;
     bool bar_shown_ = false;  // read by the core from its worker
     bool bar_borrowed_ = false;  // shown only while a menu opened by its letter is open

@@ -167,7 +167,8 @@ bool QtView::MakeWindow()
     cell_ = painter_->Cell();
     // A fallback font is written with its measured metrics, so that every
     // later window finds it.
-    if (!font.from_settings && WriteFontSettings(config_.Get(), font.font, cell_.width, cell_.height))
+    if (!font.from_settings && OwnSettingsFile() &&
+        WriteFontSettings(config_.Get(), font.font, cell_.width, cell_.height))
         (void)config_->Save();
 
     char scheme[20] = {};
@@ -194,6 +195,8 @@ bool QtView::MakeWindow()
         });
     }
 
+    if (!MakeDialogs())
+        return false;
     closing_ = false;
     tracker_.SetSink(this);
     edit_view_ = EditView::Create(this, &tracker_);
@@ -202,7 +205,7 @@ bool QtView::MakeWindow()
     RouteKeysToEditor(window_, window_->Area());
     window_number_ = FreeWindowNumber();
     const Placement stored = ReadPlacement(config_.Get(), window_number_, Placement{});
-    if (!menus_.Build(window_, this, edit_view_.Get(), stored.menu, EndTrackingCall, this))
+    if (!menus_.Build(window_, this, edit_view_.Get(), stored.menu, EndTrackingCall, FontCall, this))
         return false;
 
     // 80 columns by 40 lines of text and the gutters, as the client area
@@ -246,8 +249,11 @@ void QtView::Cleanup()
     cleaned_up_ = true;
     closing_ = true;
     EndBox(Answer::kCancel);
+    CloseDialogs();
     if (file_dialog_)
         file_dialog_->deleteLater();
+    CancelDialog(open_request_);
+    open_request_ = 0;
     DetachShown();
     SavePlacement();
     menus_.Detach();
@@ -465,19 +471,6 @@ void QtView::SetProgressLevel(std::uint64_t value)
 }
 
 Ref<Configuration> QtView::GetConfiguration() { return Ref<Configuration>(config_); }
-
-void QtView::ProgressChanged(bool, std::uint64_t, std::uint64_t, std::uint64_t) {}
-
-void QtView::ShowCommandError(const char* name, const char* message)
-{
-    char text[400] = {};
-    if (name && name[0]) {
-        BoundedCopy(text, sizeof text, name);
-        BoundedAppend(text, sizeof text, ": ");
-    }
-    BoundedAppend(text, sizeof text, message ? message : "");
-    ShowError(nullptr, text);
-}
 
 // --- Hooks ----------------------------------------------------------------------
 

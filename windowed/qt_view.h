@@ -12,7 +12,10 @@
 // thread only note what changed and post one sync call, which repaints,
 // moves the bars, places the caret and sets the title. Boxes are opened on
 // the window thread without a nested loop; the calling thread waits for the
-// answer with the token given up.
+// answer with the token given up. Messages and questions queue in one
+// MessageDialog; Find, Goto Line, Command Progress and the status popup are
+// the window's own dialogs (find_window.h, progress_window.h,
+// status_popup.h), closed with it.
 //
 // Lifetime: the creator's reference, one held for the window while it
 // exists, and the EditView's. Close sets closing and destroys the window;
@@ -21,8 +24,6 @@
 #pragma once
 
 #include <QFileDialog>
-#include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -39,10 +40,15 @@
 #include "windowed/cell_painter.h"
 #include "windowed/color_table.h"
 #include "windowed/dirty_lines.h"
+#include "windowed/find_window.h"
+#include "windowed/message_dialog.h"
 #include "windowed/mouse_tracking.h"
+#include "windowed/progress_window.h"
 #include "windowed/qt_keys.h"
 #include "windowed/qt_menus.h"
 #include "windowed/scroll_geometry.h"
+#include "windowed/status_popup.h"
+#include "windowed/system_dialogs.h"
 #include "windowed/text_area.h"
 #include "windowed/window_placement.h"
 
@@ -50,7 +56,8 @@ namespace tsl {
 
 inline constexpr char kQtViewName[] = "QTVIEW";
 
-class QtView final : public Object<ViewBase>, private WindowEvents, private ProgressSink {
+class QtView final : public Object<ViewBase>, private WindowEvents, private ProgressSink, private DialogClient,
+                     private ProgressClient {
 public:
     // A new editor window (window thread); none when the window or the
     // EditView could not be made.
@@ -125,12 +132,24 @@ public:
     // Times the window's title changed so far.
     std::uint64_t TitleChanges() const { return window_ ? window_->TitleChanges() : 0; }
     const DirtyLines& PendingLines() const { return dirty_; }
-    bool BoxOpen() const { return box_ != nullptr; }
+    // A message or question is on screen, or a file dialog is open.
+    bool BoxOpen() const { return (messages_ && messages_->Head()) || file_dialog_; }
+    MessageDialog* Messages() const { return messages_.data(); }
+    FindWindow* FindBox() const { return find_.data(); }
+    GotoWindow* GotoBox() const { return goto_.data(); }
+    ProgressWindow* Progress() const { return progress_.data(); }
+    StatusPopup* Popup() const { return popup_.data(); }
+    // A key press or a click: the status popup may hide.
+    void CheckStatusPopup();
     WindowMenus& Menus() { return menus_; }
     unsigned WindowNumber() const { return window_number_; }
+    // Makes `font` the window's font and writes its measured keys.
+    void ApplyFont(const QFont& font);
     const Placement& TrackedPlacement() const { return placement_; }
     // Key events as the key handlers take them (tests).
     void KeyInput(const QtKeyInput& input);
+    // A dropped "text/uri-list": each local file opens in this view.
+    void DropUriList(const QByteArray& list);
 
 private:
     explicit QtView(Config* config);
@@ -156,6 +175,8 @@ private:
     void InputMethod(QInputMethodEvent* event) override;
     QRect CaretRectangle() const override;
     void WindowGeometryChanged() override;
+    bool AcceptsDrop(QDragEnterEvent* event) override;
+    void Dropped(QDropEvent* event) override;
 
     // Progress sink of the tracker.
     void ProgressChanged(bool idle, std::uint64_t pending, std::uint64_t total, std::uint64_t position) override;
@@ -191,6 +212,22 @@ private:
     static void OpenBox(void* frame);
     void EndBox(Answer answer);
     Answer RunBox(const char* title, const char* text, bool question, Answer default_answer);
+    // The message box, made on first use (window thread); none without memory.
+    MessageDialog* MessageBoxOf();
+    static void EnqueueMessage(void* frame);
+    // Command Progress and the status popup, made hidden with the window;
+    // false without memory.
+    bool MakeDialogs();
+    // The dialogs go with the window (window thread).
+    void CloseDialogs();
+    static void ProgressCall(void* view);
+    static void PopupCall(void* view);
+    void ProgressCancelled() override;
+    void ProgressTicked() override;
+    // The Find and Goto Line windows' requests.
+    void FindRequested(const char* search, const char* replace, std::uint32_t bits) override;
+    void FindPlaced() override;
+    void GotoRequested(Line line) override;
 
     Ref<Config> config_;
     CommandTracker tracker_;
@@ -198,8 +235,10 @@ private:
     QPointer<EditorWindow> window_;
     std::unique_ptr<CellPainter> painter_;  // made and dropped on the window thread
     QPointer<QTimer> blink_;
-    QPointer<QLabel> status_popup_;
-    QPointer<QTimer> popup_timer_;
+    QPointer<ProgressWindow> progress_;
+    QPointer<StatusPopup> popup_;
+    bool progress_posted_ = false;  // a ProgressCall is queued and holds a reference
+    bool popup_posted_ = false;  // a PopupCall is queued and holds a reference
     CellSize cell_;
     WindowColors colors_;
     bool has_window_ = false;  // the window's reference is held
@@ -227,9 +266,14 @@ private:
     bool caret_on_ = true;  // the blink phase
     QRect caret_rect_;  // where the caret was last drawn (viewport pixels)
 
-    QPointer<QMessageBox> box_;
-    BoxFrame* box_frame_ = nullptr;  // the caller waiting for box_, or none
+    QPointer<MessageDialog> messages_;
+    QPointer<FindWindow> find_;
+    QPointer<GotoWindow> goto_;
+    BoxFrame* box_frame_ = nullptr;  // the caller waiting for file_dialog_, or none
     QPointer<QFileDialog> file_dialog_;
+    // The outstanding Open request of a helper process (0: none).
+    std::uint32_t open_request_ = 0;
+    static void OpenReply(void* view, const DialogReply& reply);
 
     // Mouse (qt_view_input.cpp): the tracked button and its timer.
     MouseTrack mouse_;
@@ -246,6 +290,10 @@ private:
     KeyReader keys_;
     WindowMenus menus_;
     static void EndTrackingCall(void* view);
+    // The Font item: the request, and its answer (qt_view_placement.cpp).
+    static void FontCall(void* view);
+    static void FontChosen(void* view, const QFont& font);
+    QPointer<QWidget> font_dialog_;
 
     // Placement (qt_view_placement.cpp): the window's number among the open
     // views and what it writes when it goes.
@@ -257,6 +305,11 @@ private:
     // The lowest number no open view has.
     static unsigned FreeWindowNumber();
     void SavePlacement();
+    // Whether what the window keeps by itself (placement, measured font)
+    // may be written: not when the user's own file could not be used and
+    // writes would go to the default file beside the program, which every
+    // user shares.
+    bool OwnSettingsFile() const { return !config_->UnusedUserPath()[0]; }
 
     char last_directory_[kPathSize] = {};
 };

@@ -1,46 +1,58 @@
-// The Qt view's boxes and dialogs: message and question boxes, the file
-// dialogs, the status popup and About. None runs a nested event loop: each
-// is opened with open() or show() on the window thread, and a core thread
-// that needs the answer waits for it with the run token given up.
+// The Qt view's boxes and dialogs: messages and questions, the file
+// dialogs, Find and Goto Line, Command Progress, the status popup and About.
+// None runs a nested event loop: each is opened with open() or show() on
+// the window thread, and a core thread that needs the answer waits for it
+// with the run token given up.
 #include <QFileDialog>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
 #include "config/startup.h"
 #include "editor/dialog_models.h"
+#include "foundation/path.h"
 #include "foundation/progress.h"
 #include "foundation/run_token.h"
 #include "foundation/strings.h"
 #include "windowed/qt_view.h"
+#include "windowed/text_window.h"
 #include "windowed/window_thread.h"
 
 namespace tsl {
 namespace {
 
-constexpr int kPopupMs = 4000;
-
 QString Text(const char* text) { return QString::fromUtf8(text ? text : ""); }
+
+constexpr char kNoHelperText[] = "Unable to create slave process for system dialog.";
+constexpr char kNotShownText[] = "Unable to display system dialog.";
+constexpr char kNameTooLongText[] = "File name too long.";
+
+// The folder of a chosen file, without a trailing "/" unless only the root
+// is left; unchanged when the name has no folder.
+void LastDirectoryOf(const char* name, char* folder, std::size_t size)
+{
+    PathParts parts;
+    if (!SplitPath(name, &parts) || parts.directory_end == 0 || parts.directory_end >= size)
+        return;
+    std::size_t length = parts.directory_end;
+    if (length > 1)
+        --length;
+    std::memcpy(folder, name, length);
+    folder[length] = '\0';
+}
 
 }  // namespace
 
-// What a caller waits for: the kind of box, its texts, and the answer the
-// window thread stores before it wakes the caller.
+// What a Save As caller waits for: the proposed name, and the answer and
+// the chosen name the window thread stores before it wakes the caller.
 struct QtView::BoxFrame {
-    enum class Kind { kMessage, kQuestion, kSaveAs };
     QtView* view;
-    Kind kind;
-    const char* title;
-    const char* text;  // the message; the proposed name for kSaveAs
-    Answer default_answer;
-    ThreadRecord* waiter;  // none: nobody waits (a box opened on the window thread)
+    const char* text;  // the proposed name
+    ThreadRecord* waiter;
     bool done;
     Answer answer;
-    char* name;  // kSaveAs: the chosen name goes here
+    char* name;  // the chosen name goes here
     std::size_t name_size;
 };
 
@@ -48,91 +60,47 @@ void QtView::OpenBox(void* argument)
 {
     BoxFrame* frame = static_cast<BoxFrame*>(argument);
     QtView* view = frame->view;
-    if (view->closing_ || !view->window_ || view->box_ || view->file_dialog_) {
+    if (view->closing_ || !view->window_ || view->file_dialog_) {
         frame->done = true;
         frame->answer = Answer::kNone;
         return;
     }
-    const QString title = Text(frame->title ? frame->title : Title());
-    if (frame->kind == BoxFrame::Kind::kSaveAs) {
-        QFileDialog* dialog = new (std::nothrow) QFileDialog(view->window_, QStringLiteral("Save As"));
-        if (!dialog) {
-            frame->done = true;
-            frame->answer = Answer::kNone;
-            return;
-        }
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setDirectory(Text(view->last_directory_));
-        if (frame->text && frame->text[0])
-            dialog->selectFile(Text(frame->text));
-        QObject::connect(dialog, &QFileDialog::finished, view->window_, [view, dialog](int result) {
-            if (view->file_dialog_ != dialog)
-                return;
-            BoxFrame* waiting = view->box_frame_;
-            view->box_frame_ = nullptr;
-            view->file_dialog_ = nullptr;
-            if (!waiting)
-                return;
-            waiting->answer = Answer::kCancel;
-            const QStringList chosen = dialog->selectedFiles();
-            if (result == QDialog::Accepted && !chosen.isEmpty()) {
-                const QByteArray name = chosen.first().toUtf8();
-                if (static_cast<std::size_t>(name.size()) < waiting->name_size) {
-                    BoundedCopy(waiting->name, waiting->name_size, name.constData());
-                    waiting->answer = Answer::kYes;
-                }
-            }
-            waiting->done = true;
-            Wake(waiting->waiter);
-        });
-        view->file_dialog_ = dialog;
-        view->box_frame_ = frame->waiter ? frame : nullptr;
-        dialog->open();
-        return;
-    }
-    QMessageBox* box = new (std::nothrow) QMessageBox(view->window_);
-    if (!box) {
+    QFileDialog* dialog = new (std::nothrow) QFileDialog(view->window_, QStringLiteral("Save As"));
+    if (!dialog) {
         frame->done = true;
         frame->answer = Answer::kNone;
         return;
     }
-    box->setWindowTitle(title);
-    box->setText(Text(frame->text));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    if (frame->kind == BoxFrame::Kind::kQuestion) {
-        box->setIcon(QMessageBox::Question);
-        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box->setDefaultButton(frame->default_answer == Answer::kYes  ? QMessageBox::Yes
-                              : frame->default_answer == Answer::kNo ? QMessageBox::No
-                                                                     : QMessageBox::Cancel);
-        box->setEscapeButton(QMessageBox::Cancel);
-    } else {
-        box->setIcon(QMessageBox::Information);
-        box->setStandardButtons(QMessageBox::Ok);
-    }
-    QObject::connect(box, &QMessageBox::finished, view->window_, [view, box](int) {
-        if (view->box_ != box)
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setDirectory(Text(view->last_directory_));
+    if (frame->text && frame->text[0])
+        dialog->selectFile(Text(frame->text));
+    QObject::connect(dialog, &QFileDialog::finished, view->window_, [view, dialog](int result) {
+        if (view->file_dialog_ != dialog)
             return;
-        const QMessageBox::StandardButton button = box->standardButton(box->clickedButton());
-        view->box_ = nullptr;
         BoxFrame* waiting = view->box_frame_;
         view->box_frame_ = nullptr;
+        view->file_dialog_ = nullptr;
         if (!waiting)
             return;
-        waiting->answer = button == QMessageBox::Yes  ? Answer::kYes
-                          : button == QMessageBox::No ? Answer::kNo
-                          : button == QMessageBox::Ok ? Answer::kYes
-                                                      : Answer::kCancel;
+        waiting->answer = Answer::kCancel;
+        const QStringList chosen = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !chosen.isEmpty()) {
+            const QByteArray name = chosen.first().toUtf8();
+            if (static_cast<std::size_t>(name.size()) < waiting->name_size) {
+                BoundedCopy(waiting->name, waiting->name_size, name.constData());
+                waiting->answer = Answer::kYes;
+            }
+        }
         waiting->done = true;
         Wake(waiting->waiter);
     });
-    view->box_ = box;
+    view->file_dialog_ = dialog;
     view->box_frame_ = frame->waiter ? frame : nullptr;
-    box->open();
+    dialog->open();
 }
 
 void QtView::EndBox(Answer answer)
@@ -143,39 +111,77 @@ void QtView::EndBox(Answer answer)
         waiting->done = true;
         Wake(waiting->waiter);
     }
-    if (QMessageBox* box = box_.data()) {
-        box_ = nullptr;
-        box->close();
-    }
+    // Every caller waiting for a message or a question sees the cancel.
+    if (MessageDialog* box = messages_.data())
+        box->CancelAll();
     if (QFileDialog* dialog = file_dialog_.data()) {
         file_dialog_ = nullptr;
         dialog->close();
     }
 }
 
+MessageDialog* QtView::MessageBoxOf()
+{
+    if (!messages_ && window_ && !closing_)
+        messages_ = new (std::nothrow) MessageDialog(window_, Title());
+    return messages_.data();
+}
+
+namespace {
+
+// A caller's message on its way to the window thread.
+struct MessageFrame {
+    QtView* view;
+    MessageRecord* record;
+};
+
+}  // namespace
+
+void QtView::EnqueueMessage(void* argument)
+{
+    MessageFrame* frame = static_cast<MessageFrame*>(argument);
+    MessageRecord* record = frame->record;
+    MessageDialog* box = frame->view->closing_ ? nullptr : frame->view->MessageBoxOf();
+    if (box) {
+        box->Enqueue(record);
+        return;
+    }
+    record->answer = Answer::kCancel;
+    record->answered = true;
+    Wake(record->waiter);
+}
+
 Answer QtView::RunBox(const char* title, const char* text, bool question, Answer default_answer)
 {
     if (closing_)
         return Answer::kNone;
-    BoxFrame frame{this, question ? BoxFrame::Kind::kQuestion : BoxFrame::Kind::kMessage,
-                   title, text, default_answer, nullptr, false, Answer::kCancel, nullptr, 0};
     if (OnWindowThread()) {
-        // The window thread never waits in a loop of its own: a message is
-        // shown and the call returns; a question cannot be answered here.
+        // The window thread cannot wait for an answer: a question asked here
+        // would have to be answered unseen, and Yes could save or overwrite
+        // what the user never agreed to, so it is cancelled. A message is
+        // shown and the call returns.
+        assert(!question && "a question cannot be asked on the window thread");
         if (question)
-            return Answer::kNone;
-        OpenBox(&frame);
+            return Answer::kCancel;
+        if (MessageDialog* box = MessageBoxOf())
+            box->Inform(title ? title : Title(), text);
         return Answer::kYes;
     }
-    frame.waiter = CurrentThreadRecord();
+    MessageRecord record;
+    record.question = question;
+    record.default_answer = question ? default_answer : Answer::kYes;
+    record.waiter = CurrentThreadRecord();
+    BoundedCopy(record.title, sizeof record.title, title ? title : Title());
+    BoundedCopy(record.text, sizeof record.text, text ? text : "");
+    MessageFrame frame{this, &record};
     Ref<QtView> keep = Ref<QtView>::Share(this);
-    if (!frame.waiter || !CallOnWindowThread(OpenBox, &frame))
+    if (!record.waiter || !RunOnWindowThread(EnqueueMessage, &frame))
         return Answer::kNone;
     progress::BeginWait();
-    while (!frame.done)
+    while (!record.answered)
         (void)Wait(kInfinite);
     progress::EndWait();
-    return frame.answer;
+    return record.answer;
 }
 
 void QtView::ShowMessage(const char* title, const char* text) { (void)RunBox(title, text, false, Answer::kYes); }
@@ -191,8 +197,7 @@ Answer QtView::SaveAsDialog(char* buffer, std::size_t size)
 {
     if (closing_ || !buffer || size == 0 || OnWindowThread())
         return Answer::kNone;
-    BoxFrame frame{this, BoxFrame::Kind::kSaveAs, nullptr, buffer, Answer::kYes, CurrentThreadRecord(), false,
-                   Answer::kCancel, buffer, size};
+    BoxFrame frame{this, buffer, CurrentThreadRecord(), false, Answer::kCancel, buffer, size};
     Ref<QtView> keep = Ref<QtView>::Share(this);
     if (!frame.waiter || !CallOnWindowThread(OpenBox, &frame))
         return Answer::kNone;
@@ -208,28 +213,12 @@ void QtView::OpenFileDialog()
     if (closing_)
         return;
     auto open = [this] {
-        if (closing_ || !window_ || file_dialog_ || box_)
+        // One Open per window: the helper's dialog is already up.
+        if (closing_ || !window_ || open_request_)
             return;
-        QFileDialog* dialog = new (std::nothrow) QFileDialog(window_, QStringLiteral("Open"));
-        if (!dialog)
-            return;
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setFileMode(QFileDialog::ExistingFiles);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setDirectory(Text(last_directory_));
-        QObject::connect(dialog, &QFileDialog::finished, window_, [this, dialog](int result) {
-            if (file_dialog_ != dialog)
-                return;
-            file_dialog_ = nullptr;
-            if (result != QDialog::Accepted || closing_ || !edit_view_)
-                return;
-            const QByteArray folder = dialog->directory().absolutePath().toUtf8();
-            BoundedCopy(last_directory_, sizeof last_directory_, folder.constData());
-            for (const QString& file : dialog->selectedFiles())
-                edit_view_->OpenFile(file.toUtf8().constData());
-        });
-        file_dialog_ = dialog;
-        dialog->open();
+        open_request_ = RequestDialog(dialogs::DialogKind::kOpen, last_directory_, OpenReply, this);
+        if (!open_request_)
+            ShowError(nullptr, kNoHelperText);
     };
     if (OnWindowThread()) {
         open();
@@ -238,45 +227,237 @@ void QtView::OpenFileDialog()
     (void)CallOnWindowThread([](void* argument) { (*static_cast<decltype(open)*>(argument))(); }, &open);
 }
 
-void QtView::FindDialog(const char*, const char*, std::uint32_t) {}
+void QtView::OpenReply(void* context, const DialogReply& reply)
+{
+    QtView* view = static_cast<QtView*>(context);
+    if (!reply.more)
+        view->open_request_ = 0;
+    if (view->closing_ || !view->edit_view_)
+        return;
+    switch (reply.outcome) {
+    case DialogOutcome::kNotStarted:
+        view->ShowError(nullptr, kNoHelperText);
+        return;
+    case DialogOutcome::kNotShown:
+        view->ShowError(nullptr, kNotShownText);
+        return;
+    case DialogOutcome::kCancelled:
+        return;
+    case DialogOutcome::kAccepted:
+        break;
+    }
+    // A name the editor cannot hold whole is refused, never cut into another.
+    if (std::strlen(reply.name) >= kPathSize) {
+        view->ShowError(nullptr, kNameTooLongText);
+        return;
+    }
+    if (!reply.more)
+        LastDirectoryOf(reply.name, view->last_directory_, sizeof view->last_directory_);
+    view->edit_view_->OpenFile(reply.name);
+}
 
-void QtView::GotoLineDialog(Line) {}
+// Runs `work` on the window thread and waits for it.
+template <class Work>
+static void OnWindowAndWait(Work& work)
+{
+    if (OnWindowThread()) {
+        work();
+        return;
+    }
+    (void)CallOnWindowThread([](void* argument) { (*static_cast<Work*>(argument))(); }, &work);
+}
 
-void QtView::SetStatusText(const char* text)
+void QtView::FindDialog(const char* search, const char* replace, std::uint32_t options)
 {
     if (closing_)
         return;
-    const QString message = Text(text);
-    auto show = [this, &message] {
+    auto open = [&] {
         if (closing_ || !window_)
             return;
-        QWidget* viewport = window_->Area()->viewport();
-        if (!status_popup_) {
-            status_popup_ = new (std::nothrow) QLabel(viewport);
-            popup_timer_ = new (std::nothrow) QTimer(viewport);
-            if (!status_popup_ || !popup_timer_)
-                return;
-            status_popup_->setFrameShape(QFrame::Box);
-            status_popup_->setAutoFillBackground(true);
-            status_popup_->setMargin(3);
-            popup_timer_->setSingleShot(true);
-            QObject::connect(popup_timer_, &QTimer::timeout, status_popup_, &QWidget::hide);
+        if (FindWindow* shown = find_.data()) {
+            shown->raise();
+            shown->activateWindow();
+            return;
         }
-        status_popup_->setText(message);
-        status_popup_->adjustSize();
-        status_popup_->move(viewport->width() - status_popup_->width() - 2,
-                            viewport->height() - status_popup_->height() - 2);
-        status_popup_->show();
-        status_popup_->raise();
-        popup_timer_->start(kPopupMs);
+        FindWindow* dialog = new (std::nothrow) FindWindow(window_, this, search, replace, options);
+        if (!dialog)
+            return;
+        find_ = dialog;
+        // Over the top-left of the text; the text moves out from under it.
+        dialog->adjustSize();
+        dialog->move(window_->Area()->viewport()->mapToGlobal(QPoint(0, 0)));
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
     };
-    if (OnWindowThread()) {
-        show();
-        return;
-    }
-    (void)CallOnWindowThread([](void* argument) { (*static_cast<decltype(show)*>(argument))(); }, &show);
+    OnWindowAndWait(open);
 }
 
-void QtView::ShowAbout() { ShowMessage(kAboutTitle, AboutText()); }
+void QtView::GotoLineDialog(Line line)
+{
+    if (closing_)
+        return;
+    auto open = [&] {
+        if (closing_ || !window_)
+            return;
+        if (GotoWindow* shown = goto_.data()) {
+            shown->raise();
+            shown->activateWindow();
+            return;
+        }
+        GotoWindow* dialog = new (std::nothrow) GotoWindow(window_, this, line);
+        if (!dialog)
+            return;
+        goto_ = dialog;
+        dialog->adjustSize();
+        const QRect frame = window_->frameGeometry();
+        dialog->move(frame.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    };
+    OnWindowAndWait(open);
+}
+
+void QtView::FindRequested(const char* search, const char* replace, std::uint32_t bits)
+{
+    if (!closing_ && edit_view_)
+        edit_view_->Find(search, replace, bits);
+}
+
+void QtView::GotoRequested(Line line)
+{
+    if (!closing_ && edit_view_)
+        edit_view_->GotoLine(line);
+}
+
+void QtView::FindPlaced()
+{
+    if (closing_ || !window_)
+        return;
+    FindWindow* dialog = find_.data();
+    if (!dialog || !dialog->isVisible()) {
+        SetDialogMargins(0, 0);
+        return;
+    }
+    QWidget* viewport = window_->Area()->viewport();
+    const QRect area(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const DialogCover cover = CoverOf(dialog->frameGeometry(), area);
+    SetDialogMargins(cover.top, cover.bottom);
+}
+
+void QtView::CloseDialogs()
+{
+    if (ProgressWindow* progress = progress_.data()) {
+        progress->Detach();
+        progress->hide();
+    }
+    if (StatusPopup* popup = popup_.data())
+        popup->hide();
+    if (FindWindow* find = find_.data()) {
+        find->Detach();
+        find->hide();
+        find->deleteLater();
+    }
+    if (GotoWindow* go = goto_.data()) {
+        go->Detach();
+        go->hide();
+        go->deleteLater();
+    }
+    find_ = nullptr;
+    goto_ = nullptr;
+}
+
+bool QtView::MakeDialogs()
+{
+    progress_ = new (std::nothrow) ProgressWindow(window_, this, DialogClock());
+    popup_ = new (std::nothrow) StatusPopup(window_, DialogClock());
+    return progress_ && popup_;
+}
+
+void QtView::SetStatusText(const char* text)
+{
+    StatusPopup* popup = popup_.data();
+    if (closing_ || !popup)
+        return;
+    popup->SetText(text);
+    if (OnWindowThread()) {
+        popup->Update();
+        return;
+    }
+    if (popup_posted_)
+        return;
+    AddRef();
+    if (RunOnWindowThread(PopupCall, this))
+        popup_posted_ = true;
+    else
+        Release();
+}
+
+void QtView::PopupCall(void* argument)
+{
+    QtView* view = static_cast<QtView*>(argument);
+    view->popup_posted_ = false;
+    if (!view->closing_ && view->popup_)
+        view->popup_->Update();
+    view->Release();
+}
+
+void QtView::CheckStatusPopup()
+{
+    if (popup_)
+        (void)popup_->Check();
+}
+
+void QtView::ProgressChanged(bool idle, std::uint64_t pending, std::uint64_t total, std::uint64_t position)
+{
+    ProgressWindow* window = progress_.data();
+    if (closing_ || !window || !window->Store(idle, pending, total, position))
+        return;
+    if (OnWindowThread()) {
+        window->Update();
+        return;
+    }
+    if (progress_posted_)
+        return;
+    AddRef();
+    if (RunOnWindowThread(ProgressCall, this))
+        progress_posted_ = true;
+    else
+        Release();
+}
+
+void QtView::ProgressCall(void* argument)
+{
+    QtView* view = static_cast<QtView*>(argument);
+    view->progress_posted_ = false;
+    if (!view->closing_ && view->progress_)
+        view->progress_->Update();
+    view->Release();
+}
+
+void QtView::ShowCommandError(const char* name, const char* message)
+{
+    ShowError(name && name[0] ? name : nullptr, message ? message : "");
+}
+
+void QtView::ProgressCancelled() { CancelCommands(); }
+
+void QtView::ProgressTicked()
+{
+    if (!closing_)
+        FlushDirty();
+}
+
+void QtView::ShowAbout()
+{
+    if (closing_)
+        return;
+    bool shown = false;
+    auto show = [&] { shown = ShowTextWindow(kAboutTitle, AboutText()); };
+    OnWindowAndWait(show);
+    if (!shown)
+        ShowMessage(kAboutTitle, AboutText());
+}
 
 }  // namespace tsl

@@ -57,8 +57,10 @@ void QtView::KeyInput(const QtKeyInput& input)
     Ref<QtView> hold = Ref<QtView>::Share(this);
     SetScrollLock(keys_.ScrollLock());
     const bool down = !(stroke.state & kKeyReleased);
-    if (down)
+    if (down) {
         EndTrackingCall(this);
+        CheckStatusPopup();
+    }
     // One call with the typed character: a key the key map takes does not
     // type its text.
     if (edit_view_->KeyEvent(stroke) || !down || closing_)
@@ -107,8 +109,10 @@ void QtView::MouseEvent(QMouseEvent* event)
     if (closing_ || !edit_view_ || !window_)
         return;
     event->accept();
+    if (event->type() == QEvent::MouseButtonPress)
+        CheckStatusPopup();
     const QPoint point = event->position().toPoint();
-    mouse_.modifiers = MouseFlags(event->modifiers());
+    mouse_.modifiers = MouseFlags(event->modifiers()) | keys_.LockBits();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {

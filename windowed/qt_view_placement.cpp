@@ -1,8 +1,13 @@
-// The Qt view's placement: the window opens where it was, in sight, and
-// writes its state, normal rectangle and menu bar once when it goes.
+// The Qt view's placement and font: the window opens where it was, in
+// sight, and writes its state, normal rectangle and menu bar once when it
+// goes; the Font item asks for a font and makes it the window's.
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <new>
+
+#include "windowed/font_choice.h"
+#include "windowed/font_request.h"
 #include "windowed/qt_view.h"
 
 namespace tsl {
@@ -80,9 +85,50 @@ void QtView::SavePlacement()
     placing_ = false;
     placement_.menu = menus_.BarShown();
     // A settings file that cannot be written loses the placement only.
-    if (WritePlacement(config_.Get(), window_number_, placement_, CanPositionWindows()))
+    if (OwnSettingsFile() && WritePlacement(config_.Get(), window_number_, placement_, CanPositionWindows()))
         (void)config_->Save();
     window_number_ = 0;  // free for the next window
+}
+
+void QtView::FontCall(void* argument)
+{
+    QtView* view = static_cast<QtView*>(argument);
+    if (view->closing_ || !view->window_ || !view->painter_)
+        return;
+    if (view->font_dialog_) {
+        // One request at a time: the open one comes forward.
+        view->font_dialog_->raise();
+        view->font_dialog_->activateWindow();
+        return;
+    }
+    view->font_dialog_ = RequestFont(view->window_, view->painter_->Font(), FontChosen, view);
+}
+
+void QtView::FontChosen(void* argument, const QFont& font) { static_cast<QtView*>(argument)->ApplyFont(font); }
+
+void QtView::ApplyFont(const QFont& chosen)
+{
+    if (closing_ || !window_)
+        return;
+    // The dialog's font at its own size, measured; its keys are written,
+    // and the font is made again from them, as the next start will.
+    QFont font = chosen;
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setKerning(false);
+    const CellSize measured = CellPainter(font).Cell();
+    if (WriteFontSettings(config_.Get(), font, measured.width, measured.height))
+        (void)config_->Save();
+    const FontChoice choice = ChooseEditorFont(config_.Get());
+    std::unique_ptr<CellPainter> painter(new (std::nothrow) CellPainter(choice.font));
+    if (!painter)
+        return;
+    painter_ = std::move(painter);
+    cell_ = painter_->Cell();
+    (void)LayOut();
+    dirty_.AddAll();
+    FlushDirty();
+    PlaceCaret();
 }
 
 }  // namespace tsl

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
@@ -41,6 +43,12 @@ bool WaitFor(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return done();
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The standard output of a shell command, without the last line feed.
@@ -271,6 +279,27 @@ TEST_F(TslwInputTest, TheNextStartOpensWhereTheWindowWasAndInSight)
         return XDo("getwindowgeometry " + w).find("  Position: 524,368 (screen: 0)\n  Geometry: 500x400") !=
                std::string::npos;
     })) << XDo("getwindowgeometry " + w);
+}
+
+TEST_F(TslwInputTest, WithoutItsOwnSettingsFileTheWindowLeavesTheSharedDefaultsAlone)
+{
+    if (!StartX())
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+    const std::string defaults = TSL_BUILD_DIR "/programs/tslw.cfg";
+    const std::string before = Slurp(defaults);
+    // The user's file cannot be made: settings would go beside the program.
+    fs::create_directories(dir_ / "xdg/tslw.cfg");
+    Start({});
+    const std::string w = Editor();
+    ASSERT_FALSE(w.empty()) << dir_.ReadFile("err");
+    XDo("windowmove " + w + " 130 90");
+    ASSERT_TRUE(WaitFor([&] { return XDo("getwindowgeometry " + w).find("Position: 130,90") != std::string::npos; }));
+    XDo("windowfocus --sync " + w + " key alt+f");
+    ASSERT_TRUE(WaitFor([&] { return MenuOpen(w); }));
+    XDo("key x");
+    // The start's message box keeps the process; the window has gone.
+    ASSERT_TRUE(WaitFor([&] { return XDo("search --onlyvisible --name '^Tslw' 2>/dev/null").empty(); }));
+    EXPECT_EQ(Slurp(defaults), before);
 }
 
 }  // namespace

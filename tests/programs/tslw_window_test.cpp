@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -186,8 +188,11 @@ protected:
 
     // Starts tslw in dir/work (or dir/`folder`); `display` empty runs it
     // without any.
-    void Start(const std::vector<std::string>& args, const std::string& display, const std::string& folder = "work")
+    // `program` is the build's tslw unless a test runs a copy of its own.
+    void Start(const std::vector<std::string>& args, const std::string& display, const std::string& folder = "work",
+               const std::string& program_path = TSL_BUILD_DIR "/programs/tslw")
     {
+        std::string program = program_path;
         pid_ = fork();
         if (pid_ == 0) {
             chdir((dir_ / folder).c_str());
@@ -203,7 +208,6 @@ protected:
             freopen((dir_ / "out").c_str(), "w", stdout);
             freopen((dir_ / "err").c_str(), "w", stderr);
             std::vector<char*> argv;
-            static std::string program = TSL_BUILD_DIR "/programs/tslw";
             argv.push_back(program.data());
             for (const std::string& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -251,6 +255,12 @@ protected:
             XGetInputFocus(x, &focused, &revert);
             return focused == w;
         });
+    }
+
+    bool Viewable(Window w)
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(xvfb_->X(), w, &attributes) && attributes.map_state == IsViewable;
     }
 
     void XDo(const std::string& arguments)
@@ -306,6 +316,118 @@ TEST_F(TslwWindowTest, ClosingAskedAboutChangesSavesOnYesAndEnds)
     XDo("key Return");
     EXPECT_EQ(Ended(), 0);
     EXPECT_EQ(dir_.ReadFile("work/q.txt"), "new abc\n");
+}
+
+TEST_F(TslwWindowTest, EscapeInSaveChangesKeepsTheEditorNoLeavesTheFileAndYesSavesIt)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    const struct {
+        const char* key;
+        std::string file;
+    } cases[] = {
+        {"alt+n", "abc\n"},
+        {"alt+y", "new abc\n"},
+    };
+    for (const auto& c : cases) {
+        dir_.WriteFile("work/q.txt", "abc\n");
+        Start({"q.txt"}, xvfb_->Name());
+        const Window w = Editor("Tslw");
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(Focus(w));
+        XDo("type --delay 20 'new '");
+        ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
+        XDo("key alt+x");
+        const Window box = Editor("Save Changes?");
+        ASSERT_NE(box, 0u) << c.key;
+        ASSERT_TRUE(Focus(box));
+        XDo("key Escape");
+        EXPECT_TRUE(WaitFor([&] { return !Viewable(box); })) << c.key;
+        EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "Escape keeps the editor";
+        EXPECT_EQ(dir_.ReadFile("work/q.txt"), "abc\n");
+        ASSERT_TRUE(Focus(w));
+        XDo("key alt+x");
+        ASSERT_TRUE(Focus(box)) << c.key;
+        XDo(std::string("key ") + c.key);
+        EXPECT_EQ(Ended(), 0) << c.key;
+        EXPECT_EQ(dir_.ReadFile("work/q.txt"), c.file) << c.key;
+    }
+}
+
+TEST_F(TslwWindowTest, GotoLineMovesToTheLineAndFindSelectsTheMatch)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += i == 40 ? "here is a needle\n" : "line " + std::to_string(i) + "\n";
+    dir_.WriteFile("work/g.txt", text);
+    const std::string path = Path("g.txt");
+    Start({"g.txt"}, xvfb_->Name());
+    const Window w = Editor("Tslw");
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+g");
+    const Window go = Editor("Goto Line");
+    ASSERT_NE(go, 0u);
+    ASSERT_TRUE(Focus(go));
+    XDo("type --delay 20 '25'");
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  25,1 \"" + path + "\""; })) << Title(w);
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+f");
+    const Window find = Editor("Find");
+    ASSERT_NE(find, 0u);
+    ASSERT_TRUE(Focus(find));
+    XDo("type --delay 20 'needle'");
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return Title(w) == "Tslw  40,11 \"" + path + "\""; })) << Title(w);
+    // Escape closes either dialog and moves nothing.
+    for (const char* key : {"ctrl+g", "ctrl+f"}) {
+        ASSERT_TRUE(Focus(w));
+        XDo(std::string("key ") + key);
+        const Window dialog = Editor(key == std::string("ctrl+g") ? "Goto Line" : "Find");
+        ASSERT_NE(dialog, 0u) << key;
+        ASSERT_TRUE(Focus(dialog));
+        XDo("type --delay 20 '7'");
+        XDo("key Escape");
+        EXPECT_TRUE(WaitFor([&] {
+            return FindWindow(xvfb_->X(), "Goto Line") == 0 && FindWindow(xvfb_->X(), "Find") == 0;
+        })) << key;
+        EXPECT_EQ(Title(w), "Tslw  40,11 \"" + path + "\"") << key;
+    }
+    SendClose(xvfb_->X(), w);
+    EXPECT_EQ(Ended(), 0);
+}
+
+TEST_F(TslwWindowTest, GettingStartedFromTheHelpMenuKeepsTheProcessUntilItIsClosed)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    // Closed by Escape, or with everything else by SIGTERM.
+    for (const int signal_number : {0, SIGTERM}) {
+        Start({}, xvfb_->Name());
+        const Window w = Editor("Tslw");
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(Focus(w));
+        // F1 opens the first menu; Left goes round to Help, G picks Getting Started.
+        XDo("key F1");
+        XDo("key Left");
+        XDo("key g");
+        const Window text = Editor("Getting Started");
+        ASSERT_NE(text, 0u);
+        // The editor window goes; its text window keeps the process.
+        SendClose(xvfb_->X(), w);
+        EXPECT_TRUE(WaitFor([&] { return FindWindow(xvfb_->X(), "Tslw") == 0; }));
+        EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "ended with the text window open";
+        if (signal_number) {
+            kill(pid_, signal_number);
+        } else {
+            ASSERT_TRUE(Focus(text));
+            XDo("key Escape");
+        }
+        EXPECT_EQ(Ended(), 0) << "signal " << signal_number;
+    }
 }
 
 TEST_F(TslwWindowTest, TitleNamesTheProgramThePositionAndTheDocument)
@@ -389,12 +511,18 @@ TEST_F(TslwWindowTest, StartMessagesShowBesideTheEditorUnderTheProgramsPath)
     if (!NeedX())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     // A user configuration that cannot be used is a message of the start.
+    // The default file beside the program then takes the settings tslw
+    // writes, so the test runs a copy of its own rather than change the
+    // build's file under the other tests.
     fs::create_directories(dir_ / "xdg/tslw.cfg");
+    fs::create_directories(dir_ / "bin");
+    fs::copy_file(TSL_BUILD_DIR "/programs/tslw", dir_ / "bin/tslw");
+    fs::copy_file(TSL_BUILD_DIR "/programs/tslw.cfg", dir_ / "bin/tslw.cfg");
     dir_.WriteFile("work/m.txt", "m\n");
-    Start({"m.txt"}, xvfb_->Name());
+    Start({"m.txt"}, xvfb_->Name(), "work", dir_ / "bin/tslw");
     const Window editor = Editor("Tslw");
     ASSERT_NE(editor, 0u);
-    const Window box = Editor(fs::canonical(TSL_BUILD_DIR "/programs/tslw").string());
+    const Window box = Editor(fs::canonical(dir_ / "bin/tslw").string());
     ASSERT_NE(box, 0u);
     // The process lives while either is open.
     ASSERT_TRUE(Focus(editor));
@@ -557,6 +685,100 @@ TEST_F(TslwInstanceTest, SixtyNamesOpenAtTheFirstStartAndThroughAHandOff)
     }
     CloseAll();
     EXPECT_EQ(Ended(), 0);
+}
+
+// The process that owns a window (0 if it does not say).
+pid_t WindowPid(Display* x, Window w)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && count == 1)
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// Processes whose parent is `parent`.
+int ChildrenOf(pid_t parent)
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        count += ppid == parent;
+    }
+    return count;
+}
+
+TEST_F(TslwInstanceTest, OpenIsShownByOneHelperProcessAndAKilledHelperLeavesTheEditorUsable)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    dir_.WriteFile("work/a.txt", "a\n");
+    dir_.WriteFile("work/pick.txt", "picked\n");
+    Start({"a.txt"}, xvfb_->Name());
+    const Window w = Titled(TitleOf("work", "a.txt"));
+    ASSERT_NE(w, 0u) << dir_.ReadFile("err");
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+o");
+    const Window open = Titled("Open");
+    ASSERT_NE(open, 0u);
+    const pid_t helper = WindowPid(xvfb_->X(), open);
+    EXPECT_NE(helper, pid_);
+    EXPECT_NE(helper, 0);
+    // Again while it is up: still one helper (the typed key comes after it).
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+o");
+    XDo("type --delay 20 'z'");
+    ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
+    EXPECT_EQ(ChildrenOf(pid_), 1);
+    EXPECT_EQ(CountTitled("Open"), 1);
+    ASSERT_TRUE(Focus(open));
+    XDo("type --delay 20 'pick.txt'");
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return Title(w) == TitleOf("work", "pick.txt"); })) << Title(w);
+    EXPECT_TRUE(WaitFor([&] { return ChildrenOf(pid_) == 0; })) << "the helper ends with the choice";
+
+    // A helper killed while its dialog is up: the editor says so and goes on.
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+o");
+    const Window second = Titled("Open");
+    ASSERT_NE(second, 0u);
+    const pid_t killed = WindowPid(xvfb_->X(), second);
+    ASSERT_GT(killed, 0);
+    ASSERT_NE(killed, pid_);
+    kill(killed, SIGKILL);
+    // The message box, captioned with the title.
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw") == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return ChildrenOf(pid_) == 0; }));
+    XDo("key Return");
+    // Alt+X still works: it asks about the typed change, which is saved.
+    ASSERT_TRUE(WaitFor([&] { return CountTitled("Tslw") == 0; }));
+    ASSERT_TRUE(Focus(w));
+    XDo("key alt+x");
+    const Window question = Editor("Save Changes?");
+    ASSERT_NE(question, 0u);
+    ASSERT_TRUE(Focus(question));
+    XDo("key Return");
+    EXPECT_EQ(Ended(), 0);
+    EXPECT_EQ(dir_.ReadFile("work/a.txt"), "za\n");
 }
 
 }  // namespace

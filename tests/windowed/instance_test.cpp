@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windowed/qt_test_app.h"
+#include "windowed/dialog_records.h"
 #include "windowed/hand_off.h"
+#include "windowed/system_dialogs.h"
 
 namespace tsl {
 namespace {
@@ -224,6 +227,173 @@ TEST_F(InstanceTest, AStartOfAnotherUserIsTurnedAway)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "it was answered";
     EXPECT_EQ(front_end_.displays, 0);
     ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+}
+
+// What a dialog's callback was told.
+struct Replies {
+    std::vector<DialogOutcome> outcomes;
+    std::vector<std::string> names;
+    std::vector<bool> more;
+    static void Record(void* context, const DialogReply& reply)
+    {
+        Replies* r = static_cast<Replies*>(context);
+        r->outcomes.push_back(reply.outcome);
+        r->names.emplace_back(reply.name);
+        r->more.push_back(reply.more);
+    }
+};
+
+// A fake helper: connects, announces `number` and, unless told otherwise,
+// reads the request before `then` runs on the connection.
+class FakeHelper {
+public:
+    FakeHelper(const InstancePlace& place, std::uint32_t number, std::function<void(int, const std::vector<std::uint8_t>&)> then)
+        : thread_([&place, number, then, this] {
+              local::ConnectFailure failure;
+              const int fd = local::Connect(place.socket_path, &failure);
+              GrowBuffer ready;
+              const std::uint64_t deadline = TickCount() + 20000;
+              std::uint8_t header[handoff::kHeaderSize];
+              std::vector<std::uint8_t> request;
+              if (fd >= 0 && dialogs::EncodeReady(number, &ready) &&
+                  local::SendAll(fd, ready.Data(), ready.Size(), deadline) &&
+                  local::ReceiveAll(fd, header, sizeof header, deadline)) {
+                  request.assign(header, header + sizeof header);
+                  std::vector<std::uint8_t> payload(handoff::ReadHeader(header).length);
+                  if (local::ReceiveAll(fd, payload.data(), payload.size(), deadline))
+                      request.insert(request.end(), payload.begin(), payload.end());
+                  then(fd, request);
+              }
+              local::CloseDescriptor(fd);
+              done_ = true;
+          })
+    {
+    }
+    ~FakeHelper() { thread_.join(); }
+    bool Done() const { return done_; }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+void Pump(const std::function<bool()>& until)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!until() && std::chrono::steady_clock::now() < end) {
+        BlockingCall outside;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::vector<std::uint8_t> ResultRecord(std::uint32_t number, bool more, const std::string& name)
+{
+    dialogs::Result result;
+    result.number = number;
+    result.kind = dialogs::DialogKind::kOpen;
+    result.shown = true;
+    result.result = dialogs::DialogResult::kAccepted;
+    result.more = more;
+    result.name = name.c_str();
+    GrowBuffer out;
+    EXPECT_TRUE(dialogs::EncodeResult(result, &out));
+    return std::vector<std::uint8_t>(out.Data(), out.Data() + out.Size());
+}
+
+void SendBytes(int fd, const std::vector<std::uint8_t>& bytes)
+{
+    EXPECT_TRUE(local::SendAll(fd, bytes.data(), bytes.size(), TickCount() + 20000));
+}
+
+TEST_F(InstanceTest, AHelperGetsItsRequestAndItsResultsReachTheCallback)
+{
+    SetHelperProgram("/bin/true", 20000);
+    Replies replies;
+    const std::uint32_t number = RequestDialog(dialogs::DialogKind::kOpen, "/start here", Replies::Record, &replies);
+    ASSERT_NE(number, 0u);
+    std::string folder, filters;
+    {
+        FakeHelper helper(place_, number, [&](int fd, const std::vector<std::uint8_t>& request) {
+            dialogs::Request read;
+            if (request.size() > handoff::kHeaderSize &&
+                dialogs::DecodeRequest(request.data() + handoff::kHeaderSize, request.size() - handoff::kHeaderSize, &read)) {
+                folder = read.folder;
+                filters = read.filters;
+            }
+            SendBytes(fd, ResultRecord(number, true, "/d/one"));
+            SendBytes(fd, ResultRecord(number, true, "/d/two \"2\""));
+            SendBytes(fd, ResultRecord(number, false, "/d/three"));
+        });
+        Pump([&] { return replies.outcomes.size() == 3 && helper.Done(); });
+    }
+    EXPECT_EQ(folder, "/start here");
+    EXPECT_EQ(filters, dialogs::kFileFilters);
+    EXPECT_EQ(replies.names, (std::vector<std::string>{"/d/one", "/d/two \"2\"", "/d/three"}));
+    EXPECT_EQ(replies.more, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(PendingDialogs(), 0u);
+    SetHelperProgram(nullptr, kHelperReadyMs);
+}
+
+TEST_F(InstanceTest, AHelperThatFailsInAnyWayEndsItsRequestOnce)
+{
+    SetHelperProgram("/bin/true", 20000);
+    const struct {
+        const char* what;
+        std::function<void(int, std::uint32_t)> act;
+    } cases[] = {
+        {"hangs up", [](int, std::uint32_t) {}},
+        {"answers for another request", [](int fd, std::uint32_t n) { SendBytes(fd, ResultRecord(n + 1, false, "/d/f")); }},
+        {"sends a name without its NUL",
+         [&](int fd, std::uint32_t n) {
+             std::vector<std::uint8_t> bytes = ResultRecord(n, false, "/d/f");
+             bytes.back() = 'x';
+             SendBytes(fd, bytes);
+         }},
+        {"sends a record of another kind", [](int fd, std::uint32_t) { SendBytes(fd, Record(1, {0, 0, 0, 0})); }},
+        {"dies after one of several files", [](int fd, std::uint32_t n) { SendBytes(fd, ResultRecord(n, true, "/d/f")); }},
+    };
+    for (const auto& c : cases) {
+        Replies replies;
+        const std::uint32_t number = RequestDialog(dialogs::DialogKind::kOpen, "/", Replies::Record, &replies);
+        ASSERT_NE(number, 0u);
+        {
+            FakeHelper helper(place_, number, [&](int fd, const std::vector<std::uint8_t>&) { c.act(fd, number); });
+            Pump([&] { return helper.Done() && PendingDialogs() == 0; });
+        }
+        ASSERT_FALSE(replies.outcomes.empty()) << c.what;
+        EXPECT_EQ(replies.outcomes.back(), DialogOutcome::kNotShown) << c.what;
+        EXPECT_FALSE(replies.more.back()) << c.what;
+        EXPECT_EQ(PendingDialogs(), 0u) << c.what;
+    }
+    SetHelperProgram(nullptr, kHelperReadyMs);
+}
+
+TEST_F(InstanceTest, AHelperThatNeverComesIsReportedAndAStrangerIsTurnedAway)
+{
+    SetHelperProgram("/bin/true", 200);
+    Replies replies;
+    const std::uint32_t number = RequestDialog(dialogs::DialogKind::kOpen, "/", Replies::Record, &replies);
+    ASSERT_NE(number, 0u);
+    // A helper naming a request nobody made is answered 0.
+    std::vector<std::uint8_t> answer;
+    {
+        FakeHelper stranger(place_, number + 100, [&](int, const std::vector<std::uint8_t>& got) { answer = got; });
+        Pump([&] { return stranger.Done(); });
+    }
+    ASSERT_EQ(answer.size(), handoff::kAnswerSize);
+    EXPECT_EQ(handoff::ReadAnswer(answer.data()), handoff::Answer::kRefused);
+    Pump([&] { return !replies.outcomes.empty(); });
+    EXPECT_EQ(replies.outcomes, std::vector<DialogOutcome>{DialogOutcome::kNotStarted});
+    EXPECT_EQ(PendingDialogs(), 0u);
+    // A cancelled request calls nobody back.
+    SetHelperProgram("/bin/true", 20000);
+    Replies cancelled;
+    const std::uint32_t other = RequestDialog(dialogs::DialogKind::kOpen, "/", Replies::Record, &cancelled);
+    CancelDialog(other);
+    EXPECT_EQ(PendingDialogs(), 0u);
+    EXPECT_TRUE(cancelled.outcomes.empty());
+    SetHelperProgram(nullptr, kHelperReadyMs);
 }
 
 TEST_F(InstanceTest, AnEndedInstanceTakesNoMoreStarts)

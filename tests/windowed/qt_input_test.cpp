@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/config_value.h"
 #include "editor/command_table.h"
 #include "foundation/run_token.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windowed/qt_test_app.h"
+#include "windowed/font_request.h"
 #include "windowed/qt_view.h"
 
 namespace tsl {
@@ -221,7 +223,8 @@ TEST_F(QtInputTest, TheBarAndThePopupAreTheModelsMenusWithKeyLabelsAndNumbers)
     ASSERT_NE(Item(help, "&About"), nullptr);
     EXPECT_EQ(Item(help, "&About")->data().toInt(), kMenuAbout);
     EXPECT_EQ(Item(help, "&Getting Started")->data().toInt(), kMenuGettingStarted);
-    EXPECT_EQ(Item(top[2]->menu(), "&Font"), nullptr) << "no font dialog is offered yet";
+    ASSERT_NE(Item(top[2]->menu(), "&Font"), nullptr);
+    EXPECT_EQ(Item(top[2]->menu(), "&Font")->data().toInt(), kMenuFont);
 }
 
 TEST_F(QtInputTest, TheContextMenuHoldsTheFullMenuAndTheBarSwitch)
@@ -377,6 +380,63 @@ TEST_F(QtInputTest, TheRightButtonsReleaseOpensTheContextMenu)
     Pump();
     EXPECT_TRUE(view_->Menus().Context()->isVisible());
     view_->Menus().Context()->hide();
+}
+
+TEST_F(QtInputTest, DroppedFilesOpenByTheirExactNamesAndAnOpenOneIsShownAgain)
+{
+    Open("first\n");
+    const std::string first = std::string(view_->State().Shown()->GetName());
+    dir_.WriteFile("a*.txt", "star\n");
+    dir_.WriteFile("ab.txt", "ab\n");
+    const std::string star = dir_ / "a*.txt";
+    const QByteArray list = QByteArray("file://") + QByteArray::fromStdString(dir_ / "a%2A.txt") + "\r\n";
+    view_->DropUriList(list);
+    ASSERT_TRUE(Settle([&] { return std::string(view_->State().Shown()->GetName()) == star; })) << std::string(view_->State().Shown()->GetName());
+    // Dropping the first file again switches to it; nothing else opened.
+    view_->DropUriList(QByteArray("# files\r\nfile://") + QByteArray::fromStdString(first) + "\r\n");
+    ASSERT_TRUE(Settle([&] { return std::string(view_->State().Shown()->GetName()) == first; }));
+    Document* shown = view_->State().Shown();
+    std::size_t documents = 1;
+    for (Document* d = view_->DocumentAfter(shown); d && d != shown && documents < 5; d = view_->DocumentAfter(d))
+        ++documents;
+    EXPECT_EQ(documents, 2u);
+}
+
+// The font request's double: answers at once with a large DejaVu Sans Mono.
+int font_requests = 0;
+QWidget* AnswerFont(QWidget*, const QFont&, FontAnswer answer, void* context)
+{
+    ++font_requests;
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPointSize(20);
+    answer(context, font);
+    return nullptr;
+}
+
+TEST_F(QtInputTest, TheFontItemMakesTheChosenFontTheWindowsAndWritesItsMeasures)
+{
+    Open("text\n");
+    SetFontRequestSeam(AnswerFont);
+    const CellSize before = view_->Cell();
+    font_requests = 0;
+    Item(Bar()->actions()[2]->menu(), "&Font")->trigger();
+    SetFontRequestSeam(nullptr);
+    ASSERT_EQ(font_requests, 1);
+    const CellSize after = view_->Cell();
+    EXPECT_GT(after.height, before.height);
+    char face[50] = {};
+    ASSERT_TRUE(config_->GetString(nullptr, "FontName", nullptr, face, sizeof face));
+    if (std::string(face) != "DejaVu Sans Mono")
+        GTEST_SKIP() << "DejaVu Sans Mono is not installed";
+    std::int32_t height = 0;
+    std::int32_t width = 0;
+    ASSERT_TRUE(config_->GetNumber(nullptr, "FontHeight", kWidthS32, &height));
+    ASSERT_TRUE(config_->GetNumber(nullptr, "FontWidth", kWidthS32, &width));
+    EXPECT_EQ(height, after.height) << "the measured line height, not the point size";
+    EXPECT_EQ(width, after.width);
+    // The page follows the new cells.
+    EXPECT_EQ(view_->PageLines() + 1,
+              static_cast<std::uint64_t>((Viewport()->height() - 2 * kGutter) / after.height));
 }
 
 }  // namespace

@@ -139,6 +139,10 @@ TEST(QtKeysTest, RepeatsHeldModifiersAndScrollLockFollowTheSequence)
         }
     }
     EXPECT_FALSE(reader.ScrollLock());
+    EXPECT_EQ(reader.LockBits(), 0u);
+    KeyStroke locked;
+    ASSERT_TRUE(reader.Translate(Press(Qt::Key_B, {}, "B", 56, kNativeCapsLock), 0, &locked));
+    EXPECT_EQ(reader.LockBits(), kKeyCapsLock) << "for the pointer events that follow";
 
     // Focus gone: a key released elsewhere is not held any more.
     KeyStroke stroke;
