@@ -94,8 +94,11 @@ private:
 
 bool ValidKind(std::uint32_t kind)
 {
-    return kind == static_cast<std::uint32_t>(DialogKind::kOpen) || kind == static_cast<std::uint32_t>(DialogKind::kSaveAs);
+    return kind == static_cast<std::uint32_t>(DialogKind::kOpen) || kind == static_cast<std::uint32_t>(DialogKind::kSaveAs) ||
+           kind == static_cast<std::uint32_t>(DialogKind::kFont);
 }
+
+bool ValidPixelSize(std::uint32_t size) { return size >= 1 && size <= kMaxFontPixels; }
 
 }  // namespace
 
@@ -118,6 +121,8 @@ bool EncodeRequest(const Request& request, GrowBuffer* out)
     w.Number(static_cast<std::uint32_t>(request.kind));
     w.String(request.folder);
     w.String(request.filters);
+    w.String(request.face);
+    w.Number(request.pixel_size);
     return w.Finish();
 }
 
@@ -130,6 +135,7 @@ bool EncodeResult(const Result& result, GrowBuffer* out)
     w.Number(static_cast<std::uint32_t>(result.result));
     w.Number(result.more ? 1 : 0);
     w.String(result.name);
+    w.Number(result.pixel_size);
     return w.Finish();
 }
 
@@ -148,7 +154,13 @@ bool DecodeRequest(const std::uint8_t* payload, std::size_t length, Request* req
     const std::uint32_t kind = r.Number();
     read.folder = r.String();
     read.filters = r.String();
+    read.face = r.String();
+    read.pixel_size = r.Number();
     if (!r.Done() || read.number == 0 || !ValidKind(kind))
+        return false;
+    // Only a font request names a face, and it always does.
+    const bool font = kind == static_cast<std::uint32_t>(DialogKind::kFont);
+    if (font ? (read.face[0] == '\0' || !ValidPixelSize(read.pixel_size)) : (read.face[0] != '\0' || read.pixel_size != 0))
         return false;
     read.kind = static_cast<DialogKind>(kind);
     *request = read;
@@ -165,6 +177,7 @@ bool DecodeResult(const std::uint8_t* payload, std::size_t length, Result* resul
     const std::uint32_t value = r.Number();
     const std::uint32_t more = r.Number();
     read.name = r.String();
+    read.pixel_size = r.Number();
     if (!r.Done() || read.number == 0 || !ValidKind(kind) || shown > 1 || value > 2 || more > 1)
         return false;
     read.kind = static_cast<DialogKind>(kind);
@@ -176,8 +189,26 @@ bool DecodeResult(const std::uint8_t* payload, std::size_t length, Result* resul
         (read.more && (read.kind != DialogKind::kOpen || read.result != DialogResult::kAccepted)) ||
         (read.result != DialogResult::kNone && !read.shown))
         return false;
+    // Only an accepted font has a size.
+    if (read.kind == DialogKind::kFont && read.result == DialogResult::kAccepted ? !ValidPixelSize(read.pixel_size)
+                                                                                : read.pixel_size != 0)
+        return false;
     *result = read;
     return true;
+}
+
+bool EncodeRaise(std::uint32_t number, GrowBuffer* out)
+{
+    Writer w(handoff::RecordKind::kDialogRaise, out);
+    w.Number(number);
+    return w.Finish();
+}
+
+bool DecodeRaise(const std::uint8_t* payload, std::size_t length, std::uint32_t* number)
+{
+    Reader r(payload, length);
+    *number = r.Number();
+    return r.Done() && *number != 0;
 }
 
 std::uint32_t HelperRequestNumber(const char* argument)

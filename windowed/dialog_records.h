@@ -16,7 +16,11 @@ namespace tsl::dialogs {
 enum class DialogKind : std::uint32_t {
     kOpen = 1,  // one or more existing files
     kSaveAs = 2,  // one name, existing or not; the editor asks about replacing
+    kFont = 3,  // a fixed-pitch face and its pixel size
 };
+
+// The largest pixel size a font request or answer may carry.
+inline constexpr std::uint32_t kMaxFontPixels = 1000;
 
 enum class DialogResult : std::uint32_t {
     kNone = 0,  // no dialog ran
@@ -29,6 +33,9 @@ struct Request {
     DialogKind kind = DialogKind::kOpen;
     const char* folder = "";  // where the dialog starts (empty: anywhere)
     const char* filters = "";  // name filters, ";;" between them
+    // The current font (font requests only; empty and 0 for the others).
+    const char* face = "";
+    std::uint32_t pixel_size = 0;  // 1 to kMaxFontPixels for a font request
 };
 
 struct Result {
@@ -37,7 +44,8 @@ struct Result {
     bool shown = false;  // the dialog was shown
     DialogResult result = DialogResult::kNone;
     bool more = false;  // another result of the same choice follows
-    const char* name = "";  // the chosen file's full path (accepted only)
+    const char* name = "";  // the chosen file's full path, or the chosen face (accepted only)
+    std::uint32_t pixel_size = 0;  // the chosen font's (an accepted font only: 1 to kMaxFontPixels)
 };
 
 // Whole records (header and payload) into `out`; false when memory is short
@@ -51,6 +59,10 @@ struct Result {
 [[nodiscard]] bool DecodeReady(const std::uint8_t* payload, std::size_t length, std::uint32_t* number);
 [[nodiscard]] bool DecodeRequest(const std::uint8_t* payload, std::size_t length, Request* request);
 [[nodiscard]] bool DecodeResult(const std::uint8_t* payload, std::size_t length, Result* result);
+
+// Asks a helper to bring its dialog forward (the record kDialogRaise).
+[[nodiscard]] bool EncodeRaise(std::uint32_t number, GrowBuffer* out);
+[[nodiscard]] bool DecodeRaise(const std::uint8_t* payload, std::size_t length, std::uint32_t* number);
 
 // The helper's marker argument: the marker followed by a request number.
 inline constexpr char kHelperMarker[] = "--\\.slave><master.\\=";

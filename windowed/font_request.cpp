@@ -37,4 +37,6 @@ QWidget* RequestFont(QWidget* owner, const QFont& current, FontAnswer answer, vo
 
 void SetFontRequestSeam(FontRequestSeam replacement) { seam = replacement; }
 
+bool FontRequestReplaced() { return seam != nullptr; }
+
 }  // namespace tsl

@@ -19,5 +19,7 @@ using FontRequestSeam = QWidget* (*)(QWidget* owner, const QFont& current, FontA
 QWidget* RequestFont(QWidget* owner, const QFont& current, FontAnswer answer, void* context);
 // Replaces the request (null: the font dialog again).
 void SetFontRequestSeam(FontRequestSeam seam);
+// True while a seam answers instead of the dialog.
+bool FontRequestReplaced();
 
 }  // namespace tsl

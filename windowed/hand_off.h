@@ -28,6 +28,7 @@ enum class RecordKind : std::uint32_t {
     kHelperReady = 3,  // a dialog helper is up: its request number
     kDialogRequest = 4,  // the editor's request to a helper
     kDialogResult = 5,  // a helper's result, one per chosen file
+    kDialogRaise = 6,  // the editor asks a helper to bring its dialog forward
 };
 
 inline constexpr std::size_t kHeaderSize = 8;

@@ -254,6 +254,8 @@ void QtView::Cleanup()
         file_dialog_->deleteLater();
     CancelDialog(open_request_);
     open_request_ = 0;
+    CancelDialog(font_request_);
+    font_request_ = 0;
     DetachShown();
     SavePlacement();
     menus_.Detach();

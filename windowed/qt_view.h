@@ -311,6 +311,9 @@ private:
     static void FontCall(void* view);
     static void FontChosen(void* view, const QFont& font);
     QPointer<QWidget> font_dialog_;
+    // The outstanding font request of a helper process (0: none).
+    std::uint32_t font_request_ = 0;
+    static void FontReply(void* view, const DialogReply& reply);
 
     // Placement (qt_view_placement.cpp): the window's number among the open
     // views and what it writes when it goes.

@@ -22,8 +22,6 @@
 namespace tsl {
 namespace {
 
-constexpr char kNoHelperText[] = "Unable to create slave process for system dialog.";
-constexpr char kNotShownText[] = "Unable to display system dialog.";
 constexpr char kNameTooLongText[] = "File name too long.";
 
 // The folder of a chosen file, without a trailing "/" unless only the root
@@ -220,9 +218,13 @@ void QtView::OpenFileDialog()
     if (closing_)
         return;
     auto open = [this] {
-        // One Open per window: the helper's dialog is already up.
-        if (closing_ || !window_ || open_request_)
+        if (closing_ || !window_)
             return;
+        // One Open per window: the helper's dialog comes forward.
+        if (open_request_) {
+            (void)RaiseDialog(open_request_);
+            return;
+        }
         open_request_ = RequestDialog(dialogs::DialogKind::kOpen, last_directory_, OpenReply, this);
         if (!open_request_)
             ShowError(nullptr, kNoHelperText);

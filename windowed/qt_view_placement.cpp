@@ -2,6 +2,7 @@
 // sight, and writes its state, normal rectangle and menu bar once when it
 // goes; the Font item asks for a font and makes it the window's.
 #include <QGuiApplication>
+#include <QFontInfo>
 #include <QScreen>
 
 #include <new>
@@ -101,7 +102,44 @@ void QtView::FontCall(void* argument)
         view->font_dialog_->activateWindow();
         return;
     }
-    view->font_dialog_ = RequestFont(view->window_, view->painter_->Font(), FontChosen, view);
+    if (view->font_request_) {
+        (void)RaiseDialog(view->font_request_);
+        return;
+    }
+    const QFont current = view->painter_->Font();
+    // The helper process shows the dialog where it can; else this process.
+    if (!FontRequestReplaced()) {
+        const QByteArray face = current.family().toUtf8();
+        const int pixels = current.pixelSize() > 0 ? current.pixelSize() : QFontInfo(current).pixelSize();
+        view->font_request_ =
+            RequestFontDialog(face.constData(), static_cast<std::uint32_t>(pixels > 0 ? pixels : 0), FontReply, view);
+        if (view->font_request_)
+            return;
+    }
+    view->font_dialog_ = RequestFont(view->window_, current, FontChosen, view);
+}
+
+void QtView::FontReply(void* argument, const DialogReply& reply)
+{
+    QtView* view = static_cast<QtView*>(argument);
+    view->font_request_ = 0;
+    if (view->closing_ || !view->window_)
+        return;
+    switch (reply.outcome) {
+    case DialogOutcome::kNotStarted:
+        view->ShowError(nullptr, kNoHelperText);
+        return;
+    case DialogOutcome::kNotShown:
+        view->ShowError(nullptr, kNotShownText);
+        return;
+    case DialogOutcome::kCancelled:
+        return;
+    case DialogOutcome::kAccepted:
+        break;
+    }
+    QFont font(QString::fromUtf8(reply.name));
+    font.setPixelSize(static_cast<int>(reply.pixel_size));
+    view->ApplyFont(font);
 }
 
 void QtView::FontChosen(void* argument, const QFont& font) { static_cast<QtView*>(argument)->ApplyFont(font); }

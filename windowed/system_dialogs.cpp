@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "foundation/child_process.h"
@@ -34,6 +35,8 @@ struct Pending {
     QPointer<QTimer> ready_timer;
     GrowBuffer input;  // bytes of results not yet complete
     char folder[kPathSize] = {};
+    char face[256] = {};  // font requests: the current face and its size
+    std::uint32_t pixel_size = 0;
 };
 
 // Process-wide, taken from the heap once and kept.
@@ -90,6 +93,7 @@ void Finish(Pending* entry)
     entry->callback = nullptr;
     entry->context = nullptr;
     entry->pid = -1;
+    entry->pixel_size = 0;
     entry->socket = nullptr;
     entry->ready_timer = nullptr;
     entry->input.Reset();
@@ -148,6 +152,7 @@ void Read(std::uint32_t number)
                                                                             : DialogOutcome::kCancelled;
         reply.name = result.name;
         reply.more = result.more;
+        reply.pixel_size = result.pixel_size;
         const DialogCallback callback = entry->callback;
         void* context = entry->context;
         if (!reply.more) {
@@ -178,15 +183,8 @@ void Gone(std::uint32_t number)
     }
 }
 
-}  // namespace
-
-void SetDialogsServed(bool served)
-{
-    if (Table* table = TheTable())
-        table->served = served;
-}
-
-std::uint32_t RequestDialog(dialogs::DialogKind kind, const char* folder, DialogCallback callback, void* context)
+std::uint32_t Start(dialogs::DialogKind kind, const char* folder, const char* face, std::uint32_t pixel_size,
+                    DialogCallback callback, void* context)
 {
     Table* table = TheTable();
     if (!table || !table->served)
@@ -222,6 +220,8 @@ std::uint32_t RequestDialog(dialogs::DialogKind kind, const char* folder, Dialog
     entry->context = context;
     entry->pid = pid;
     BoundedCopy(entry->folder, sizeof entry->folder, folder ? folder : "");
+    BoundedCopy(entry->face, sizeof entry->face, face ? face : "");
+    entry->pixel_size = pixel_size;
     entry->ready_timer = timer;
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, [number] {
@@ -230,6 +230,43 @@ std::uint32_t RequestDialog(dialogs::DialogKind kind, const char* folder, Dialog
     });
     timer->start(table->ready_ms);
     return number;
+}
+
+}  // namespace
+
+void SetDialogsServed(bool served)
+{
+    if (Table* table = TheTable())
+        table->served = served;
+}
+
+std::uint32_t RequestDialog(dialogs::DialogKind kind, const char* folder, DialogCallback callback, void* context)
+{
+    if (kind == dialogs::DialogKind::kFont)
+        return 0;
+    return Start(kind, folder, "", 0, callback, context);
+}
+
+std::uint32_t RequestFontDialog(const char* face, std::uint32_t pixel_size, DialogCallback callback, void* context)
+{
+    // A face the record could not carry whole is not asked for.
+    if (!face || face[0] == '\0' || std::strlen(face) >= sizeof(Pending::face) || pixel_size == 0 ||
+        pixel_size > dialogs::kMaxFontPixels)
+        return 0;
+    return Start(dialogs::DialogKind::kFont, "", face, pixel_size, callback, context);
+}
+
+bool RaiseDialog(std::uint32_t number)
+{
+    Pending* entry = Find(number);
+    if (!entry)
+        return false;
+    GrowBuffer record;
+    if (entry->socket && dialogs::EncodeRaise(number, &record)) {
+        entry->socket->write(reinterpret_cast<const char*>(record.Data()), static_cast<qint64>(record.Size()));
+        entry->socket->flush();
+    }
+    return true;
 }
 
 void CancelDialog(std::uint32_t number)
@@ -251,7 +288,10 @@ bool AdoptHelper(QLocalSocket* socket, std::uint32_t number)
     request.number = number;
     request.kind = entry->kind;
     request.folder = entry->folder;
-    request.filters = dialogs::kFileFilters;
+    const bool font = entry->kind == dialogs::DialogKind::kFont;
+    request.filters = font ? "" : dialogs::kFileFilters;
+    request.face = entry->face;
+    request.pixel_size = entry->pixel_size;
     GrowBuffer record;
     if (!dialogs::EncodeRequest(request, &record))
         return false;

@@ -19,6 +19,10 @@ namespace tsl {
 
 inline constexpr int kHelperReadyMs = 10000;
 
+// What the user is told for kNotStarted and kNotShown.
+inline constexpr char kNoHelperText[] = "Unable to create slave process for system dialog.";
+inline constexpr char kNotShownText[] = "Unable to display system dialog.";
+
 enum class DialogOutcome {
     kNotStarted,  // no helper could be started or it never became ready
     kNotShown,  // the helper went away or could not show the dialog
@@ -30,6 +34,7 @@ struct DialogReply {
     DialogOutcome outcome = DialogOutcome::kNotShown;
     const char* name = "";  // full path, whole (the callback checks its length)
     bool more = false;  // another reply of the same request follows
+    std::uint32_t pixel_size = 0;  // an accepted font's; `name` is its face
 };
 
 using DialogCallback = void (*)(void* context, const DialogReply& reply);
@@ -40,6 +45,12 @@ using DialogCallback = void (*)(void* context, const DialogReply& reply);
 // never after CancelDialog.
 [[nodiscard]] std::uint32_t RequestDialog(dialogs::DialogKind kind, const char* folder, DialogCallback callback,
                                           void* context);
+// The same for the font dialog, starting at the face and pixel size.
+[[nodiscard]] std::uint32_t RequestFontDialog(const char* face, std::uint32_t pixel_size, DialogCallback callback,
+                                              void* context);
+// Asks the request's helper to bring its dialog forward (best effort: a
+// helper not yet ready is not asked); false when no such request waits.
+bool RaiseDialog(std::uint32_t number);
 // Ends the request's helper without calling back (a closing view).
 void CancelDialog(std::uint32_t number);
 

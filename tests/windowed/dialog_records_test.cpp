@@ -28,13 +28,35 @@ void PutLe32(std::vector<std::uint8_t>* out, std::uint32_t v)
 
 // A result payload written field by field.
 std::vector<std::uint8_t> RawResult(std::uint32_t number, std::uint32_t kind, std::uint32_t shown,
-                                    std::uint32_t result, std::uint32_t more, const std::string& name)
+                                    std::uint32_t result, std::uint32_t more, const std::string& name,
+                                    std::uint32_t pixel_size = 0)
 {
     std::vector<std::uint8_t> out;
     for (std::uint32_t v : {number, kind, shown, result, more})
         PutLe32(&out, v);
     PutLe32(&out, static_cast<std::uint32_t>(name.size()));
     out.insert(out.end(), name.begin(), name.end());
+    PutLe32(&out, pixel_size);
+    return out;
+}
+
+void PutString(std::vector<std::uint8_t>* out, const std::string& text)
+{
+    PutLe32(out, static_cast<std::uint32_t>(text.size()));
+    out->insert(out->end(), text.begin(), text.end());
+}
+
+// A request payload written field by field (strings with their NUL).
+std::vector<std::uint8_t> RawRequest(std::uint32_t kind, const std::string& face, std::uint32_t pixel_size)
+{
+    const std::string nul("\0", 1);
+    std::vector<std::uint8_t> out;
+    PutLe32(&out, 4);
+    PutLe32(&out, kind);
+    PutString(&out, nul);
+    PutString(&out, nul);
+    PutString(&out, face);
+    PutLe32(&out, pixel_size);
     return out;
 }
 
@@ -96,7 +118,12 @@ TEST(DialogRecordsTest, AResultWithAnyFieldOutOfPlaceIsRefused)
         {"no terminating NUL", RawResult(1, 1, 1, 2, 0, "/d/f")},
         {"NUL inside the name", RawResult(1, 1, 1, 2, 0, "/d" + nul + "f" + nul)},
         {"request number 0", RawResult(0, 1, 1, 2, 0, name)},
-        {"unknown dialog kind", RawResult(1, 3, 1, 2, 0, name)},
+        {"unknown dialog kind", RawResult(1, 4, 1, 2, 0, name)},
+        {"a file with a font size", RawResult(1, 1, 1, 2, 0, name, 12)},
+        {"a font without a size", RawResult(1, 3, 1, 2, 0, "Mono" + nul, 0)},
+        {"a font too large", RawResult(1, 3, 1, 2, 0, "Mono" + nul, kMaxFontPixels + 1)},
+        {"a cancelled font with a size", RawResult(1, 3, 1, 1, 0, nul, 12)},
+        {"more for a font", RawResult(1, 3, 1, 2, 1, "Mono" + nul, 12)},
         {"shown is not a flag", RawResult(1, 1, 2, 2, 0, name)},
         {"unknown result", RawResult(1, 1, 1, 3, 0, name)},
         {"more is not a flag", RawResult(1, 1, 1, 2, 2, name)},
@@ -110,6 +137,10 @@ TEST(DialogRecordsTest, AResultWithAnyFieldOutOfPlaceIsRefused)
     ASSERT_TRUE(DecodeResult(good.data(), good.size(), &result));
     for (const auto& c : cases)
         EXPECT_FALSE(DecodeResult(c.payload.data(), c.payload.size(), &result)) << c.what;
+    const std::vector<std::uint8_t> font = RawResult(1, 3, 1, 2, 0, "Mono" + nul, kMaxFontPixels);
+    ASSERT_TRUE(DecodeResult(font.data(), font.size(), &result));
+    EXPECT_STREQ(result.name, "Mono");
+    EXPECT_EQ(result.pixel_size, kMaxFontPixels);
     // Not shown, no result: the helper could not show its dialog.
     const std::vector<std::uint8_t> unshown = RawResult(1, 1, 0, 0, 0, nul);
     EXPECT_TRUE(DecodeResult(unshown.data(), unshown.size(), &result));
@@ -118,6 +149,44 @@ TEST(DialogRecordsTest, AResultWithAnyFieldOutOfPlaceIsRefused)
     const std::uint8_t ready_long[5] = {1, 0, 0, 0, 0};
     EXPECT_FALSE(DecodeReady(ready_zero, sizeof ready_zero, &number));
     EXPECT_FALSE(DecodeReady(ready_long, sizeof ready_long, &number));
+}
+
+TEST(DialogRecordsTest, OnlyAFontRequestCarriesAFaceAndASize)
+{
+    const std::string nul("\0", 1);
+    const struct {
+        const char* what;
+        std::uint32_t kind;
+        std::string face;
+        std::uint32_t pixel_size;
+        bool valid;
+    } cases[] = {
+        {"a font", 3, "DejaVu Sans Mono" + nul, 15, true},
+        {"the largest font", 3, "Mono" + nul, kMaxFontPixels, true},
+        {"an open", 1, nul, 0, true},
+        {"a font without a face", 3, nul, 15, false},
+        {"a font of size 0", 3, "Mono" + nul, 0, false},
+        {"a font too large", 3, "Mono" + nul, kMaxFontPixels + 1, false},
+        {"a face without its NUL", 3, "Mono", 15, false},
+        {"an open with a face", 1, "Mono" + nul, 0, false},
+        {"a save with a size", 2, nul, 15, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> payload = RawRequest(c.kind, c.face, c.pixel_size);
+        Request read;
+        EXPECT_EQ(DecodeRequest(payload.data(), payload.size(), &read), c.valid) << c.what;
+        if (c.valid) {
+            EXPECT_EQ(read.pixel_size, c.pixel_size) << c.what;
+        }
+    }
+
+    GrowBuffer record;
+    ASSERT_TRUE(EncodeRaise(6, &record));
+    const std::vector<std::uint8_t> raise = PayloadOf(record, handoff::RecordKind::kDialogRaise);
+    std::uint32_t number = 0;
+    ASSERT_TRUE(DecodeRaise(raise.data(), raise.size(), &number));
+    EXPECT_EQ(number, 6u);
+    EXPECT_FALSE(DecodeRaise(raise.data(), raise.size() - 1, &number));
 }
 
 TEST(DialogRecordsTest, OnlyTheMarkerWithANumberMakesAHelper)

@@ -234,10 +234,12 @@ struct Replies {
     std::vector<DialogOutcome> outcomes;
     std::vector<std::string> names;
     std::vector<bool> more;
+    std::vector<std::uint32_t> pixel_sizes;
     static void Record(void* context, const DialogReply& reply)
     {
         Replies* r = static_cast<Replies*>(context);
         r->outcomes.push_back(reply.outcome);
+        r->pixel_sizes.push_back(reply.pixel_size);
         r->names.emplace_back(reply.name);
         r->more.push_back(reply.more);
     }
@@ -332,6 +334,71 @@ TEST_F(InstanceTest, AHelperGetsItsRequestAndItsResultsReachTheCallback)
     EXPECT_EQ(replies.names, (std::vector<std::string>{"/d/one", "/d/two \"2\"", "/d/three"}));
     EXPECT_EQ(replies.more, (std::vector<bool>{true, true, false}));
     EXPECT_EQ(PendingDialogs(), 0u);
+    SetHelperProgram(nullptr, kHelperReadyMs);
+}
+
+TEST_F(InstanceTest, AFontHelperGetsTheFaceComesForwardWhenAskedAndItsFontReachesTheCallback)
+{
+    SetHelperProgram("/bin/true", 20000);
+    EXPECT_EQ(RequestFontDialog("", 17, Replies::Record, nullptr), 0u) << "a font request names a face";
+    EXPECT_EQ(RequestFontDialog("Mono", dialogs::kMaxFontPixels + 1, Replies::Record, nullptr), 0u);
+    const struct {
+        const char* what;
+        dialogs::DialogKind answered_kind;
+        DialogOutcome outcome;
+    } cases[] = {
+        {"the font", dialogs::DialogKind::kFont, DialogOutcome::kAccepted},
+        {"a file for a font", dialogs::DialogKind::kOpen, DialogOutcome::kNotShown},
+    };
+    for (const auto& c : cases) {
+        Replies replies;
+        const std::uint32_t number = RequestFontDialog("Some Mono \"Face\"", 17, Replies::Record, &replies);
+        ASSERT_NE(number, 0u) << c.what;
+        std::atomic<bool> requested{false};
+        std::atomic<bool> raised{false};
+        dialogs::Request read;
+        std::vector<std::uint8_t> request_bytes;
+        {
+            FakeHelper helper(place_, number, [&](int fd, const std::vector<std::uint8_t>& request) {
+                request_bytes = request;
+                requested = true;
+                std::uint8_t raise[handoff::kHeaderSize + 4];
+                std::uint32_t raise_number = 0;
+                raised = local::ReceiveAll(fd, raise, sizeof raise, TickCount() + 20000) &&
+                         handoff::ReadHeader(raise).kind == static_cast<std::uint32_t>(handoff::RecordKind::kDialogRaise) &&
+                         dialogs::DecodeRaise(raise + handoff::kHeaderSize, 4, &raise_number) && raise_number == number;
+                dialogs::Result result;
+                result.number = number;
+                result.kind = c.answered_kind;
+                result.shown = true;
+                result.result = dialogs::DialogResult::kAccepted;
+                result.name = c.answered_kind == dialogs::DialogKind::kFont ? "Other Mono" : "/d/f";
+                result.pixel_size = c.answered_kind == dialogs::DialogKind::kFont ? 23 : 0;
+                GrowBuffer out;
+                EXPECT_TRUE(dialogs::EncodeResult(result, &out));
+                SendBytes(fd, std::vector<std::uint8_t>(out.Data(), out.Data() + out.Size()));
+            });
+            Pump([&] { return requested.load(); });
+            // A second Font item while the dialog is up asks for it again.
+            EXPECT_TRUE(RaiseDialog(number)) << c.what;
+            Pump([&] { return helper.Done() && PendingDialogs() == 0; });
+        }
+        ASSERT_GT(request_bytes.size(), handoff::kHeaderSize) << c.what;
+        ASSERT_TRUE(dialogs::DecodeRequest(request_bytes.data() + handoff::kHeaderSize,
+                                           request_bytes.size() - handoff::kHeaderSize, &read))
+            << c.what;
+        EXPECT_EQ(read.kind, dialogs::DialogKind::kFont) << c.what;
+        EXPECT_STREQ(read.face, "Some Mono \"Face\"") << c.what;
+        EXPECT_EQ(read.pixel_size, 17u) << c.what;
+        EXPECT_TRUE(raised) << c.what;
+        ASSERT_EQ(replies.outcomes.size(), 1u) << c.what;
+        EXPECT_EQ(replies.outcomes[0], c.outcome) << c.what;
+        if (c.outcome == DialogOutcome::kAccepted) {
+            EXPECT_EQ(replies.names[0], "Other Mono");
+            EXPECT_EQ(replies.pixel_sizes[0], 23u);
+        }
+        EXPECT_FALSE(RaiseDialog(number)) << "a finished request is not raised";
+    }
     SetHelperProgram(nullptr, kHelperReadyMs);
 }
 
