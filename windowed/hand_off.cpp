@@ -120,13 +120,24 @@ Answer ReadAnswer(const std::uint8_t* bytes)
                                                                                       : Answer::kRefused;
 }
 
-EncodeResult EncodeCommandLine(const char* folder, int argc, const char* const* argv, GrowBuffer* out)
+bool ValidToken(const char* token)
+{
+    std::size_t size = 0;
+    for (; token && token[size]; ++size)
+        if (size >= kMaxTokenSize || token[size] <= ' ' || token[size] > '~')
+            return false;
+    return size > 0;
+}
+
+EncodeResult EncodeCommandLine(const char* folder, int argc, const char* const* argv, GrowBuffer* out,
+                               TokenKind token_kind, const char* token)
 {
     out->Clear();
     if (!folder || argc < 1 || !argv)
         return EncodeResult::kLowMemory;
+    const bool with_token = token_kind != TokenKind::kNone && ValidToken(token);
     // The size first, so that a long command line is refused whole.
-    std::size_t payload = 4 + std::strlen(folder) + 1 + 4;
+    std::size_t payload = 4 + std::strlen(folder) + 1 + 4 + (with_token ? 4 + 4 + std::strlen(token) + 1 : 0);
     for (int i = 0; i < argc; ++i) {
         payload += 4 + std::strlen(argv[i] ? argv[i] : "") + 1;
         if (payload > kMaxRecordPayload)
@@ -147,6 +158,10 @@ EncodeResult EncodeCommandLine(const char* folder, int argc, const char* const* 
     ok = ok && AppendLe32(out, static_cast<std::uint32_t>(argc));
     for (int i = 0; i < argc; ++i)
         put(argv[i] ? argv[i] : "");
+    if (with_token) {
+        ok = ok && AppendLe32(out, static_cast<std::uint32_t>(token_kind));
+        put(token);
+    }
     return ok ? EncodeResult::kOk : EncodeResult::kLowMemory;
 }
 
@@ -156,6 +171,8 @@ bool CommandLine::Decode(const std::uint8_t* payload, std::size_t length)
     strings_.Clear();
     count_ = 0;
     pointers_.Reset();
+    token_kind_ = TokenKind::kNone;
+    token_[0] = '\0';
     std::size_t at = 0;
     bool ok = payload && length <= kMaxRecordPayload && TakeString(payload, length, &at, &folder_) &&
               folder_.Chars()[0] == '/' && length - at >= 4;
@@ -168,6 +185,18 @@ bool CommandLine::Decode(const std::uint8_t* payload, std::size_t length)
     }
     for (std::uint32_t i = 0; ok && i < count; ++i)
         ok = TakeString(payload, length, &at, &strings_);
+    if (ok && at < length) {
+        GrowBuffer token;
+        const std::uint32_t kind = length - at >= 4 ? GetLe32(payload + at) : 0;
+        at += 4;
+        ok = (kind == static_cast<std::uint32_t>(TokenKind::kStartupId) ||
+              kind == static_cast<std::uint32_t>(TokenKind::kActivation)) &&
+             TakeString(payload, length, &at, &token) && ValidToken(token.Chars());
+        if (ok) {
+            token_kind_ = static_cast<TokenKind>(kind);
+            std::memcpy(token_, token.Chars(), token.Size());
+        }
+    }
     ok = ok && at == length;
     if (ok) {
         count_ = count;
@@ -178,6 +207,8 @@ bool CommandLine::Decode(const std::uint8_t* payload, std::size_t length)
         strings_.Clear();
         count_ = 0;
         pointers_.Reset();
+        token_kind_ = TokenKind::kNone;
+        token_[0] = '\0';
     }
     return ok;
 }

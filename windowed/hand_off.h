@@ -60,16 +60,30 @@ enum class EncodeResult {
     kLowMemory,
 };
 
+// A later start's token for bringing a window forward, which the record
+// may carry after the arguments (a token the checks below refuse is left
+// out; the hand-off goes on without it).
+enum class TokenKind : std::uint32_t {
+    kNone = 0,
+    kStartupId = 1,  // DESKTOP_STARTUP_ID (X11)
+    kActivation = 2,  // XDG_ACTIVATION_TOKEN (Wayland)
+};
+inline constexpr std::size_t kMaxTokenSize = 512;  // bytes, without the NUL
+// A token is 1 to kMaxTokenSize printable ASCII characters, no space.
+bool ValidToken(const char* token);
+
 // The whole command-line record (header and payload) into `out`.
 [[nodiscard]] EncodeResult EncodeCommandLine(const char* folder, int argc, const char* const* argv,
-                                             GrowBuffer* out);
+                                             GrowBuffer* out, TokenKind token_kind = TokenKind::kNone,
+                                             const char* token = nullptr);
 
 // A command line taken from a record.
 class CommandLine {
 public:
     // Reads the payload of a kCommandLine record; false (and empty) unless
     // it is exactly one absolute folder, a count of at least one and that
-    // many strings, each terminated, ending at the payload's end.
+    // many strings, each terminated, then at most one token (its kind and a
+    // valid token), ending at the payload's end.
     [[nodiscard]] bool Decode(const std::uint8_t* payload, std::size_t length);
     // Every file name and path switch parameter made absolute against the
     // folder, read with the program's switches as the start reads them.
@@ -79,6 +93,8 @@ public:
     int Count() const { return static_cast<int>(count_); }
     // Count() strings and a null.
     char** Arguments() const { return pointers_.Get(); }
+    TokenKind TokenKindOf() const { return token_kind_; }
+    const char* Token() const { return token_; }  // empty without one
 
 private:
     [[nodiscard]] bool Point();
@@ -87,6 +103,8 @@ private:
     GrowBuffer strings_;  // count_ NUL-terminated strings one after the other
     std::size_t count_ = 0;
     HeapArray<char*> pointers_;  // count_ + 1 entries into strings_, the last null
+    TokenKind token_kind_ = TokenKind::kNone;  // kNone exactly when token_ is empty
+    char token_[kMaxTokenSize + 1] = {};
 };
 
 }  // namespace tsl::handoff

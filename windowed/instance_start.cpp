@@ -77,7 +77,15 @@ StartRole InstanceStart::Settle(const InstancePlace& place, const char* folder, 
     hand_off_failed_ = false;
     // Refused before anything else: a long command line is never cut.
     GrowBuffer record;
-    const handoff::EncodeResult encoded = handoff::EncodeCommandLine(folder, argc, argv, &record);
+    // The desktop's token for this start goes along, so that the window
+    // brought forward for it may take the focus.
+    const char* wayland = std::getenv("XDG_ACTIVATION_TOKEN");
+    const char* startup = std::getenv("DESKTOP_STARTUP_ID");
+    const handoff::TokenKind token_kind = wayland && wayland[0]   ? handoff::TokenKind::kActivation
+                                          : startup && startup[0] ? handoff::TokenKind::kStartupId
+                                                                  : handoff::TokenKind::kNone;
+    const handoff::EncodeResult encoded = handoff::EncodeCommandLine(
+        folder, argc, argv, &record, token_kind, token_kind == handoff::TokenKind::kActivation ? wayland : startup);
     if (encoded == handoff::EncodeResult::kTooLong)
         return StartRole::kTooLong;
     if (encoded != handoff::EncodeResult::kOk)

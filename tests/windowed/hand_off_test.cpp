@@ -127,6 +127,68 @@ TEST(HandOffTest, APayloadThatIsNotExactlyRightIsRefused)
     }
 }
 
+TEST(HandOffTest, AStartsTokenTravelsAfterTheArgumentsOnlyWhenItIsSound)
+{
+    const char* argv[] = {"tslw", "a.txt"};
+    const std::string longest(kMaxTokenSize, 't');
+    const struct {
+        const char* what;
+        TokenKind kind;
+        std::string token;
+        TokenKind arrives;
+    } sent[] = {
+        {"a startup id", TokenKind::kStartupId, "host-12_TIME345", TokenKind::kStartupId},
+        {"an activation token", TokenKind::kActivation, longest, TokenKind::kActivation},
+        {"no token", TokenKind::kNone, "", TokenKind::kNone},
+        {"a token too long", TokenKind::kActivation, longest + "t", TokenKind::kNone},
+        {"a token with a space", TokenKind::kStartupId, "a b", TokenKind::kNone},
+        {"a token with a new line", TokenKind::kStartupId, "a\nb", TokenKind::kNone},
+    };
+    for (const auto& c : sent) {
+        GrowBuffer out;
+        ASSERT_EQ(EncodeCommandLine("/d", 2, argv, &out, c.kind, c.token.c_str()), EncodeResult::kOk) << c.what;
+        const std::vector<std::uint8_t> payload = Payload(std::vector<std::uint8_t>(out.Data(), out.Data() + out.Size()));
+        CommandLine line;
+        ASSERT_TRUE(line.Decode(payload.data(), payload.size())) << c.what;
+        EXPECT_EQ(Strings(line), (std::vector<std::string>{"tslw", "a.txt"})) << c.what;
+        EXPECT_EQ(line.TokenKindOf(), c.arrives) << c.what;
+        EXPECT_EQ(std::string(line.Token()), c.arrives == TokenKind::kNone ? "" : c.token) << c.what;
+    }
+
+    const std::string nul("\0", 1);
+    auto with_token = [&](std::uint32_t kind, const std::string& token) {
+        std::vector<std::uint8_t> payload = RawPayload(std::string("/d") + nul, 1, {std::string("tslw") + nul});
+        PutLe32(&payload, kind);
+        PutLe32(&payload, static_cast<std::uint32_t>(token.size()));
+        payload.insert(payload.end(), token.begin(), token.end());
+        return payload;
+    };
+    const std::vector<std::uint8_t> good = with_token(1, "id" + nul);
+    std::vector<std::uint8_t> longer = good;
+    longer.push_back(0);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> payload;
+    } refused[] = {
+        {"an unknown token kind", with_token(3, "id" + nul)},
+        {"a token kind of none", with_token(0, "id" + nul)},
+        {"a token without its NUL", with_token(1, "id")},
+        {"an empty token", with_token(1, nul)},
+        {"a token with a control character", with_token(2, "i\td" + nul)},
+        {"a token too long", with_token(2, std::string(kMaxTokenSize + 1, 't') + nul)},
+        {"a byte past the token", longer},
+        {"half a token kind", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() - 9))},
+    };
+    CommandLine line;
+    ASSERT_TRUE(line.Decode(good.data(), good.size()));
+    EXPECT_STREQ(line.Token(), "id");
+    for (const auto& c : refused) {
+        EXPECT_FALSE(line.Decode(c.payload.data(), c.payload.size())) << c.what;
+        EXPECT_EQ(line.TokenKindOf(), TokenKind::kNone) << c.what;
+        EXPECT_STREQ(line.Token(), "") << c.what;
+    }
+}
+
 TEST(HandOffTest, OnlyAWellFormedTakenAnswerCounts)
 {
     std::uint8_t bytes[kAnswerSize];
