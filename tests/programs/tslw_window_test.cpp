@@ -799,6 +799,38 @@ TEST_F(TslwInstanceTest, OpenIsShownByOneHelperProcessAndAKilledHelperLeavesTheE
     EXPECT_EQ(dir_.ReadFile("work/a.txt"), "za\n");
 }
 
+TEST_F(TslwInstanceTest, TheFontIsChosenInAHelperAndItsKeysAreWrittenAgain)
+{
+    if (!NeedX())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    // A width that no font measures: accepting the font writes the keys anew.
+    dir_.WriteFile("xdg/tslw.cfg", "FontName=DejaVu Sans Mono\nFontHeight=20\nFontWidth=999\n");
+    dir_.WriteFile("work/a.txt", "a\n");
+    Start({"a.txt"}, xvfb_->Name());
+    const Window w = Titled(TitleOf("work", "a.txt"));
+    ASSERT_NE(w, 0u) << dir_.ReadFile("err");
+    ASSERT_TRUE(Focus(w));
+    XDo("key alt+s");
+    XDo("key f");
+    const Window font = Titled("Font");
+    ASSERT_NE(font, 0u);
+    const pid_t helper = WindowPid(xvfb_->X(), font);
+    EXPECT_NE(helper, pid_);
+    EXPECT_GT(helper, 0);
+    EXPECT_EQ(ChildrenOf(pid_), 1);
+    ASSERT_TRUE(Focus(font));
+    XDo("key Return");
+    EXPECT_TRUE(WaitFor([&] { return ChildrenOf(pid_) == 0; })) << "the helper ends with the choice";
+    ASSERT_TRUE(WaitFor([&] { return dir_.ReadFile("xdg/tslw.cfg").find("FontWidth=999") == std::string::npos; }))
+        << dir_.ReadFile("xdg/tslw.cfg");
+    const std::string settings = dir_.ReadFile("xdg/tslw.cfg");
+    EXPECT_NE(settings.find("FontName=DejaVu Sans Mono"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("FontHeight=20"), std::string::npos) << "the same font keeps its line height: " << settings;
+    ASSERT_TRUE(Focus(w));
+    XDo("key alt+x");
+    EXPECT_EQ(Ended(), 0);
+}
+
 TEST_F(TslwInstanceTest, SaveAsComesFromAHelperAndAKilledOneLeavesTheEditorUsable)
 {
     if (!NeedX())
