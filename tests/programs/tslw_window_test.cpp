@@ -759,11 +759,14 @@ TEST_F(TslwInstanceTest, OpenIsShownByOneHelperProcessAndAKilledHelperLeavesTheE
     const pid_t helper = WindowPid(xvfb_->X(), open);
     EXPECT_NE(helper, pid_);
     EXPECT_NE(helper, 0);
-    // Again while it is up: still one helper (the typed key comes after it).
+    // The editor still takes keys while the dialog is up; Ctrl+O again
+    // brings that dialog forward (when the X server lets it take the focus)
+    // and starts no other helper: the one helper ends with the choice below.
     ASSERT_TRUE(Focus(w));
-    XDo("key ctrl+o");
     XDo("type --delay 20 'z'");
     ASSERT_TRUE(WaitFor([&] { return Title(w).find("*") != std::string::npos; })) << Title(w);
+    ASSERT_TRUE(Focus(w));
+    XDo("key ctrl+o");
     EXPECT_EQ(ChildrenOf(pid_), 1);
     EXPECT_EQ(CountTitled("Open"), 1);
     ASSERT_TRUE(Focus(open));
