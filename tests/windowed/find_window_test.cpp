@@ -25,24 +25,9 @@
 namespace tsl {
 namespace {
 
-void Pump()
-{
-    BlockingCall outside;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::Pump;
+using test::PumpUntil;
 
-template <class Done>
-bool PumpUntil(Done done)
-{
-    for (int i = 0; i < 20000; ++i) {
-        if (done())
-            return true;
-        Pump();
-        (void)Wait(1);
-    }
-    return done();
-}
 
 struct Recorder final : DialogClient {
     struct Request {

@@ -20,25 +20,9 @@
 namespace tsl {
 namespace {
 
-void Pump()
-{
-    BlockingCall outside;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::Pump;
+using test::PumpUntil;
 
-// Pumps until `done` holds (about 20 s at most).
-template <class Done>
-bool PumpUntil(Done done)
-{
-    for (int i = 0; i < 20000; ++i) {
-        if (done())
-            return true;
-        Pump();
-        (void)Wait(1);
-    }
-    return done();
-}
 
 std::string Shown(const QDialog* box)
 {

@@ -23,12 +23,7 @@ namespace {
 std::uint64_t now_ms = 0;
 std::uint64_t Now() { return now_ms; }
 
-void Pump()
-{
-    BlockingCall outside;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::Pump;
 
 struct Recorder final : ProgressClient {
     void ProgressCancelled() override { ++cancels; }

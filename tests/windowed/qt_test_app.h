@@ -1,8 +1,12 @@
-// One offscreen Qt application per test program, made on first use.
+// One offscreen Qt application per test program, made on first use, and
+// running its events with the run token given up (so editor threads can run).
 #pragma once
+
+#include <QCoreApplication>
 
 #include <cstdlib>
 
+#include "foundation/run_token.h"
 #include "windowed/window_thread.h"
 
 namespace tsl::test {
@@ -17,6 +21,27 @@ inline WindowApplication* TestApplication()
         return new WindowApplication(argc, argv);
     }();
     return app;
+}
+
+// Runs Qt's events with the run token given up.
+inline void Pump()
+{
+    BlockingCall outside;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Pumps until `done` holds (about 20 s at most).
+template <class Done>
+bool PumpUntil(Done done)
+{
+    for (int i = 0; i < 20000; ++i) {
+        if (done())
+            return true;
+        Pump();
+        (void)Wait(1);
+    }
+    return done();
 }
 
 }  // namespace tsl::test

@@ -17,12 +17,7 @@
 namespace tsl {
 namespace {
 
-void Pump()
-{
-    BlockingCall outside;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::Pump;
 
 class QtSubject final : public test::ContractSubject {
 public:

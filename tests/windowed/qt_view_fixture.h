@@ -34,12 +34,7 @@ protected:
     }
 
     // Runs Qt's events with the run token given up, so the worker can run.
-    static void Pump()
-    {
-        BlockingCall outside;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void Pump() { test::Pump(); }
 
     // Pumps until the worker is idle and `done` holds (about 20 s at most).
     template <class Done>

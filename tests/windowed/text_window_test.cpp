@@ -20,12 +20,7 @@
 namespace tsl {
 namespace {
 
-void Pump()
-{
-    BlockingCall outside;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using test::Pump;
 
 TextWindow* Shown(const char* title)
 {
