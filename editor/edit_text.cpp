@@ -213,13 +213,7 @@ void EditText::ApplySettings(ConfigSection* settings)
     strip_ = strip != 0;
     auto_line_feed_ = automatic != 0;
     tab_size_ = tab_size == 0 || tab_size > kExpandColumns ? 4 : tab_size;
-    // Any other value, "auto" included, follows the front end.
-    if (CompareNoCase(encoding, "utf8") == 0 || CompareNoCase(encoding, "utf-8") == 0)
-        utf8_ = true;
-    else if (CompareNoCase(encoding, "8bit") == 0)
-        utf8_ = false;
-    else
-        utf8_ = FrontEndUsesUtf8();
+    utf8_ = EncodingIsUtf8(encoding);
 
     const char* chosen = name;
     if (auto_line_feed_) {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "foundation/strings.h"
+
 namespace tsl {
 
 namespace {
@@ -45,5 +47,14 @@ bool LocaleIsUtf8()
 bool FrontEndUsesUtf8() { return front_end_utf8.load(std::memory_order_relaxed); }
 
 void SetFrontEndUsesUtf8(bool utf8) { front_end_utf8.store(utf8, std::memory_order_relaxed); }
+
+bool EncodingIsUtf8(const char* value)
+{
+    if (value && (CompareNoCase(value, "utf8") == 0 || CompareNoCase(value, "utf-8") == 0))
+        return true;
+    if (value && CompareNoCase(value, "8bit") == 0)
+        return false;
+    return FrontEndUsesUtf8();
+}
 
 }  // namespace tsl

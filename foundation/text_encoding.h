@@ -15,4 +15,9 @@ bool LocaleIsUtf8();
 bool FrontEndUsesUtf8();
 void SetFrontEndUsesUtf8(bool utf8);
 
+// Whether a "TextEncoding" value means UTF-8: "utf8" and "utf-8" do, "8bit"
+// does not (letter case ignored), and anything else ("auto", empty, null)
+// follows the front end's choice.
+bool EncodingIsUtf8(const char* value);
+
 }  // namespace tsl

@@ -15,6 +15,7 @@
 
 #include "editor/key_codes.h"
 #include "foundation/file_system.h"
+#include "foundation/text_encoding.h"
 #include "windowed/mouse_tracking.h"
 #include "windowed/qt_keys.h"
 #include "windowed/qt_view.h"
@@ -51,8 +52,14 @@ void QtView::KeyReleased(QKeyEvent* event)
 
 bool QtView::ShownTextIsUtf8() const
 {
-    const Document* document = State().Shown();
-    return document && document->Text() && document->Text()->IsUtf8();
+    if (const Document* document = State().Shown())
+        return document->Text() && document->Text()->IsUtf8();
+    // Keys typed while the first file still loads go into it: they take the
+    // encoding the settings give before any file type is known.
+    char encoding[16] = {};
+    if (!config_->GetString(nullptr, "TextEncoding", nullptr, encoding, sizeof encoding))
+        encoding[0] = '\0';
+    return EncodingIsUtf8(encoding);
 }
 
 void QtView::KeyInput(const QtKeyInput& input)

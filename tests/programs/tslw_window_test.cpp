@@ -285,6 +285,8 @@ TEST_F(TslwWindowTest, TypedTextGoesInAsUtf8UnlessTheFileIs8Bit)
         Start(c.args, xvfb_->Name());
         const Window w = Editor("Tslw");
         ASSERT_NE(w, 0u) << dir_.ReadFile("err");
+        // The file is shown (its encoding known) before the key comes.
+        ASSERT_TRUE(WaitFor([&] { return Title(w) == "Tslw  1,1 \"" + path + "\""; })) << Title(w);
         ASSERT_TRUE(Focus(w));
         // One character, one column on, in either mode.
         XDo("type --delay 20 '\xC3\xA9'");
