@@ -86,7 +86,7 @@ bool Toolkit::MakeScreen(Config* config)
     ToolkitColors c;
     c.force_mono = ReadBoolean(config, nullptr, "ForceMono", false);
     c.three_d = !c.force_mono && ReadBoolean(config, nullptr, "Use3dControls", true);
-    c.graphics = ReadBoolean(config, nullptr, "UseGraphicsCharacters", true);
+    c.graphics = options.graphics;
     using enum ColorRole;
     c.light = MapColor(scheme, BackgroundOf(kPlainText)) == 0xF0;
     c.title = MapColor(scheme, LogicalAttribute(kTitle));
