@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "config/config_section.h"
 #include "config/config_store.h"
 #include "editor/edit_text.h"
@@ -31,13 +32,7 @@
 namespace tsl {
 namespace {
 
-std::uint64_t TextBytes()
-{
-    const char* value = std::getenv("TSL_BENCH_BYTES");
-    if (value && *value)
-        return std::strtoull(value, nullptr, 10);
-    return std::uint64_t{64} << 20;
-}
+std::uint64_t TextBytes() { return bench::BenchBytes(std::uint64_t{64} << 20); }
 
 // Lines of C-like code whose names, strings and comments hold UTF-8.
 std::string MakeUtf8Program(std::uint64_t size)
@@ -50,13 +45,7 @@ std::string MakeUtf8Program(std::uint64_t size)
         "e\xCC\x81", "size", "const"};
     std::string out;
     out.reserve(size + 200);
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    bench::XorShift next;
     while (out.size() < size) {
         const std::uint64_t r = next();
         const int depth = static_cast<int>((r >> 8) % 4);
@@ -111,11 +100,8 @@ Corpus& TheCorpus()
     return corpus;
 }
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
+using bench::Clock;
+using bench::Seconds;
 
 void Report(benchmark::State& state, double bytes, double cells)
 {

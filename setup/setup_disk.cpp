@@ -43,6 +43,26 @@ bool ParentOf(const char* path, char* output, std::size_t size)
     return true;
 }
 
+// Appends the names of the staging files directly in the folder `real` to
+// `names`, each with its terminator; true when nothing failed (a folder
+// that is gone holds nothing).
+bool StagingNamesIn(const char* real, GrowBuffer* names)
+{
+    SearchHandle search = file::BeginSearch(real);
+    if (!search)
+        return true;
+    bool ok = true;
+    FileEntry entry;
+    std::size_t s = sizeof kNewSuffix - 1;
+    while (file::NextEntry(search, &entry)) {
+        std::size_t n = std::strlen(entry.name);
+        if (!entry.directory && n > s && std::strcmp(entry.name + n - s, kNewSuffix) == 0)
+            ok = names->Append(entry.name, n + 1) && ok;
+    }
+    file::EndSearch(search);
+    return ok;
+}
+
 }  // namespace
 
 bool FormatStamp(const FileIdentity& identity, char* output, std::size_t size)
@@ -458,19 +478,8 @@ bool Disk::RemoveStagingBelow(const char* base, const char* relative)
     char real[kPathSize];
     if (!OnDisk(folder, real, sizeof real))
         return false;
-    SearchHandle search = file::BeginSearch(real);
-    if (!search)
-        return true;
     GrowBuffer names;
-    bool ok = true;
-    FileEntry entry;
-    std::size_t s = sizeof kNewSuffix - 1;
-    while (file::NextEntry(search, &entry)) {
-        std::size_t n = std::strlen(entry.name);
-        if (!entry.directory && n > s && std::strcmp(entry.name + n - s, kNewSuffix) == 0)
-            ok = names.Append(entry.name, n + 1) && ok;
-    }
-    file::EndSearch(search);
+    bool ok = StagingNamesIn(real, &names);
     const char* end = names.Chars() + names.Size();
     for (const char* name = names.Chars(); name && name < end; name += std::strlen(name) + 1) {
         char inner[kPathSize];
@@ -509,19 +518,8 @@ bool Disk::RemoveStagingIn(const char* folder)
     char real[kPathSize];
     if (!OnDisk(folder, real, sizeof real))
         return false;
-    SearchHandle search = file::BeginSearch(real);
-    if (!search)
-        return true;  // a folder that is gone holds nothing
     GrowBuffer names;
-    bool ok = true;
-    FileEntry entry;
-    std::size_t s = sizeof kNewSuffix - 1;
-    while (file::NextEntry(search, &entry)) {
-        std::size_t n = std::strlen(entry.name);
-        if (!entry.directory && n > s && std::strcmp(entry.name + n - s, kNewSuffix) == 0)
-            ok = names.Append(entry.name, n + 1) && ok;
-    }
-    file::EndSearch(search);
+    bool ok = StagingNamesIn(real, &names);
     const char* end = names.Chars() + names.Size();
     for (const char* name = names.Chars(); name && name < end; name += std::strlen(name) + 1) {
         char path[kPathSize];
