@@ -3,7 +3,6 @@
 // None runs a nested event loop: each is opened with open() or show() on
 // the window thread, and a core thread that needs the answer waits for it
 // with the run token given up.
-#include <QFileDialog>
 
 #include <cassert>
 #include <cstring>
@@ -110,19 +109,9 @@ void QtView::EndBox(Answer answer)
         waiting->done = true;
         Wake(waiting->waiter);
     }
-    if (BoxFrame* waiting = box_frame_) {
-        box_frame_ = nullptr;
-        waiting->answer = answer;
-        waiting->done = true;
-        Wake(waiting->waiter);
-    }
     // Every caller waiting for a message or a question sees the cancel.
     if (MessageDialog* box = messages_.data())
         box->CancelAll();
-    if (QFileDialog* dialog = file_dialog_.data()) {
-        file_dialog_ = nullptr;
-        dialog->close();
-    }
 }
 
 MessageDialog* QtView::MessageBoxOf()
