@@ -9,16 +9,8 @@ namespace tsl::dialogs {
 
 namespace {
 
-void PutLe32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint32_t GetLe32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
+using handoff::GetLe32;
+using handoff::PutLe32;
 
 // Builds one record: numbers and strings in order.
 class Writer {

@@ -5,8 +5,6 @@
 
 namespace tsl::handoff {
 
-namespace {
-
 void PutLe32(std::uint8_t* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -17,6 +15,8 @@ std::uint32_t GetLe32(const std::uint8_t* p)
 {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
+
+namespace {
 
 bool AppendLe32(GrowBuffer* out, std::uint32_t v)
 {

@@ -45,6 +45,10 @@ struct RecordHeader {
     std::uint32_t length = 0;
 };
 
+// A 32-bit number as the records carry it: four bytes, least significant first.
+void PutLe32(std::uint8_t* p, std::uint32_t v);
+std::uint32_t GetLe32(const std::uint8_t* p);
+
 void PutHeader(std::uint8_t* out, RecordKind kind, std::uint32_t length);
 RecordHeader ReadHeader(const std::uint8_t* bytes);
 

@@ -5,7 +5,6 @@
 #include "windowed/qt_view.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -250,8 +249,6 @@ void QtView::Cleanup()
     closing_ = true;
     EndBox(Answer::kCancel);
     CloseDialogs();
-    if (file_dialog_)
-        file_dialog_->deleteLater();
     CancelDialog(open_request_);
     open_request_ = 0;
     CancelDialog(font_request_);

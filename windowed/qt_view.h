@@ -24,7 +24,6 @@
 #pragma once
 
 #include <QCursor>
-#include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
 
@@ -137,7 +136,7 @@ public:
     std::uint64_t TitleChanges() const { return window_ ? window_->TitleChanges() : 0; }
     const DirtyLines& PendingLines() const { return dirty_; }
     // A message or question is on screen, or a file dialog is open.
-    bool BoxOpen() const { return (messages_ && messages_->Head()) || file_dialog_; }
+    bool BoxOpen() const { return messages_ && messages_->Head(); }
     MessageDialog* Messages() const { return messages_.data(); }
     FindWindow* FindBox() const { return find_.data(); }
     GotoWindow* GotoBox() const { return goto_.data(); }
@@ -273,8 +272,6 @@ private:
     QPointer<MessageDialog> messages_;
     QPointer<FindWindow> find_;
     QPointer<GotoWindow> goto_;
-    BoxFrame* box_frame_ = nullptr;  // the caller waiting for file_dialog_, or none
-    QPointer<QFileDialog> file_dialog_;
     // The outstanding Open request of a helper process (0: none).
     std::uint32_t open_request_ = 0;
     static void OpenReply(void* view, const DialogReply& reply);

@@ -3,7 +3,6 @@
 // None runs a nested event loop: each is opened with open() or show() on
 // the window thread, and a core thread that needs the answer waits for it
 // with the run token given up.
-#include <QFileDialog>
 
 #include <cassert>
 #include <cstring>
@@ -81,17 +80,15 @@ void QtView::SaveReply(void* context, const DialogReply& reply)
     if (!waiting)
         return;
     waiting->answer = Answer::kCancel;
-    const char* problem = nullptr;
-    if (reply.outcome == DialogOutcome::kNotStarted)
-        problem = kNoHelperText;
-    else if (reply.outcome == DialogOutcome::kNotShown)
-        problem = kNotShownText;
-    else if (reply.outcome == DialogOutcome::kAccepted && std::strlen(reply.name) >= waiting->name_size)
-        problem = kNameTooLongText;  // never cut into another name
-    else if (reply.outcome == DialogOutcome::kAccepted) {
-        BoundedCopy(waiting->name, waiting->name_size, reply.name);
-        LastDirectoryOf(reply.name, view->last_directory_, sizeof view->last_directory_);
-        waiting->answer = Answer::kYes;
+    const char* problem = OutcomeProblem(reply.outcome);
+    if (reply.outcome == DialogOutcome::kAccepted) {
+        if (std::strlen(reply.name) >= waiting->name_size) {
+            problem = kNameTooLongText;  // never cut into another name
+        } else {
+            BoundedCopy(waiting->name, waiting->name_size, reply.name);
+            LastDirectoryOf(reply.name, view->last_directory_, sizeof view->last_directory_);
+            waiting->answer = Answer::kYes;
+        }
     }
     waiting->done = true;
     Wake(waiting->waiter);
@@ -110,19 +107,9 @@ void QtView::EndBox(Answer answer)
         waiting->done = true;
         Wake(waiting->waiter);
     }
-    if (BoxFrame* waiting = box_frame_) {
-        box_frame_ = nullptr;
-        waiting->answer = answer;
-        waiting->done = true;
-        Wake(waiting->waiter);
-    }
     // Every caller waiting for a message or a question sees the cancel.
     if (MessageDialog* box = messages_.data())
         box->CancelAll();
-    if (QFileDialog* dialog = file_dialog_.data()) {
-        file_dialog_ = nullptr;
-        dialog->close();
-    }
 }
 
 MessageDialog* QtView::MessageBoxOf()
@@ -243,18 +230,12 @@ void QtView::OpenReply(void* context, const DialogReply& reply)
         view->open_request_ = 0;
     if (view->closing_ || !view->edit_view_)
         return;
-    switch (reply.outcome) {
-    case DialogOutcome::kNotStarted:
-        view->ShowError(nullptr, kNoHelperText);
+    if (const char* problem = OutcomeProblem(reply.outcome)) {
+        view->ShowError(nullptr, problem);
         return;
-    case DialogOutcome::kNotShown:
-        view->ShowError(nullptr, kNotShownText);
-        return;
-    case DialogOutcome::kCancelled:
-        return;
-    case DialogOutcome::kAccepted:
-        break;
     }
+    if (reply.outcome != DialogOutcome::kAccepted)
+        return;
     // A name the editor cannot hold whole is refused, never cut into another.
     if (std::strlen(reply.name) >= kPathSize) {
         view->ShowError(nullptr, kNameTooLongText);

@@ -1,7 +1,6 @@
 // The Qt view's input: keys as the core's key strokes, the mouse on the
 // text, the wheel and committed input-method text.
 #include <QApplication>
-#include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>

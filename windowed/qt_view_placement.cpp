@@ -125,18 +125,12 @@ void QtView::FontReply(void* argument, const DialogReply& reply)
     view->font_request_ = 0;
     if (view->closing_ || !view->window_)
         return;
-    switch (reply.outcome) {
-    case DialogOutcome::kNotStarted:
-        view->ShowError(nullptr, kNoHelperText);
+    if (const char* problem = OutcomeProblem(reply.outcome)) {
+        view->ShowError(nullptr, problem);
         return;
-    case DialogOutcome::kNotShown:
-        view->ShowError(nullptr, kNotShownText);
-        return;
-    case DialogOutcome::kCancelled:
-        return;
-    case DialogOutcome::kAccepted:
-        break;
     }
+    if (reply.outcome != DialogOutcome::kAccepted)
+        return;
     QFont font(QString::fromUtf8(reply.name));
     font.setPixelSize(static_cast<int>(reply.pixel_size));
     view->ApplyFont(font);

@@ -30,6 +30,14 @@ enum class DialogOutcome {
     kAccepted,  // `name` is the chosen file
 };
 
+// The text the user is told for an outcome, or nullptr for kCancelled and kAccepted.
+inline const char* OutcomeProblem(DialogOutcome outcome)
+{
+    return outcome == DialogOutcome::kNotStarted ? kNoHelperText
+        : outcome == DialogOutcome::kNotShown    ? kNotShownText
+                                                 : nullptr;
+}
+
 struct DialogReply {
     DialogOutcome outcome = DialogOutcome::kNotShown;
     const char* name = "";  // full path, whole (the callback checks its length)
