@@ -83,23 +83,18 @@ void LineLayout::ExpandPrefix()
     width_ = columns - bytes + length_;
 }
 
-// Spaces at the end of the line back to the prefix; with hard tabs off the
-// count goes on over the prefix's blank columns (tab columns too).
-void LineLayout::CountTrailingBlanks(LineSource& rest)
+std::uint64_t LineLayout::TrailingSpaceBytes(LineSource& rest) const
 {
     std::uint64_t spaces = 0;
     std::uint64_t end = length_;
     const std::uint64_t floor = prefix_bytes_;
-    if (length_ <= head_length_) {
-        while (end > floor && head_[end - 1] == ' ')
-            --end;
-        spaces = length_ - end;
-        end = floor;
-    }
     while (end > floor) {
         std::uint64_t n = std::min(kBlankScan, end - floor);
         std::uint8_t block[kBlankScan];
-        rest.ReadLine(end - n, block, n);
+        if (end <= head_length_)
+            std::memcpy(block, head_ + (end - n), n);
+        else
+            rest.ReadLine(end - n, block, n);
         std::uint64_t i = n;
         while (i > 0 && block[i - 1] == ' ')
             --i;
@@ -108,6 +103,15 @@ void LineLayout::CountTrailingBlanks(LineSource& rest)
             break;
         end -= n;
     }
+    return spaces;
+}
+
+// Spaces at the end of the line back to the prefix; with hard tabs off the
+// count goes on over the prefix's blank columns (tab columns too).
+void LineLayout::CountTrailingBlanks(LineSource& rest)
+{
+    const std::uint64_t floor = prefix_bytes_;
+    const std::uint64_t spaces = TrailingSpaceBytes(rest);
     trailing_bytes_ = trailing_columns_ = spaces;
     if (!hard_tabs_ && spaces == length_ - floor && prefix_columns_ > 0) {
         std::uint32_t col = prefix_columns_;

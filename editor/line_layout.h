@@ -160,6 +160,8 @@ public:
 
 private:
     void ExpandPrefix();
+    // Space bytes at the end of the line, back to the prefix.
+    std::uint64_t TrailingSpaceBytes(LineSource& rest) const;
     void CountTrailingBlanks(LineSource& rest);
     // The UTF-8 forms.
     void LayUtf8(LineSource& rest, const ColumnIndex* index);

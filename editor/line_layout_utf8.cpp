@@ -17,8 +17,6 @@ constexpr std::uint8_t kNotTab = 0;
 constexpr std::uint8_t kTailTab = 1;
 constexpr std::uint8_t kPrefixTab = 2;
 
-// Trailing blanks of long lines are scanned back in blocks of this size.
-constexpr std::uint64_t kBlankScan = 16;
 // Blocks for the ASCII test of the tail.
 constexpr std::uint64_t kAsciiScan = 4096;
 
@@ -182,24 +180,8 @@ void LineLayout::LayUtf8(LineSource& rest, const ColumnIndex* checkpoints)
 
 void LineLayout::CountTrailingBlanksUtf8(LineSource& rest)
 {
-    std::uint64_t spaces = 0;
-    std::uint64_t end = length_;
     const std::uint64_t floor = prefix_bytes_;
-    while (end > floor) {
-        std::uint64_t n = std::min(kBlankScan, end - floor);
-        std::uint8_t block[kBlankScan];
-        if (end <= head_length_)
-            std::memcpy(block, head_ + (end - n), n);
-        else
-            rest.ReadLine(end - n, block, n);
-        std::uint64_t i = n;
-        while (i > 0 && block[i - 1] == ' ')
-            --i;
-        spaces += n - i;
-        if (i > 0)
-            break;
-        end -= n;
-    }
+    const std::uint64_t spaces = TrailingSpaceBytes(rest);
     trailing_bytes_ = trailing_columns_ = spaces;
     if (!hard_tabs_ && spaces == length_ - floor && prefix_columns_ > 0) {
         // Back over the prefix's blank units: spaces and expanded tabs.

@@ -24,6 +24,9 @@ int ReleaseFd(FileHandle handle);
 const char* OrCurrent(const char* path);
 // A file time as nanoseconds (0 before 1970).
 std::uint64_t Nanoseconds(const struct timespec& time);
+// The futimens/utimensat pair that sets the last write time to `time`
+// (nanoseconds) and leaves the access time.
+void WriteTimeOnly(std::uint64_t time, struct timespec times[2]);
 
 // A path cut into its directory (bounded; "." when it has none) and its
 // last part, trailing slashes ignored.

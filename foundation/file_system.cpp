@@ -71,6 +71,14 @@ std::uint64_t Nanoseconds(const struct timespec& time)
     return static_cast<std::uint64_t>(time.tv_sec) * 1000000000u + static_cast<std::uint64_t>(time.tv_nsec);
 }
 
+void WriteTimeOnly(std::uint64_t time, struct timespec times[2])
+{
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(time / 1000000000u);
+    times[1].tv_nsec = static_cast<long>(time % 1000000000u);
+}
+
 // Splits `path` (not empty) into its directory (`directory`, bounded) and
 // the position and length of its last part, ignoring trailing slashes.
 bool Split(const char* path, PathSplit* split)
@@ -383,10 +391,7 @@ void SetLastWriteTimeAndClose(FileHandle handle, std::uint64_t time)
     // Time 0 is what a failed LastWriteTime gives: leave the file's time.
     if (time != 0) {
         struct timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1].tv_sec = static_cast<time_t>(time / 1000000000u);
-        times[1].tv_nsec = static_cast<long>(time % 1000000000u);
+        descriptors::WriteTimeOnly(time, times);
         futimens(fd, times);
     }
     close(fd);

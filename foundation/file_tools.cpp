@@ -69,10 +69,7 @@ bool SetPathLastWriteTime(const char* path, std::uint64_t time)
     if (time == 0)
         return true;
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(time / 1000000000u);
-    times[1].tv_nsec = static_cast<long>(time % 1000000000u);
+    descriptors::WriteTimeOnly(time, times);
     BlockingCall blocking;
     return utimensat(AT_FDCWD, path, times, 0) == 0 || Failed(errno);
 }

@@ -126,8 +126,6 @@ bool PeerUser(int descriptor, std::uint32_t* user)
     return true;
 }
 
-std::uint32_t OwnUser() { return geteuid(); }
-
 bool SendAll(int descriptor, const void* data, std::size_t count, std::uint64_t deadline)
 {
     const char* bytes = static_cast<const char*>(data);

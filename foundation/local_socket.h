@@ -37,8 +37,6 @@ struct SocketFile {
 void RemoveSocket(const char* path, const SocketFile& file);
 // The user id of the process at the other end of a connected socket.
 [[nodiscard]] bool PeerUser(int descriptor, std::uint32_t* user);
-// The effective user id of this process.
-std::uint32_t OwnUser();
 
 // Writes all `count` bytes before `deadline`; false on an error, a closed
 // peer (no signal is raised) or the deadline.

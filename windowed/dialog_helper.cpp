@@ -48,7 +48,7 @@ bool Connect(std::uint32_t number, HelperLink* link)
     GrowBuffer ready;
     const std::uint64_t deadline = TickCount() + kExchangeMs;
     std::uint8_t header[handoff::kHeaderSize];
-    if (!local::PeerUser(link->fd, &peer) || peer != local::OwnUser() || !dialogs::EncodeReady(number, &ready) ||
+    if (!local::PeerUser(link->fd, &peer) || peer != process::EffectiveUser() || !dialogs::EncodeReady(number, &ready) ||
         !local::SendAll(link->fd, ready.Data(), ready.Size(), deadline) ||
         !local::ReceiveAll(link->fd, header, sizeof header, deadline))
         return false;

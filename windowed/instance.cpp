@@ -187,7 +187,7 @@ void Instance::Accept()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         std::uint32_t peer = 0;
-        if (!local::PeerUser(static_cast<int>(socket->socketDescriptor()), &peer) || peer != local::OwnUser()) {
+        if (!local::PeerUser(static_cast<int>(socket->socketDescriptor()), &peer) || peer != process::EffectiveUser()) {
             socket->abort();
             socket->deleteLater();
             continue;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/file_system.h"
 #include "foundation/heap.h"
 #include "foundation/private_folder.h"
 #include "foundation/strings.h"
@@ -103,7 +104,7 @@ StartRole InstanceStart::Settle(const InstancePlace& place, const char* folder, 
     const std::uint64_t deadline = TickCount() + exchange_ms_;
     std::uint32_t peer = 0;
     std::uint8_t answer[handoff::kAnswerSize] = {};
-    const bool taken = local::PeerUser(socket, &peer) && peer == local::OwnUser() &&
+    const bool taken = local::PeerUser(socket, &peer) && peer == process::EffectiveUser() &&
                        local::SendAll(socket, record.Data(), record.Size(), deadline) &&
                        local::ReceiveAll(socket, answer, sizeof answer, deadline) &&
                        handoff::ReadAnswer(answer) == handoff::Answer::kTaken;
